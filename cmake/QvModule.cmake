@@ -1,0 +1,52 @@
+# One helper makes every module's targets, so names and registrations cannot drift.
+#
+#   qv_module([DEPS targets...] [PRIVATE_DEPS targets...] [TEST_DEPS targets...]
+#             [TEST_ENV VAR=value...])
+#
+# Called from a module folder's CMakeLists.txt. The library target is named after the
+# folder (foundation -> qv_foundation, engines/grain -> qv_engine_grain,
+# platform/loop -> qv_platform_loop) and is built from the folder's *.cpp files.
+# tests/*.cpp become one GoogleTest program <target>_tests registered with CTest;
+# each bench/*.cpp becomes a Google Benchmark program <target>_bench_<name>.
+
+function(qv_target_name out folder)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${folder})
+  string(REGEX REPLACE "^engines/" "engine/" rel "${rel}")
+  string(REGEX REPLACE "^products/" "product/" rel "${rel}")
+  string(REPLACE "/" "_" rel "${rel}")
+  set(${out} qv_${rel} PARENT_SCOPE)
+endfunction()
+
+function(qv_module)
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
+  qv_target_name(name ${CMAKE_CURRENT_SOURCE_DIR})
+  option(ENABLE_${name} "Build ${name}" ON)
+  if(NOT ENABLE_${name})
+    return()
+  endif()
+
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS} Threads::Threads PRIVATE ${M_PRIVATE_DEPS})
+
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;${M_TEST_ENV}"
+                 TIMEOUT 300)
+  endif()
+
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  if(benches AND benchmark_FOUND)
+    foreach(bench IN LISTS benches)
+      get_filename_component(stem ${bench} NAME_WE)
+      add_executable(${name}_bench_${stem} ${bench})
+      target_link_libraries(${name}_bench_${stem} PRIVATE ${name} ${M_TEST_DEPS} benchmark::benchmark)
+      set_property(GLOBAL APPEND PROPERTY QV_BENCHMARKS ${name}_bench_${stem})
+    endforeach()
+  endif()
+endfunction()
