@@ -29,6 +29,11 @@ public:
     // Lists are handled through derived types (preferences, presets), so the destructor is
     // virtual.
     virtual ~TValueList() = default;
+    TValueList() = default;
+    TValueList(const TValueList&) = default;
+    TValueList(TValueList&&) noexcept = default;
+    TValueList& operator=(const TValueList&) = default;
+    TValueList& operator=(TValueList&&) noexcept = default;
 
     T* Find(int64_t key) { return FindByKey(entries, key); }
     const T* Find(int64_t key) const { return FindByKey(entries, key); }
