@@ -1,0 +1,28 @@
+#pragma once
+// Per-user string values, kept the way the system keeps its values in the current
+// user's registry hive: a key path of names separated by "\" (for example
+// "Software\Qorvane\KD") holds named values. They live in one INI file,
+// $XDG_CONFIG_HOME/Qorvane/Registry.ini, whose groups are the key path's names. Values
+// are stored as the exact bytes given, followed by the terminating NUL that the stored
+// size counts. Names are compared exactly (case matters here). Any thread may call these.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::platform {
+
+// The settings file; nothing when the application-data folder cannot be determined.
+std::optional<std::filesystem::path> GetUserSettingsFile();
+
+// The value's text up to its first NUL. Empty when the value is missing or its stored
+// size (bytes plus terminator) is 3 bytes or less, i.e. texts of up to two bytes read
+// as empty, as the system's readers of these values have always done.
+std::string ReadUserString(std::string_view keyPath, std::string_view name);
+
+// Stores the value; an empty value writes nothing and returns false. False also when
+// the file cannot be written.
+bool WriteUserString(std::string_view keyPath, std::string_view name, std::string_view value);
+
+}  // namespace qv::platform
