@@ -1,26 +1,55 @@
 #include "foundation/KeyValueIds.h"
 
+#include <utility>
+#include <vector>
+
 #include "foundation/FourCC.h"
+
+namespace {
 
 using qv::FourCC;
 
-const std::map<int64_t, KD_RAND::value_id> KeyValueIds = {
-    {FourCC("stvK"), 1},  {FourCC("kdBl"), 1},  {FourCC("stvL"), 1},  {FourCC("kdGd"), 1},
-    {FourCC("kdRs"), 1},  {FourCC("st4B"), 2},  {FourCC("st4C"), 2},  {FourCC("st4E"), 2},
-    {FourCC("stvQ"), 2},  {FourCC("st4L"), 2},  {FourCC("st4F"), 2},  {FourCC("kdBh"), 3},
-    {FourCC("kdCh"), 3},  {FourCC("st4X"), 4},  {FourCC("st4W"), 4},  {FourCC("kdBs"), 5},
-    {FourCC("kdCs"), 5},  {FourCC("kdMh"), 6},  {FourCC("kdHr"), 6},  {FourCC("kdHy"), 6},
-    {FourCC("kdHg"), 6},  {FourCC("kdHc"), 6},  {FourCC("kdHb"), 6},  {FourCC("kdHm"), 6},
-    {FourCC("kdMs"), 7},  {FourCC("kdMr"), 7},  {FourCC("kdMy"), 7},  {FourCC("kdMg"), 7},
-    {FourCC("kdMc"), 7},  {FourCC("kdMb"), 7},  {FourCC("kdMm"), 7},  {FourCC("kdBr"), 8},
-    {FourCC("kdBy"), 8},  {FourCC("kdBg"), 8},  {FourCC("kdBc"), 8},  {FourCC("kdBb"), 8},
-    {FourCC("kdBm"), 8},  {FourCC("kdFc"), 10}, {FourCC("kdFt"), 10}, {FourCC("kdRr"), 11},
-    {FourCC("kdRy"), 11}, {FourCC("kdRg"), 11}, {FourCC("kdRc"), 11}, {FourCC("kdRb"), 11},
-    {FourCC("kdRm"), 11}, {FourCC("kdXr"), 12}, {FourCC("kdXy"), 12}, {FourCC("kdXg"), 12},
-    {FourCC("kdXc"), 12}, {FourCC("kdXb"), 12}, {FourCC("kdXm"), 12}, {FourCC("keTb"), 13},
-    {FourCC("keTr"), 13}, {FourCC("keTi"), 13}, {FourCC("kdSm"), 13}, {FourCC("kdTb"), 14},
-    {FourCC("kdTr"), 14}, {FourCC("kdTi"), 14},
-};
+// One row per slider with the keys it varies, as the dialog lists them.
+std::map<int64_t, KD_RAND::value_id> MakeKeyValueIds() {
+    const std::pair<KD_RAND::value_id, std::vector<uint32_t>> rows[] = {
+        {1, {FourCC("stvK"), FourCC("kdBl"), FourCC("stvL"), FourCC("kdGd"), FourCC("kdRs")}},
+        {2,
+         {FourCC("st4B"), FourCC("st4C"), FourCC("st4E"), FourCC("stvQ"), FourCC("st4L"),
+          FourCC("st4F")}},
+        {3, {FourCC("kdBh"), FourCC("kdCh")}},
+        {4, {FourCC("st4X"), FourCC("st4W")}},
+        {5, {FourCC("kdBs"), FourCC("kdCs")}},
+        {6,
+         {FourCC("kdMh"), FourCC("kdHr"), FourCC("kdHy"), FourCC("kdHg"), FourCC("kdHc"),
+          FourCC("kdHb"), FourCC("kdHm")}},
+        {7,
+         {FourCC("kdMs"), FourCC("kdMr"), FourCC("kdMy"), FourCC("kdMg"), FourCC("kdMc"),
+          FourCC("kdMb"), FourCC("kdMm")}},
+        {8,
+         {FourCC("kdBr"), FourCC("kdBy"), FourCC("kdBg"), FourCC("kdBc"), FourCC("kdBb"),
+          FourCC("kdBm")}},
+        {10, {FourCC("kdFc"), FourCC("kdFt")}},
+        {11,
+         {FourCC("kdRr"), FourCC("kdRy"), FourCC("kdRg"), FourCC("kdRc"), FourCC("kdRb"),
+          FourCC("kdRm")}},
+        {12,
+         {FourCC("kdXr"), FourCC("kdXy"), FourCC("kdXg"), FourCC("kdXc"), FourCC("kdXb"),
+          FourCC("kdXm")}},
+        {13, {FourCC("keTb"), FourCC("keTr"), FourCC("keTi"), FourCC("kdSm")}},
+        {14, {FourCC("kdTb"), FourCC("kdTr"), FourCC("kdTi")}},
+    };
+    std::map<int64_t, KD_RAND::value_id> table;
+    for (const auto& [id, keys] : rows) {
+        for (uint32_t key : keys) {
+            table.emplace(key, id);
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+const std::map<int64_t, KD_RAND::value_id> KeyValueIds = MakeKeyValueIds();
 
 const std::map<KD_RAND::value_id, KD_RAND::value_group> ValueIdGroups = {
     {1, 1}, {2, 1},  {3, 2},  {4, 2},  {5, 2},  {6, 3},  {7, 3},
