@@ -1,7 +1,20 @@
 #include "platform/sysinfo/SystemInfo.h"
 
+#include "platform/sysinfo/SystemInfoText.h"
+
+#include <sys/utsname.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fmt/format.h>
 
 namespace qv::platform {
 
@@ -32,6 +45,43 @@ uint64_t ReadMemInfoBytes(const std::string& name) {
     return kib * 1024;
 }
 
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A sysfs number such as "0x8086" or "0x030000".
+std::optional<uint32_t> ReadHexFile(const std::filesystem::path& path) {
+    auto text = ReadWholeFile(path);
+    if (!text)
+        return std::nullopt;
+    try {
+        size_t used = 0;
+        unsigned long value = std::stoul(*text, &used, 16);
+        return used > 0 ? std::optional<uint32_t>(static_cast<uint32_t>(value)) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string PciDeviceName(uint32_t vendor, uint32_t device) {
+    for (const char* database : {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}) {
+        std::ifstream in(database);
+        if (!in)
+            continue;
+        std::string name = FindPciDeviceName(in, vendor, device);
+        if (!name.empty())
+            return name;
+    }
+    return fmt::format("{:04x}:{:04x}", vendor, device);
+}
+
+constexpr uint32_t kDisplayControllerClass = 0x03;
+
 }  // namespace
 
 std::string GetProcessorName() {
@@ -43,6 +93,69 @@ MemoryStatus GetMemoryStatus() {
     status.totalPhysical = ReadMemInfoBytes("MemTotal");
     status.availablePhysical = ReadMemInfoBytes("MemAvailable");
     return status;
+}
+
+std::string GetOSDescription(bool withBuild) {
+    std::string name;
+    for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
+        if (auto text = ReadWholeFile(file)) {
+            name = ParseOsReleaseName(*text);
+            break;
+        }
+    }
+    if (name.empty())
+        name = "Linux";
+    utsname system{};
+    if (withBuild && uname(&system) == 0)
+        name += fmt::format(" (build {})", system.release);
+    return name;
+}
+
+std::string GetCpuBrandString() {
+    std::string brand;
+#if defined(__x86_64__) || defined(__i386__)
+    if (__get_cpuid_max(0x80000000, nullptr) < 0x80000004)
+        return brand;
+    for (unsigned leaf = 0x80000002; leaf <= 0x80000004; ++leaf) {
+        unsigned registers[4] = {};
+        __cpuid_count(leaf, 0, registers[0], registers[1], registers[2], registers[3]);
+        char bytes[sizeof(registers)];
+        std::memcpy(bytes, registers, sizeof(bytes));
+        brand.append(bytes, strnlen(bytes, sizeof(bytes)));
+    }
+#endif
+    return brand;
+}
+
+std::optional<int32_t> GetLogicalProcessorCount() {
+    const std::filesystem::path topology = "/sys/devices/system/cpu/cpu0/topology";
+    // Older kernels name the package's list core_siblings_list.
+    for (const char* file : {"package_cpus_list", "core_siblings_list"}) {
+        if (auto text = ReadWholeFile(topology / file))
+            return CountCpuList(*text);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> GetVideoControllerNames() {
+    std::error_code error;
+    std::vector<std::filesystem::path> devices;
+    for (std::filesystem::directory_iterator it("/sys/bus/pci/devices", error), end;
+         !error && it != end; it.increment(error))
+        devices.push_back(it->path());
+    if (error)
+        return std::nullopt;
+    std::sort(devices.begin(), devices.end());
+
+    std::vector<std::string> names;
+    for (const auto& device : devices) {
+        auto deviceClass = ReadHexFile(device / "class");
+        auto vendorId = ReadHexFile(device / "vendor");
+        auto deviceId = ReadHexFile(device / "device");
+        if (deviceClass && vendorId && deviceId && (*deviceClass >> 16) == kDisplayControllerClass)
+            names.push_back(PciDeviceName(*vendorId, *deviceId));
+    }
+    return names;
 }
 
 }  // namespace qv::platform

@@ -2,12 +2,59 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
+#include <filesystem>
+#include <thread>
+
 namespace {
 
+using namespace qv::platform;
+
 TEST(SystemInfo, MemoryStatusIsReadFromTheMachine) {
-    auto status = qv::platform::GetMemoryStatus();
+    auto status = GetMemoryStatus();
     EXPECT_GT(status.totalPhysical, 0u);
     EXPECT_LE(status.availablePhysical, status.totalPhysical);
+}
+
+TEST(SystemInfo, OSDescriptionNamesTheSystemAndItsKernelAsTheBuild) {
+    utsname system{};
+    ASSERT_EQ(uname(&system), 0);
+    std::string name = GetOSDescription(false);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(GetOSDescription(true), name + " (build " + system.release + ")");
+}
+
+TEST(SystemInfo, CpuBrandIsTheNameTheKernelReports) {
+#if defined(__x86_64__) || defined(__i386__)
+    std::string brand = GetCpuBrandString();
+    ASSERT_FALSE(brand.empty());
+    // The kernel shows the same brand text with its surrounding spaces trimmed.
+    std::string processor = GetProcessorName();
+    size_t first = brand.find_first_not_of(' ');
+    size_t last = brand.find_last_not_of(' ');
+    if (!processor.empty()) {
+        EXPECT_EQ(brand.substr(first, last - first + 1), processor);
+    }
+#else
+    EXPECT_EQ(GetCpuBrandString(), "");
+#endif
+}
+
+TEST(SystemInfo, LogicalProcessorsOfThePackageAreAtMostAllThreads) {
+    auto count = GetLogicalProcessorCount();
+    ASSERT_TRUE(count.has_value());
+    EXPECT_GE(*count, 1);
+    EXPECT_LE(static_cast<unsigned>(*count), std::thread::hardware_concurrency());
+}
+
+TEST(SystemInfo, VideoControllersAreListedWhenTheBusIsReadable) {
+    if (!std::filesystem::is_directory("/sys/bus/pci/devices"))
+        GTEST_SKIP() << "this machine shows no PCI bus";
+    auto names = GetVideoControllerNames();
+    ASSERT_TRUE(names.has_value());
+    for (const auto& name : *names)
+        EXPECT_FALSE(name.empty());
 }
 
 }  // namespace
