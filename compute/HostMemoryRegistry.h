@@ -1,0 +1,36 @@
+#pragma once
+// The process-wide bookkeeping of the host memory that CPU buffers allocate: every block
+// with its size, the bytes in use and the peak. One mutex guards it; it is taken once per
+// block, never per row.
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+namespace qv::parallel {
+
+class HostMemoryRegistry {
+public:
+    // The single registry. It is never destroyed, so buffers that outlive static
+    // destruction (named images released at exit) can still free their blocks.
+    static HostMemoryRegistry& Instance();
+
+    // A new block of size bytes, aligned to a cache line, zero-filled when asked. Running
+    // out of memory travels to the caller as std::bad_alloc.
+    uint8_t* Allocate(uint64_t size, bool zeroFill);
+    // Frees a block this registry handed out; null and unknown pointers are ignored.
+    void Free(uint8_t* block);
+
+    uint64_t GetBytesInUse() const;
+    uint64_t GetPeakBytes() const;
+
+private:
+    HostMemoryRegistry() = default;
+
+    mutable std::mutex mutex_;
+    std::unordered_map<const void*, uint64_t> blocks_;
+    uint64_t bytesInUse_ = 0;
+    uint64_t peakBytes_ = 0;
+};
+
+}  // namespace qv::parallel

@@ -1,0 +1,30 @@
+#include "compute/KernelArg.h"
+
+#include <cstring>
+
+namespace qv::parallel {
+
+KernelArg::KernelArg(int32_t value) : intValue(value), kind(kInteger), size(sizeof(value)) {}
+
+KernelArg::KernelArg(float value) : floatValue(value), kind(kFloat), size(sizeof(value)) {}
+
+KernelArg::KernelArg(xBuffer* buffer) : buffer(buffer), kind(buffer ? kBuffer : kNone) {}
+
+KernelArg::KernelArg(const void* data, uint32_t count) {
+    if (data == nullptr || count == 0) {
+        return;
+    }
+    bytes = std::make_shared_for_overwrite<uint8_t[]>(count);
+    std::memcpy(bytes.get(), data, count);
+    kind = kBytes;
+    size = count;
+}
+
+void* KernelArg::Data() const {
+    if (buffer != nullptr) {
+        return buffer->GetData();
+    }
+    return bytes.get();
+}
+
+}  // namespace qv::parallel

@@ -1,0 +1,41 @@
+#include "compute/KernelRegistry.h"
+
+#include "compute/Utf16Text.h"
+
+namespace qv::filter {
+
+bool RegisterKernels(qv::parallel::x_device* device, std::span<const KernelEntry> kernels) {
+    if (device == nullptr || device->GetDeviceType() != qv::parallel::x_device::kCpuDeviceType) {
+        return false;
+    }
+    auto* cpu = dynamic_cast<qv::parallel::xcpu_device*>(device);
+    if (cpu == nullptr) {
+        return false;
+    }
+    for (const KernelEntry& entry : kernels) {
+        cpu->RegisterKernel(entry.name, entry.function);
+    }
+    return true;
+}
+
+}  // namespace qv::filter
+
+qv::parallel::x_device* CreateFilterDevice(std::u16string_view name,
+                                           qv::filter::KernelRegistrar registrar) {
+    if (name.empty() || registrar == nullptr) {
+        return nullptr;
+    }
+    qv::parallel::x_device* device = qv::parallel::CreateCpuDevice(qv::parallel::Utf16ToUtf8(name));
+    if (device == nullptr) {
+        return nullptr;
+    }
+    if (!registrar(device)) {
+        DeleteDevice(device);
+        return nullptr;
+    }
+    return device;
+}
+
+void DeleteDevice(qv::parallel::x_device* device) {
+    delete device;
+}

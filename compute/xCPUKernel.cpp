@@ -1,0 +1,125 @@
+#include "compute/xCPUKernel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace qv::parallel {
+
+namespace {
+
+constexpr uint32_t kMinThreads = 2;
+
+}  // namespace
+
+bool xCPUKernel::CanRun() const {
+    return device_ != nullptr && device_->GetDeviceType() == x_device::kCpuDeviceType;
+}
+
+bool xCPUKernel::Dispatch() {
+    if (!CanRun()) {
+        return false;
+    }
+    if (rows_ > 0) {
+        LaunchRecord launch;
+        launch.rows = rows_;
+        launch.jobs.push_back({name_, std::move(arguments_)});
+        launches_.push_back(std::move(launch));
+    }
+    arguments_.clear();
+    return true;
+}
+
+bool xCPUKernel::Bind() {
+    if (!CanRun() || launches_.empty()) {
+        return Dispatch();
+    }
+    launches_.back().jobs.push_back({name_, std::move(arguments_)});
+    arguments_.clear();
+    return true;
+}
+
+bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
+    if (launches_.empty() || !CanRun()) {
+        return true;
+    }
+    if (launches_.size() > kMaxStages) {
+        return false;
+    }
+    const auto* device = dynamic_cast<const xcpu_device*>(device_);
+    if (device == nullptr) {
+        return false;
+    }
+    // Look every name up before anything runs: a launch whose function is missing would
+    // leave its rows unwritten, so the run refuses as a whole.
+    std::vector<ResolvedJob> resolved;
+    std::vector<size_t> firstJob;
+    firstJob.reserve(launches_.size() + 1);
+    for (const LaunchRecord& launch : launches_) {
+        firstJob.push_back(resolved.size());
+        for (const Job& job : launch.jobs) {
+            const auto* function = device->FindKernel(job.name);
+            if (function == nullptr) {
+                return false;
+            }
+            resolved.push_back({function, &job.arguments});
+        }
+    }
+    firstJob.push_back(resolved.size());
+
+    const uint32_t threads = std::max(kMinThreads, device->GetWorkerCount());
+    for (size_t i = 0; i < launches_.size(); ++i) {
+        RunStage(launches_[i], resolved.data() + firstJob[i], firstJob[i + 1] - firstJob[i],
+                 threads, cancel);
+    }
+    return !IsCancelled(cancel);
+}
+
+void xCPUKernel::RunStage(const LaunchRecord& launch, const ResolvedJob* jobs, size_t jobCount,
+                          uint32_t threads, const CancelByte* cancel) const {
+    const int32_t rows = launch.rows;
+    const int32_t chunks = (rows - 1) / chunkRows_ + 1;
+    const int32_t chunkRows = chunkRows_;
+    std::atomic<int32_t> nextChunk{0};
+
+    auto work = [&](int32_t threadIndex) {
+        for (;;) {
+            const int32_t chunk = nextChunk.fetch_add(1, std::memory_order_relaxed);
+            if (chunk >= chunks) {
+                return;
+            }
+            int32_t first = chunk * chunkRows;
+            int32_t end = std::min(first + chunkRows, rows);
+            const xcpu_device::KernelInfo info{chunk, threadIndex, cancel};
+            for (size_t j = 0; j < jobCount; ++j) {
+                if (IsCancelled(cancel)) {
+                    break;
+                }
+                const KernelRet range = (*jobs[j].function)(*jobs[j].arguments, first, end, info);
+                first = range.first;
+                end = range.end;
+            }
+        }
+    };
+
+    // Threads beyond the chunk count would find nothing to take.
+    const auto count = static_cast<int32_t>(std::min<int64_t>(threads, chunks));
+    std::vector<std::thread> workers;
+    workers.reserve(count);
+    try {
+        for (int32_t t = 0; t < count; ++t) {
+            workers.emplace_back(work, t);
+        }
+    } catch (const std::system_error&) {
+        // The threads that did start drain the whole stage; with none, this thread does.
+        if (workers.empty()) {
+            work(0);
+        }
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
+}  // namespace qv::parallel

@@ -1,0 +1,20 @@
+#include "compute/xKernel.h"
+
+namespace qv::parallel {
+
+xKernel::xKernel(x_device* device, std::string name, int32_t rows, int32_t firstExtent,
+                 int32_t secondExtent)
+    : rows_(rows),
+      firstExtent_(firstExtent),
+      secondExtent_(secondExtent),
+      device_(device),
+      name_(std::move(name)) {}
+
+void xKernel::Launch(const std::vector<KernelArg>& arguments, int32_t rows) {
+    arguments_.insert(arguments_.end(), arguments.begin(), arguments.end());
+    rows_ = rows;
+    chunkRows_ = kChunkRows;
+    Dispatch();
+}
+
+}  // namespace qv::parallel
