@@ -1,0 +1,81 @@
+#include "compute/ColourKernels.h"
+
+#include <cstring>
+
+#include "compute/KernelRows.h"
+#include "compute/SourceLayout.h"
+#include "compute/YccPixel.h"
+
+namespace qv::filter::generic {
+
+bool ConvertRowToYcc(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
+                     uint16_t* dst) {
+    return VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+        constexpr SampleDepth kDepth = decltype(in)::kDepth;
+        for (int64_t x = 0; x < width; ++x) {
+            const Rgba c = in[x];
+            const int32_t r = MatrixInput<kDepth>(c.r);
+            const int32_t g = MatrixInput<kDepth>(c.g);
+            const int32_t b = MatrixInput<kDepth>(c.b);
+            StoreYcc(dst + x * kYccWords, LumaOf(r, g, b), CrOf(r, g, b), CbOf(r, g, b),
+                     AlphaWordOfPixel<kDepth>(c));
+        }
+    });
+}
+
+bool ConvertRowToBgr24(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
+                       uint8_t* dst) {
+    return VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+        constexpr SampleDepth kDepth = decltype(in)::kDepth;
+        if constexpr (kDepth == SampleDepth::kYcc) {
+            for (int64_t x = 0; x < width; ++x) {
+                YccToBgr24(in.p + x * kYccWords, dst + x * 3);
+            }
+        } else {
+            constexpr int kShift = kDepth == SampleDepth::k8 ? 0 : 8;
+            for (int64_t x = 0; x < width; ++x) {
+                const Rgba c = in[x];
+                dst[x * 3 + 0] = static_cast<uint8_t>(c.b >> kShift);
+                dst[x * 3 + 1] = static_cast<uint8_t>(c.g >> kShift);
+                dst[x * 3 + 2] = static_cast<uint8_t>(c.r >> kShift);
+            }
+        }
+    });
+}
+
+void ConvertAllRGBToYCC(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
+    if (args.size() != 1) {
+        return;
+    }
+    const void* record = RecordOf(args[0], sizeof(ConvertAllRGBToYCCArgs));
+    if (record == nullptr) {
+        return;
+    }
+    ConvertAllRGBToYCCArgs a;
+    std::memcpy(&a, record, sizeof a);
+    if (a.width <= 0 || y >= a.height) {
+        return;
+    }
+    const SourceRow in = SourceRowOf(a.source, y);
+    auto* out = WritableRow<uint16_t>(a.destination, y, int64_t{a.width} * kYccWords * 2);
+    if (in.data != nullptr && out != nullptr) {
+        ConvertRowToYcc(in.format, in.data, in.planeBytes, a.width, out);
+    }
+}
+
+void ConvertAllToBGR24(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
+    if (args.size() != 6) {
+        return;
+    }
+    const int32_t width = args[4].intValue;
+    if (width <= 0 || y >= args[5].intValue) {
+        return;
+    }
+    const SourceRow in = SourceRowOf(args[0].buffer, y);
+    auto* out = WritableRow<uint8_t>(args[1].buffer, y, int64_t{width} * 3);
+    if (in.data != nullptr && out != nullptr) {
+        ConvertRowToBgr24(in.format, in.data, in.planeBytes, width, out);
+    }
+}
+
+}  // namespace qv::filter::generic

@@ -1,0 +1,344 @@
+#include "compute/ScaleKernels.h"
+
+#include <algorithm>
+
+#include "compute/KernelRows.h"
+#include "compute/SourceLayout.h"
+#include "compute/YccPixel.h"
+
+namespace qv::filter::generic {
+
+namespace {
+
+template <class Layout>
+void StoreSum(const Layout& in, int64_t left, int64_t centre, int64_t right, int32_t* entry) {
+    const Rgba l = in[left];
+    const Rgba m = in[centre];
+    const Rgba r = in[right];
+    entry[0] = l.r + m.r + r.r;
+    entry[1] = l.g + m.g + r.g;
+    entry[2] = l.b + m.b + r.b;
+    entry[3] = l.a + m.a + r.a;
+}
+
+// The 9-pixel mean, rounded in single precision and truncated toward zero.
+inline int32_t MeanOfNine(int32_t total) {
+    return static_cast<int32_t>(static_cast<float>(total) / 9.0f + 0.5f);
+}
+
+template <ReduceSource kSource>
+void ReduceRowsToYccAs(const int32_t* s0, const int32_t* s1, const int32_t* s2, int32_t width,
+                       uint16_t* dst) {
+    for (int64_t x = 0; x < width; ++x) {
+        const int64_t i = x * kScratchValues;
+        int32_t m[kScratchValues];
+        for (int c = 0; c < kScratchValues; ++c) {
+            m[c] = MeanOfNine(s0[i + c] + s1[i + c] + s2[i + c]);
+        }
+        uint16_t* out = dst + x * kYccWords;
+        if constexpr (kSource == ReduceSource::kYcc) {
+            StoreYcc(out, m[0], m[1], m[2], m[3] >> 1);
+        } else {
+            constexpr SampleDepth kDepth =
+                kSource == ReduceSource::kRgb8 ? SampleDepth::k8 : SampleDepth::k16;
+            const int32_t r = MatrixInput<kDepth>(m[0]);
+            const int32_t g = MatrixInput<kDepth>(m[1]);
+            const int32_t b = MatrixInput<kDepth>(m[2]);
+            const int32_t alpha =
+                kDepth == SampleDepth::k8 ? std::min(m[3] * 257, 65535) >> 1 : m[3] >> 1;
+            StoreYcc(out, LumaOf(r, g, b), CrOf(r, g, b), CbOf(r, g, b), alpha);
+        }
+    }
+}
+
+// The four values the doubling interpolates: signed Y, Cr, Cb and twice the alpha.
+struct Quad {
+    int32_t v[kScratchValues];
+};
+
+inline Quad QuadOf(const uint16_t* p) {
+    return {
+        {SignedFirst(p), static_cast<int16_t>(p[2]), static_cast<int16_t>(p[3]), TwiceAlpha(p)}};
+}
+
+// A working pixel from four values that are `scale` times the pixel's values.
+inline void StoreScaled(const int32_t* v, int32_t scale, uint16_t* dst) {
+    StoreYcc(dst, v[0] / scale, v[1] / scale, v[2] / scale, (v[3] / scale) >> 1);
+}
+
+template <class Taps>
+void EnlargeRowsAs(const int32_t* rm2, const int32_t* r0, const int32_t* r2, const int32_t* r4,
+                   int32_t width, uint16_t* dst, Taps taps) {
+    for (int64_t x = 0; x < width; ++x) {
+        const int64_t i = x * kScratchValues;
+        int32_t v[kScratchValues];
+        for (int c = 0; c < kScratchValues; ++c) {
+            v[c] = taps(rm2[i + c], r0[i + c], r2[i + c], r4[i + c]);
+        }
+        StoreScaled(v, 1, dst + x * kYccWords);
+    }
+}
+
+constexpr int64_t kEntryBytes = kScratchValues * 4;
+constexpr int64_t kYccBytes = kYccWords * 2;
+
+void ReduceStage1(const std::vector<qv::parallel::KernelArg>& args, int32_t y, int32_t srcWidth,
+                  int32_t srcHeight) {
+    const int32_t entries = args[4].intValue + (args[5].intValue == 0 ? 1 : 0);
+    if (y >= srcHeight || entries <= 0) {
+        return;
+    }
+    const SourceRow in = SourceRowOf(args[0].buffer, y);
+    auto* sums = WritableRow<int32_t>(args[1].buffer, y, int64_t{entries} * kEntryBytes);
+    if (in.data != nullptr && sums != nullptr) {
+        ReduceRowSums(in.format, in.data, in.planeBytes, srcWidth, entries, sums);
+    }
+}
+
+void ReduceStage2(const std::vector<qv::parallel::KernelArg>& args, int32_t a,
+                  ReduceSource source) {
+    const int32_t srcHeight = args[2].intValue;
+    const int32_t width = args[3].intValue;
+    const int32_t dstHeight = args[4].intValue;
+    if (a >= dstHeight || width <= 0) {
+        return;
+    }
+    // Scratch rows at or past the source height hold no sums of this source (the scratch
+    // may be larger, left over from a bigger level), so they are never read.
+    const ReduceRows rows = ReduceRowsFor(a, srcHeight, dstHeight);
+    if (rows.third >= srcHeight) {
+        return;
+    }
+    const qv::parallel::xBuffer* scratch = args[1].buffer;
+    const auto sumsOf = [&](int32_t row) {
+        return reinterpret_cast<const int32_t*>(scratch != nullptr ? scratch->RowPointer(row)
+                                                                   : nullptr);
+    };
+    const int32_t* s0 = sumsOf(rows.first);
+    const int32_t* s1 = sumsOf(rows.second);
+    const int32_t* s2 = sumsOf(rows.third);
+    auto* out = WritableRow<uint16_t>(args[0].buffer, a, int64_t{width} * kYccBytes);
+    if (s0 != nullptr && s1 != nullptr && s2 != nullptr && out != nullptr) {
+        ReduceRowsToYcc(source, s0, s1, s2, width, out);
+    }
+}
+
+}  // namespace
+
+bool ReduceRowSums(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t srcWidth,
+                   int32_t entries, int32_t* sums) {
+    return VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+        if (srcWidth <= 0 || entries <= 0) {
+            return;
+        }
+        const int64_t last = srcWidth - 1;
+        const auto clamped = [&](int64_t k) {
+            const int64_t centre = std::min(2 * k, last);
+            const int64_t right = std::min(centre + 1, last);
+            const int64_t left = k == 0 ? 0 : std::min(2 * k - 1, last);
+            StoreSum(in, left, centre, right, sums + k * kScratchValues);
+        };
+        // Entries whose columns 2k - 1, 2k and 2k + 1 all lie inside the row need no
+        // clamping; only the first entry and those at the right edge do.
+        const int64_t inner = std::clamp<int64_t>(srcWidth / 2, 1, entries);
+        clamped(0);
+        for (int64_t k = 1; k < inner; ++k) {
+            StoreSum(in, 2 * k - 1, 2 * k, 2 * k + 1, sums + k * kScratchValues);
+        }
+        for (int64_t k = inner; k < entries; ++k) {
+            clamped(k);
+        }
+    });
+}
+
+ReduceRows ReduceRowsFor(int32_t a, int32_t srcHeight, int32_t dstHeight) {
+    if (a == 0) {
+        return {0, 0, srcHeight > 1 ? 1 : 0};
+    }
+    const int32_t above = 2 * a - 1;
+    const int32_t centre = 2 * a < srcHeight ? 2 * a : above;
+    if (a == dstHeight - 1) {
+        return {above, above, centre};
+    }
+    const int32_t below = 2 * a < srcHeight - 1 ? 2 * a + 1 : centre;
+    return {above, centre, below};
+}
+
+void ReduceRowsToYcc(ReduceSource source, const int32_t* s0, const int32_t* s1, const int32_t* s2,
+                     int32_t width, uint16_t* dst) {
+    switch (source) {
+        case ReduceSource::kRgb8:
+            return ReduceRowsToYccAs<ReduceSource::kRgb8>(s0, s1, s2, width, dst);
+        case ReduceSource::kRgb16:
+            return ReduceRowsToYccAs<ReduceSource::kRgb16>(s0, s1, s2, width, dst);
+        case ReduceSource::kYcc:
+            return ReduceRowsToYccAs<ReduceSource::kYcc>(s0, s1, s2, width, dst);
+    }
+}
+
+void EnlargeRow(const uint16_t* src, int32_t srcWidth, bool linear, int32_t dstWidth,
+                int32_t* scratch, uint16_t* dst) {
+    for (int64_t x = 0; x < srcWidth; ++x) {
+        const Quad here = QuadOf(src + x * kYccWords);
+        if (2 * x < dstWidth) {
+            int32_t* entry = scratch + 2 * x * kScratchValues;
+            for (int c = 0; c < kScratchValues; ++c) {
+                entry[c] = 64 * here.v[c];
+            }
+            if (dst) {
+                StoreScaled(here.v, 1, dst + 2 * x * kYccWords);
+            }
+        }
+        if (2 * x + 1 >= dstWidth) {
+            continue;
+        }
+        int32_t* entry = scratch + (2 * x + 1) * kScratchValues;
+        if (!linear && x >= 1 && x <= srcWidth - 3) {
+            const Quad before = QuadOf(src + (x - 1) * kYccWords);
+            const Quad next = QuadOf(src + (x + 1) * kYccWords);
+            const Quad after = QuadOf(src + (x + 2) * kYccWords);
+            for (int c = 0; c < kScratchValues; ++c) {
+                entry[c] = 4 * (9 * (here.v[c] + next.v[c]) - before.v[c] - after.v[c]);
+            }
+        } else if (x + 1 < srcWidth) {
+            const Quad next = QuadOf(src + (x + 1) * kYccWords);
+            for (int c = 0; c < kScratchValues; ++c) {
+                entry[c] = (64 * here.v[c] + 64 * next.v[c]) / 2;
+            }
+        } else {
+            for (int c = 0; c < kScratchValues; ++c) {
+                entry[c] = 64 * here.v[c];
+            }
+        }
+        if (dst) {
+            StoreScaled(entry, 64, dst + (2 * x + 1) * kYccWords);
+        }
+    }
+}
+
+void EnlargeRowsBetween(EnlargeTaps taps, const int32_t* rm2, const int32_t* r0, const int32_t* r2,
+                        const int32_t* r4, int32_t width, uint16_t* dst) {
+    switch (taps) {
+        case EnlargeTaps::kCubic:
+            return EnlargeRowsAs(rm2, r0, r2, r4, width, dst,
+                                 [](int32_t m2, int32_t a, int32_t b, int32_t p2) {
+                                     return (9 * (a + b) - m2 - p2) * 8 / 8192;
+                                 });
+        case EnlargeTaps::kLinear:
+            return EnlargeRowsAs(
+                rm2, r0, r2, r4, width, dst,
+                [](int32_t, int32_t a, int32_t b, int32_t) { return (a + b) / 128; });
+        case EnlargeTaps::kCopy:
+            return EnlargeRowsAs(rm2, r0, r2, r4, width, dst,
+                                 [](int32_t, int32_t a, int32_t, int32_t) { return a / 64; });
+    }
+}
+
+void ScaleDown2Average2x_RGB2YCC_Stage1(const std::vector<qv::parallel::KernelArg>& args,
+                                        int32_t y) {
+    if (args.size() == 6) {
+        ReduceStage1(args, y, args[3].intValue, args[2].intValue);
+    }
+}
+
+void ScaleDown2Average2x_YCC2YCC_Stage1(const std::vector<qv::parallel::KernelArg>& args,
+                                        int32_t y) {
+    if (args.size() == 6) {
+        ReduceStage1(args, y, args[2].intValue, args[3].intValue);
+    }
+}
+
+void ScaleDown2Average2x_RGB242YCC_Stage2(const std::vector<qv::parallel::KernelArg>& args,
+                                          int32_t a) {
+    if (args.size() == 6) {
+        ReduceStage2(args, a, ReduceSource::kRgb8);
+    }
+}
+
+void ScaleDown2Average2x_RGB482YCC_Stage2(const std::vector<qv::parallel::KernelArg>& args,
+                                          int32_t a) {
+    if (args.size() == 6) {
+        ReduceStage2(args, a, ReduceSource::kRgb16);
+    }
+}
+
+void ScaleDown2Average2x_YCC2YCC_Stage2(const std::vector<qv::parallel::KernelArg>& args,
+                                        int32_t a) {
+    if (args.size() == 5) {
+        ReduceStage2(args, a, ReduceSource::kYcc);
+    }
+}
+
+void ScaleUp2BicubicYCC_Stage1(const std::vector<qv::parallel::KernelArg>& args, int32_t a) {
+    if (args.size() != 8) {
+        return;
+    }
+    const int32_t srcWidth = args[4].intValue;
+    const int32_t srcHeight = args[5].intValue;
+    const int32_t dstWidth = args[6].intValue;
+    const int32_t dstHeight = args[7].intValue;
+    if (a < 0 || a > srcHeight || dstWidth <= 0) {
+        return;
+    }
+    // Row a = source height exists only in a source buffer taller than the source; it
+    // repeats the last source row into scratch row 2a, which stage 2 reads below the last row.
+    const int32_t from = a < srcHeight ? a : a - 1;
+    const auto* src = reinterpret_cast<const uint16_t*>(
+        args[0].RowPointer(a) != nullptr ? args[0].RowPointer(from) : nullptr);
+    auto* scratch = WritableRow<int32_t>(args[2].buffer, 2 * a, int64_t{dstWidth} * kEntryBytes);
+    if (src == nullptr || scratch == nullptr || args[1].RowPointer(2 * a) == nullptr) {
+        return;
+    }
+    uint16_t* dst = nullptr;
+    if (2 * a < dstHeight) {
+        dst = WritableRow<uint16_t>(args[1].buffer, 2 * a, int64_t{dstWidth} * kYccBytes);
+        if (dst == nullptr) {
+            return;
+        }
+    }
+    EnlargeRow(src, srcWidth, args[3].intValue == 1, dstWidth, scratch, dst);
+}
+
+void ScaleUp2BicubicYCC_Stage2(const std::vector<qv::parallel::KernelArg>& args, int32_t a) {
+    if (args.size() != 7) {
+        return;
+    }
+    const bool linear = args[2].intValue == 1;
+    const int32_t srcHeight = args[4].intValue;
+    const int32_t width = args[5].intValue;
+    const int32_t height = args[6].intValue;
+    const int32_t r = 2 * a + 1;
+    if (a < 0 || a > srcHeight || r >= height || width <= 0) {
+        return;
+    }
+    const qv::parallel::xBuffer* scratch = args[1].buffer;
+    const auto entriesOf = [&](int32_t row) {
+        return reinterpret_cast<const int32_t*>(scratch->RowPointer(row));
+    };
+    auto* dst = WritableRow<uint16_t>(args[0].buffer, r, int64_t{width} * kYccBytes);
+    if (dst == nullptr || scratch == nullptr || entriesOf(r) == nullptr) {
+        return;
+    }
+    const int32_t* r0 = entriesOf(2 * a);
+    if (r0 == nullptr) {
+        return;
+    }
+    if (r == height - 1) {
+        EnlargeRowsBetween(EnlargeTaps::kCopy, r0, r0, r0, r0, width, dst);
+        return;
+    }
+    const int32_t* r2 = entriesOf(2 * a + 2);
+    if (r2 == nullptr) {
+        return;
+    }
+    if (linear) {
+        EnlargeRowsBetween(EnlargeTaps::kLinear, r0, r0, r2, r2, width, dst);
+        return;
+    }
+    const int32_t* rm2 = a >= 1 ? entriesOf(2 * a - 2) : nullptr;
+    const int32_t* r4 = r < height - 3 ? entriesOf(2 * a + 4) : nullptr;
+    EnlargeRowsBetween(EnlargeTaps::kCubic, rm2 != nullptr ? rm2 : r0, r0, r2,
+                       r4 != nullptr ? r4 : r2, width, dst);
+}
+
+}  // namespace qv::filter::generic
