@@ -1,0 +1,110 @@
+#include "foundation/CSignalTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/loop/UiLoop.h"
+#include "platform/loop/tests/PumpUntil.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qv::platform::test::PumpFor;
+using qv::platform::test::PumpUntil;
+using qv::util::CSignalTimer;
+
+class CSignalTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(qv::platform::EnsureHeadlessApplication()); }
+};
+
+TEST_F(CSignalTimerTest, PollsUntilReadyThenStopsAndCallsReadyOnce) {
+    CSignalTimer timer(5);
+    EXPECT_EQ(timer.GetInterval(), 5);
+    int checks = 0;
+    int waits = 0;
+    int readies = 0;
+    timer.SetReadyCheck([&] { return ++checks == 3; });
+    timer.SetOnWaiting([&] { ++waits; });
+    timer.SetOnReady([&] { ++readies; });
+    testing::internal::CaptureStdout();
+    timer.Start(timer.GetInterval());
+    const bool ready = PumpUntil([&] { return readies > 0; }, 5s);
+    PumpFor(30ms);  // stopped: no further polls
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(checks, 3);
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(readies, 1);
+    EXPECT_EQ(timer.GetTimerId(), 0);
+    EXPECT_EQ(trace,
+              "Timer start\nTimer start: stop start\n"
+              "Timer start\nTimer start: stop start\n"
+              "Timer start\nTimer start: image data ready\n");
+}
+
+TEST_F(CSignalTimerTest, WithoutACheckTheFirstTickIsReady) {
+    CSignalTimer timer(5);
+    int readies = 0;
+    timer.SetOnReady([&] { ++readies; });
+    testing::internal::CaptureStdout();
+    timer.Start(5);
+    const bool ready = PumpUntil([&] { return readies > 0; }, 5s);
+    const std::string trace = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(trace, "Timer start\nTimer start: image data ready\n");
+    EXPECT_EQ(timer.GetTimerId(), 0);
+}
+
+// A check that never passes: the waiting callback runs on every poll, and the timer runs on.
+TEST_F(CSignalTimerTest, ACheckThatKeepsFailingKeepsPolling) {
+    CSignalTimer timer(2);
+    int waits = 0;
+    timer.SetReadyCheck([] { return false; });
+    timer.SetOnWaiting([&] { ++waits; });
+    testing::internal::CaptureStdout();
+    timer.Start(2);
+    const bool polling = PumpUntil([&] { return waits >= 5; }, 5s);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(polling);
+    EXPECT_NE(timer.GetTimerId(), 0);
+}
+
+// The check runs on the UI thread while another thread destroys the timer. The callbacks
+// belong to the timer, so they must outlive the running tick: the check reads its own
+// captured state after the destroyer has started (freed memory under AddressSanitizer if
+// the destructor did not wait).
+TEST_F(CSignalTimerTest, DestroyedOnAnotherThreadItsCallbacksOutliveTheRunningTick) {
+    auto* timer = new CSignalTimer(1);
+    std::atomic<bool> entered{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> captured{0};
+    const std::vector<int> state(100, 7);
+    timer->SetReadyCheck([&, state, timer] {
+        timer->Stop();
+        entered = true;
+        std::this_thread::sleep_for(50ms);
+        captured = state[99] + (destroyed ? 1000 : 0);
+        return true;
+    });
+    std::thread destroyer([&] {
+        while (!entered)
+            std::this_thread::sleep_for(1ms);
+        delete timer;
+        destroyed = true;
+    });
+    testing::internal::CaptureStdout();
+    timer->Start(1);
+    const bool ran = PumpUntil([&] { return entered.load(); }, 5s);
+    destroyer.join();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(captured, 7);
+}
+
+}  // namespace
