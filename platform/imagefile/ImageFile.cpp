@@ -1,0 +1,169 @@
+#include "platform/imagefile/ImageFile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/imagefile/ImageFileSupport.h"
+#include "platform/imagefile/JpegCodec.h"
+#include "platform/imagefile/OutputFile.h"
+#include "platform/imagefile/PngCodec.h"
+#include "platform/imagefile/TiffCodec.h"
+
+namespace qv::platform {
+
+namespace {
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr size_t kSignatureBytes = sizeof(kPngSignature);  // the longest signature tested
+
+std::optional<ImageFileFormat> FormatFromSignature(const uint8_t* bytes, size_t count) {
+    if (count >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return ImageFileFormat::Jpeg;
+    if (count >= sizeof(kPngSignature) &&
+        std::memcmp(bytes, kPngSignature, sizeof(kPngSignature)) == 0)
+        return ImageFileFormat::Png;
+    // Version 42 (classic) or 43 (BigTIFF), in the byte order the first two letters give.
+    const bool little = count >= 4 && bytes[0] == 'I' && bytes[1] == 'I' &&
+                        (bytes[2] == 42 || bytes[2] == 43) && bytes[3] == 0;
+    const bool big = count >= 4 && bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 &&
+                     (bytes[3] == 42 || bytes[3] == 43);
+    if (little || big)
+        return ImageFileFormat::Tiff;
+    return std::nullopt;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+uint64_t StreamSize(FILE* file) {
+    struct stat status;
+    if (::fstat(::fileno(file), &status) != 0 || status.st_size < 0)
+        return 0;
+    return static_cast<uint64_t>(status.st_size);
+}
+
+ImageFileStatus DecodeStream(FILE* file, DecodedImage& image) {
+    uint8_t signature[kSignatureBytes];
+    const size_t count = std::fread(signature, 1, sizeof(signature), file);
+    if (std::ferror(file) != 0)
+        return Failure("cannot read the file: ", ErrnoText(errno));
+    const std::optional<ImageFileFormat> format = FormatFromSignature(signature, count);
+    if (!format)
+        return Failure("", "the file is not a JPEG, PNG or TIFF image");
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return Failure("cannot read the file: ", ErrnoText(errno));
+    switch (*format) {
+        case ImageFileFormat::Jpeg:
+            return DecodeJpeg(file, image);
+        case ImageFileFormat::Png:
+            return DecodePng(file, StreamSize(file), image);
+        case ImageFileFormat::Tiff:
+            return DecodeTiff(file, image);
+    }
+    return Failure("", "unknown image format");
+}
+
+// Checks, before any file is touched, that format can hold image as given.
+ImageFileStatus CheckEncodable(ImageFileFormat format, const ImageRows& image,
+                               const EncodeOptions& options) {
+    if (image.pixels == nullptr || image.width == 0 || image.height == 0)
+        return Failure("", "the image to write is empty");
+    if (image.channels < 1 || image.channels > 4)
+        return Failure("", "the image to write must have 1 to 4 channels");
+    if (image.bitsPerChannel != 8 && image.bitsPerChannel != 16)
+        return Failure("", "the image to write must have 8 or 16 bits per channel");
+    if (image.rowBytes < PackedRowBytes(image.width, image.channels, image.bitsPerChannel))
+        return Failure("", "the rows of the image to write are shorter than their pixels");
+    if (format == ImageFileFormat::Jpeg)
+        return CheckJpegEncodable(image, options.jpegQuality);
+    return {};
+}
+
+ImageFileStatus EncodeStream(FILE* file, ImageFileFormat format, const ImageRows& image,
+                             const EncodeOptions& options) {
+    switch (format) {
+        case ImageFileFormat::Jpeg:
+            return EncodeJpeg(file, image, options.jpegQuality);
+        case ImageFileFormat::Png:
+            return EncodePng(file, image);
+        case ImageFileFormat::Tiff:
+            return EncodeTiff(file, image, options.tiffCompression);
+    }
+    return Failure("", "unknown image format");
+}
+
+ImageFileStatus OutOfMemory() {
+    return Failure("", "not enough memory");
+}
+
+}  // namespace
+
+ImageRows DecodedImage::Rows() const {
+    ImageRows rows;
+    static_cast<ImageLayout&>(rows) = *this;
+    rows.pixels = pixels.data();
+    return rows;
+}
+
+std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::nullopt;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif")
+        return ImageFileFormat::Jpeg;
+    if (extension == "png")
+        return ImageFileFormat::Png;
+    if (extension == "tif" || extension == "tiff")
+        return ImageFileFormat::Tiff;
+    return std::nullopt;
+}
+
+ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image) {
+    image = DecodedImage{};
+    try {
+        std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
+        if (file == nullptr)
+            return Failure("cannot open the file: ", ErrnoText(errno));
+        DecodedImage decoded;
+        ImageFileStatus status = DecodeStream(file.get(), decoded);
+        if (status.ok())
+            image = std::move(decoded);
+        return status;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
+}
+
+ImageFileStatus EncodeImageFile(const std::string& path, const ImageRows& image,
+                                const EncodeOptions& options) {
+    const std::optional<ImageFileFormat> format =
+        options.format ? options.format : ImageFileFormatFromPath(path);
+    if (!format)
+        return Failure("", "the file name does not end in a JPEG, PNG or TIFF extension");
+    ImageFileStatus status = CheckEncodable(*format, image, options);
+    if (!status.ok())
+        return status;
+    try {
+        OutputFile file;
+        status = file.Open(path);
+        if (status.ok())
+            status = EncodeStream(file.Stream(), *format, image, options);
+        if (status.ok())
+            status = file.Commit();
+        return status;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
+}
+
+}  // namespace qv::platform

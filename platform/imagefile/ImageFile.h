@@ -1,0 +1,82 @@
+#pragma once
+// Reading and writing JPEG, PNG and TIFF image files as interleaved rows of pixels.
+//
+// Rules every function here shares:
+// - Pixels are interleaved: 1 channel grey, 2 grey and alpha, 3 R G B, 4 R G B A. Samples are
+//   8 or 16 bits; 16-bit samples are in the machine's native byte order.
+// - Failures are reported by the returned status with a text saying what went wrong; nothing
+//   here throws, prints or exits, whatever the file holds.
+// - Every call is independent: different threads may read and write different files at once.
+// - The files' metadata, orientation and colour profiles are not read or written yet.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::platform {
+
+enum class ImageFileFormat { Jpeg, Png, Tiff };
+
+// Decoding refuses images with more pixels than this (16384 x 16384), so that a corrupt or
+// hostile header cannot make the decoder claim more memory than any photo needs.
+inline constexpr uint64_t kMaxImageFilePixels = uint64_t{1} << 28;
+
+// Success, or the reason for a failure.
+struct ImageFileStatus {
+    std::string error;  // empty on success
+
+    bool ok() const { return error.empty(); }
+};
+
+// Size and pixel layout of an image's rows.
+struct ImageLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int channels = 0;        // 1 to 4, as above
+    int bitsPerChannel = 0;  // 8 or 16
+    size_t rowBytes = 0;     // distance from one row to the next; at least the row's pixels
+};
+
+// Rows held by the caller, to be encoded.
+struct ImageRows : ImageLayout {
+    const uint8_t* pixels = nullptr;
+};
+
+// An image read from a file. Its rows are packed: rowBytes is exactly width x channels x
+// bytes per sample, and pixels holds rowBytes x height bytes.
+struct DecodedImage : ImageLayout {
+    std::vector<uint8_t> pixels;
+
+    ImageRows Rows() const;
+};
+
+enum class TiffCompression { None, Deflate };
+
+struct EncodeOptions {
+    // Format to write; empty: chosen by the path's extension (ImageFileFormatFromPath).
+    std::optional<ImageFileFormat> format;
+    // JPEG quality from 0 (smallest file) to 1 (best picture).
+    float jpegQuality = 0.95f;
+    TiffCompression tiffCompression = TiffCompression::None;
+};
+
+// The format a file name's extension names, compared without regard to case: ".jpg", ".jpeg",
+// ".jpe" and ".jfif" are JPEG, ".png" is PNG, ".tif" and ".tiff" are TIFF; anything else none.
+std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path);
+
+// Reads the first image of the file at path (UTF-8), its format recognised from the file's
+// first bytes, whatever its name. Fills image on success and leaves it empty on failure.
+// JPEG files give 8-bit grey or RGB; PNG and TIFF files give their own depth and channels,
+// palette and low-depth grey PNG files widened to 8 bits. Truncated or damaged files fail.
+ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image);
+
+// Writes image to the file at path (UTF-8), replacing what it held. JPEG files hold no alpha
+// and 8 bits only: 16-bit samples are rounded to 8 bits, and images with alpha are refused.
+// Success means every byte reached the file. Bad arguments fail before the file is touched;
+// a failure while writing leaves no file behind when the call created it.
+ImageFileStatus EncodeImageFile(const std::string& path, const ImageRows& image,
+                                const EncodeOptions& options = {});
+
+}  // namespace qv::platform

@@ -1,0 +1,38 @@
+#pragma once
+// Helpers the format readers and writers share: failure texts, the size check every decoder
+// makes before it allocates, and the growing row buffer of a decoded image.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/imagefile/ImageFile.h"
+
+namespace qv::platform {
+
+// A failed status whose text is prefix followed by detail ("PNG: Read Error").
+ImageFileStatus Failure(std::string_view prefix, std::string_view detail);
+
+// The system's text for an errno value. A stream's error flag can outlive the errno of the
+// call that set it, so 0 gives a text of its own.
+std::string ErrnoText(int error);
+
+// Bytes of one packed row of width pixels.
+uint64_t PackedRowBytes(uint64_t width, int channels, int bitsPerChannel);
+
+// Fails when a file's declared size is empty or over kMaxImageFilePixels.
+ImageFileStatus CheckDecodedSize(uint64_t width, uint64_t height);
+
+// Sets image's layout after CheckDecodedSize, or fails as it does. Allocates nothing: rows are
+// added by GrowDecodedRows as they decode, so a truncated file that declares a huge image
+// costs only the rows it really holds.
+ImageFileStatus SetDecodedLayout(DecodedImage& image, uint64_t width, uint64_t height, int channels,
+                                 int bitsPerChannel);
+
+// Makes room for the first rows rows of image (never shrinks). False when memory runs out.
+bool GrowDecodedRows(DecodedImage& image, uint32_t rows);
+
+// Pointer to row y of a decoded image; the row must have been grown.
+uint8_t* DecodedRow(DecodedImage& image, uint32_t y);
+
+}  // namespace qv::platform

@@ -1,0 +1,54 @@
+#include "platform/imagefile/OutputFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/imagefile/ImageFileSupport.h"
+
+namespace qv::platform {
+
+OutputFile::~OutputFile() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+    if (created_ && !committed_)
+        ::unlink(path_.c_str());
+}
+
+ImageFileStatus OutputFile::Open(const std::string& path) {
+    constexpr mode_t kMode = 0666;  // narrowed by the process's umask, as any new file
+    // Creating exclusively tells whether this call made the file, and so may remove it.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kMode);
+    created_ = fd >= 0;
+    if (fd < 0 && errno == EEXIST)
+        fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return Failure("cannot open the file for writing: ", ErrnoText(errno));
+    path_ = path;
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return Failure("cannot open the file for writing: ", ErrnoText(error));
+    }
+    return {};
+}
+
+ImageFileStatus OutputFile::Commit() {
+    errno = 0;
+    const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    const int writeError = errno;
+    errno = 0;
+    const bool closed = std::fclose(file_) == 0;
+    const int closeError = errno;
+    file_ = nullptr;
+    if (!written)
+        return Failure("cannot write the file: ", ErrnoText(writeError));
+    if (!closed)
+        return Failure("cannot write the file: ", ErrnoText(closeError));
+    committed_ = true;
+    return {};
+}
+
+}  // namespace qv::platform

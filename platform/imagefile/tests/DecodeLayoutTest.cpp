@@ -1,0 +1,211 @@
+// Layouts the encoder never writes, made here with libpng and libtiff directly: they decode
+// to the documented form, or fail with a message when they are not supported.
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/tests/ImageFileTestSupport.h"
+
+namespace qv::platform::test {
+namespace {
+
+struct PngLayout {
+    uint32_t width, height;
+    int bitDepth, colourType;
+    bool interlaced;
+};
+
+// Writes a PNG file whose stored rows (already packed to the file's bit depth, 16-bit
+// samples big-endian) are given, with an optional palette and transparency.
+void WritePng(const std::string& path, const PngLayout& layout,
+              const std::vector<std::vector<uint8_t>>& rows,
+              const std::vector<png_color>& palette = {},
+              const png_color_16* transparentGrey = nullptr) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        ADD_FAILURE() << "libpng failed to write the fixture";
+    } else {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+                     layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (!palette.empty())
+            png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        if (transparentGrey != nullptr)
+            png_set_tRNS(png, info, nullptr, 0, transparentGrey);
+        png_write_info(png, info);
+        std::vector<png_bytep> pointers;
+        for (const auto& row : rows)
+            pointers.push_back(const_cast<png_bytep>(row.data()));
+        png_write_image(png, pointers.data());
+        png_write_end(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+DecodedImage DecodeOrFail(const std::string& path) {
+    DecodedImage image;
+    const ImageFileStatus status = DecodeImageFile(path, image);
+    EXPECT_TRUE(status.ok()) << status.error;
+    return image;
+}
+
+// A 2-bit palette image of 4 colours becomes 8-bit RGB.
+TEST(DecodeLayout, PalettePngBecomesRgb) {
+    TempFolder folder;
+    const std::vector<png_color> palette = {{0, 0, 0}, {255, 0, 0}, {0, 200, 0}, {10, 20, 250}};
+    // Indices 0 1 2 3 | 3 2 1 0, four 2-bit indices per byte, first in the high bits.
+    WritePng(folder.Path("palette.png"), {4, 2, 2, PNG_COLOR_TYPE_PALETTE, false},
+             {{0b00011011}, {0b11100100}}, palette);
+    const DecodedImage image = DecodeOrFail(folder.Path("palette.png"));
+    ASSERT_EQ(image.channels, 3);
+    EXPECT_EQ(image.bitsPerChannel, 8);
+    const int indices[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
+    for (uint32_t y = 0; y < 2; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            const png_color& colour = palette[indices[y][x]];
+            EXPECT_EQ(DecodedSample(image, x, y, 0), colour.red);
+            EXPECT_EQ(DecodedSample(image, x, y, 1), colour.green);
+            EXPECT_EQ(DecodedSample(image, x, y, 2), colour.blue);
+        }
+    }
+}
+
+// 1-bit grey widens to 0 and 255; a transparent grey value becomes an alpha channel.
+TEST(DecodeLayout, LowDepthGreyWidensAndTransparencyBecomesAlpha) {
+    TempFolder folder;
+    WritePng(folder.Path("bits.png"), {10, 1, 1, PNG_COLOR_TYPE_GRAY, false},
+             {{0b10110000, 0b01000000}});  // pixels 1 0 1 1 0 0 0 0 0 1
+    const DecodedImage bits = DecodeOrFail(folder.Path("bits.png"));
+    ASSERT_EQ(bits.channels, 1);
+    ASSERT_EQ(bits.bitsPerChannel, 8);
+    const int expected[10] = {255, 0, 255, 255, 0, 0, 0, 0, 0, 255};
+    for (uint32_t x = 0; x < 10; ++x)
+        EXPECT_EQ(DecodedSample(bits, x, 0, 0), expected[x]) << x;
+
+    png_color_16 transparent{};
+    transparent.gray = 77;
+    WritePng(folder.Path("trns.png"), {3, 1, 8, PNG_COLOR_TYPE_GRAY, false}, {{10, 77, 200}}, {},
+             &transparent);
+    const DecodedImage trns = DecodeOrFail(folder.Path("trns.png"));
+    ASSERT_EQ(trns.channels, 2);
+    const int greyAlpha[3][2] = {{10, 255}, {77, 0}, {200, 255}};
+    for (uint32_t x = 0; x < 3; ++x) {
+        EXPECT_EQ(DecodedSample(trns, x, 0, 0), greyAlpha[x][0]);
+        EXPECT_EQ(DecodedSample(trns, x, 0, 1), greyAlpha[x][1]);
+    }
+}
+
+// An interlaced 16-bit RGB image comes back whole and in native byte order.
+TEST(DecodeLayout, InterlacedPngIsPutTogether) {
+    TempFolder folder;
+    const TestImage source = MakeWaveImage(13, 11, 3, 16);
+    std::vector<std::vector<uint8_t>> rows(11);
+    for (uint32_t y = 0; y < 11; ++y) {
+        for (uint32_t x = 0; x < 13; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                rows[y].push_back(static_cast<uint8_t>(source.Sample(x, y, c) >> 8));
+                rows[y].push_back(static_cast<uint8_t>(source.Sample(x, y, c)));
+            }
+        }
+    }
+    WritePng(folder.Path("interlaced.png"), {13, 11, 16, PNG_COLOR_TYPE_RGB, true}, rows);
+    const DecodedImage image = DecodeOrFail(folder.Path("interlaced.png"));
+    ASSERT_EQ(image.bitsPerChannel, 16);
+    EXPECT_EQ(CompareSamples(source, image).largest, 0);
+}
+
+struct TiffLayout {
+    const char* mode;  // "wb" big-endian, "wl" little-endian
+    int samples, bits;
+    uint16_t photometric, planar, compression, sampleFormat;
+    bool tiled;
+};
+
+// Writes source (interleaved, native order) as a TIFF of the given layout.
+void WriteTiff(const std::string& path, const TiffLayout& layout, const TestImage& source) {
+    TIFF* tiff = TIFFOpen(path.c_str(), layout.mode);
+    ASSERT_NE(tiff, nullptr);
+    const ImageLayout& l = source.layout;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, l.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, l.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, layout.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, layout.planar);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, layout.sampleFormat);
+    const size_t packed = size_t{l.width} * l.channels * (l.bitsPerChannel / 8);
+    if (layout.tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, 16);
+        std::vector<uint8_t> tile(TIFFTileSize(tiff));
+        for (uint32_t t = 0; t < TIFFNumberOfTiles(tiff); ++t)
+            TIFFWriteEncodedTile(tiff, t, tile.data(), static_cast<tmsize_t>(tile.size()));
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+        std::vector<uint8_t> row(packed);
+        for (uint32_t y = 0; y < l.height; ++y) {
+            std::copy_n(source.bytes.data() + l.rowBytes * y, packed, row.data());
+            TIFFWriteScanline(tiff, row.data(), y, 0);
+        }
+    }
+    TIFFClose(tiff);
+}
+
+TEST(DecodeLayout, TiffByteOrderAndCompressionAreTheLibrarys) {
+    TempFolder folder;
+    const TestImage source = MakeWaveImage(21, 9, 3, 16);
+    const TiffLayout layouts[] = {
+        {"wb", 3, 16, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_NONE, SAMPLEFORMAT_UINT,
+         false},
+        {"wl", 3, 16, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_LZW, SAMPLEFORMAT_UINT,
+         false},
+        {"wb", 3, 16, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, SAMPLEFORMAT_UINT,
+         false},
+    };
+    for (const TiffLayout& layout : layouts) {
+        SCOPED_TRACE(testing::Message() << layout.mode << " compression " << layout.compression);
+        WriteTiff(folder.Path("a.tif"), layout, source);
+        const DecodedImage image = DecodeOrFail(folder.Path("a.tif"));
+        ASSERT_EQ(image.bitsPerChannel, 16);
+        EXPECT_EQ(CompareSamples(source, image).largest, 0);
+    }
+}
+
+TEST(DecodeLayout, UnsupportedTiffLayoutsAreRefused) {
+    TempFolder folder;
+    const TestImage source = MakeWaveImage(20, 20, 3, 8);
+    const TiffLayout layouts[] = {
+        {"w", 3, 8, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_NONE, SAMPLEFORMAT_UINT,
+         true},
+        {"w", 3, 8, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, SAMPLEFORMAT_UINT,
+         false},
+        {"w", 3, 8, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_NONE, SAMPLEFORMAT_INT,
+         false},
+        {"w", 3, 8, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, COMPRESSION_NONE, SAMPLEFORMAT_UINT,
+         false},
+    };
+    for (const TiffLayout& layout : layouts) {
+        SCOPED_TRACE(testing::Message()
+                     << "tiled " << layout.tiled << " planar " << layout.planar << " format "
+                     << layout.sampleFormat << " photometric " << layout.photometric);
+        WriteTiff(folder.Path("a.tif"), layout, source);
+        DecodedImage image;
+        const ImageFileStatus status = DecodeImageFile(folder.Path("a.tif"), image);
+        EXPECT_NE(status.error.find("supported"), std::string::npos) << status.error;
+    }
+}
+
+}  // namespace
+}  // namespace qv::platform::test
