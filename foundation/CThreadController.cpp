@@ -50,6 +50,19 @@ bool HoldsSame(const List& list, const CThreadObject* object) {
                        [&](const auto& e) { return EntryOf(e).GetObject()->IsSame(object); });
 }
 
+// The entry of a job about to start, with a new completion event; null when no event can be
+// made.
+std::unique_ptr<CThreadEntryStoppable> MakeStartedEntry(const CThreadEntry& queued) {
+    auto started = std::make_unique<CThreadEntryStoppable>(queued);
+    started->Reset();
+    try {
+        started->SetEventHandle(std::make_unique<qv::platform::SyncEvent>());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return started;
+}
+
 }  // namespace
 
 CThreadController::~CThreadController() {
@@ -344,18 +357,11 @@ bool CThreadController::StartOwnerEntry(OwnerKey owner) {
     if (next == queue->second.end())
         return false;
 
-    auto started = std::make_unique<CThreadEntryStoppable>(*next);
-    started->Reset();
-    CThreadObject* object = started->GetObject();
-    CThreadEntryStoppable* entry = started.get();
-    bool made = true;
-    try {
-        entry->SetEventHandle(std::make_unique<qv::platform::SyncEvent>());
-    } catch (const std::bad_alloc&) {
-        made = false;
-    }
+    CThreadObject* object = next->GetObject();
+    std::unique_ptr<CThreadEntryStoppable> started = MakeStartedEntry(*next);
     queue->second.erase(next);
-    if (made) {
+    if (started) {
+        CThreadEntryStoppable* entry = started.get();
         running.push_back(std::move(started));
         if (!MayStart(object)) {
             running.erase(FindObject(running, object));

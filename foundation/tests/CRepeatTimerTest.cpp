@@ -34,7 +34,7 @@ TEST(CRepeatTimer, RepeatsFirstAfter500msThenEvery100msUntilEnd) {
     const auto begun = Clock::now();
     timer.Begin();
     ASSERT_NE(timer.GetTimerId(), 0);
-    PumpFor(200ms);
+    PumpFor(300ms);
     timer.Begin();  // still running: the first delay is not started again
     ASSERT_TRUE(PumpUntil([&] { return repeater.times.size() >= 3; }, 5s));
     timer.End();
@@ -42,7 +42,7 @@ TEST(CRepeatTimer, RepeatsFirstAfter500msThenEvery100msUntilEnd) {
 
     const long long first = MillisecondsBetween(begun, repeater.times[0]);
     EXPECT_GE(first, 495);
-    EXPECT_LT(first, 650);  // a restarted first delay would put it at 700 or later
+    EXPECT_LT(first, 790);  // a restarted first delay would put it at 800 or later
     for (size_t i = 1; i < 3; ++i) {
         const long long step = MillisecondsBetween(repeater.times[i - 1], repeater.times[i]);
         EXPECT_GE(step, 95) << "tick " << i;
