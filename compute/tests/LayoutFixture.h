@@ -38,42 +38,46 @@ struct Sample4 {
     int32_t r, g, b, a;
 };
 
-// A row of pixels in one layout; planes of planar layouts lie planeBytes apart, with a gap
-// after each plane so that a reader that ignores planeBytes reads the wrong bytes.
+// Writes pixels in one layout to `row`; planes of planar layouts lie planeBytes apart.
+inline void EncodePixels(const LayoutCase& layout, const std::vector<Sample4>& pixels, uint8_t* row,
+                         int64_t planeBytes) {
+    const int64_t channels = static_cast<int64_t>(layout.order.size());
+    for (size_t x = 0; x < pixels.size(); ++x) {
+        for (int64_t c = 0; c < channels; ++c) {
+            const Sample4& p = pixels[x];
+            const char name = layout.order[static_cast<size_t>(c)];
+            const int32_t v = name == 'R'   ? p.r
+                              : name == 'G' ? p.g
+                              : name == 'B' ? p.b
+                              : name == 'A' ? p.a
+                                            : p.r;  // grey: the R value
+            const int64_t xi = static_cast<int64_t>(x);
+            const int64_t offset = layout.planar ? c * planeBytes + xi * layout.bytesPerSample
+                                                 : (xi * channels + c) * layout.bytesPerSample;
+            const uint16_t w = static_cast<uint16_t>(v);
+            std::memcpy(row + offset, &w, static_cast<size_t>(layout.bytesPerSample));
+        }
+    }
+}
+
+// A row of pixels in one layout in memory of its own, with a gap after each plane of a
+// planar layout so that a reader that ignores planeBytes reads the wrong bytes.
 class LayoutRow {
 public:
     LayoutRow(const LayoutCase& layout, const std::vector<Sample4>& pixels)
-        : layout_(layout), width_(static_cast<int64_t>(pixels.size())) {
+        : width_(static_cast<int64_t>(pixels.size())) {
         const int64_t channels = static_cast<int64_t>(layout.order.size());
         planeBytes_ = layout.planar ? width_ * layout.bytesPerSample + 24 : 0;
         const int64_t bytes =
             layout.planar ? planeBytes_ * channels : width_ * channels * layout.bytesPerSample;
         bytes_.assign(static_cast<size_t>(bytes) + 16, 0xEE);
-        for (int64_t x = 0; x < width_; ++x) {
-            for (int64_t c = 0; c < channels; ++c) {
-                const Sample4& p = pixels[static_cast<size_t>(x)];
-                const char name = layout.order[static_cast<size_t>(c)];
-                const int32_t v = name == 'R'   ? p.r
-                                  : name == 'G' ? p.g
-                                  : name == 'B' ? p.b
-                                  : name == 'A' ? p.a
-                                                : p.r;  // grey: the R value
-                const int64_t offset = layout.planar ? c * planeBytes_ + x * layout.bytesPerSample
-                                                     : (x * channels + c) * layout.bytesPerSample;
-                Put(offset, v);
-            }
-        }
+        EncodePixels(layout, pixels, bytes_.data(), planeBytes_);
     }
     const uint8_t* data() const { return bytes_.data(); }
     int64_t planeBytes() const { return planeBytes_; }
     int32_t width() const { return static_cast<int32_t>(width_); }
 
 private:
-    void Put(int64_t offset, int32_t v) {
-        const uint16_t w = static_cast<uint16_t>(v);
-        std::memcpy(&bytes_[static_cast<size_t>(offset)], &w, layout_.bytesPerSample);
-    }
-    LayoutCase layout_;
     int64_t width_;
     int64_t planeBytes_ = 0;
     std::vector<uint8_t> bytes_;
