@@ -308,12 +308,12 @@ TEST_F(KDLUTTest, RebuildsWhenAndOnlyWhenAnInputChanged) {
     const std::vector<FieldCase> cases = FieldCases();
     // Every 32-bit entry of the record has its case.
     EXPECT_EQ(cases.size(), sizeof(kd::KDFilterParams) / sizeof(int32_t));
+    // Each case changes one field of the record the tables were last built from.
+    kd::KDFilterParams current = base;
     for (const FieldCase& c : cases) {
-        kd::KDFilterParams changed = base;
-        c.change(changed);
-        EXPECT_EQ(Apply(changed), c.rebuilds) << c.name;
-        EXPECT_FALSE(Apply(changed)) << c.name;  // remembered
-        Apply(base);
+        c.change(current);
+        EXPECT_EQ(Apply(current), c.rebuilds) << c.name;
+        EXPECT_FALSE(Apply(current)) << c.name;  // remembered
     }
 }
 

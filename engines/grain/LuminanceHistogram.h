@@ -1,0 +1,22 @@
+#pragma once
+// The 256-bin luminance histogram the film-grain engine shows to the user, counted on the
+// half-size working level of its source pyramid.
+
+#include <cstdint>
+#include <vector>
+
+namespace qv::filter {
+class xImage;
+}
+
+namespace qv::filter::processor::kd {
+
+inline constexpr int kHistogramBins = 256;
+
+// Replaces histogram by the counts of level's pixels, which must be working pixels (format
+// bit 0x2000): bin (Y x 255) / 43983 of the signed first component, truncated toward zero;
+// a bin outside 0 .. 255 is not counted. False, leaving histogram untouched, for a level
+// that holds no working pixels or has no buffer.
+bool ComputeLuminanceHistogram(const xImage& level, std::vector<int32_t>& histogram);
+
+}  // namespace qv::filter::processor::kd
