@@ -1,0 +1,23 @@
+#include "compute/ObjectRegistry.h"
+
+#include "compute/xImage.h"
+
+qv::filter::xImage* ObjectRegistry::FindImage(const std::u16string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = objects_.find(name);
+    if (found == objects_.end()) {
+        return nullptr;
+    }
+    return dynamic_cast<qv::filter::xImage*>(found->second.object.get());
+}
+
+void ObjectRegistry::ReleaseAll() {
+    std::lock_guard lock(mutex_);
+    objects_.clear();
+    values_.clear();
+}
+
+ObjectRegistry& GetObjectRegistry() {
+    static ObjectRegistry registry;
+    return registry;
+}
