@@ -1,0 +1,75 @@
+#include "compute/FilterDataTab.h"
+
+#include "compute/xImage.h"
+#include "compute/xKernel.h"
+#include "compute/x_device.h"
+
+namespace qv::filter::processor {
+
+FilterDataTab::FilterDataTab(KernelRegistrar registrar) : registrar_(registrar) {}
+
+FilterDataTab::~FilterDataTab() {
+    Stop();
+    // What was made on the device goes before the device.
+    delete kernel_;
+    kernel_ = nullptr;
+    target_.reset();
+    source_.reset();
+    pyramid_.reset();
+    DeleteDevice(device_);
+    device_ = nullptr;
+    runner_.reset();
+    queue_.reset();
+    handler_.reset();
+    values_.reset();
+}
+
+bool FilterDataTab::InitDevice() {
+    if (device_ == nullptr) {
+        device_ = CreateFilterDevice(kDeviceName, registrar_);
+        if (device_ == nullptr) {
+            return false;
+        }
+    }
+    delete kernel_;
+    kernel_ = device_->CreateKernel("");
+    return kernel_->Prepare();
+}
+
+void FilterDataTab::CreateQueue() {
+    // The old runner joins its workers before the handler and queue they use go away.
+    runner_.reset();
+    handler_ = std::make_unique<helper::filter_queue>(this);
+    queue_ = std::make_unique<qo::queue::params_queue>();
+    runner_ = std::make_unique<QueueRunner>(queue_.get(), handler_.get());
+}
+
+bool FilterDataTab::Post(ProgressCallback progress, CompletionCallback completion,
+                         bool asynchronous) {
+    if (values_ == nullptr || values_->entries.empty() || handler_ == nullptr ||
+        runner_ == nullptr || queue_ == nullptr) {
+        return false;
+    }
+    auto job = std::make_shared<qo::queue::params_queue_data>(*values_, std::move(progress),
+                                                              std::move(completion));
+    runner_->Stop(false);
+    runner_->Post(std::move(job));
+    if (!asynchronous) {
+        runner_->Join();
+    }
+    return true;
+}
+
+void FilterDataTab::SetValue(int64_t id, int32_t value) {
+    if (values_ != nullptr) {
+        values_->SetLevelValue(-1, id, value);
+    }
+}
+
+void FilterDataTab::Stop() {
+    if (runner_ != nullptr) {
+        runner_->Stop(true);
+    }
+}
+
+}  // namespace qv::filter::processor
