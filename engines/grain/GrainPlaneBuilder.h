@@ -1,0 +1,94 @@
+#pragma once
+// The grain of a film-grain run: three tileable planes of 1024 x 1024 signed 32-bit values
+// (luma, red difference, blue difference) built from seeded noise layers, and the grain
+// amounts and tonal response that scale them in the grain kernel.
+//
+// Common rules: all arithmetic is signed 32-bit with arithmetic shifts and divisions that
+// truncate toward zero; for the parameter ranges of the parameter block no step overflows.
+// The noise comes from GrainRandom, seeded from the layer's size and indexes only, so the
+// same parameters give the same planes on every run and machine. Everything runs on the
+// calling thread; a builder is used by one thread at a time. Operations that meet the
+// cancel byte at 1 return false at once and leave the planes incomplete.
+//
+// Each work plane is four blocks Q0 .. Q3 of 1024 x 1024 values (rows of 1024); Q0 holds
+// the result.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "compute/CancelByte.h"
+#include "engines/grain/KDFilterGlobalData.h"
+
+namespace qv::filter::processor::kd {
+
+// Grain amounts of the sizes fine, medium and large (f the size's grainSizes entry):
+// luma (f x lumaGrain) >> 7, both chroma amounts (f x colorGrain) >> 7.
+std::array<GrainAmount, 3> GrainAmountsOf(const KDFilterParams& params);
+
+// Grain strength at 11 tone points from the shadows, midtones and highlights amounts, each
+// at most 128; the luma and both chroma tables get the same values.
+GrainResponse GrainResponseOf(const KDFilterParams& params);
+
+class GrainPlaneBuilder {
+public:
+    static constexpr int kSide = kGrainPlaneSide;
+    static constexpr int kBlocks = 4;
+    static constexpr int kPlanes = 3;  // luma, red difference, blue difference
+
+    // The same block (Q0 .. Q3) of the three planes; the chroma pointers are not touched for a
+    // monochrome source.
+    struct BlockSet {
+        std::array<int32_t*, kPlanes> plane;
+    };
+
+    // Allocates the three work planes (16 MiB each), all zero.
+    GrainPlaneBuilder();
+
+    // The working block: the block's parameters and source kind, with the grain amounts and
+    // responses filled from the parameters.
+    void Prepare(const KDFilterGlobalData& block);
+
+    // Builds the planes of the prepared parameters into Q0. False when cancelled.
+    bool BuildPlanes(const qv::parallel::CancelByte* cancel);
+
+    // Adds one noise layer of grain size `size` (0 fine, 1 medium, 2 large) with indexes b and
+    // c to the n x n values (rows of n) of the target blocks.
+    bool AddNoiseLayer(int n, int size, int b, int c, const BlockSet& target);
+
+    // Bilinear resampling of n x n blocks by num / den (num <= den), wrapping the last row
+    // and column to the first so that a magnified plane stays tileable. Only the luma block
+    // for a monochrome source.
+    bool Resample(int n, int num, int den, const BlockSet& source, const BlockSet& target);
+
+    // Block q (0 .. 3) of the three work planes.
+    BlockSet Blocks(int q);
+    const int32_t* Block(int plane, int q) const;
+
+    // Writes Q0 of the three planes into the block's grainPlanes and the working grain
+    // amounts and responses into its fields.
+    void CopyResult(KDFilterGlobalData& block) const;
+
+    const std::array<GrainAmount, 3>& GetGrainAmounts() const { return grainAmounts_; }
+    const std::array<GrainResponse, 3>& GetGrainResponses() const { return grainResponses_; }
+    void SetCancel(const qv::parallel::CancelByte* cancel) { cancel_ = cancel; }
+
+private:
+    int PlaneCount() const { return monochromeSource_ != 0 ? 1 : kPlanes; }
+    bool Cancelled() const { return qv::parallel::IsCancelled(cancel_); }
+    bool AddLayerSet(int size, const BlockSet& target);
+    bool AddBlocks();
+    bool BlendLumaSeam();
+    bool Soften();
+    void Zero(int q);
+    void Copy(int from, int to);
+
+    std::array<GrainAmount, 3> grainAmounts_{};
+    std::array<GrainResponse, 3> grainResponses_{};
+    KDFilterParams params_{};
+    uint8_t monochromeSource_ = 0;
+    std::array<std::vector<int32_t>, kPlanes> planes_;
+    const qv::parallel::CancelByte* cancel_ = nullptr;
+};
+
+}  // namespace qv::filter::processor::kd

@@ -1,0 +1,34 @@
+#pragma once
+// The pseudo-random generator the grain planes are made from: the classic linear
+// congruential generator with a 32-bit state,
+//   state := state x 214013 + 2531011 (mod 2^32),  draw = (state >> 16) & 32767.
+// The planes depend on every draw and on their order, so the constants and the seeding are
+// written out here instead of taken from a library whose sequence may change. Each user
+// owns its generator: no random state is shared between threads or between planes.
+
+#include <cstdint>
+
+namespace qv::filter::processor::kd {
+
+class GrainRandom {
+public:
+    // The largest draw.
+    static constexpr int32_t kMax = 32767;
+
+    constexpr explicit GrainRandom(uint32_t seed = 0) : state_(seed) {}
+
+    constexpr void Seed(uint32_t seed) { state_ = seed; }
+
+    // The next draw, 0 .. 32767. Unsigned arithmetic gives the modulo 2^32 wrap.
+    constexpr int32_t Next() {
+        state_ = state_ * 214013u + 2531011u;
+        return static_cast<int32_t>((state_ >> 16) & 32767u);
+    }
+
+    constexpr uint32_t State() const { return state_; }
+
+private:
+    uint32_t state_;
+};
+
+}  // namespace qv::filter::processor::kd
