@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -466,10 +467,11 @@ TEST(ScaleDown2Average2x, AnySizeAnyWorkerCount) {
                 if (c.ycc) {
                     FillYcc(src);
                 } else {
-                    const LayoutCase* layout = nullptr;
-                    for (const LayoutCase& l : EveryLayout()) {
-                        layout = l.format == c.format ? &l : layout;
-                    }
+                    const std::vector<LayoutCase> layouts = EveryLayout();
+                    auto layout =
+                        std::find_if(layouts.begin(), layouts.end(),
+                                     [&](const LayoutCase& l) { return l.format == c.format; });
+                    ASSERT_NE(layout, layouts.end());
                     Fill(src, *layout);
                 }
                 ASSERT_TRUE(bench.Run(HalvingLaunches(src, scratch, dst, c.ycc, c.wide)));
