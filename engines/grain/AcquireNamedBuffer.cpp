@@ -1,0 +1,51 @@
+#include "engines/grain/AcquireNamedBuffer.h"
+
+#include <memory>
+
+#include "compute/ObjectRegistry.h"
+#include "compute/PixelFormat.h"
+#include "compute/xImage.h"
+
+using qv::filter::xImage;
+
+namespace {
+
+// Every format code the images accept counts channels and bytes as the image does; any
+// other code counts 0 channels, so its request asks for 0 row bytes.
+uint64_t RequestedRowBytes(int32_t format, uint64_t width) {
+    const qv::filter::PixelFormatInfo info = qv::filter::GetPixelFormatInfo(format);
+    return info.channels * info.bytesPerChannel * width;
+}
+
+// Planar images store the row bytes of one plane, so they never match a request and are
+// made anew each time.
+bool Matches(const xImage& image, uint64_t width, uint64_t height, int32_t format,
+             uint64_t rowBytes) {
+    return image.GetFormat() == format && image.GetWidth() == width &&
+           image.GetHeight() == height && image.GetRowBytes() == rowBytes;
+}
+
+}  // namespace
+
+xImage* AcquireNamedBuffer(ObjectRegistry* registry, const std::u16string& name, uint64_t width,
+                           uint64_t height, int32_t format, bool temporary) {
+    if (!registry)
+        return nullptr;
+    const auto lock = registry->Lock();
+    const uint64_t rowBytes = RequestedRowBytes(format, width);
+    ObjectRegistry::ObjectMap& objects = registry->GetObjects();
+
+    ObjectRegistry::Entry& entry = objects[name];
+    if (auto* image = dynamic_cast<xImage*>(entry.object.get())) {
+        if (Matches(*image, width, height, format, rowBytes))
+            return image;
+    }
+    entry.object = std::make_unique<xImage>(registry->GetDevice());
+    entry.temporary = temporary;
+    auto* image = static_cast<xImage*>(entry.object.get());
+    if (!image->Allocate(width, height, format, rowBytes, nullptr, true, false, 32, true, false)) {
+        objects.erase(name);
+        return nullptr;
+    }
+    return image;
+}
