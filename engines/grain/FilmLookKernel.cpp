@@ -1,0 +1,354 @@
+#include "engines/grain/FilmLookKernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+#include "compute/KernelRows.h"
+#include "compute/SourceLayout.h"
+#include "compute/YccPixel.h"
+#include "engines/grain/KDLUT.h"
+
+namespace qv::filter::processor::kd {
+
+namespace {
+
+using generic::InterleavedLayout;
+using generic::PlanarLayout;
+using generic::SampleDepth;
+
+constexpr int32_t kLightnessMax = KDLUT::kLightnessMax;  // 43983
+constexpr int32_t kChromaMin = -22472;
+constexpr int32_t kChromaMax = 22479;
+constexpr int32_t kWordMax = 65535;
+constexpr int32_t kCentre = 32767;
+// Tables 7 and 8 take a chroma coordinate around 32767, tables 10 and 11 a working chroma
+// value around 22472.
+constexpr int32_t kCoordinateOffset = 32767;
+constexpr int32_t kChromaOffset = 22472;
+constexpr int32_t kTrigScale = 16777215;
+
+// The fourteen tables of the block. Every index below is clamped to its table's range, so a
+// value outside the domains the tables were made for reads an end entry instead of memory
+// past the block.
+class Tables {
+public:
+    explicit Tables(const int32_t* block) : block_(block) {}
+
+    int32_t operator()(KDTable k, int32_t i) const {
+        return block_[int64_t{k} * KDLUT::kTableEntries + std::clamp(i, 0, kWordMax)];
+    }
+
+private:
+    const int32_t* block_;
+};
+
+constexpr int32_t Tent(int32_t v) {
+    return kCentre - std::abs(kCentre - v);
+}
+
+int32_t ToneChannel(const FilmLookSettings& s, const Tables& t, int32_t c) {
+    int32_t v = t(kWordToLumaTable, c);
+    v += (s.curveChannelShare * t(kToneOffsetTable, v)) >> 9;
+    return t(kLumaToWordTable, std::clamp(v, 0, kLightnessMax));
+}
+
+// The black-and-white colour filter: mixes the filter colour in and keeps the brightness of
+// the unfiltered colour.
+void MixFilterColour(const FilmLookSettings& s, int32_t& r, int32_t& g, int32_t& b) {
+    const auto luma = [](int64_t r, int64_t g, int64_t b) {
+        return (1645 * r + 3226 * g + 627 * b) >> 13;
+    };
+    const int64_t lum0 = luma(r, g, b);
+    int64_t rr = r + (((s.filterColor[0] - int64_t{r}) * s.filterDensity) >> 8);
+    int64_t gg = g + (((s.filterColor[1] - int64_t{g}) * s.filterDensity) >> 8);
+    int64_t bb = b + (((s.filterColor[2] - int64_t{b}) * s.filterDensity) >> 8);
+    const auto lum1 = static_cast<int32_t>(luma(rr, gg, bb));
+    if (lum1 > 0) {
+        rr = lum0 * rr / lum1;
+        gg = lum0 * gg / lum1;
+        bb = lum0 * bb / lum1;
+    } else {
+        rr = gg = bb = 0;
+    }
+    r = static_cast<int32_t>(std::clamp<int64_t>(rr, 0, kWordMax));
+    g = static_cast<int32_t>(std::clamp<int64_t>(gg, 0, kWordMax));
+    b = static_cast<int32_t>(std::clamp<int64_t>(bb, 0, kWordMax));
+}
+
+// Hues far from the filter's hue get darker, the more so the more saturated the source
+// colour and the nearer the lightness is to mid-grey.
+int32_t FilterDarkening(const FilmLookSettings& s, int32_t h0, int32_t s0, int32_t l1) {
+    const int32_t d = std::abs(h0 - s.filterHue);
+    const int32_t dist = std::min(d, kWordMax - d);
+    const int64_t k = (((int64_t{Tent(l1)} * (dist * 1024 / kWordMax)) / kCentre) * s0) / kWordMax *
+                      s.filterDensity;
+    return static_cast<int32_t>((int64_t{l1} * std::max<int64_t>(0, 1024 - (k >> 6))) >> 10);
+}
+
+int32_t LightnessByHue(const Tables& t, const FilmLookHsl& toned) {
+    const int64_t change =
+        (int64_t{Tent(toned.l)} * t(kBrightnessTable, toned.h) / kCentre) * toned.s / 524280;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>((toned.l * (1024 + change)) >> 10, 0, kWordMax));
+}
+
+// The hue circle wraps at 65535, not 65536, once in each direction.
+int32_t ShiftedHue(const FilmLookSettings& s, const Tables& t, int32_t h) {
+    int32_t h2 =
+        h + ((t(kHueShiftTable, h) * kWordMax / 360) >> 7) + ((s.hueShift * kWordMax) >> 11);
+    if (h2 > kWordMax) {
+        h2 -= kWordMax;
+    }
+    if (h2 < 0) {
+        h2 += kWordMax;
+    }
+    return std::clamp(h2, 0, kWordMax);
+}
+
+int32_t ShiftedSaturation(const FilmLookSettings& s, const Tables& t, const FilmLookHsl& toned) {
+    const int64_t factor = ((s.saturation + t(kSaturationTable, toned.h)) >> 3) + 1024;
+    return static_cast<int32_t>(std::clamp<int64_t>((toned.s * factor) >> 10, 0, kWordMax));
+}
+
+// The colour part of the toning: the chroma coordinate of the hue and saturation on one
+// axis, faded by the toning mix.
+int32_t ToningAxis(const FilmLookSettings& s, const Tables& t, KDTable axis, KDTable trig,
+                   int32_t s2, int32_t h2) {
+    const auto v = static_cast<int32_t>(int64_t{s2} * t(trig, h2) / kTrigScale);
+    const auto f = static_cast<float>(t(axis, v + kCoordinateOffset));
+    const float faded = f - f * s.toningMix;
+    return static_cast<int32_t>(faded);
+}
+
+// The hue of the chroma coordinates (u, v) around their centre.
+int32_t HueOfCoordinates(int32_t u, int32_t v) {
+    if (u == kCentre) {
+        return v > kCentre ? 16383 : 49150;
+    }
+    const double ratio = static_cast<double>(v - kCentre) / static_cast<double>(u - kCentre);
+    const auto h = static_cast<int32_t>(std::atan(std::fabs(ratio)) * 32767.0 / 3.1415926535);
+    if (u > kCentre) {
+        return v >= kCentre ? h : kWordMax - h;
+    }
+    return v > kCentre ? kCentre - h : kCentre + h;
+}
+
+double HueToChannel(double p, double q, double t) {
+    if (t < 1.0 / 6.0) {
+        return p + (q - p) * 6.0 * t;
+    }
+    if (t < 0.5) {
+        return q;
+    }
+    if (t < 2.0 / 3.0) {
+        return p + (q - p) * 6.0 * (2.0 / 3.0 - t);
+    }
+    return p;
+}
+
+struct Rgb16 {
+    int32_t r, g, b;
+};
+
+Rgb16 HslToRgb(int32_t h3, int32_t s3, int32_t lf) {
+    const double h = h3 / 65535.0;
+    const double s = s3 / 65535.0;
+    const double l = lf / 65535.0;
+    double red = l;
+    double green = l;
+    double blue = l;
+    if (s3 != 0) {
+        const double q = l < 0.5 ? (s + 1.0) * l : (s + l) - s * l;
+        const double p = 2.0 * l - q;
+        double tr = h + 1.0 / 3.0;
+        if (tr > 1.0) {
+            tr -= 1.0;
+        }
+        double tb = h - 1.0 / 3.0;
+        if (tb < 0.0) {
+            tb += 1.0;
+        }
+        red = HueToChannel(p, q, tr);
+        green = HueToChannel(p, q, h);
+        blue = HueToChannel(p, q, tb);
+    }
+    return {static_cast<int32_t>(red * 65535.0), static_cast<int32_t>(green * 65535.0),
+            static_cast<int32_t>(blue * 65535.0)};
+}
+
+template <class Layout>
+inline constexpr bool kLayoutHasAlpha = false;
+template <class T, int N, int R, int G, int B, int A>
+inline constexpr bool kLayoutHasAlpha<InterleavedLayout<T, N, R, G, B, A>> = A >= 0;
+template <class T>
+inline constexpr bool kLayoutHasAlpha<PlanarLayout<T, true>> = true;
+
+// The alpha word this kernel gives a reader's raw alpha: none for layouts without alpha
+// (grey included), unlike the generic conversion.
+template <class Layout>
+constexpr int32_t FilmLookAlpha(int32_t a) {
+    if constexpr (Layout::kDepth == SampleDepth::kYcc) {
+        return a >> 1;  // the reader gives twice the 15-bit alpha
+    } else if constexpr (!kLayoutHasAlpha<Layout>) {
+        return 0;
+    } else if constexpr (Layout::kDepth == SampleDepth::k8) {
+        return a * 128;
+    } else {
+        return a >> 1;
+    }
+}
+
+// Working pixels as a source hold signed words; components outside 0 .. 65535 are clamped
+// to it before the tables see them.
+template <SampleDepth D>
+constexpr int32_t SampleOf(int32_t v) {
+    if constexpr (D == SampleDepth::k8) {
+        return v * 256;
+    } else if constexpr (D == SampleDepth::kYcc) {
+        return std::clamp(v, 0, kWordMax);
+    } else {
+        return v;
+    }
+}
+
+}  // namespace
+
+FilmLookHsl FilmLookHueSaturation(int32_t r, int32_t g, int32_t b) {
+    const int32_t mx = std::max({r, g, b});
+    const int32_t mn = std::min({r, g, b});
+    const int32_t l = (mx + mn) >> 1;
+    const int32_t diff = mx - mn;
+    if (diff == 0) {
+        return {0, 0, l};
+    }
+    int32_t s = 0;
+    if (l >= 1 && l <= 32767) {
+        s = diff * 32768 / l;
+    } else if (l >= 32768) {
+        s = diff * 32768 / (kWordMax - l);
+    }
+    int32_t h;
+    if (r == mx) {
+        h = (g - b) * 10922 / diff + (g < b ? kWordMax : 0);
+    } else if (g == mx) {
+        h = (b - r) * 10922 / diff + 21845;
+    } else {
+        h = (r - g) * 10922 / diff + 43690;
+    }
+    return {std::min(h, kWordMax), std::min(s, kWordMax), l};
+}
+
+uint32_t FilmLookRoot(uint32_t n) {
+    if ((n >> 1) == 0) {
+        return n;
+    }
+    uint32_t x = n >> 1;
+    uint32_t next = x;
+    for (int step = 0; step < 26; ++step) {
+        next = (x + n / x) >> 1;
+        if ((x > next ? x - next : next - x) <= 1) {
+            break;
+        }
+        x = next;
+    }
+    return next;
+}
+
+void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, int32_t g, int32_t b,
+                   int32_t alphaWord, uint16_t* out) {
+    const Tables t(block);
+    const bool blackAndWhite = s.monochrome == 1;
+    const FilmLookHsl source = FilmLookHueSaturation(r, g, b);
+    if (blackAndWhite && s.filterOn == 1) {
+        MixFilterColour(s, r, g, b);
+    }
+    FilmLookHsl toned =
+        FilmLookHueSaturation(ToneChannel(s, t, r), ToneChannel(s, t, g), ToneChannel(s, t, b));
+    if (s.filterHue >= 0) {
+        toned.l = FilterDarkening(s, source.h, source.s, toned.l);
+    }
+    const int32_t l2 = LightnessByHue(t, toned);
+    const int32_t s2 = blackAndWhite ? toned.s : ShiftedSaturation(s, t, toned);
+    const int32_t h2 = blackAndWhite ? toned.h : ShiftedHue(s, t, toned.h);
+
+    const int32_t lc = t(kWordToLumaTable, l2);
+    int32_t ca = t(kGreenRedToningTable, lc);
+    int32_t cb = t(kBlueYellowToningTable, lc);
+    if (!blackAndWhite) {
+        const int32_t tnt = Tent(l2);
+        ca = ToningAxis(s, t, kWordToChromaTable, kCosineTable, s2, h2) + ((ca * tnt) >> 15);
+        cb = ToningAxis(s, t, kWordToNegChromaTable, kSineTable, s2, h2) + ((cb * tnt) >> 15);
+    }
+    ca = std::clamp(ca, kChromaMin, kChromaMax);
+    cb = std::clamp(cb, kChromaMin, kChromaMax);
+
+    // The rest of the tone curve goes to the lightness.
+    const int32_t lt = lc + (((512 - s.curveChannelShare) * t(kToneOffsetTable, lc)) >> 9);
+    const int32_t lf =
+        std::clamp(t(kLumaToWordTable, std::clamp(lt, 0, kLightnessMax)), 0, kWordMax);
+
+    const int32_t u = t(kChromaToWordTable, ca + kChromaOffset);
+    const int32_t v = t(kNegChromaToWordTable, cb + kChromaOffset);
+    const int32_t h3 = std::clamp(HueOfCoordinates(u, v), 0, kWordMax);
+    const int32_t du = u - kCentre;
+    const int32_t dv = v - kCentre;
+    const uint32_t n = static_cast<uint32_t>(dv * dv) + static_cast<uint32_t>(du * du);
+    const auto s3 = static_cast<int32_t>(std::min<uint32_t>(2 * FilmLookRoot(n), kWordMax));
+
+    const Rgb16 c = HslToRgb(h3, s3, lf);
+    generic::StoreYcc(out, generic::LumaOf(c.r, c.g, c.b), generic::CrOf(c.r, c.g, c.b),
+                      generic::CbOf(c.r, c.g, c.b), alphaWord);
+}
+
+bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+                 const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst) {
+    return generic::VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+        using Layout = decltype(in);
+        constexpr SampleDepth kDepth = Layout::kDepth;
+        for (int64_t x = 0; x < width; ++x) {
+            const generic::Rgba c = in[x];
+            FilmLookPixel(settings, tables, SampleOf<kDepth>(c.r), SampleOf<kDepth>(c.g),
+                          SampleOf<kDepth>(c.b), FilmLookAlpha<Layout>(c.a),
+                          dst + x * generic::kYccWords);
+        }
+    });
+}
+
+bool IsFilmLookSourceFormat(int32_t format) {
+    static constexpr uint8_t kNoRow[1] = {};
+    return generic::VisitSourceLayout(format, kNoRow, 0, [](auto) {});
+}
+
+void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
+    if (args.size() != kApplyKDColorArgCount) {
+        return;
+    }
+    const int32_t width = args[14].intValue;
+    if (width <= 0 || y < 0 || y >= args[15].intValue) {
+        return;
+    }
+    const generic::SourceRow in = generic::SourceRowOf(args[0].buffer, y);
+    auto* out =
+        generic::WritableRow<uint16_t>(args[1].buffer, y, int64_t{width} * generic::kYccWords * 2);
+    const auto* tables = static_cast<const int32_t*>(
+        generic::RecordOf(args[2], uint64_t{KDLUT::kEntryCount} * sizeof(int32_t)));
+    if (in.data == nullptr || out == nullptr || tables == nullptr) {
+        return;
+    }
+    const FilmLookSettings settings{
+        {args[3].intValue, args[4].intValue, args[5].intValue},
+        args[6].intValue,
+        args[7].intValue,
+        args[8].intValue,
+        args[9].intValue,
+        args[10].intValue,
+        args[11].intValue,
+        args[12].intValue,
+        args[13].floatValue,
+    };
+    FilmLookRow(settings, tables, in.format, in.data, in.planeBytes, width, out);
+}
+
+}  // namespace qv::filter::processor::kd
