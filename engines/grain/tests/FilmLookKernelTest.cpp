@@ -159,8 +159,8 @@ TEST_F(FilmLookKernelTest, PixelsThroughEveryStep) {
     EXPECT_EQ(Pixel(colour, 51200, 25600, 12800, 0), (Words{29544, 0, 5054, uint16_t(-9136)}));
 
     // Black and white through a colour filter of (65535, 30000, 0) at density 64 and filter
-    // hue 0: H0 14564, S0 39321; the mixed colour keeps the luma 33357; tone (all of the
-    // curve to the lightness) 37859, 36514, 7302; H1 10441, S1 44344, L1 27147 darkened to
+    // hue 0: H0 14564, S0 39321; the mixed colour keeps the luma 22541; tone (all of the
+    // curve to the lightness) 37859, 36514, 7302; H1 10441, S1 44344, L1 22580 darkened to
     // 20529; L2 22634; toner values alone: ca 3000, cb -2000; Lf 23378; U 37136, V 35678:
     // H3 6130, S3 10498; RGB 27122, 23836, 19633.
     kd::FilmLookSettings bw = DefaultSettings();
