@@ -1,6 +1,6 @@
 #include "compute/KernelRegistry.h"
 
-#include "compute/Utf16Text.h"
+#include "platform/text/TextConversion.h"
 
 namespace qv::filter {
 
@@ -25,7 +25,7 @@ qv::parallel::x_device* CreateFilterDevice(std::u16string_view name,
     if (name.empty() || registrar == nullptr) {
         return nullptr;
     }
-    qv::parallel::x_device* device = qv::parallel::CreateCpuDevice(qv::parallel::Utf16ToUtf8(name));
+    qv::parallel::x_device* device = qv::parallel::CreateCpuDevice(qv::platform::Utf16ToUtf8(name));
     if (device == nullptr) {
         return nullptr;
     }

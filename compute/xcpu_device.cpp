@@ -3,10 +3,10 @@
 #include <memory>
 #include <thread>
 
-#include "compute/Utf16Text.h"
 #include "compute/xCPUBuffer.h"
 #include "compute/xCPUKernel.h"
 #include "platform/sysinfo/SystemInfo.h"
+#include "platform/text/TextConversion.h"
 
 namespace qv::parallel {
 
@@ -118,7 +118,7 @@ xcpu_device* CreateCpuDevice(std::string_view name) {
 xcpu_device* CreateCpuDevice(std::string_view /*name*/, uint32_t hardwareThreads) {
     auto* device = new xcpu_device;
     device->workerCount_ = hardwareThreads;
-    device->name_ = Utf8ToUtf16(qv::platform::GetProcessorName());
+    device->name_ = qv::platform::Utf8ToUtf16(qv::platform::GetProcessorName());
     device->description_ = xcpu_device::kDescription;
     device->deviceType_ = x_device::kCpuDeviceType;
     device->totalMemory_ = qv::platform::GetMemoryStatus().totalPhysical;

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "compute/HostMemoryRegistry.h"
-#include "compute/Utf16Text.h"
 #include "compute/xBuffer.h"
 #include "compute/xCPUBuffer.h"
 #include "compute/xKernel.h"
 #include "compute/xcpu_device.h"
 #include "platform/sysinfo/SystemInfo.h"
+#include "platform/text/TextConversion.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(CpuDevice, DescribesTheMachine) {
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetDeviceType(), 3);
     EXPECT_EQ(device->GetDescription(), u"Software Accelerated device");
-    EXPECT_EQ(device->GetName(), qv::parallel::Utf8ToUtf16(qv::platform::GetProcessorName()));
+    EXPECT_EQ(device->GetName(), qv::platform::Utf8ToUtf16(qv::platform::GetProcessorName()));
     EXPECT_EQ(device->GetTotalMemory(), qv::platform::GetMemoryStatus().totalPhysical);
     EXPECT_GE(device->GetWorkerCount(), 1u);
     EXPECT_EQ(device->GetKernelCount(), 0u);
@@ -106,29 +106,6 @@ TEST(CpuDevice, KernelObjectsCarryTheirNameAndExtents) {
     EXPECT_EQ(extents->GetSecondExtent(), 4);
     EXPECT_EQ(extents->GetDevice(), device.get());
     EXPECT_TRUE(named->Prepare());
-}
-
-TEST(Utf16Text, ConvertsBothWays) {
-    struct Case {
-        const char* utf8;
-        std::u16string utf16;
-    };
-    const Case cases[] = {
-        {"", u""},
-        {"Intel(R) Xeon(R) CPU", u"Intel(R) Xeon(R) CPU"},
-        {"\xC3\xA9\xE2\x84\xA2", u"\u00E9\u2122"},             // two- and three-byte forms
-        {"\xF0\x9F\x98\x80", std::u16string{0xD83D, 0xDE00}},  // U+1F600 as a surrogate pair
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(qv::parallel::Utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
-        EXPECT_EQ(qv::parallel::Utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
-    }
-    // A stray continuation byte, a truncated sequence and an overlong form each become
-    // one replacement character.
-    EXPECT_EQ(qv::parallel::Utf8ToUtf16("a\x80z"), u"a\uFFFDz");
-    EXPECT_EQ(qv::parallel::Utf8ToUtf16("a\xE2\x84"), u"a\uFFFD");
-    EXPECT_EQ(qv::parallel::Utf8ToUtf16("\xC0\xAF"), u"\uFFFD");
-    EXPECT_EQ(qv::parallel::Utf16ToUtf8(std::u16string{0xDC00}), "\xEF\xBF\xBD");
 }
 
 }  // namespace
