@@ -1,0 +1,147 @@
+#include "image/CImageProcessorThreadController.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace ui::image {
+
+namespace {
+
+// Shared by every controller of the process; starts at 1, so the first run is 2.
+std::atomic<int64_t> jobCounter{1};
+
+CImageProcessorThreadController::ThreadObject* AsTileJob(qv::util::CThreadObject* object) {
+    return static_cast<CImageProcessorThreadController::ThreadObject*>(object);
+}
+
+}  // namespace
+
+bool CImageProcessorThreadController::ThreadObject::IsSame(
+    const qv::util::CThreadObject* other) const {
+    const auto* job = static_cast<const ThreadObject*>(other);
+    return job != nullptr && job->sourceTile == sourceTile && job->jobId == jobId;
+}
+
+CImageProcessorThreadController::~CImageProcessorThreadController() {
+    // The base part would stop the work only after the tile jobs are gone.
+    StopAll();
+    ClearJobs();
+}
+
+int64_t CImageProcessorThreadController::CreateJob(CImageProcessor* processor) {
+    const int64_t id = jobCounter.fetch_add(1) + 1;
+    jobProcessors.emplace(id, processor);
+    jobScratch.try_emplace(id);
+    return id;
+}
+
+void CImageProcessorThreadController::AddJobData(int64_t jobId, void* jobData) {
+    jobScratch[jobId].idle.push_back(jobData);
+}
+
+bool CImageProcessorThreadController::QueueTileJob(int64_t jobId, const CImageTile* source,
+                                                   CImageTile* target, bool atFront, bool jobFlag) {
+    std::unique_ptr<ThreadObject> job;
+    if (!objectPool.empty()) {
+        job = std::move(objectPool.back());
+        objectPool.pop_back();
+    } else {
+        job = std::make_unique<ThreadObject>();
+    }
+    const auto processor = jobProcessors.find(jobId);
+    job->sourceTile = source;
+    job->targetTile = target;
+    job->processor = processor == jobProcessors.end() ? nullptr : processor->second;
+    job->jobId = jobId;
+    job->jobData = nullptr;
+    job->stopped = false;
+    ThreadObject* object = job.get();
+    objectsInUse.push_back(std::move(job));
+    return QueueEntry(object, atFront, jobFlag);
+}
+
+void CImageProcessorThreadController::RemoveJob(int64_t jobId) {
+    const auto owner = static_cast<qv::util::OwnerKey>(jobId);
+    // Cancelling changes the running list, so the tile jobs are collected first.
+    std::vector<qv::util::CThreadObject*> runningJobs;
+    for (int32_t i = 0; qv::util::CThreadObject* object = RunningAt(i, owner); ++i)
+        runningJobs.push_back(object);
+    for (qv::util::CThreadObject* object : runningJobs)
+        Cancel(object);
+    if (const auto record = jobScratch.find(jobId); record != jobScratch.end()) {
+        FreeRecord(jobId, record->second);
+        jobScratch.erase(record);
+    }
+    jobProcessors.erase(jobId);
+}
+
+void CImageProcessorThreadController::FreeRecord(int64_t jobId, JobRecord& record) {
+    const auto processor = jobProcessors.find(jobId);
+    if (processor != jobProcessors.end() && processor->second != nullptr) {
+        for (void* data : record.idle)
+            processor->second->FreeJobData(data);
+        for (void* data : record.inUse)
+            processor->second->FreeJobData(data);
+    }
+    record.idle.clear();
+    record.inUse.clear();
+}
+
+void CImageProcessorThreadController::ClearJobs() {
+    for (auto& [jobId, record] : jobScratch)
+        FreeRecord(jobId, record);
+    jobScratch.clear();
+    jobProcessors.clear();
+}
+
+void CImageProcessorThreadController::ClearPending() {
+    ClearJobs();
+    for (auto& job : objectsInUse)
+        objectPool.push_back(std::move(job));
+    objectsInUse.clear();
+}
+
+void CImageProcessorThreadController::RunJob(qv::util::CThreadObject* object, bool jobFlag,
+                                             qv::util::StopFlag* stopFlag) {
+    ThreadObject* job = AsTileJob(object);
+    if (job->processor != nullptr)
+        job->processor->RunTile(*job->sourceTile, *job->targetTile, job->jobData, stopFlag);
+    // Read after the work: a tile asked to stop may be only partly written.
+    job->stopped = StopRequested(stopFlag);
+}
+
+bool CImageProcessorThreadController::MayStart(qv::util::CThreadObject* object) {
+    ThreadObject* job = AsTileJob(object);
+    job->jobData = nullptr;
+    if (const auto record = jobScratch.find(job->jobId);
+        record != jobScratch.end() && !record->second.idle.empty()) {
+        job->jobData = record->second.idle.back();
+        record->second.idle.pop_back();
+        record->second.inUse.push_back(job->jobData);
+    }
+    return CThreadController::MayStart(object);
+}
+
+bool CImageProcessorThreadController::OnEntryFinished(qv::util::CThreadObject* object) {
+    ThreadObject* job = AsTileJob(object);
+    if (const auto record = jobScratch.find(job->jobId);
+        record != jobScratch.end() && job->jobData != nullptr) {
+        auto& inUse = record->second.inUse;
+        if (const auto lent = std::find(inUse.begin(), inUse.end(), job->jobData);
+            lent != inUse.end()) {
+            inUse.erase(lent);
+            record->second.idle.push_back(job->jobData);
+        }
+    }
+    job->jobData = nullptr;
+    return CThreadController::OnEntryFinished(object);
+}
+
+bool CImageProcessorThreadController::AskHandlersFinished(qv::util::CThreadObject* object) {
+    ThreadObject* job = AsTileJob(object);
+    job->targetTile->ready = !job->stopped && job->sourceTile->ready;
+    return CThreadController::AskHandlersFinished(object);
+}
+
+}  // namespace ui::image

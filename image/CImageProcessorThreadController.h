@@ -1,0 +1,87 @@
+#pragma once
+// The thread controller of per-tile processors: its jobs are tile pairs of a processor run.
+// A run is one job id, made with CreateJob; each of its tile pairs is queued with
+// QueueTileJob and owned by the job id, so waits and counts per owner work per run. Every
+// tile job that starts borrows one of the run's idle job data objects and returns it when it
+// is collected; the target tile then takes the source tile's ready flag, unless the tile job
+// was asked to stop, which may have left the target partly written: such a tile is marked
+// not ready.
+//
+// Threads: everything here runs on the controlling thread; worker threads only run the
+// processor's RunTile. The owner stops all work (StopAll) before it destroys the controller
+// or recycles its tile jobs (ClearPending).
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+
+#include "foundation/CThreadController.h"
+#include "image/CImageProcessor.h"
+
+namespace ui::image {
+
+class CImageProcessorThreadController : public qv::util::CThreadController {
+public:
+    // One tile job.
+    struct ThreadObject : qv::util::CThreadObject {
+        const CImageTile* sourceTile = nullptr;  // not owned
+        CImageTile* targetTile = nullptr;        // not owned
+        CImageProcessor* processor = nullptr;    // null when the job id has none
+        int64_t jobId = 0;
+        void* jobData = nullptr;  // lent while the tile job runs
+        bool stopped = false;     // the tile job was asked to stop while it ran
+
+        // Every run is an owner of its own.
+        qv::util::OwnerKey GetOwner() const override {
+            return static_cast<qv::util::OwnerKey>(jobId);
+        }
+        bool IsSame(const qv::util::CThreadObject* other) const override;
+    };
+
+    CImageProcessorThreadController() = default;
+    // Stops all work, frees every job's data through its processor and every tile job.
+    ~CImageProcessorThreadController() override;
+
+    // A new run of processor (not owned), with no job data yet. Ids come from one
+    // process-wide counter: the first is 2, and 0 never names a run.
+    int64_t CreateJob(CImageProcessor* processor);
+    // Hands a job data object of the run's processor to the run; it is freed with the run.
+    void AddJobData(int64_t jobId, void* jobData);
+    // Queues the tile pair for the run; the controller's QueueEntry answer.
+    bool QueueTileJob(int64_t jobId, const CImageTile* source, CImageTile* target, bool atFront,
+                      bool jobFlag);
+    // Cancels the run's running tile jobs, frees its job data and forgets it.
+    void RemoveJob(int64_t jobId);
+    // Frees the job data of every run and forgets all runs.
+    void ClearJobs();
+
+    // ClearJobs, and every tile job back into the pool. Pending entries stay in the base's
+    // queues, so callers run StopAll first.
+    void ClearPending() override;
+
+protected:
+    void RunJob(qv::util::CThreadObject* object, bool jobFlag,
+                qv::util::StopFlag* stopFlag) override;
+    // Lends the tile job one idle job data object of its run (null when none is idle).
+    bool MayStart(qv::util::CThreadObject* object) override;
+    // Takes the lent job data back.
+    bool OnEntryFinished(qv::util::CThreadObject* object) override;
+    // Gives the target tile the source tile's ready flag.
+    bool AskHandlersFinished(qv::util::CThreadObject* object) override;
+
+private:
+    struct JobRecord {
+        std::deque<void*> idle;
+        std::list<void*> inUse;
+    };
+    void FreeRecord(int64_t jobId, JobRecord& record);
+
+    std::map<int64_t, CImageProcessor*> jobProcessors;
+    std::map<int64_t, JobRecord> jobScratch;
+    std::deque<std::unique_ptr<ThreadObject>> objectPool;
+    std::list<std::unique_ptr<ThreadObject>> objectsInUse;
+};
+
+}  // namespace ui::image

@@ -1,0 +1,66 @@
+#pragma once
+// Makes a scaled-down copy of a view image in the background: one tile job per tile pair on
+// up to four worker threads with the bilinear processor, and a completion callback on the
+// user-interface thread when the last tile is done. Only one job is current: a new request
+// or a cancellation stops and drops the previous one, whose callback then never comes, so
+// no partly scaled image is ever reported complete.
+//
+// Threads: every operation, the callback and the handler calls run on the user-interface
+// thread; only the tile kernels run on the workers. The owner calls Cancel before it
+// destroys the service.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "foundation/CThreadHandler.h"
+#include "image/CImageProcessorThreadController.h"
+#include "image/CScaleDownBilinearProcessor.h"
+#include "image/CViewImageTile.h"
+
+class CImageScaleDown : public qv::util::CThreadHandler {
+public:
+    CImageScaleDown();
+    CImageScaleDown(const CImageScaleDown&) = delete;
+    CImageScaleDown& operator=(const CImageScaleDown&) = delete;
+    ~CImageScaleDown() override;
+
+    // Ends the previous job (its running tiles are asked to stop and waited for, its pending
+    // tiles dropped) and queues every tile of target, marked not ready, to be scaled from
+    // the same tile of source at ratio / 1024. The target's grid must come from the source's
+    // at that ratio. Nothing runs until WaitForJob. False, changing nothing, for a null
+    // image.
+    bool ScaleDown(ui::image::CImage* source, ui::image::CImage* target, int32_t ratio);
+    // False without a current job. Otherwise without wait: makes sure the controller's pump
+    // timer runs; with wait: pumps on this thread until the job is done. True.
+    bool WaitForJob(bool wait);
+    // Stops and drops the current job; its callback is not called.
+    void Cancel();
+
+    // The current job's id; 0 for none.
+    int64_t GetCurrentJob() const { return currentJob; }
+
+    void OnStopped(qv::util::CThreadController*) override {}
+    bool MayStart(qv::util::CThreadController*, qv::util::CThreadObject*) override { return true; }
+    // Calls onComplete once the job's last tile is collected. Always true.
+    bool OnFinished(qv::util::CThreadController*, qv::util::CThreadObject*) override;
+
+    // Set by the owner after each successful ScaleDown.
+    std::function<void()> onComplete;
+
+protected:
+    // Ends whatever job is current without reporting it.
+    void DropJob();
+
+    using RgbProcessor = ui::image::CScaleDownBilinearProcessor<CViewImageTile<RRGGBB8Info>,
+                                                                CViewImageTile<RRGGBB8Info>>;
+    using RgbaProcessor = ui::image::CScaleDownBilinearProcessor<CViewImageTile<RRGGBBAA8Info>,
+                                                                 CViewImageTile<RRGGBBAA8Info>>;
+    // Declared before the controller, which frees job data through them.
+    std::unique_ptr<RgbProcessor> rgbProcessor;
+    std::unique_ptr<RgbaProcessor> rgbaProcessor;
+    ui::image::CImageProcessorThreadController controller;
+    int64_t currentJob = 0;
+    std::atomic<uint8_t> busy{0};  // 1 while a job is being ended
+};

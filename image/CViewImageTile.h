@@ -1,0 +1,65 @@
+#pragma once
+// A tile of a view image: 8-bit interleaved pixels whose rows follow the bitmap layout
+// (3-byte pixels with rows rounded up to 4 bytes, or 4-byte pixels), plus the display
+// bitmaps drawn from them. Invalidating the tile drops the bitmaps.
+
+#include <vector>
+
+#include "image/CImage.h"
+#include "image/CImageTileInfo.h"
+#include "image/CViewImageTileBase.h"
+#include "image/PixelTypes.h"
+
+template <class P>
+class CViewImageTile : public virtual CViewImageTileBase,
+                       public ui::image::CImageTileInfo<P, ui::image::CImageTileBuffer<P>> {
+public:
+    explicit CViewImageTile(ui::image::CImage* owner)
+        : ui::image::CImageTileInfo<P, ui::image::CImageTileBuffer<P>>(owner) {}
+    ~CViewImageTile() override { DeleteBitmaps(); }
+
+    void Invalidate() override { DeleteBitmaps(); }
+
+    uint8_t* GetPixels() const override { return this->pixels; }
+    uint32_t GetWidth() const override { return static_cast<uint32_t>(this->Width()); }
+    uint32_t GetHeight() const override { return static_cast<uint32_t>(this->Height()); }
+
+    qv::platform::DisplayBitmap* GetBitmap(int index) const override {
+        if (index < 0 || static_cast<size_t>(index) >= bitmaps_.size())
+            return nullptr;
+        return bitmaps_[static_cast<size_t>(index)];
+    }
+
+    void SetBitmap(int index, qv::platform::DisplayBitmap* bitmap) override {
+        if (index < 0) {
+            qv::platform::ReleaseDisplayBitmap(bitmap);
+            return;
+        }
+        const auto at = static_cast<size_t>(index);
+        if (at >= bitmaps_.size()) {
+            bitmaps_.resize(at, nullptr);
+            bitmaps_.push_back(bitmap);
+            return;
+        }
+        if (bitmaps_[at] != bitmap)
+            qv::platform::ReleaseDisplayBitmap(bitmaps_[at]);
+        bitmaps_[at] = bitmap;
+    }
+
+    void DeleteBitmaps() override {
+        for (qv::platform::DisplayBitmap* bitmap : bitmaps_)
+            qv::platform::ReleaseDisplayBitmap(bitmap);
+        std::vector<qv::platform::DisplayBitmap*>().swap(bitmaps_);
+    }
+
+    uint8_t* GetAlphaPlane() const override {
+        const ui::image::CImage* image = this->owner;
+        if (image == nullptr || image->channels != 4)
+            return nullptr;
+        const int64_t planeSamples = int64_t{this->Width()} * this->Height();
+        return GetPixels() + planeSamples * (image->formatCode == ui::image::kFormat8Bit ? 3 : 6);
+    }
+
+private:
+    std::vector<qv::platform::DisplayBitmap*> bitmaps_;  // owned; entries may be null
+};

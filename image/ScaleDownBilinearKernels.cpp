@@ -1,0 +1,180 @@
+#include "image/ScaleDownBilinearKernels.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "image/TileNeighbourhood.h"
+
+namespace ui::image {
+
+template <int N>
+void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const float* weights,
+                          int32_t count, int32_t* sums) {
+    for (int32_t fx = 0; fx < count; ++fx) {
+        const uint8_t* p = line + int64_t{firstTap[fx]} * N;
+        const float* w = weights + 3 * fx;
+        for (int c = 0; c < N; ++c)
+            sums[fx * N + c] = static_cast<int32_t>(static_cast<float>(p[c]) * w[0]) +
+                               static_cast<int32_t>(static_cast<float>(p[N + c]) * w[1]) +
+                               static_cast<int32_t>(static_cast<float>(p[2 * N + c]) * w[2]);
+    }
+}
+
+#if defined(__SSE2__)
+// The same products and sums with one pixel's channels in one register. The row is first
+// converted to floats, so that each tap is one unaligned load; the four-lane store of a
+// column spills into the next column's first sum, which that column then overwrites.
+template <int N>
+void FilterRowAcrossSse2(const uint8_t* line, int32_t lineLength, const int32_t* firstTap,
+                         const float* weights, int32_t count, float* lineFloats, int32_t* sums) {
+    for (int32_t i = 0; i < lineLength * N; ++i)
+        lineFloats[i] = static_cast<float>(line[i]);
+    for (int32_t fx = 0; fx < count; ++fx) {
+        const float* p = lineFloats + int64_t{firstTap[fx]} * N;
+        const float* w = weights + 3 * fx;
+        const __m128i h0 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(w[0])));
+        const __m128i h1 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p + N), _mm_set1_ps(w[1])));
+        const __m128i h2 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p + 2 * N), _mm_set1_ps(w[2])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * fx),
+                         _mm_add_epi32(_mm_add_epi32(h0, h1), h2));
+    }
+}
+template void FilterRowAcrossSse2<3>(const uint8_t*, int32_t, const int32_t*, const float*, int32_t,
+                                     float*, int32_t*);
+template void FilterRowAcrossSse2<4>(const uint8_t*, int32_t, const int32_t*, const float*, int32_t,
+                                     float*, int32_t*);
+#endif
+
+template void FilterRowAcrossPlain<3>(const uint8_t*, const int32_t*, const float*, int32_t,
+                                      int32_t*);
+template void FilterRowAcrossPlain<4>(const uint8_t*, const int32_t*, const float*, int32_t,
+                                      int32_t*);
+
+namespace {
+
+template <int N>
+void FilterRowAcross(const uint8_t* line, int32_t lineLength, const int32_t* firstTap,
+                     const float* weights, int32_t count, float* lineFloats, int32_t* sums) {
+#if defined(__SSE2__)
+    FilterRowAcrossSse2<N>(line, lineLength, firstTap, weights, count, lineFloats, sums);
+#else
+    FilterRowAcrossPlain<N>(line, firstTap, weights, count, sums);
+#endif
+}
+
+// Three horizontally filtered rows to one target row of lanes.
+void FilterRowsDown(const int32_t* r0, const int32_t* r1, const int32_t* r2, const float* w,
+                    int32_t count, uint8_t* dst) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t v = static_cast<int32_t>(static_cast<float>(r0[i]) * w[0]) +
+                          static_cast<int32_t>(static_cast<float>(r1[i]) * w[1]) +
+                          static_cast<int32_t>(static_cast<float>(r2[i]) * w[2]);
+        const auto out = static_cast<int32_t>(static_cast<float>(v) * 0.015625f + 0.5f);
+        dst[i] = static_cast<uint8_t>(std::min(out, 255));
+    }
+}
+
+// Targets 0 .. (a x (hi - 1)) >> 10 have their own tap s0 inside [lo, hi).
+int32_t TargetsWithin(int32_t a, int32_t hi) {
+    return hi <= 0 ? 0 : static_cast<int32_t>((int64_t{a} * (hi - 1)) >> 10) + 1;
+}
+
+template <int N>
+void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJobData& data,
+                       const StopFlag* stop) {
+    const int32_t a = data.ratio;
+    if (a < 1 || a > 1024)
+        return;
+    const TileNeighbourhood hood(source, 1024 / a + 1);
+    const int32_t lineLength = hood.endColumn - hood.firstColumn;
+    const int32_t cols =
+        std::min({target.Width(), TargetsWithin(a, hood.endColumn), data.capacity});
+    const int32_t rowsOut = std::min(target.Height(), TargetsWithin(a, hood.endRow));
+    const TileWindow out(&target);
+    if (cols <= 0 || rowsOut <= 0 || lineLength + 2 > data.lineCapacity || !out.HasPixels() ||
+        !hood.Centre().HasPixels())
+        return;
+
+    // The line holds source columns [firstColumn - 1, endColumn + 1): one spare pixel on
+    // each side, so that a dropped tap (weight 0) still reads memory of the line.
+    for (int32_t fx = 0; fx < cols; ++fx) {
+        const TentTaps t = ComputeTentTaps(fx, a, hood.firstColumn, hood.endColumn);
+        data.firstTap[fx] = t.first - (hood.firstColumn - 1);
+        std::copy(t.w, t.w + 3, data.weights.begin() + 3 * fx);
+    }
+    uint8_t* line = data.line.data();
+    const int32_t stride = data.capacity * N + kSpareSums;
+    int32_t rowInSlot[3] = {INT_MIN, INT_MIN, INT_MIN};
+    const auto filtered = [&](int32_t y) -> const int32_t* {
+        const int slot = (y - hood.firstRow) % 3;
+        int32_t* sums = data.ring.data() + slot * stride;
+        if (rowInSlot[slot] != y) {
+            hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, line + N);
+            FilterRowAcross<N>(line, lineLength + 2, data.firstTap.data(), data.weights.data(),
+                               cols, data.lineFloats.data(), sums);
+            rowInSlot[slot] = y;
+        }
+        return sums;
+    };
+
+    for (int32_t fy = 0; fy < rowsOut; ++fy) {
+        const TentTaps t = ComputeTentTaps(fy, a, hood.firstRow, hood.endRow);
+        // Tap 1 (s0) always weighs something; dropped taps read its row with weight 0.
+        const int32_t* own = filtered(t.first + 1);
+        const int32_t* above = t.w[0] != 0.0f ? filtered(t.first) : own;
+        const int32_t* below = t.w[2] != 0.0f ? filtered(t.first + 2) : own;
+        FilterRowsDown(above, own, below, t.w, cols * N, out.Row(fy));
+        if (StopRequested(stop))
+            return;
+    }
+}
+
+}  // namespace
+
+TentTaps ComputeTentTaps(int32_t f, int32_t a, int32_t lo, int32_t hi) {
+    if (f == 0 && lo == 0)
+        return {-1, {0.0f, 8.0f, 0.0f}};
+    const float halfWidth = 8192.0f / static_cast<float>(a);
+    const float centre = (static_cast<float>(f) * 8.0f * 1024.0f) / static_cast<float>(a);
+    const auto s0 = static_cast<int32_t>((int64_t{1024} * f + a - 1) / a);
+    TentTaps t{s0 - 1, {}};
+    for (int k = 0; k < 3; ++k) {
+        const int32_t s = s0 - 1 + k;
+        t.w[k] = (s < lo || s >= hi)
+                     ? 0.0f
+                     : std::max(0.0f, halfWidth - std::fabs(centre - static_cast<float>(8 * s)));
+    }
+    const float total = (t.w[1] + t.w[2]) + t.w[0];
+    for (float& w : t.w)
+        w = total > 0.0f ? (w * 8.0f) / total : 0.0f;
+    return t;
+}
+
+BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth, int32_t channels,
+                                 int32_t ratio)
+    : capacity(std::max(0, maxTargetWidth)),
+      lineCapacity(std::max(0, maxSourceWidth) + 2 * (1024 / std::max(1, ratio) + 1) + 2),
+      ratio(ratio),
+      ring(static_cast<size_t>(3) * (capacity * channels + kSpareSums)),
+      weights(static_cast<size_t>(3) * capacity),
+      firstTap(static_cast<size_t>(capacity)),
+      line(static_cast<size_t>(lineCapacity) * channels),
+      lineFloats(static_cast<size_t>(lineCapacity) * channels + kSpareSums) {}
+
+void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,
+                          const StopFlag* stop) {
+    ScaleDownBilinear<3>(source, target, data, stop);
+}
+
+void ScaleDownBilinearRGBA(const CImageTile& source, CImageTile& target, BilinearJobData& data,
+                           const StopFlag* stop) {
+    ScaleDownBilinear<4>(source, target, data, stop);
+}
+
+}  // namespace ui::image

@@ -1,0 +1,76 @@
+#pragma once
+// The bilinear scale-down by a / 1024 (a from 1 to 1024): along each axis target f stands
+// for source position f x 1024 / a and takes three taps, s0 - 1, s0 and s0 + 1, where s0
+// is the first source index at or after that position. Each tap weighs a tent of half-width
+// 8192 / a eighths of a pixel around the position; taps outside the readable source are
+// dropped and the rest renormalised to a sum of 8. Target 0 of an axis with no tile before
+// it is the first source row or column, unfiltered along that axis.
+//
+// Value of a target pixel, per channel, in single precision and in this order:
+//   h(y) = sum over x of trunc(p(x, y) x w'(x))       (horizontal taps, integer sum)
+//   v    = sum over y of trunc(h(y) x w'(y))          (vertical taps)
+//   out  = trunc(v x 0.015625 + 0.5)
+//
+// Tile by tile: target tile i is made from source tile i and its eight neighbours; its
+// origin must be the source tile's origin times a / 1024. Every source tile next to another
+// must be at least 1024 / a + 1 pixels wide and high for the result to be seamless. A set
+// stop flag ends the kernel between target rows: the rows above are complete, the rest
+// untouched. One job data object serves one tile at a time; nothing is allocated per tile.
+
+#include <cstdint>
+#include <vector>
+
+#include "image/CImageTile.h"
+#include "image/StopFlag.h"
+
+namespace ui::image {
+
+struct BilinearJobData {
+    // Sized for the widest target tile and the widest source tile of one image pair; ratio
+    // is a of a / 1024 and must lie in [1, 1024].
+    BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth, int32_t channels,
+                    int32_t ratio);
+
+    int32_t capacity;      // target columns
+    int32_t lineCapacity;  // source pixels of one gathered row
+    int32_t ratio;
+    // Three horizontally filtered source rows, one record per target column each (and one
+    // spare sum), reused in rotation so that every source row is filtered once.
+    std::vector<int32_t> ring;
+    std::vector<float> weights;     // the three normalised horizontal weights per column
+    std::vector<int32_t> firstTap;  // position in the line of each column's first tap
+    std::vector<uint8_t> line;      // one source row gathered across tiles
+    std::vector<float> lineFloats;  // the same row as floats (and one spare), for the vector loop
+};
+
+// The three taps of target f on an axis whose readable source is [lo, hi): tap k is source
+// index first + k with normalised weight w[k] (0 for a dropped tap).
+struct TentTaps {
+    int32_t first;
+    float w[3];
+};
+TentTaps ComputeTentTaps(int32_t f, int32_t a, int32_t lo, int32_t hi);
+
+// The vector loop reads and writes one value past the last one it needs.
+inline constexpr int kSpareSums = 1;
+
+// The horizontal pass over one source row of N-byte pixels: for each target column fx and
+// channel c, sums[N fx + c] = the sum over k < 3 of trunc(line[(firstTap[fx] + k) N + c] x
+// weights[3 fx + k]). The plain loop is the reference. The SSE2 loop (x86-64), which the
+// kernels use, gives the same sums: it converts the line's lineLength pixels into
+// lineFloats first, and needs one spare value after the line floats and after the sums.
+template <int N>
+void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const float* weights,
+                          int32_t count, int32_t* sums);
+#if defined(__SSE2__)
+template <int N>
+void FilterRowAcrossSse2(const uint8_t* line, int32_t lineLength, const int32_t* firstTap,
+                         const float* weights, int32_t count, float* lineFloats, int32_t* sums);
+#endif
+
+void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,
+                          const StopFlag* stop);
+void ScaleDownBilinearRGBA(const CImageTile& source, CImageTile& target, BilinearJobData& data,
+                           const StopFlag* stop);
+
+}  // namespace ui::image

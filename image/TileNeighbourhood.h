@@ -1,0 +1,47 @@
+#pragma once
+// How the scaling kernels see one source tile together with its eight neighbours, so that
+// tiles processed one by one, in any order and on any thread, join without seams.
+// Positions are in the centre tile's coordinates: x < 0 lies in the left-hand neighbours,
+// x >= width in the right-hand ones, and the same for y with the neighbours above and below.
+
+#include <cstdint>
+
+#include "image/CImageTile.h"
+
+namespace ui::image {
+
+// One tile as a kernel reads or writes it.
+struct TileWindow {
+    const CImageTile* tile = nullptr;  // null for a missing neighbour
+    int32_t width = 0;
+    int32_t height = 0;
+
+    TileWindow() = default;
+    explicit TileWindow(const CImageTile* t);
+    // Whether rows can be reached: the tile has pixels or its image an engine image.
+    bool HasPixels() const;
+    // Row y of the tile: through the attached engine image when the tile's image has one,
+    // else in the tile's own pixels; null when the tile has neither.
+    uint8_t* Row(int32_t y) const;
+};
+
+class TileNeighbourhood {
+public:
+    // The centre tile and the neighbours within reach. A range reaches into a neighbour only
+    // when there is one on that side, and never further than that neighbour's size.
+    TileNeighbourhood(const CImageTile& centre, int32_t reach);
+
+    const TileWindow& Centre() const { return windows_[1][1]; }
+
+    // Copies pixels [x0, x1) of row y (pixelBytes each) into out. The row and the columns
+    // must lie inside the ranges below.
+    void GatherRow(int32_t y, int32_t x0, int32_t x1, int32_t pixelBytes, uint8_t* out) const;
+
+    int32_t firstRow = 0, endRow = 0;        // readable rows [firstRow, endRow)
+    int32_t firstColumn = 0, endColumn = 0;  // readable columns [firstColumn, endColumn)
+
+private:
+    TileWindow windows_[3][3];  // [dy + 1][dx + 1]
+};
+
+}  // namespace ui::image

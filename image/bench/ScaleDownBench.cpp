@@ -1,0 +1,183 @@
+// The preview's scalings on a 24-megapixel 8-bit RGB view image (6000 x 4000 in tiles of
+// 1024), each beside OpenCV's cv::resize of the same pixels in the same run:
+//   - the bilinear scale-down to 2560 x 1707 (a = 437), threaded and on one thread,
+//     against INTER_LINEAR and INTER_AREA to the same size;
+//   - the four-level preview pyramid (three halvings), against three INTER_LINEAR and
+//     three INTER_AREA halvings.
+// Each case reports the median of five runs; the ratios to OpenCV are printed at the end
+// (below 2 meets the goal).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "image/CImagePyramidInfo.h"
+#include "image/CScaleDownBilinearProcessor.h"
+#include "image/CViewImage.h"
+
+namespace {
+
+using ui::image::CImage;
+using Tile = CViewImageTile<RRGGBB8Info>;
+using Image = CViewImage<RRGGBB8Info>;
+
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;
+constexpr int32_t kRatio = 437;  // 6000 x 437 / 1024 = 2560.5; the grid gives 2560 x 1707
+
+void Describe(CImage& image) {
+    image.channels = 3;
+    image.bitsPerPixel = 24;
+    image.formatCode = ui::image::kFormat8Bit;
+}
+
+// One picture, as a view image and as an OpenCV matrix with the same bytes.
+struct Picture {
+    Image view;
+    cv::Mat mat;
+
+    Picture() : mat(kHeight, kWidth, CV_8UC3) {
+        cv::randu(mat, cv::Scalar::all(0), cv::Scalar::all(256));
+        cv::GaussianBlur(mat, mat, cv::Size(9, 9), 0);  // photo-like, not white noise
+        Describe(view);
+        view.width = kWidth;
+        view.height = kHeight;
+        view.SplitIntoTiles(1024, 1024, false);
+        for (int32_t i = 0; i < view.TileCount(); ++i) {
+            ui::image::CImageTile* tile = view.GetTile(i);
+            for (int32_t y = 0; y < tile->Height(); ++y)
+                std::memcpy(tile->pixels + y * tile->GetRowBytes(),
+                            mat.ptr(tile->top + y) + tile->left * 3, size_t(tile->Width()) * 3);
+        }
+        view.SetTilesReady(true);
+    }
+};
+
+Picture& SharedPicture() {
+    static Picture picture;
+    return picture;
+}
+
+void SetRate(benchmark::State& state) {
+    state.counters["source MP/s"] = benchmark::Counter(
+        double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Bilinear(benchmark::State& state, bool threaded) {
+    Picture& picture = SharedPicture();
+    Image target;
+    Describe(target);
+    CImage::CreateScaledTileGrid(target, picture.view, kRatio, 1024, false, false);
+    ui::image::CScaleDownBilinearProcessor<Tile, Tile> processor;
+    int32_t ratio = kRatio;
+    for (auto _ : state) {
+        if (threaded)
+            processor.Process(picture.view, target, &ratio, false);
+        else
+            processor.RunInline(picture.view, target, &ratio, false);
+        benchmark::DoNotOptimize(target.GetTile(0)->pixels);
+    }
+    SetRate(state);
+}
+
+void BM_Resize(benchmark::State& state, int interpolation, bool threaded) {
+    Picture& picture = SharedPicture();
+    cv::setNumThreads(threaded ? -1 : 1);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::resize(picture.mat, out, cv::Size(2560, 1707), 0, 0, interpolation);
+        benchmark::DoNotOptimize(out.data);
+    }
+    cv::setNumThreads(-1);
+    SetRate(state);
+}
+
+void BM_Pyramid(benchmark::State& state) {
+    Picture& picture = SharedPicture();
+    for (auto _ : state) {
+        ui::image::CImagePyramidInfo<RRGGBB8Info> pyramid;
+        pyramid.SetOption(false);
+        pyramid.CreateLevels(&picture.view, 4, true, true, ui::image::kFormat8Bit, 24, 3);
+        benchmark::DoNotOptimize(pyramid.GetLevel(3));
+    }
+    SetRate(state);
+}
+
+void BM_ResizePyramid(benchmark::State& state, int interpolation) {
+    Picture& picture = SharedPicture();
+    cv::Mat levels[3];
+    for (auto _ : state) {
+        const cv::Mat* above = &picture.mat;
+        for (cv::Mat& level : levels) {
+            cv::resize(*above, level, cv::Size((above->cols + 1) / 2, (above->rows + 1) / 2), 0, 0,
+                       interpolation);
+            above = &level;
+        }
+        benchmark::DoNotOptimize(levels[2].data);
+    }
+    SetRate(state);
+}
+
+// Keeps the median time of every case and prints the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> pairs[] = {
+            {"Bilinear/threaded", "Resize/linear"},
+            {"Bilinear/threaded", "Resize/area"},
+            {"Bilinear/one_thread", "Resize/linear_one_thread"},
+            {"Bilinear/one_thread", "Resize/area_one_thread"},
+            {"Pyramid/four_levels", "ResizePyramid/linear"},
+            {"Pyramid/four_levels", "ResizePyramid/area"},
+        };
+        std::printf("\nTime ratio to OpenCV (goal: below 2)\n");
+        for (const auto& [ours, theirs] : pairs) {
+            if (!medians.count(ours) || !medians.count(theirs))
+                continue;
+            std::printf("  %-22s / %-26s %6.2f\n", ours, theirs, medians[ours] / medians[theirs]);
+        }
+    }
+
+private:
+    std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto add = [](const char* name, auto fn) {
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true)
+            ->UseRealTime();
+    };
+    add("Bilinear/threaded", [](benchmark::State& s) { BM_Bilinear(s, true); });
+    add("Bilinear/one_thread", [](benchmark::State& s) { BM_Bilinear(s, false); });
+    add("Resize/linear", [](benchmark::State& s) { BM_Resize(s, cv::INTER_LINEAR, true); });
+    add("Resize/area", [](benchmark::State& s) { BM_Resize(s, cv::INTER_AREA, true); });
+    add("Resize/linear_one_thread",
+        [](benchmark::State& s) { BM_Resize(s, cv::INTER_LINEAR, false); });
+    add("Resize/area_one_thread", [](benchmark::State& s) { BM_Resize(s, cv::INTER_AREA, false); });
+    add("Pyramid/four_levels", BM_Pyramid);
+    add("ResizePyramid/linear", [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_LINEAR); });
+    add("ResizePyramid/area", [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_AREA); });
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,153 @@
+#include "image/CImageScaleDown.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "image/CScaleDownBilinearProcessor.h"
+#include "image/tests/TestImages.h"
+#include "platform/loop/UiLoop.h"
+
+namespace {
+
+using ui::image::CImage;
+using ui::image::test::MakeScaledTarget;
+using ui::image::test::MakeViewImage;
+using ui::image::test::NoiseByte;
+using ui::image::test::ReadPicture;
+
+// The service as its owner sees it, with a look at its controller.
+class ScaleDownService : public CImageScaleDown {
+public:
+    int32_t Pending() const { return controller.PendingCount(0); }
+    int32_t Running() const { return controller.RunningCount(0); }
+};
+
+class ImageScaleDownTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(qv::platform::EnsureHeadlessApplication()); }
+
+    // Pumps the UI loop until done() holds; false after 20 s.
+    template <class Done>
+    static bool PumpUntil(Done done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            qv::platform::PumpEvents();
+        }
+        return true;
+    }
+
+    static void PumpAFewTimes() {
+        for (int i = 0; i < 5; ++i) {
+            qv::platform::PostToUiThread([] {});
+            qv::platform::PumpEvents();
+        }
+    }
+
+    template <class P>
+    static std::unique_ptr<CViewImage<P>> Noise(int32_t width, int32_t height, int32_t tile) {
+        return MakeViewImage<P>(width, height, tile, tile, [](int32_t x, int32_t y, int32_t c) {
+            return NoiseByte(x, y, c, 17);
+        });
+    }
+
+    // What the bilinear processor makes of source at a / 1024.
+    template <class P>
+    static std::vector<uint8_t> Expected(CImage& source, int32_t a) {
+        auto target = MakeScaledTarget<P>(source, a, 1024);
+        ui::image::CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
+        processor.RunInline(source, *target, &a, false);
+        return ReadPicture(*target);
+    }
+
+    int completions = 0;
+};
+
+TEST_F(ImageScaleDownTest, ScalesEveryTileAndReportsOnce) {
+    auto source = Noise<RRGGBB8Info>(300, 200, 100);  // 3 x 2 tiles
+    auto target = MakeScaledTarget<RRGGBB8Info>(*source, 437, 1024);
+    ScaleDownService service;
+    ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 437));
+    EXPECT_EQ(service.Pending(), 6);
+    EXPECT_GE(service.GetCurrentJob(), 2);
+    service.onComplete = [&] { ++completions; };
+    EXPECT_TRUE(service.WaitForJob(true));
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(target->AreAllTilesReady());
+    EXPECT_EQ(ReadPicture(*target), Expected<RRGGBB8Info>(*source, 437));
+}
+
+TEST_F(ImageScaleDownTest, RunsFromThePumpTimer) {
+    auto source = Noise<RRGGBBAA8Info>(256, 256, 64);
+    auto target = MakeScaledTarget<RRGGBBAA8Info>(*source, 300, 1024);
+    ScaleDownService service;
+    ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 300));
+    service.onComplete = [&] { ++completions; };
+    EXPECT_TRUE(service.WaitForJob(false));
+    ASSERT_TRUE(PumpUntil([&] { return completions > 0; }));
+    // The next ticks find nothing to do; the callback does not come again.
+    PumpAFewTimes();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(ReadPicture(*target), Expected<RRGGBBAA8Info>(*source, 300));
+}
+
+TEST_F(ImageScaleDownTest, ASupersededJobNeverReportsCompletion) {
+    auto large = Noise<RRGGBB8Info>(1500, 1500, 2048);  // one tile, a few milliseconds
+    auto first = MakeScaledTarget<RRGGBB8Info>(*large, 700, 1024);
+    ScaleDownService service;
+    ASSERT_TRUE(service.ScaleDown(large.get(), first.get(), 700));
+    int firstCompletions = 0;
+    service.onComplete = [&] { ++firstCompletions; };
+    service.WaitForJob(false);
+    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0 || firstCompletions > 0; }));
+    // The first job's only tile runs (or has just finished) and nothing of it is pending: a
+    // new request stops it, and its stale callback must not report a half-scaled image.
+    auto source = Noise<RRGGBBAA8Info>(200, 100, 64);
+    auto second = MakeScaledTarget<RRGGBBAA8Info>(*source, 512, 1024);
+    const int64_t firstJob = service.GetCurrentJob();
+    ASSERT_TRUE(service.ScaleDown(source.get(), second.get(), 512));
+    EXPECT_EQ(firstCompletions, 0);
+    EXPECT_EQ(service.GetCurrentJob(), firstJob + 1);
+    service.onComplete = [&] { ++completions; };
+    service.WaitForJob(true);
+    EXPECT_EQ(firstCompletions, 0);
+    EXPECT_EQ(completions, 1);
+    // The 4-channel source went through the RGBA processor after the RGB job.
+    EXPECT_EQ(ReadPicture(*second), Expected<RRGGBBAA8Info>(*source, 512));
+}
+
+TEST_F(ImageScaleDownTest, CancelDropsTheJobWithoutCallback) {
+    auto source = Noise<RRGGBB8Info>(1200, 1200, 300);
+    auto target = MakeScaledTarget<RRGGBB8Info>(*source, 400, 1024);
+    ScaleDownService service;
+    ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 400));
+    service.onComplete = [&] { ++completions; };
+    service.WaitForJob(false);
+    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0 || completions > 0; }));
+    service.Cancel();
+    EXPECT_EQ(service.GetCurrentJob(), 0);
+    EXPECT_FALSE(service.WaitForJob(true));
+    EXPECT_EQ(service.Pending(), 0);
+    EXPECT_EQ(service.Running(), 0);
+    PumpAFewTimes();
+    EXPECT_EQ(completions, 0);
+}
+
+TEST_F(ImageScaleDownTest, RefusalsAndEmptySources) {
+    auto source = Noise<RRGGBB8Info>(64, 64, 64);
+    ScaleDownService service;
+    EXPECT_FALSE(service.ScaleDown(nullptr, source.get(), 512));
+    EXPECT_FALSE(service.ScaleDown(source.get(), nullptr, 512));
+    EXPECT_FALSE(service.WaitForJob(true));  // no job yet
+    CViewImage<RRGGBB8Info> empty;
+    CViewImage<RRGGBB8Info> emptyTarget;
+    ASSERT_TRUE(service.ScaleDown(&empty, &emptyTarget, 512));
+    service.onComplete = [&] { ++completions; };
+    EXPECT_TRUE(service.WaitForJob(true));
+    EXPECT_EQ(completions, 0);  // nothing ran, so nothing finished
+}
+
+}  // namespace
