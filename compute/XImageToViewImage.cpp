@@ -1,0 +1,208 @@
+#include "compute/XImageToViewImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "compute/ColourKernels.h"
+#include "compute/SourceLayout.h"
+#include "compute/xBuffer.h"
+#include "image/CImageTile.h"
+#include "image/PixelTypes.h"
+#include "platform/loop/UiLoop.h"
+
+namespace {
+
+using qv::filter::xImage;
+using ui::image::CImage;
+using ui::image::CImageTile;
+
+constexpr int32_t kTileSize = 1024;
+constexpr int32_t kMaskFormat = 0x413;
+
+// The bytes of one pixel of an interleaved engine image, or of one sample of a planar one.
+int64_t BytesPerStep(const xImage& image) {
+    const bool planar = (image.GetFormat() & 0x200) != 0;
+    return static_cast<int64_t>(image.GetBytesPerChannel() * (planar ? 1 : image.GetChannels()));
+}
+
+// Whether a tile of pixelBytes holds the engine image's pixels byte for byte.
+bool CopiesBytes(const xImage& engine, int32_t pixelBytes) {
+    const bool planar = (engine.GetFormat() & 0x200) != 0;
+    return !planar &&
+           static_cast<uint64_t>(pixelBytes) == engine.GetChannels() * engine.GetBytesPerChannel();
+}
+
+bool TilesCanHold(const xImage& engine, const CImage& view) {
+    for (int32_t i = 0; i < view.TileCount(); ++i) {
+        const int32_t pixelBytes = view.GetTile(i)->GetPixelBytes();
+        if (!CopiesBytes(engine, pixelBytes) && pixelBytes != 3 && pixelBytes != 4)
+            return false;
+    }
+    return true;
+}
+
+// Row y of an image from column `left` on, and the distance between its planes.
+struct SourceRow {
+    const uint8_t* data = nullptr;
+    int64_t planeBytes = 0;
+};
+
+SourceRow RowOf(const xImage* image, int32_t y, int32_t left) {
+    if (image == nullptr || image->GetBuffer() == nullptr)
+        return {};
+    const qv::parallel::xBuffer& buffer = *image->GetBuffer();
+    const uint8_t* row = buffer.RowPointer(y);
+    if (row == nullptr)
+        return {};
+    const qv::parallel::ChunkInfo chunk = buffer.GetChunkInfo(y);
+    return {row + int64_t{left} * BytesPerStep(*image),
+            static_cast<int64_t>(chunk.rows * chunk.rowBytes)};
+}
+
+// `width` pixels of an engine row as 8-bit display pixels of pixelBytes (3 or 4).
+void ConvertForDisplay(int32_t format, const SourceRow& row, int32_t width, int32_t pixelBytes,
+                       std::vector<uint8_t>& bgr, uint8_t* dst) {
+    if (pixelBytes == 3) {
+        qv::filter::generic::ConvertRowToBgr24(format, row.data, row.planeBytes, width, dst);
+        return;
+    }
+    bgr.resize(static_cast<size_t>(width) * 3);
+    if (!qv::filter::generic::ConvertRowToBgr24(format, row.data, row.planeBytes, width,
+                                                bgr.data()))
+        return;
+    qv::filter::generic::VisitSourceLayout(format, row.data, row.planeBytes, [&](auto in) {
+        constexpr auto kDepth = decltype(in)::kDepth;
+        constexpr int kShift = kDepth == qv::filter::generic::SampleDepth::k8 ? 0 : 8;
+        for (int64_t x = 0; x < width; ++x) {
+            std::memcpy(dst + x * 4, bgr.data() + x * 3, 3);
+            dst[x * 4 + 3] = static_cast<uint8_t>(in[x].a >> kShift);
+        }
+    });
+}
+
+// What a tile row is made of: the engine image, and for a blend its mask and second image.
+struct Sources {
+    const xImage* engine;
+    const xImage* mask;    // null: no blend
+    const xImage* second;  // null: blend over black
+};
+
+void FillTile(const Sources& from, CImageTile& tile) {
+    const int32_t width = tile.Width();
+    const int32_t pixelBytes = tile.GetPixelBytes();
+    const int32_t format = from.engine->GetFormat();
+    const bool copy = CopiesBytes(*from.engine, pixelBytes);
+    const size_t rowLength = static_cast<size_t>(width) * pixelBytes;
+    std::vector<uint8_t> bgr, engineRow(rowLength), secondRow(rowLength, 0);
+    for (int32_t r = 0; r < tile.Height(); ++r) {
+        const int32_t y = tile.top + r;
+        uint8_t* dst = tile.pixels + int64_t{r} * tile.GetRowBytes();
+        const SourceRow row = RowOf(from.engine, y, tile.left);
+        if (row.data == nullptr)
+            continue;
+        if (copy) {
+            std::memcpy(dst, row.data, rowLength);
+            continue;
+        }
+        if (from.mask == nullptr) {
+            ConvertForDisplay(format, row, width, pixelBytes, bgr, dst);
+            continue;
+        }
+        const SourceRow mask = RowOf(from.mask, y, tile.left);
+        ConvertForDisplay(format, row, width, pixelBytes, bgr, engineRow.data());
+        if (const SourceRow second = RowOf(from.second, y, tile.left); second.data != nullptr)
+            ConvertForDisplay(format, second, width, pixelBytes, bgr, secondRow.data());
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t m = mask.data != nullptr ? mask.data[x] : 0;
+            for (int32_t c = 0; c < pixelBytes; ++c) {
+                const size_t at = static_cast<size_t>(x) * pixelBytes + c;
+                dst[at] =
+                    static_cast<uint8_t>((secondRow[at] * (255 - m) + engineRow[at] * m) >> 8);
+            }
+        }
+    }
+}
+
+// One thread per tile, started in batches of the hardware threads (at least 2) and joined
+// in start order before the next batch starts.
+void FillTiles(const Sources& from, CImage& view) {
+    const auto batch = static_cast<int32_t>(std::max(2u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (int32_t first = 0; first < view.TileCount(); first += batch) {
+        const int32_t end = std::min(view.TileCount(), first + batch);
+        try {
+            for (int32_t i = first; i < end; ++i)
+                threads.emplace_back(FillTile, std::cref(from), std::ref(*view.GetTile(i)));
+        } catch (...) {
+            for (std::thread& thread : threads)
+                thread.join();
+            throw;
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+    }
+}
+
+bool SameSize(const xImage& a, const xImage& b) {
+    return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight();
+}
+
+}  // namespace
+
+bool CopyXImageToViewImageTiles(const xImage* engine, CImage* view) {
+    if (!qv::platform::IsUiThread())
+        return false;
+    if (engine == nullptr || view == nullptr || view->TileCount() == 0)
+        return false;
+    if (engine->GetBitsPerPixel() != static_cast<uint64_t>(view->bitsPerPixel) ||
+        engine->GetWidth() != static_cast<uint64_t>(view->width) ||
+        engine->GetHeight() != static_cast<uint64_t>(view->height))
+        return false;
+    if (!TilesCanHold(*engine, *view))
+        return false;
+    view->InvalidateTiles();
+    FillTiles({engine, nullptr, nullptr}, *view);
+    return true;
+}
+
+bool BuildViewImageFromXImage(const xImage* engine, const xImage* mask, const xImage* second,
+                              CImage* view, bool threeChannels) {
+    if (engine == nullptr || view == nullptr)
+        return false;
+    view->DeleteTiles();
+    const int32_t formatCode = ui::image::FormatCodeOfEngineFormat(engine->GetFormat());
+    constexpr uint64_t kMaxSide = std::numeric_limits<int32_t>::max();
+    if (formatCode == 0 || engine->GetWidth() > kMaxSide || engine->GetHeight() > kMaxSide)
+        return false;
+    // The mask blends planar images only; a blend reads the other images row by row.
+    const bool blend = mask != nullptr && (engine->GetFormat() & 0x200) != 0;
+    if (blend && (mask->GetFormat() != kMaskFormat || !SameSize(*mask, *engine) ||
+                  (second != nullptr &&
+                   (second->GetFormat() != engine->GetFormat() || !SameSize(*second, *engine)))))
+        return false;
+    view->formatCode = formatCode;
+    view->width = static_cast<int32_t>(engine->GetWidth());
+    view->height = static_cast<int32_t>(engine->GetHeight());
+    view->bitsPerPixel = static_cast<int32_t>(engine->GetBitsPerPixel());
+    view->channels = static_cast<int32_t>(engine->GetChannels());
+    if (threeChannels) {
+        if (view->bitsPerPixel == 32)
+            view->bitsPerPixel = 24;
+        else if (view->bitsPerPixel == 64)
+            view->bitsPerPixel = 48;
+        view->channels = 3;
+    }
+    view->flipped = false;
+    if (!view->SplitIntoTiles(kTileSize, kTileSize, false))
+        return false;
+    if (!TilesCanHold(*engine, *view)) {
+        view->DeleteTiles();
+        return false;
+    }
+    FillTiles({engine, blend ? mask : nullptr, blend ? second : nullptr}, *view);
+    return true;
+}

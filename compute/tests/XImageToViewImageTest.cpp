@@ -1,0 +1,332 @@
+#include "compute/XImageToViewImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "compute/YccPixel.h"
+#include "compute/tests/LayoutFixture.h"
+#include "compute/xBuffer.h"
+#include "compute/xImageBuilder.h"
+#include "compute/xcpu_device.h"
+#include "image/CViewImage.h"
+#include "platform/loop/UiLoop.h"
+
+namespace {
+
+using qv::filter::xImage;
+using qv::filter::generic::test::LayoutCase;
+using qv::filter::generic::test::Sample4;
+using ui::image::CImage;
+using ui::image::CImageTile;
+
+// A byte of the test pattern: the same (x, y, channel) always gives the same byte.
+uint8_t Pattern(int64_t x, int64_t y, int channel) {
+    uint32_t h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u ^
+                 static_cast<uint32_t>(channel + 1) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return static_cast<uint8_t>(h >> 24);
+}
+
+// The display byte is the high byte of a 16-bit sample; the low byte differs from it so
+// that a reader taking the wrong byte is seen.
+int32_t Sample(const LayoutCase& layout, int64_t x, int64_t y, int channel) {
+    const int32_t v = Pattern(x, y, channel);
+    return layout.bytesPerSample == 1 ? v : (v << 8) | (v ^ 0x5A);
+}
+
+// The engine image's bytes of row y, in memory order, from column 0.
+std::vector<uint8_t> EngineRowBytes(const xImage& image, int32_t y) {
+    const size_t bytes = image.GetWidth() * image.GetChannels() * image.GetBytesPerChannel();
+    const uint8_t* row = image.GetBuffer()->RowPointer(y);
+    return std::vector<uint8_t>(row, row + bytes);
+}
+
+class XImageToViewImageTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(qv::platform::EnsureHeadlessApplication()); }
+
+    std::unique_ptr<xImage> Engine(int32_t format, uint64_t width, uint64_t height) {
+        return std::unique_ptr<xImage>(qv::filter::xImageBuilder()
+                                           .SetDevice(device.get())
+                                           .SetWidth(width)
+                                           .SetHeight(height)
+                                           .SetFormat(format)
+                                           .SetZeroFill(true)
+                                           .Build());
+    }
+
+    // Fills every row of an engine image of this layout with the pattern.
+    void Fill(xImage& image, const LayoutCase& layout) {
+        for (int32_t y = 0; y < static_cast<int32_t>(image.GetHeight()); ++y) {
+            std::vector<Sample4> pixels;
+            for (uint64_t x = 0; x < image.GetWidth(); ++x) {
+                const auto xi = static_cast<int64_t>(x);
+                pixels.push_back({Sample(layout, xi, y, 0), Sample(layout, xi, y, 1),
+                                  Sample(layout, xi, y, 2), Sample(layout, xi, y, 3)});
+            }
+            const qv::parallel::ChunkInfo chunk = image.GetBuffer()->GetChunkInfo(y);
+            qv::filter::generic::test::EncodePixels(
+                layout, pixels, image.GetBuffer()->RowPointer(y),
+                static_cast<int64_t>(chunk.rows * chunk.rowBytes));
+        }
+    }
+
+    // The display pixels a tile of pixelBytes must hold for pixel (x, y).
+    static std::vector<uint8_t> DisplayPixel(const LayoutCase& layout, int64_t x, int64_t y,
+                                             int pixelBytes) {
+        const bool grey = layout.order == "Y";
+        const auto byte = [&](int channel) {
+            return static_cast<uint8_t>(Pattern(x, y, grey ? 0 : channel));
+        };
+        std::vector<uint8_t> bgra = {byte(2), byte(1), byte(0)};
+        if (pixelBytes == 4)
+            bgra.push_back(layout.order.find('A') == std::string::npos ? 255 : byte(3));
+        return bgra;
+    }
+
+    // Every pixel of every tile of view as the layout's engine image must give it.
+    static void ExpectDisplayPixels(const xImage& engine, const LayoutCase& layout,
+                                    const CImage& view) {
+        for (int32_t i = 0; i < view.TileCount(); ++i) {
+            const CImageTile* tile = view.GetTile(i);
+            const int32_t n = tile->GetPixelBytes();
+            const bool copied =
+                !layout.planar && uint64_t(n) == engine.GetChannels() * engine.GetBytesPerChannel();
+            for (int32_t r = 0; r < tile->Height(); ++r) {
+                const int32_t y = tile->top + r;
+                const uint8_t* row = tile->pixels + r * tile->GetRowBytes();
+                const std::vector<uint8_t> engineRow = EngineRowBytes(engine, y);
+                std::vector<uint8_t> want;
+                for (int32_t x = 0; x < tile->Width(); ++x) {
+                    const int64_t ix = tile->left + x;
+                    if (copied) {
+                        want.insert(want.end(), engineRow.begin() + ix * n,
+                                    engineRow.begin() + (ix + 1) * n);
+                    } else {
+                        const std::vector<uint8_t> pixel = DisplayPixel(layout, ix, y, n);
+                        want.insert(want.end(), pixel.begin(), pixel.end());
+                    }
+                }
+                ASSERT_EQ(std::vector<uint8_t>(row, row + want.size()), want)
+                    << std::hex << layout.format << std::dec << " tile " << i << " row " << y
+                    << " in " << n << "-byte pixels";
+            }
+        }
+    }
+
+    std::unique_ptr<qv::parallel::xcpu_device> device{qv::parallel::CreateCpuDevice("cpu")};
+};
+
+template <class P>
+void ExpectHeader(const CImage& view, int32_t format, int32_t bits, int32_t channels) {
+    EXPECT_EQ(view.formatCode, format);
+    EXPECT_EQ(view.bitsPerPixel, bits);
+    EXPECT_EQ(view.channels, channels);
+    EXPECT_EQ(view.width, 1600);
+    EXPECT_EQ(view.height, 40);
+    EXPECT_FALSE(view.flipped);
+    EXPECT_EQ(view.TileCount(), 2);  // 1024 and 576 wide
+}
+
+TEST_F(XImageToViewImageTest, EveryRgbAndGreyFormatFillsBothViewKinds) {
+    // 40 rows lie in two chunks (32 and 8 rows), whose planes lie differently far apart.
+    struct Expected {
+        int32_t format, viewFormat;
+    } mapped[] = {
+        {0x413, ui::image::kFormatMask8},
+        {0x814, ui::image::kFormatMask16},
+        {0x501, 1},
+        {0x502, 1},
+        {0x603, 1},
+        {0x909, 2},
+        {0x90a, 2},
+        {0xa0b, 2},
+        {0x1504, 1},
+        {0x1505, 1},
+        {0x1506, 1},
+        {0x1507, 1},
+        {0x1608, 1},
+        {0x190c, 2},
+        {0x190d, 2},
+        {0x190e, 2},
+        {0x190f, 2},
+        {0x1a10, 2},
+    };
+    std::vector<LayoutCase> layouts = qv::filter::generic::test::AllRgbLayouts();
+    for (const LayoutCase& grey : qv::filter::generic::test::GreyLayouts())
+        if (grey.format != 0x818)
+            layouts.push_back(grey);
+    ASSERT_EQ(layouts.size(), std::size(mapped));
+    for (const LayoutCase& layout : layouts) {
+        auto engine = Engine(layout.format, 1600, 40);
+        ASSERT_NE(engine, nullptr);
+        Fill(*engine, layout);
+        const auto bits = static_cast<int32_t>(engine->GetBitsPerPixel());
+        const auto channels = static_cast<int32_t>(engine->GetChannels());
+        const int32_t viewFormat =
+            std::find_if(std::begin(mapped), std::end(mapped), [&](const Expected& e) {
+                return e.format == layout.format;
+            })->viewFormat;
+
+        CViewImage<RRGGBB8Info> rgb;
+        ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &rgb, false))
+            << std::hex << layout.format;
+        ExpectHeader<RRGGBB8Info>(rgb, viewFormat, bits, channels);
+        ExpectDisplayPixels(*engine, layout, rgb);
+
+        CViewImage<RRGGBBAA8Info> rgba;
+        ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &rgba, false));
+        ExpectDisplayPixels(*engine, layout, rgba);
+
+        // The refresh writes the same pixels into the tiles it finds.
+        for (int32_t i = 0; i < rgba.TileCount(); ++i) {
+            CImageTile* tile = rgba.GetTile(i);
+            std::memset(tile->pixels, 0, static_cast<size_t>(tile->GetRowBytes() * tile->Height()));
+        }
+        ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &rgba));
+        ExpectDisplayPixels(*engine, layout, rgba);
+    }
+}
+
+TEST_F(XImageToViewImageTest, WorkingPixelsAreShownThroughTheInverseMatrix) {
+    auto engine = Engine(qv::filter::generic::kYccFormat, 1100, 35);
+    ASSERT_NE(engine, nullptr);
+    for (int32_t y = 0; y < 35; ++y) {
+        auto* words = reinterpret_cast<uint16_t*>(engine->GetBuffer()->RowPointer(y));
+        for (int32_t x = 0; x < 1100; ++x) {
+            uint16_t* p = words + x * 4;
+            qv::filter::generic::StoreYcc(p, Pattern(x, y, 0) * 172 - 2000,
+                                          Pattern(x, y, 1) * 170 - 22000,
+                                          Pattern(x, y, 2) * 170 - 22000, Pattern(x, y, 3) * 128);
+        }
+    }
+    CViewImage<RRGGBBAA8Info> view;
+    ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, false));
+    EXPECT_EQ(view.formatCode, ui::image::kFormatYcc);
+    EXPECT_EQ(view.bitsPerPixel, 64);
+    ASSERT_EQ(view.TileCount(), 1);  // 1100 = 1024 + 76, which joins the tile
+    const CImageTile* tile = view.GetTile(0);
+    for (int32_t y = 0; y < 35; ++y) {
+        const auto* words = reinterpret_cast<const uint16_t*>(engine->GetBuffer()->RowPointer(y));
+        for (int32_t x = 0; x < 1100; ++x) {
+            uint8_t bgr[3];
+            qv::filter::generic::YccToBgr24(words + x * 4, bgr);
+            const uint8_t* got = tile->pixels + y * tile->GetRowBytes() + x * 4;
+            ASSERT_EQ(std::vector<uint8_t>(got, got + 4),
+                      (std::vector<uint8_t>{bgr[0], bgr[1], bgr[2],
+                                            uint8_t((words[x * 4 + 1] & 0x7FFF) >> 7)}))
+                << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(XImageToViewImageTest, FormatsWithoutATiledFormAreRefused) {
+    for (int32_t format : {0x412, 0x818, 0x4015, 0x4016, 0x4017}) {
+        auto engine = Engine(format, 64, 8);
+        ASSERT_NE(engine, nullptr);
+        CViewImage<RRGGBBAA8Info> view;
+        view.width = 64;
+        view.height = 8;
+        ASSERT_TRUE(view.SplitIntoTiles(32, 8, false));
+        EXPECT_FALSE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, false))
+            << std::hex << format;
+        EXPECT_EQ(view.TileCount(), 0);  // the old tiles are gone all the same
+    }
+    CViewImage<RRGGBB8Info> view;
+    EXPECT_FALSE(BuildViewImageFromXImage(nullptr, nullptr, nullptr, &view, false));
+    auto engine = Engine(0x501, 8, 8);
+    EXPECT_FALSE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, nullptr, false));
+}
+
+TEST_F(XImageToViewImageTest, RebuildCutsTilesOf1024) {
+    struct Case {
+        uint64_t width;
+        int32_t tiles;
+    } cases[] = {{1535, 1}, {1536, 2}, {2600, 3}, {5 * 1024, 5}};
+    for (const Case& c : cases) {
+        auto engine = Engine(0x501, c.width, 3);
+        CViewImage<RRGGBB8Info> view;
+        ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, false));
+        EXPECT_EQ(view.TileCount(), c.tiles) << c.width;
+        EXPECT_EQ(view.GetTile(c.tiles - 1)->right, static_cast<int32_t>(c.width));
+    }
+}
+
+TEST_F(XImageToViewImageTest, ThreeChannelsOfAFourChannelImage) {
+    const LayoutCase layout{0x1504, 1, false, "ARGB"};
+    auto engine = Engine(layout.format, 1600, 40);
+    Fill(*engine, layout);
+    CViewImage<RRGGBB8Info> view;
+    ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, true));
+    EXPECT_EQ(view.bitsPerPixel, 24);
+    EXPECT_EQ(view.channels, 3);
+    ExpectDisplayPixels(*engine, layout, view);  // colour without alpha, never 4 bytes
+    const LayoutCase wide{0x190d, 2, false, "RGBA"};
+    auto deep = Engine(wide.format, 1600, 40);
+    Fill(*deep, wide);
+    ASSERT_TRUE(BuildViewImageFromXImage(deep.get(), nullptr, nullptr, &view, true));
+    EXPECT_EQ(view.bitsPerPixel, 48);
+    ExpectDisplayPixels(*deep, wide, view);
+}
+
+TEST_F(XImageToViewImageTest, MaskBlendsAPlanarImageOverTheSecond) {
+    const LayoutCase layout{0x603, 1, true, "RGB"};
+    auto engine = Engine(0x603, 1200, 40);
+    auto second = Engine(0x603, 1200, 40);
+    auto mask = Engine(0x413, 1200, 40);
+    Fill(*engine, layout);
+    for (int32_t y = 0; y < 40; ++y) {
+        const qv::parallel::ChunkInfo chunk = second->GetBuffer()->GetChunkInfo(y);
+        uint8_t* row = second->GetBuffer()->RowPointer(y);
+        for (int plane = 0; plane < 3; ++plane)
+            std::memset(row + plane * chunk.rows * chunk.rowBytes, 40 + plane, 1200);
+        uint8_t* m = mask->GetBuffer()->RowPointer(y);
+        for (int32_t x = 0; x < 1200; ++x)
+            m[x] = static_cast<uint8_t>(x * 7 + y);
+    }
+    const xImage* const unders[] = {second.get(), nullptr};
+    for (const xImage* under : unders) {
+        CViewImage<RRGGBB8Info> view;
+        ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), mask.get(), under, &view, false));
+        const CImageTile* tile = view.GetTile(0);
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 1200; ++x) {
+                const int32_t m = mask->GetBuffer()->RowPointer(y)[x];
+                const std::vector<uint8_t> top = DisplayPixel(layout, x, y, 3);
+                for (int c = 0; c < 3; ++c) {
+                    const int32_t below = under != nullptr ? 40 + (2 - c) : 0;  // B, G, R
+                    ASSERT_EQ(tile->pixels[y * tile->GetRowBytes() + x * 3 + c],
+                              (below * (255 - m) + top[c] * m) >> 8)
+                        << x << ", " << y << ", " << c;
+                }
+            }
+    }
+    // A mask that does not fit is refused.
+    auto small = Engine(0x413, 100, 40);
+    CViewImage<RRGGBB8Info> view;
+    EXPECT_FALSE(BuildViewImageFromXImage(engine.get(), small.get(), second.get(), &view, false));
+}
+
+TEST_F(XImageToViewImageTest, RefreshRefusals) {
+    auto engine = Engine(0x501, 64, 8);
+    CViewImage<RRGGBB8Info> view;
+    EXPECT_FALSE(CopyXImageToViewImageTiles(engine.get(), &view));  // no tiles yet
+    ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, false));
+    EXPECT_TRUE(CopyXImageToViewImageTiles(engine.get(), &view));
+    bool fromWorker = true;
+    std::thread([&] { fromWorker = CopyXImageToViewImageTiles(engine.get(), &view); }).join();
+    EXPECT_FALSE(fromWorker);  // only the user-interface thread refreshes
+    auto wider = Engine(0x501, 65, 8);
+    EXPECT_FALSE(CopyXImageToViewImageTiles(wider.get(), &view));
+    auto deeper = Engine(0x909, 64, 8);
+    EXPECT_FALSE(CopyXImageToViewImageTiles(deeper.get(), &view));  // 48 bits, not 24
+    EXPECT_FALSE(CopyXImageToViewImageTiles(nullptr, &view));
+    EXPECT_FALSE(CopyXImageToViewImageTiles(engine.get(), nullptr));
+}
+
+}  // namespace
