@@ -14,10 +14,10 @@
 #include "compute/RowKernel.h"
 #include "compute/YccPixel.h"
 #include "compute/tests/ImageFixture.h"
+#include "engines/grain/tests/WorkingPixelFixture.h"
 
 namespace kd = qv::filter::processor::kd;
 using qv::filter::generic::test::BytesOf;
-using qv::filter::generic::test::Launch;
 using qv::filter::generic::test::RowOf;
 using qv::filter::generic::test::Workbench;
 using qv::parallel::KernelArg;
@@ -77,10 +77,10 @@ TEST(BlurRadius, TruncatedInSinglePrecision) {
     }
 }
 
+using kd::test::Fill;
+using kd::test::Px;
+
 // Working pixels as rows of words.
-struct Px {
-    int32_t y, cr, cb, alpha;
-};
 
 std::vector<uint16_t> RowOfPixels(const std::vector<Px>& pixels) {
     std::vector<uint16_t> row(pixels.size() * 4);
@@ -172,23 +172,11 @@ TEST(VerticalBlurRow, CentreAndClampedRows) {
 class GrainBlurKernelsTest : public ::testing::Test {
 protected:
     static std::unique_ptr<Workbench> MakeBench(uint32_t workers) {
-        auto bench = std::make_unique<Workbench>(workers);
         static const qv::filter::KernelEntry kEntries[] = {
             {kd::kApplyKDHorizontalBlur, qv::filter::RowKernel<kd::apply_KD_horizontal_blur>},
             {kd::kApplyKDVerticalBlur, qv::filter::RowKernel<kd::apply_KD_vertical_blur>},
         };
-        EXPECT_TRUE(qv::filter::RegisterKernels(bench->device(), kEntries));
-        return bench;
-    }
-
-    static void Fill(qv::filter::xImage* image, const std::function<Px(int, int)>& pixel) {
-        for (int y = 0; y < static_cast<int>(image->GetHeight()); ++y) {
-            uint16_t* row = RowOf<uint16_t>(image, y);
-            for (int x = 0; x < static_cast<int>(image->GetWidth()); ++x) {
-                const Px p = pixel(x, y);
-                qv::filter::generic::StoreYcc(row + x * 4, p.y, p.cr, p.cb, p.alpha);
-            }
-        }
+        return kd::test::BenchWith(workers, kEntries);
     }
 
     // Both passes, A -> B -> A, as the filter stage launches them; the weights buffer wraps

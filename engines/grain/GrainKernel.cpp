@@ -1,0 +1,149 @@
+#include "engines/grain/GrainKernel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compute/KernelRows.h"
+#include "compute/YccPixel.h"
+#include "engines/grain/GrainTargetLayout.h"
+#include "engines/grain/KDFilterGlobalData.h"
+
+namespace qv::filter::processor::kd {
+
+namespace {
+
+using generic::kYccWords;
+using generic::SignedFirst;
+
+enum GrainArg : size_t {
+    kLook,
+    kTarget,
+    kLevel1,
+    kLumaPlane,
+    kRedPlane,
+    kBluePlane,
+    kSide,
+    kLumaAmount,
+    kRedAmount,
+    kBlueAmount,
+    kMonochrome,
+    kResponse,
+    kWidth,
+    kHeight,
+};
+
+constexpr int32_t kPlaneMask = kGrainPlaneSide - 1;
+constexpr int kPlaneShift = 10;  // log2 of the plane side
+static_assert(kGrainPlaneSide == 1 << kPlaneShift);
+constexpr int32_t kChromaLow = -22472;
+constexpr int32_t kChromaHigh = 22479;
+
+template <class Target>
+void GrainPixels(const GrainRowSettings& s, const uint16_t* look, const uint16_t* level1,
+                 const std::array<const int32_t*, 3>& grain, int32_t width, const Target& out) {
+    for (int64_t x = 0; x < width; ++x) {
+        const int64_t i = x & kPlaneMask;
+        const int32_t strength =
+            GrainResponseAt(s.response, SignedFirst(level1 + (x >> 1) * kYccWords));
+        const uint16_t* p = look + x * kYccWords;
+        const GrainRgb c =
+            GrainPixel(s, SignedFirst(p), static_cast<int16_t>(p[2]), static_cast<int16_t>(p[3]),
+                       grain[0][i], grain[1][i], grain[2][i], strength);
+        out.Put(x, c.r, c.g, c.b, p[1] & 0x7FFF);
+    }
+}
+
+}  // namespace
+
+GrainRowSettings GrainRowSettingsOf(int32_t lumaAmount, bool monochrome,
+                                    const std::array<int32_t, 11>& response) {
+    return {GrainHighlightBand(lumaAmount), GrainHighlightShift(lumaAmount), monochrome, response};
+}
+
+int32_t GrainResponseAt(const std::array<int32_t, 11>& response, int32_t l) {
+    // The pyramid keeps Y within 0 .. white; a brightness outside takes the nearer end.
+    l = std::clamp(l, 0, kGrainWhite);
+    const int32_t k = l >> 12;
+    if (k >= 10) {
+        return response[10];
+    }
+    const int32_t base = 4096 * k;
+    return ((l - base) * response[k + 1] + response[k] * (base - l + 4096)) >> 12;
+}
+
+GrainRgb GrainPixel(const GrainRowSettings& settings, int32_t y, int32_t cr, int32_t cb, int32_t g1,
+                    int32_t g2, int32_t g3, int32_t s) {
+    if (s != 128) {
+        g1 = (g1 * s) >> 7;
+        if (!settings.monochrome) {
+            g2 = (g2 * s) >> 7;
+            g3 = (g3 * s) >> 7;
+        }
+    }
+    if (kGrainWhite - y < settings.band) {
+        g1 -= (settings.band - kGrainWhite + y) >> settings.shift;
+    }
+    const int32_t luma = std::clamp(y + g1, 0, kGrainWhite);
+    int32_t red = 0;
+    int32_t blue = 0;
+    if (!settings.monochrome) {
+        red = std::clamp(cr + g2, kChromaLow, kChromaHigh);
+        blue = std::clamp(cb + g3, kChromaLow, kChromaHigh);
+    }
+    const int32_t m = luma * 1526;
+    return {GrainChannelOf(m + 2092 * red), GrainChannelOf(m - 1066 * red - 516 * blue),
+            GrainChannelOf(m + 2644 * blue)};
+}
+
+bool GrainRow(const GrainRowSettings& settings, const uint16_t* look, const uint16_t* level1,
+              const std::array<const int32_t*, 3>& grain, int32_t format, uint8_t* target,
+              int64_t planeBytes, int32_t width) {
+    return VisitGrainTargetLayout(format, target, planeBytes, [&](const auto& out) {
+        GrainPixels(settings, look, level1, grain, width, out);
+    });
+}
+
+bool IsGrainTargetFormat(int32_t format) {
+    uint8_t row[1];
+    return VisitGrainTargetLayout(format, row, 0, [](const auto&) {});
+}
+
+void apply_KD_grain(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
+    if (args.size() != kApplyKDGrainArgCount || y < 0 || y >= args[kHeight].intValue ||
+        args[kWidth].intValue <= 0) {
+        return;
+    }
+    const int32_t width = args[kWidth].intValue;
+    constexpr uint64_t kPlaneBytes = kGrainPlaneEntries * sizeof(int32_t);
+    const auto* response = static_cast<const int32_t*>(
+        generic::RecordOf(args[kResponse], sizeof(GrainResponse::luma)));
+    const auto* look = reinterpret_cast<const uint16_t*>(args[kLook].RowPointer(y));
+    const auto* level1 = reinterpret_cast<const uint16_t*>(args[kLevel1].RowPointer(y >> 1));
+    uint8_t* target = args[kTarget].RowPointer(y);
+    std::array<const int32_t*, 3> grain{};
+    const int64_t rowOffset = int64_t{y & kPlaneMask} << kPlaneShift;
+    for (size_t k = 0; k < grain.size(); ++k) {
+        const void* plane = generic::RecordOf(args[kLumaPlane + k], kPlaneBytes);
+        if (plane == nullptr) {
+            return;
+        }
+        grain[k] = static_cast<const int32_t*>(plane) + rowOffset;
+    }
+    if (response == nullptr || look == nullptr || level1 == nullptr || target == nullptr) {
+        return;
+    }
+    std::array<int32_t, 11> curve;
+    std::memcpy(curve.data(), response, sizeof curve);
+    const GrainRowSettings settings =
+        GrainRowSettingsOf(args[kLumaAmount].intValue, args[kMonochrome].intValue == 1, curve);
+    const qv::parallel::ChunkInfo info = args[kTarget].GetChunkInfo(y);
+    const int64_t planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
+    VisitGrainTargetLayout(info.format, target, planeBytes, [&](const auto& out) {
+        // Rows too short for the pixels are left alone.
+        if (static_cast<uint64_t>(width) * out.kBytesPerPixel <= info.rowBytes) {
+            GrainPixels(settings, look, level1, grain, width, out);
+        }
+    });
+}
+
+}  // namespace qv::filter::processor::kd
