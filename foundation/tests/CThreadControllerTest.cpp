@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -161,7 +162,11 @@ TEST_F(CThreadControllerTest, OwnersAreServedByJobIdWithinTheCap) {
     EXPECT_EQ(controller.RunningAt(1, 0), b[5]);
     EXPECT_EQ(controller.RunningCount(kOwnerA), 0);
     EXPECT_EQ(controller.FinishedCount(kOwnerB), 4);
-    EXPECT_EQ(controller.FinishedAt(0, kOwnerB), b[0]);
+    // The four released together may finish in any order.
+    std::set<qv::util::CThreadObject*> finished;
+    for (int i = 0; i < 4; ++i)
+        finished.insert(controller.FinishedAt(i, kOwnerB));
+    EXPECT_EQ(finished, std::set<qv::util::CThreadObject*>(b.begin(), b.begin() + 4));
 
     b[4]->Release();
     b[5]->Release();
