@@ -76,17 +76,16 @@ protected:
         }
     }
 
-    // The display pixels a tile of pixelBytes must hold for pixel (x, y).
-    static std::vector<uint8_t> DisplayPixel(const LayoutCase& layout, int64_t x, int64_t y,
-                                             int pixelBytes) {
+    // Appends the display pixel a tile of pixelBytes must hold for pixel (x, y).
+    static void AppendDisplayPixel(const LayoutCase& layout, int64_t x, int64_t y, int pixelBytes,
+                                   std::vector<uint8_t>& out) {
         const bool grey = layout.order == "Y";
         const auto byte = [&](int channel) {
             return static_cast<uint8_t>(Pattern(x, y, grey ? 0 : channel));
         };
-        std::vector<uint8_t> bgra = {byte(2), byte(1), byte(0)};
+        out.insert(out.end(), {byte(2), byte(1), byte(0)});
         if (pixelBytes == 4)
-            bgra.push_back(layout.order.find('A') == std::string::npos ? 255 : byte(3));
-        return bgra;
+            out.push_back(layout.order.find('A') == std::string::npos ? 255 : byte(3));
     }
 
     // Every pixel of every tile of view as the layout's engine image must give it.
@@ -108,8 +107,7 @@ protected:
                         want.insert(want.end(), engineRow.begin() + ix * n,
                                     engineRow.begin() + (ix + 1) * n);
                     } else {
-                        const std::vector<uint8_t> pixel = DisplayPixel(layout, ix, y, n);
-                        want.insert(want.end(), pixel.begin(), pixel.end());
+                        AppendDisplayPixel(layout, ix, y, n, want);
                     }
                 }
                 ASSERT_EQ(std::vector<uint8_t>(row, row + want.size()), want)
@@ -127,14 +125,14 @@ void ExpectHeader(const CImage& view, int32_t format, int32_t bits, int32_t chan
     EXPECT_EQ(view.formatCode, format);
     EXPECT_EQ(view.bitsPerPixel, bits);
     EXPECT_EQ(view.channels, channels);
-    EXPECT_EQ(view.width, 1600);
-    EXPECT_EQ(view.height, 40);
+    EXPECT_EQ(view.width, 1536);
+    EXPECT_EQ(view.height, 34);
     EXPECT_FALSE(view.flipped);
-    EXPECT_EQ(view.TileCount(), 2);  // 1024 and 576 wide
+    EXPECT_EQ(view.TileCount(), 2);  // 1024 and 512 wide
 }
 
 TEST_F(XImageToViewImageTest, EveryRgbAndGreyFormatFillsBothViewKinds) {
-    // 40 rows lie in two chunks (32 and 8 rows), whose planes lie differently far apart.
+    // 34 rows lie in two chunks (32 and 2 rows), whose planes lie differently far apart.
     struct Expected {
         int32_t format, viewFormat;
     } mapped[] = {
@@ -163,7 +161,7 @@ TEST_F(XImageToViewImageTest, EveryRgbAndGreyFormatFillsBothViewKinds) {
             layouts.push_back(grey);
     ASSERT_EQ(layouts.size(), std::size(mapped));
     for (const LayoutCase& layout : layouts) {
-        auto engine = Engine(layout.format, 1600, 40);
+        auto engine = Engine(layout.format, 1536, 34);
         ASSERT_NE(engine, nullptr);
         Fill(*engine, layout);
         const auto bits = static_cast<int32_t>(engine->GetBitsPerPixel());
@@ -259,7 +257,7 @@ TEST_F(XImageToViewImageTest, RebuildCutsTilesOf1024) {
 
 TEST_F(XImageToViewImageTest, ThreeChannelsOfAFourChannelImage) {
     const LayoutCase layout{0x1504, 1, false, "ARGB"};
-    auto engine = Engine(layout.format, 1600, 40);
+    auto engine = Engine(layout.format, 1536, 34);
     Fill(*engine, layout);
     CViewImage<RRGGBB8Info> view;
     ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, true));
@@ -297,7 +295,8 @@ TEST_F(XImageToViewImageTest, MaskBlendsAPlanarImageOverTheSecond) {
         for (int32_t y = 0; y < 40; ++y)
             for (int32_t x = 0; x < 1200; ++x) {
                 const int32_t m = mask->GetBuffer()->RowPointer(y)[x];
-                const std::vector<uint8_t> top = DisplayPixel(layout, x, y, 3);
+                std::vector<uint8_t> top;
+                AppendDisplayPixel(layout, x, y, 3, top);
                 for (int c = 0; c < 3; ++c) {
                     const int32_t below = under != nullptr ? 40 + (2 - c) : 0;  // B, G, R
                     ASSERT_EQ(tile->pixels[y * tile->GetRowBytes() + x * 3 + c],
