@@ -3,16 +3,20 @@
 #include <cstring>
 
 #include "compute/KernelRows.h"
+#include "compute/RowPath.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 
 namespace qv::filter::generic {
 
-bool ConvertRowToYcc(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
-                     uint16_t* dst) {
-    return VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+namespace {
+
+bool ToYccLoop(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
+               uint16_t* dst) {
+    return VisitSourceLayout(format, src, planeBytes, [width, dst](auto in) {
         constexpr SampleDepth kDepth = decltype(in)::kDepth;
-        for (int64_t x = 0; x < width; ++x) {
+        const int64_t n = width;  // a local: stores through dst cannot change it
+        for (int64_t x = 0; x < n; ++x) {
             const Rgba c = in[x];
             const int32_t r = MatrixInput<kDepth>(c.r);
             const int32_t g = MatrixInput<kDepth>(c.g);
@@ -23,24 +27,41 @@ bool ConvertRowToYcc(int32_t format, const uint8_t* src, int64_t planeBytes, int
     });
 }
 
-bool ConvertRowToBgr24(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
-                       uint8_t* dst) {
-    return VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+bool ToBgr24Loop(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
+                 uint8_t* dst) {
+    return VisitSourceLayout(format, src, planeBytes, [width, dst](auto in) {
         constexpr SampleDepth kDepth = decltype(in)::kDepth;
+        // Locals: byte stores through dst could otherwise change the count and the pointer
+        // as far as the compiler knows, which keeps it from vectorising.
+        const int64_t n = width;
+        uint8_t* const out = dst;
         if constexpr (kDepth == SampleDepth::kYcc) {
-            for (int64_t x = 0; x < width; ++x) {
-                YccToBgr24(in.p + x * kYccWords, dst + x * 3);
+            const uint16_t* const p = in.p;
+            for (int64_t x = 0; x < n; ++x) {
+                YccToBgr24(p + x * kYccWords, out + x * 3);
             }
         } else {
             constexpr int kShift = kDepth == SampleDepth::k8 ? 0 : 8;
-            for (int64_t x = 0; x < width; ++x) {
+            for (int64_t x = 0; x < n; ++x) {
                 const Rgba c = in[x];
-                dst[x * 3 + 0] = static_cast<uint8_t>(c.b >> kShift);
-                dst[x * 3 + 1] = static_cast<uint8_t>(c.g >> kShift);
-                dst[x * 3 + 2] = static_cast<uint8_t>(c.r >> kShift);
+                out[x * 3 + 0] = static_cast<uint8_t>(c.b >> kShift);
+                out[x * 3 + 1] = static_cast<uint8_t>(c.g >> kShift);
+                out[x * 3 + 2] = static_cast<uint8_t>(c.r >> kShift);
             }
         }
     });
+}
+
+}  // namespace
+
+bool ConvertRowToYcc(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
+                     uint16_t* dst) {
+    return RunRow<ToYccLoop>(format, src, planeBytes, width, dst);
+}
+
+bool ConvertRowToBgr24(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
+                       uint8_t* dst) {
+    return RunRow<ToBgr24Loop>(format, src, planeBytes, width, dst);
 }
 
 void ConvertAllRGBToYCC(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "compute/KernelRows.h"
+#include "compute/RowPath.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 
@@ -82,25 +83,62 @@ GaussianCoefficients GaussianCoefficientsOf(const void* record) {
             static_cast<float>(d[3])};
 }
 
-void SignedLumaRow(const uint16_t* ycc, int32_t width, float* out) {
+namespace {
+
+void SignedLumaRowLoop(const uint16_t* ycc, int32_t width, float* out) {
     for (int64_t x = 0; x < width; ++x) {
         out[x] = static_cast<float>(SignedFirst(ycc + x * kYccWords));
     }
 }
 
-bool LumaRow(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width, float* out) {
-    return VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+bool LumaRowLoop(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
+                 float* out) {
+    return VisitSourceLayout(format, src, planeBytes, [width, out](auto in) {
         constexpr SampleDepth kDepth = decltype(in)::kDepth;
-        for (int64_t x = 0; x < width; ++x) {
+        const int64_t n = width;
+        float* const row = out;
+        for (int64_t x = 0; x < n; ++x) {
             const int32_t y = LumaOfPixel<kDepth>(in[x]);
             // RGB samples give an unsigned 16-bit Y, working pixels a signed one.
             if constexpr (kDepth == SampleDepth::kYcc) {
-                out[x] = static_cast<float>(static_cast<int16_t>(y));
+                row[x] = static_cast<float>(static_cast<int16_t>(y));
             } else {
-                out[x] = static_cast<float>(static_cast<uint16_t>(y));
+                row[x] = static_cast<float>(static_cast<uint16_t>(y));
             }
         }
     });
+}
+
+void BlurRowStepLoop(const GaussianCoefficients& c, const float* back3, const float* back2,
+                     const float* back1, float* row, int64_t x0, int64_t x1) {
+    for (int64_t x = x0; x < x1; ++x) {
+        row[x] = Recur(c, back3[x], back2[x], back1[x], row[x]);
+    }
+}
+
+void StoreTruncatedLoop(const float* row, int64_t x0, int64_t x1, uint16_t* out) {
+    for (int64_t x = x0; x < x1; ++x) {
+        out[x] = static_cast<uint16_t>(static_cast<int32_t>(row[x]));
+    }
+}
+
+}  // namespace
+
+void SignedLumaRow(const uint16_t* ycc, int32_t width, float* out) {
+    RunRow<SignedLumaRowLoop>(ycc, width, out);
+}
+
+bool LumaRow(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width, float* out) {
+    return RunRow<LumaRowLoop>(format, src, planeBytes, width, out);
+}
+
+void BlurRowStep(const GaussianCoefficients& c, const float* back3, const float* back2,
+                 const float* back1, float* row, int64_t x0, int64_t x1) {
+    RunRow<BlurRowStepLoop>(c, back3, back2, back1, row, x0, x1);
+}
+
+void StoreTruncated(const float* row, int64_t x0, int64_t x1, uint16_t* out) {
+    RunRow<StoreTruncatedLoop>(row, x0, x1, out);
 }
 
 void BlurRow(const GaussianCoefficients& c, float* row, int32_t width) {
@@ -122,19 +160,6 @@ void BlurRow(const GaussianCoefficients& c, float* row, int32_t width) {
         z3 = z2;
         z2 = z1;
         z1 = z;
-    }
-}
-
-void BlurRowStep(const GaussianCoefficients& c, const float* back3, const float* back2,
-                 const float* back1, float* row, int64_t x0, int64_t x1) {
-    for (int64_t x = x0; x < x1; ++x) {
-        row[x] = Recur(c, back3[x], back2[x], back1[x], row[x]);
-    }
-}
-
-void StoreTruncated(const float* row, int64_t x0, int64_t x1, uint16_t* out) {
-    for (int64_t x = x0; x < x1; ++x) {
-        out[x] = static_cast<uint16_t>(static_cast<int32_t>(row[x]));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compute/KernelRows.h"
+#include "compute/RowPath.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 
@@ -123,49 +124,38 @@ void ReduceStage2(const std::vector<qv::parallel::KernelArg>& args, int32_t a,
     }
 }
 
-}  // namespace
-
-bool ReduceRowSums(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t srcWidth,
-                   int32_t entries, int32_t* sums) {
-    return VisitSourceLayout(format, src, planeBytes, [&](auto in) {
-        if (srcWidth <= 0 || entries <= 0) {
+bool ReduceRowSumsLoop(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t srcWidth,
+                       int32_t entries, int32_t* sums) {
+    return VisitSourceLayout(format, src, planeBytes, [srcWidth, entries, sums](auto in) {
+        // Locals: the stores through sums cannot change them, so the loops vectorise.
+        const int64_t width = srcWidth;
+        const int64_t n = entries;
+        int32_t* const out = sums;
+        if (width <= 0 || n <= 0) {
             return;
         }
-        const int64_t last = srcWidth - 1;
+        const int64_t last = width - 1;
         const auto clamped = [&](int64_t k) {
             const int64_t centre = std::min(2 * k, last);
             const int64_t right = std::min(centre + 1, last);
             const int64_t left = k == 0 ? 0 : std::min(2 * k - 1, last);
-            StoreSum(in, left, centre, right, sums + k * kScratchValues);
+            StoreSum(in, left, centre, right, out + k * kScratchValues);
         };
         // Entries whose columns 2k - 1, 2k and 2k + 1 all lie inside the row need no
         // clamping; only the first entry and those at the right edge do.
-        const int64_t inner = std::clamp<int64_t>(srcWidth / 2, 1, entries);
+        const int64_t inner = std::clamp<int64_t>(width / 2, 1, n);
         clamped(0);
         for (int64_t k = 1; k < inner; ++k) {
-            StoreSum(in, 2 * k - 1, 2 * k, 2 * k + 1, sums + k * kScratchValues);
+            StoreSum(in, 2 * k - 1, 2 * k, 2 * k + 1, out + k * kScratchValues);
         }
-        for (int64_t k = inner; k < entries; ++k) {
+        for (int64_t k = inner; k < n; ++k) {
             clamped(k);
         }
     });
 }
 
-ReduceRows ReduceRowsFor(int32_t a, int32_t srcHeight, int32_t dstHeight) {
-    if (a == 0) {
-        return {0, 0, srcHeight > 1 ? 1 : 0};
-    }
-    const int32_t above = 2 * a - 1;
-    const int32_t centre = 2 * a < srcHeight ? 2 * a : above;
-    if (a == dstHeight - 1) {
-        return {above, above, centre};
-    }
-    const int32_t below = 2 * a < srcHeight - 1 ? 2 * a + 1 : centre;
-    return {above, centre, below};
-}
-
-void ReduceRowsToYcc(ReduceSource source, const int32_t* s0, const int32_t* s1, const int32_t* s2,
-                     int32_t width, uint16_t* dst) {
+void ReduceRowsToYccLoop(ReduceSource source, const int32_t* s0, const int32_t* s1,
+                         const int32_t* s2, int32_t width, uint16_t* dst) {
     switch (source) {
         case ReduceSource::kRgb8:
             return ReduceRowsToYccAs<ReduceSource::kRgb8>(s0, s1, s2, width, dst);
@@ -176,8 +166,8 @@ void ReduceRowsToYcc(ReduceSource source, const int32_t* s0, const int32_t* s1, 
     }
 }
 
-void EnlargeRow(const uint16_t* src, int32_t srcWidth, bool linear, int32_t dstWidth,
-                int32_t* scratch, uint16_t* dst) {
+void EnlargeRowLoop(const uint16_t* src, int32_t srcWidth, bool linear, int32_t dstWidth,
+                    int32_t* scratch, uint16_t* dst) {
     for (int64_t x = 0; x < srcWidth; ++x) {
         const Quad here = QuadOf(src + x * kYccWords);
         if (2 * x < dstWidth) {
@@ -216,8 +206,8 @@ void EnlargeRow(const uint16_t* src, int32_t srcWidth, bool linear, int32_t dstW
     }
 }
 
-void EnlargeRowsBetween(EnlargeTaps taps, const int32_t* rm2, const int32_t* r0, const int32_t* r2,
-                        const int32_t* r4, int32_t width, uint16_t* dst) {
+void EnlargeRowsBetweenLoop(EnlargeTaps taps, const int32_t* rm2, const int32_t* r0,
+                            const int32_t* r2, const int32_t* r4, int32_t width, uint16_t* dst) {
     switch (taps) {
         case EnlargeTaps::kCubic:
             return EnlargeRowsAs(rm2, r0, r2, r4, width, dst,
@@ -232,6 +222,41 @@ void EnlargeRowsBetween(EnlargeTaps taps, const int32_t* rm2, const int32_t* r0,
             return EnlargeRowsAs(rm2, r0, r2, r4, width, dst,
                                  [](int32_t, int32_t a, int32_t, int32_t) { return a / 64; });
     }
+}
+
+}  // namespace
+
+bool ReduceRowSums(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t srcWidth,
+                   int32_t entries, int32_t* sums) {
+    return RunRow<ReduceRowSumsLoop>(format, src, planeBytes, srcWidth, entries, sums);
+}
+
+void ReduceRowsToYcc(ReduceSource source, const int32_t* s0, const int32_t* s1, const int32_t* s2,
+                     int32_t width, uint16_t* dst) {
+    RunRow<ReduceRowsToYccLoop>(source, s0, s1, s2, width, dst);
+}
+
+void EnlargeRow(const uint16_t* src, int32_t srcWidth, bool linear, int32_t dstWidth,
+                int32_t* scratch, uint16_t* dst) {
+    RunRow<EnlargeRowLoop>(src, srcWidth, linear, dstWidth, scratch, dst);
+}
+
+void EnlargeRowsBetween(EnlargeTaps taps, const int32_t* rm2, const int32_t* r0, const int32_t* r2,
+                        const int32_t* r4, int32_t width, uint16_t* dst) {
+    RunRow<EnlargeRowsBetweenLoop>(taps, rm2, r0, r2, r4, width, dst);
+}
+
+ReduceRows ReduceRowsFor(int32_t a, int32_t srcHeight, int32_t dstHeight) {
+    if (a == 0) {
+        return {0, 0, srcHeight > 1 ? 1 : 0};
+    }
+    const int32_t above = 2 * a - 1;
+    const int32_t centre = 2 * a < srcHeight ? 2 * a : above;
+    if (a == dstHeight - 1) {
+        return {above, above, centre};
+    }
+    const int32_t below = 2 * a < srcHeight - 1 ? 2 * a + 1 : centre;
+    return {above, centre, below};
 }
 
 void ScaleDown2Average2x_RGB2YCC_Stage1(const std::vector<qv::parallel::KernelArg>& args,
