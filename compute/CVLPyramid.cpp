@@ -1,0 +1,169 @@
+#include "compute/CVLPyramid.h"
+
+#include <string>
+
+#include "compute/GenericKernels.h"
+#include "compute/ObjectRegistry.h"
+#include "compute/ScaleKernels.h"
+#include "compute/xBuffer.h"
+#include "compute/xKernel.h"
+#include "compute/x_device.h"
+
+namespace qv::filter::common {
+
+namespace {
+
+constexpr int32_t kYccSpaceBit = 0x2000;
+
+// Which halving kernels read a source format.
+enum class Reduction { kNone, kRgb8, kRgb16, kYcc };
+
+Reduction ReductionOf(int32_t format) {
+    // Grey masks and luma images (one channel) are read as R = G = B by the RGB kernels.
+    if (format == 0x413) {
+        return Reduction::kRgb8;
+    }
+    if (format == 0x814 || format == 0x818) {
+        return Reduction::kRgb16;
+    }
+    if ((format & 0x400) && (format & 0x300)) {
+        return Reduction::kRgb8;
+    }
+    if ((format & 0x800) && (format & 0x300)) {
+        return Reduction::kRgb16;
+    }
+    return (format & kYccSpaceBit) ? Reduction::kYcc : Reduction::kNone;
+}
+
+// The size of the level after a w x h level, in single precision as the levels have
+// always been sized: (w + 1) / 2 wide and h / 2 + 1 high.
+uint64_t NextWidth(uint64_t w) {
+    return static_cast<uint64_t>(static_cast<float>(w) * 512.0f / 1024.0f + 0.5f);
+}
+uint64_t NextHeight(uint64_t h) {
+    return static_cast<uint64_t>(static_cast<float>(h) * 512.0f / 1024.0f + 1.0f);
+}
+
+// The reduction scratch holds a row of sums for every source row, each with one entry of
+// four 32-bit sums per destination column plus one.
+bool ScratchFits(const xImage* scratch, const xImage* source, const xImage* level1) {
+    return scratch->GetBuffer() != nullptr && scratch->GetHeight() >= source->GetHeight() &&
+           scratch->GetRowBytes() >= (level1->GetWidth() + 1) * 16;
+}
+
+void Attach(CVLPyramid* pyramid, std::unique_ptr<CVLPyramidLevel> level, int32_t index) {
+    level->SetLevelIndex(index);
+    level->SetOwnerPyramid(pyramid);
+    pyramid->AddLevel(std::move(level));
+}
+
+}  // namespace
+
+CVLPyramid::~CVLPyramid() {
+    Clear();
+}
+
+void CVLPyramid::Clear() {
+    levels_.clear();
+}
+
+void CVLPyramid::AddLevel(std::unique_ptr<CVLPyramidLevel> level) {
+    levels_.push_back(std::move(level));
+}
+
+CVLPyramidLevel* CVLPyramid::GetLevel(size_t k) const {
+    return k < levels_.size() ? levels_[k].get() : nullptr;
+}
+
+bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x_device* device,
+                  xImage* source, int32_t levelCount, int32_t levelFormat, bool allocateScratch,
+                  const qv::parallel::CancelByte* cancel) {
+    // A source no halving kernel reads would leave every level unwritten.
+    if (pyramid == nullptr || source == nullptr || device == nullptr || levelCount < 2 ||
+        ReductionOf(source->GetFormat()) == Reduction::kNone) {
+        return false;
+    }
+    pyramid->Clear();
+    auto base = std::make_unique<CVLPyramidLevel>(device);
+    if (!base->ShareFrom(source)) {
+        return false;
+    }
+    Attach(pyramid, std::move(base), 0);
+    while (pyramid->GetLevelCount() < static_cast<size_t>(levelCount)) {
+        const CVLPyramidLevel* last = pyramid->GetLevel(pyramid->GetLevelCount() - 1);
+        if (!(levelFormat & kYccSpaceBit)) {
+            return false;
+        }
+        auto level = std::make_unique<CVLPyramidLevel>(device);
+        const uint64_t width = NextWidth(last->GetWidth());
+        if (!level->Allocate(width, NextHeight(last->GetHeight()), levelFormat, width * 8, nullptr,
+                             true, false, 32, true, false)) {
+            pyramid->Clear();
+            return false;
+        }
+        Attach(pyramid, std::move(level), last->GetLevelIndex() + 1);
+    }
+    if (allocateScratch) {
+        for (size_t k = 0; k < pyramid->GetLevelCount(); ++k) {
+            if (!pyramid->GetLevel(k)->AllocateScratchImages(values)) {
+                pyramid->Clear();
+                return false;
+            }
+        }
+    }
+    std::unique_ptr<qv::parallel::xKernel> kernel(device->CreateKernel(""));
+    const xImage* scratch = GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName));
+    if (kernel == nullptr || !kernel->Prepare() || scratch == nullptr ||
+        !ScratchFits(scratch, source, pyramid->GetLevel(1))) {
+        return false;
+    }
+    for (size_t k = 1; k < pyramid->GetLevelCount(); ++k) {
+        LaunchLevelScaleDown(kernel.get(), pyramid->GetLevel(k - 1), pyramid->GetLevel(k), scratch);
+    }
+    const bool ran = kernel->RunKernel(cancel, true);
+    if (ran) {
+        source->SetOwnerPyramid(pyramid);
+    }
+    return ran;
+}
+
+void LaunchLevelScaleDown(qv::parallel::xKernel* kernel, const xImage* source,
+                          const xImage* destination, const xImage* scratch) {
+    if (kernel == nullptr || source == nullptr || destination == nullptr || scratch == nullptr ||
+        source->GetDevice() == nullptr || source->GetDevice() != destination->GetDevice() ||
+        !(destination->GetFormat() & kYccSpaceBit)) {
+        return;
+    }
+    using qv::parallel::KernelArg;
+    const KernelArg s(source->GetBuffer()), t(scratch->GetBuffer()), d(destination->GetBuffer());
+    const auto sw = static_cast<int32_t>(source->GetWidth());
+    const auto sh = static_cast<int32_t>(source->GetHeight());
+    const auto dw = static_cast<int32_t>(destination->GetWidth());
+    const auto dh = static_cast<int32_t>(destination->GetHeight());
+    const int32_t even = source->GetWidth() == 2 * destination->GetWidth() ? 1 : 0;
+    const auto launch = [&](const char* name, const std::vector<KernelArg>& args) {
+        kernel->SetKernelName(name);
+        kernel->Launch(args, sh);
+    };
+    switch (ReductionOf(source->GetFormat())) {
+        case Reduction::kRgb8:
+        case Reduction::kRgb16: {
+            const bool wide = ReductionOf(source->GetFormat()) == Reduction::kRgb16;
+            launch(wide ? generic::kScaleDownRgb16Stage1 : generic::kScaleDownRgb8Stage1,
+                   {s, t, KernelArg(sh), KernelArg(sw), KernelArg(dw), KernelArg(even)});
+            launch(wide ? generic::kScaleDownRgb16Stage2 : generic::kScaleDownRgb8Stage2,
+                   {d, t, KernelArg(sh), KernelArg(dw), KernelArg(dh), KernelArg(dw)});
+            break;
+        }
+        case Reduction::kYcc:
+            launch(generic::kScaleDownYccStage1,
+                   {s, t, KernelArg(sw), KernelArg(sh), KernelArg(dw), KernelArg(even)});
+            launch(generic::kScaleDownYccStage2,
+                   {d, t, KernelArg(sh), KernelArg(dw), KernelArg(dh)});
+            break;
+        case Reduction::kNone:
+            break;
+    }
+}
+
+}  // namespace qv::filter::common

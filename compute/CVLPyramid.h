@@ -1,0 +1,72 @@
+#pragma once
+// The working pyramid of an engine: level 0 is the source image itself (sharing its
+// pixels, so the source must outlive the pyramid), each further level half the size of the
+// one before, in the YCC working format, made by the two-stage halving kernels.
+//
+// BuildPyramid runs on the engine's job thread; its kernel run uses the device's workers.
+// Level k's two launches finish before level k + 1 starts, so every level is made from the
+// finished level before it.
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "compute/CVLPyramidLevel.h"
+#include "compute/CancelByte.h"
+
+class CValueList;
+
+namespace qv::parallel {
+class x_device;
+class xKernel;
+}  // namespace qv::parallel
+
+namespace qv::filter::common {
+
+// The name of the halving scratch image in the object registry: "tempBc" and one NUL
+// character. The stage that builds a pyramid acquires it at the source's size in format
+// 16406 before the call.
+inline constexpr std::u16string_view kPyramidScratchName{u"tempBc\0", 7};
+
+class CVLPyramid {
+public:
+    CVLPyramid() = default;
+    CVLPyramid(const CVLPyramid&) = delete;
+    CVLPyramid& operator=(const CVLPyramid&) = delete;
+    virtual ~CVLPyramid();
+
+    // Deletes every level.
+    void Clear();
+    void AddLevel(std::unique_ptr<CVLPyramidLevel> level);
+    size_t GetLevelCount() const { return levels_.size(); }
+    // Level k, or null past the last level.
+    CVLPyramidLevel* GetLevel(size_t k) const;
+
+private:
+    std::vector<std::unique_ptr<CVLPyramidLevel>> levels_;
+};
+
+// Builds levels 0 .. levelCount - 1 from the source: level 0 shares the source's buffer;
+// level k + 1 of a w x h level is (w + 1) / 2 x (h / 2 + 1) (one row more than half for an
+// even height), in levelFormat (which must be a YCC working format), row bytes width x 8.
+// With allocateScratch every level gets its scratch images. Then one kernel run makes
+// every level with the halving kernels, using the registry's image kPyramidScratchName.
+// Only after a successful run does the source point to the pyramid.
+// False, leaving the pyramid as it was, for a null pyramid, source or device, a level
+// count below 2 or a source format the halving cannot read. False with the pyramid cleared
+// for a failed level or scratch allocation; false with the levels made so far for a level
+// format that is not a working format; false with unfilled levels for a missing or too
+// small reduction scratch and for a cancelled or failed run.
+bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x_device* device,
+                  xImage* source, int32_t levelCount, int32_t levelFormat, bool allocateScratch,
+                  const qv::parallel::CancelByte* cancel);
+
+// Queues the two halving launches that make destination from source (both over the
+// source's height): the 8-bit or 16-bit RGB pair converts to working pixels on the way,
+// the YCC pair averages working pixels; grey sources are read as R = G = B. Nothing is
+// queued for a null kernel, source or destination, images on different or no devices, a
+// destination that is not a working format or a source format of none of these kinds.
+void LaunchLevelScaleDown(qv::parallel::xKernel* kernel, const xImage* source,
+                          const xImage* destination, const xImage* scratch);
+
+}  // namespace qv::filter::common

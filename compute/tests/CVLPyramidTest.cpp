@@ -1,0 +1,284 @@
+#include "compute/CVLPyramid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compute/ObjectRegistry.h"
+#include "compute/YccPixel.h"
+#include "compute/tests/ImageFixture.h"
+
+namespace qv::filter::common {
+namespace {
+
+using generic::kYccFormat;
+using generic::test::BytesOf;
+using generic::test::RowOf;
+using generic::test::Workbench;
+
+constexpr int32_t kScratchFormat = 16406;
+
+// A device, the reduction scratch registered under its name at the source's size, and a
+// pyramid; the scratch leaves the process-wide registry with the fixture.
+class PyramidTest : public ::testing::Test {
+protected:
+    explicit PyramidTest(uint32_t workers = 4) : bench(workers) {}
+    ~PyramidTest() override {
+        pyramid.reset();
+        GetObjectRegistry().ReleaseAll();
+    }
+
+    void RegisterScratch(uint64_t width, uint64_t height) {
+        auto scratch = std::make_unique<xImage>(bench.device());
+        ASSERT_TRUE(scratch->Allocate(width, height, kScratchFormat, 0, nullptr, true, false, 32,
+                                      true, false));
+        ObjectRegistry& registry = GetObjectRegistry();
+        const auto lock = registry.Lock();
+        registry.GetObjects()[std::u16string(kPyramidScratchName)] = {std::move(scratch), true};
+    }
+
+    // A source of constant bytes, with the scratch registered at its size.
+    xImage* Source(uint64_t width, uint64_t height, int32_t format, uint8_t fill) {
+        xImage* source = bench.Image(width, height, format);
+        for (int32_t y = 0; y < static_cast<int32_t>(height); ++y) {
+            std::memset(RowOf<uint8_t>(source, y), fill, width * source->GetBitsPerPixel() / 8);
+        }
+        RegisterScratch(width, height);
+        return source;
+    }
+
+    bool Build(xImage* source, int32_t count, int32_t format = kYccFormat,
+               const qv::parallel::CancelByte* cancel = nullptr) {
+        return BuildPyramid(pyramid.get(), nullptr, bench.device(), source, count, format, false,
+                            cancel);
+    }
+
+    // The working pixels of a level, as words.
+    std::vector<uint16_t> Words(size_t level) const {
+        const CVLPyramidLevel* l = pyramid->GetLevel(level);
+        const std::vector<uint8_t> bytes = BytesOf(l, l->GetWidth() * 8);
+        std::vector<uint16_t> words(bytes.size() / 2);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        return words;
+    }
+
+    Workbench bench;
+    std::unique_ptr<CVLPyramid> pyramid = std::make_unique<CVLPyramid>();
+};
+
+// Level k + 1 of a w x h level is (w + 1) / 2 x (h / 2 + 1): one row more than half for an
+// even height, rounded up for an odd one.
+TEST_F(PyramidTest, LevelSizesForOddAndEvenWidthsAndHeights) {
+    struct Case {
+        uint64_t w, h;
+        int count;
+        std::vector<std::pair<uint64_t, uint64_t>> levels;  // levels 1 ..
+    };
+    const Case cases[] = {
+        {1001, 600, 2, {{501, 301}}},
+        {1000, 601, 2, {{500, 301}}},
+        {100, 100, 2, {{50, 51}}},
+        {101, 101, 2, {{51, 51}}},
+        {1, 1, 3, {{1, 1}, {1, 1}}},
+        {2, 2, 3, {{1, 2}, {1, 2}}},
+        {37, 70, 5, {{19, 36}, {10, 19}, {5, 10}, {3, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        xImage* source = Source(c.w, c.h, 0x501, 100);
+        ASSERT_TRUE(Build(source, c.count));
+        ASSERT_EQ(pyramid->GetLevelCount(), static_cast<size_t>(c.count));
+        EXPECT_EQ(pyramid->GetLevel(0)->GetBuffer(), source->GetBuffer());
+        EXPECT_EQ(source->GetOwnerPyramid(), pyramid.get());
+        for (size_t k = 0; k < pyramid->GetLevelCount(); ++k) {
+            const CVLPyramidLevel* level = pyramid->GetLevel(k);
+            EXPECT_EQ(level->GetLevelIndex(), static_cast<int32_t>(k));
+            EXPECT_EQ(level->GetOwnerPyramid(), pyramid.get());
+            if (k > 0) {
+                EXPECT_EQ(level->GetWidth(), c.levels[k - 1].first);
+                EXPECT_EQ(level->GetHeight(), c.levels[k - 1].second);
+                EXPECT_EQ(level->GetFormat(), kYccFormat);
+                EXPECT_EQ(level->GetRowBytes(), level->GetWidth() * 8);
+            }
+        }
+    }
+}
+
+// 8-bit white becomes {43812, 32767, 7, 7} on level 1 and stays so on every deeper level.
+TEST_F(PyramidTest, ConstantSourceGivesConstantLevels) {
+    xImage* source = Source(37, 70, 0x1505, 255);
+    ASSERT_TRUE(Build(source, 4));
+    for (size_t k = 1; k < 4; ++k) {
+        const std::vector<uint16_t> words = Words(k);
+        for (size_t i = 0; i < words.size(); i += 4) {
+            ASSERT_EQ(std::vector<uint16_t>(&words[i], &words[i] + 4),
+                      (std::vector<uint16_t>{43812, 32767, 7, 7}))
+                << "level " << k << " word " << i;
+        }
+    }
+}
+
+// The reduction scratch is the source's size, so a deeper level's last row may find scratch
+// rows past its own source still holding the sums of the level above. From a 6-row source
+// level 1 has 4 rows and level 2 3 rows, whose last row needs S(4): it must be taken as
+// S(3), not read from the scratch row of level 0's sums.
+TEST_F(PyramidTest, DeeperLevelsIgnoreScratchRowsPastTheirSource) {
+    xImage* source = Source(8, 6, 0x502, 200);
+    ASSERT_TRUE(Build(source, 3));
+    ASSERT_EQ(pyramid->GetLevel(1)->GetHeight(), 4u);
+    ASSERT_EQ(pyramid->GetLevel(2)->GetHeight(), 3u);
+    const int32_t v = 200 * 256;
+    const uint16_t grey = static_cast<uint16_t>(generic::LumaOf(v, v, v));  // 34375
+    const uint16_t diff = static_cast<uint16_t>(v >> 13);                   // 6
+    const std::vector<uint16_t> words = Words(2);
+    for (size_t i = 0; i < words.size(); i += 4) {
+        ASSERT_EQ(std::vector<uint16_t>(&words[i], &words[i] + 4),
+                  (std::vector<uint16_t>{grey, 32767, diff, diff}))
+            << "word " << i;
+    }
+}
+
+// One-channel sources are read as R = G = B, never leaving the levels unwritten: 8-bit grey
+// 128 gives {21992, 32767, 4, 4}, 16-bit grey 0x8080 = 32896 {22077, 32767, 4, 4}.
+TEST_F(PyramidTest, GreySourcesGiveGreyLevels) {
+    for (int32_t format : {0x413, 0x814, 0x818}) {
+        SCOPED_TRACE(format);
+        xImage* source = Source(9, 5, format, 0x80);  // 16-bit: 0x8080
+        ASSERT_TRUE(Build(source, 3));
+        const uint16_t y = format == 0x413 ? 21992 : 22077;  // 32896 x 5498 >> 13 = 22077
+        for (size_t k = 1; k < 3; ++k) {
+            const std::vector<uint16_t> words = Words(k);
+            for (size_t i = 0; i < words.size(); i += 4) {
+                ASSERT_EQ(std::vector<uint16_t>(&words[i], &words[i] + 4),
+                          (std::vector<uint16_t>{y, 32767, 4, 4}));
+            }
+        }
+    }
+}
+
+// The 4 x 4 picture with R = 10 x column + 40 x row: level 1 (2 x 3) holds the 3 x 3 means
+// 17, 33 / 83, 100 / 123, 140 of R; level 2 (1 x 2) averages level 1's working pixels.
+TEST_F(PyramidTest, LevelsHoldTheBlockMeans) {
+    xImage* source = Source(4, 4, 0x502, 0);
+    for (int32_t y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            RowOf<uint8_t>(source, y)[3 * x] = static_cast<uint8_t>(10 * x + 40 * y);
+        }
+    }
+    ASSERT_TRUE(Build(source, 3));
+    const int32_t means[6] = {17, 33, 83, 100, 123, 140};
+    const std::vector<uint16_t> level1 = Words(1);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(level1[static_cast<size_t>(4 * i)], generic::LumaOf(means[i] * 256, 0, 0));
+    }
+    // Y of the means x 256: 17 -> 873, 33 -> 1696, 83 -> 4266, 100 -> 5140 (1645 R >> 13).
+    // Level 2 (1 wide, even flag 1), row 0: S(1) + 2 S(0) with S(y) = 2 p0 + p1 of level-1
+    // row y: (2 x 4266 + 5140) + 2 x (2 x 873 + 1696) = 20556 -> 20556 / 9 + 0.5 -> 2284.
+    EXPECT_EQ(level1[0], 873);
+    EXPECT_EQ(level1[4], 1696);
+    EXPECT_EQ(level1[8], 4266);
+    EXPECT_EQ(level1[12], 5140);
+    EXPECT_EQ(Words(2)[0], 2284);
+}
+
+TEST(PyramidWorkers, SameBytesWithTwoAndEightWorkers) {
+    std::vector<uint16_t> results[2];
+    for (int i = 0; i < 2; ++i) {
+        Workbench bench(i == 0 ? 2 : 8);
+        xImage* source = bench.Image(37, 70, 0x90a);
+        for (int32_t y = 0; y < 70; ++y) {
+            auto* row = RowOf<uint16_t>(source, y);
+            for (int x = 0; x < 37 * 3; ++x) {
+                row[x] = static_cast<uint16_t>((x * 7919 + y * 104729) * 2654435761u >> 16);
+            }
+        }
+        auto scratch = std::make_unique<xImage>(bench.device());
+        ASSERT_TRUE(
+            scratch->Allocate(37, 70, kScratchFormat, 0, nullptr, true, false, 32, true, false));
+        {
+            const auto lock = GetObjectRegistry().Lock();
+            GetObjectRegistry().GetObjects()[std::u16string(kPyramidScratchName)] = {
+                std::move(scratch), true};
+        }
+        CVLPyramid pyramid;
+        ASSERT_TRUE(
+            BuildPyramid(&pyramid, nullptr, bench.device(), source, 4, kYccFormat, true, nullptr));
+        for (size_t k = 1; k < 4; ++k) {
+            const CVLPyramidLevel* l = pyramid.GetLevel(k);
+            const std::vector<uint8_t> bytes = BytesOf(l, l->GetWidth() * 8);
+            results[i].insert(results[i].end(), bytes.begin(), bytes.end());
+        }
+        GetObjectRegistry().ReleaseAll();
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST_F(PyramidTest, RefusalsBeforeBuildingLeaveThePyramidAsItWas) {
+    xImage* source = Source(8, 8, 0x502, 1);
+    ASSERT_TRUE(Build(source, 3));
+    EXPECT_FALSE(Build(source, 1));
+    EXPECT_FALSE(Build(nullptr, 3));
+    EXPECT_FALSE(
+        BuildPyramid(pyramid.get(), nullptr, nullptr, source, 3, kYccFormat, false, nullptr));
+    EXPECT_FALSE(
+        BuildPyramid(nullptr, nullptr, bench.device(), source, 3, kYccFormat, false, nullptr));
+    // A source no halving kernel reads (four 8-bit channels of no stated order) would
+    // leave every level unwritten.
+    EXPECT_FALSE(Build(Source(8, 8, 0x412, 1), 3));
+    EXPECT_EQ(pyramid->GetLevelCount(), 3u);
+}
+
+// A level format outside the working space: false after level 0 was made.
+TEST_F(PyramidTest, LevelFormatMustBeTheWorkingSpace) {
+    xImage* source = Source(8, 8, 0x502, 1);
+    EXPECT_FALSE(Build(source, 2, 1281));
+    EXPECT_EQ(pyramid->GetLevelCount(), 1u);
+    EXPECT_EQ(source->GetOwnerPyramid(), nullptr);
+}
+
+TEST_F(PyramidTest, MissingOrSmallScratchFails) {
+    xImage* source = Source(16, 16, 0x502, 1);
+    GetObjectRegistry().ReleaseAll();
+    EXPECT_FALSE(Build(source, 2));
+    RegisterScratch(16, 15);  // one row short
+    EXPECT_FALSE(Build(source, 2));
+    RegisterScratch(16, 16);
+    EXPECT_TRUE(Build(source, 2));
+}
+
+// A cancelled run: false, the levels exist but are not valid, the source has no pyramid.
+TEST_F(PyramidTest, CancelledRunFails) {
+    xImage* source = Source(40, 40, 0x502, 1);
+    qv::parallel::CancelByte cancel{1};
+    EXPECT_FALSE(Build(source, 3, kYccFormat, &cancel));
+    EXPECT_EQ(pyramid->GetLevelCount(), 3u);
+    EXPECT_EQ(source->GetOwnerPyramid(), nullptr);
+}
+
+TEST_F(PyramidTest, ScratchImagesFollowTheLevel) {
+    xImage* source = Source(37, 20, 0x502, 1);
+    ASSERT_TRUE(
+        BuildPyramid(pyramid.get(), nullptr, bench.device(), source, 2, kYccFormat, true, nullptr));
+    for (size_t k = 0; k < 2; ++k) {
+        const CVLPyramidLevel* level = pyramid->GetLevel(k);
+        for (const xImage* scratch : {level->GetScratchA(), level->GetScratchB()}) {
+            ASSERT_NE(scratch, nullptr);
+            EXPECT_EQ(scratch->GetWidth(), level->GetWidth());
+            EXPECT_EQ(scratch->GetHeight(), level->GetHeight());
+            EXPECT_EQ(scratch->GetFormat(), kYccFormat);
+            EXPECT_EQ(scratch->GetRowBytes(), level->GetWidth() * 8);
+        }
+    }
+    CVLPyramidLevel empty(bench.device());
+    EXPECT_FALSE(empty.AllocateScratchImages(nullptr));
+    EXPECT_EQ(empty.GetScratchA(), nullptr);
+    // Deleting the pyramid leaves the source's pixels to the source.
+    pyramid.reset();
+    EXPECT_EQ(RowOf<uint8_t>(source, 19)[0], 1);
+}
+
+}  // namespace
+}  // namespace qv::filter::common
