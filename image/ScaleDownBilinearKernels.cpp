@@ -27,16 +27,14 @@ void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const fl
 }
 
 #if defined(__SSE2__)
-// The same products and sums with one pixel's channels in one register. The row is first
-// converted to floats, so that each tap is one unaligned load; the four-lane store of a
-// column spills into the next column's first sum, which that column then overwrites.
+// The same products and sums with one pixel's channels in one register, from the row as
+// floats, so that each tap is one unaligned load; the four-lane store of a column spills
+// into the next column's first sum, which that column then overwrites.
 template <int N>
-void FilterRowAcrossSse2(const uint8_t* line, int32_t lineLength, const int32_t* firstTap,
-                         const float* weights, int32_t count, float* lineFloats, int32_t* sums) {
-    for (int32_t i = 0; i < lineLength * N; ++i)
-        lineFloats[i] = static_cast<float>(line[i]);
+void FilterRowAcrossSse2(const float* line, const int32_t* firstTap, const float* weights,
+                         int32_t count, int32_t* sums) {
     for (int32_t fx = 0; fx < count; ++fx) {
-        const float* p = lineFloats + int64_t{firstTap[fx]} * N;
+        const float* p = line + int64_t{firstTap[fx]} * N;
         const float* w = weights + 3 * fx;
         const __m128i h0 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(w[0])));
         const __m128i h1 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p + N), _mm_set1_ps(w[1])));
@@ -45,10 +43,8 @@ void FilterRowAcrossSse2(const uint8_t* line, int32_t lineLength, const int32_t*
                          _mm_add_epi32(_mm_add_epi32(h0, h1), h2));
     }
 }
-template void FilterRowAcrossSse2<3>(const uint8_t*, int32_t, const int32_t*, const float*, int32_t,
-                                     float*, int32_t*);
-template void FilterRowAcrossSse2<4>(const uint8_t*, int32_t, const int32_t*, const float*, int32_t,
-                                     float*, int32_t*);
+template void FilterRowAcrossSse2<3>(const float*, const int32_t*, const float*, int32_t, int32_t*);
+template void FilterRowAcrossSse2<4>(const float*, const int32_t*, const float*, int32_t, int32_t*);
 #endif
 
 template void FilterRowAcrossPlain<3>(const uint8_t*, const int32_t*, const float*, int32_t,
@@ -58,13 +54,27 @@ template void FilterRowAcrossPlain<4>(const uint8_t*, const int32_t*, const floa
 
 namespace {
 
+// Source row y of the neighbourhood, horizontally filtered into sums. The line holds
+// columns [firstColumn - 1, endColumn + 1): one spare pixel on each side, so that a dropped
+// tap (weight 0) still reads memory of the line.
 template <int N>
-void FilterRowAcross(const uint8_t* line, int32_t lineLength, const int32_t* firstTap,
-                     const float* weights, int32_t count, float* lineFloats, int32_t* sums) {
+void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& data, int32_t count,
+                     int32_t* sums) {
 #if defined(__SSE2__)
-    FilterRowAcrossSse2<N>(line, lineLength, firstTap, weights, count, lineFloats, sums);
+    // The row goes straight from the tiles into floats.
+    float* line = data.lineFloats.data();
+    hood.ForEachPiece(y, hood.firstColumn, hood.endColumn, N,
+                      [&](int32_t from, int32_t to, const uint8_t* pixels) {
+                          float* dst = line + int64_t{from - hood.firstColumn + 1} * N;
+                          const int64_t n = int64_t{to - from} * N;
+                          for (int64_t i = 0; i < n; ++i)
+                              dst[i] = pixels != nullptr ? static_cast<float>(pixels[i]) : 0.0f;
+                      });
+    FilterRowAcrossSse2<N>(line, data.firstTap.data(), data.weights.data(), count, sums);
 #else
-    FilterRowAcrossPlain<N>(line, firstTap, weights, count, sums);
+    hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
+    FilterRowAcrossPlain<N>(data.line.data(), data.firstTap.data(), data.weights.data(), count,
+                            sums);
 #endif
 }
 
@@ -101,23 +111,18 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
         !hood.Centre().HasPixels())
         return;
 
-    // The line holds source columns [firstColumn - 1, endColumn + 1): one spare pixel on
-    // each side, so that a dropped tap (weight 0) still reads memory of the line.
     for (int32_t fx = 0; fx < cols; ++fx) {
         const TentTaps t = ComputeTentTaps(fx, a, hood.firstColumn, hood.endColumn);
         data.firstTap[fx] = t.first - (hood.firstColumn - 1);
         std::copy(t.w, t.w + 3, data.weights.begin() + 3 * fx);
     }
-    uint8_t* line = data.line.data();
     const int32_t stride = data.capacity * N + kSpareSums;
     int32_t rowInSlot[3] = {INT_MIN, INT_MIN, INT_MIN};
     const auto filtered = [&](int32_t y) -> const int32_t* {
         const int slot = (y - hood.firstRow) % 3;
         int32_t* sums = data.ring.data() + slot * stride;
         if (rowInSlot[slot] != y) {
-            hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, line + N);
-            FilterRowAcross<N>(line, lineLength + 2, data.firstTap.data(), data.weights.data(),
-                               cols, data.lineFloats.data(), sums);
+            FilterSourceRow<N>(hood, y, data, cols, sums);
             rowInSlot[slot] = y;
         }
         return sums;

@@ -39,8 +39,8 @@ struct BilinearJobData {
     std::vector<int32_t> ring;
     std::vector<float> weights;     // the three normalised horizontal weights per column
     std::vector<int32_t> firstTap;  // position in the line of each column's first tap
-    std::vector<uint8_t> line;      // one source row gathered across tiles
-    std::vector<float> lineFloats;  // the same row as floats (and one spare), for the vector loop
+    std::vector<uint8_t> line;      // one source row gathered across tiles, for the plain loop
+    std::vector<float> lineFloats;  // the same as floats (and one spare), for the vector loop
 };
 
 // The three taps of target f on an axis whose readable source is [lo, hi): tap k is source
@@ -57,15 +57,15 @@ inline constexpr int kSpareSums = 1;
 // The horizontal pass over one source row of N-byte pixels: for each target column fx and
 // channel c, sums[N fx + c] = the sum over k < 3 of trunc(line[(firstTap[fx] + k) N + c] x
 // weights[3 fx + k]). The plain loop is the reference. The SSE2 loop (x86-64), which the
-// kernels use, gives the same sums: it converts the line's lineLength pixels into
-// lineFloats first, and needs one spare value after the line floats and after the sums.
+// kernels use, gives the same sums from the row converted to floats; it reads one float
+// past the last tap and writes one sum past the last column.
 template <int N>
 void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const float* weights,
                           int32_t count, int32_t* sums);
 #if defined(__SSE2__)
 template <int N>
-void FilterRowAcrossSse2(const uint8_t* line, int32_t lineLength, const int32_t* firstTap,
-                         const float* weights, int32_t count, float* lineFloats, int32_t* sums);
+void FilterRowAcrossSse2(const float* line, const int32_t* firstTap, const float* weights,
+                         int32_t count, int32_t* sums);
 #endif
 
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,

@@ -47,27 +47,14 @@ TileNeighbourhood::TileNeighbourhood(const CImageTile& centre, int32_t reach) {
 void TileNeighbourhood::GatherRow(int32_t y, int32_t x0, int32_t x1, int32_t pixelBytes,
                                   uint8_t* out) const {
     assert(y >= firstRow && y < endRow && x0 >= firstColumn && x1 <= endColumn);
-    const int32_t band = y < 0 ? 0 : (y < Centre().height ? 1 : 2);
-    // Columns [from, to) of the centre's coordinates come from the window in column slot
-    // `side`, whose column 0 lies at `origin`.
-    const auto copy = [&](int side, int32_t from, int32_t to, int32_t origin) {
-        if (from >= to)
-            return;
-        const TileWindow& w = windows_[band][side];
+    ForEachPiece(y, x0, x1, pixelBytes, [&](int32_t from, int32_t to, const uint8_t* pixels) {
         uint8_t* dst = out + int64_t{from - x0} * pixelBytes;
         const size_t bytes = static_cast<size_t>(to - from) * pixelBytes;
-        const int32_t row = band == 0 ? y + w.height : (band == 1 ? y : y - Centre().height);
-        const uint8_t* src = w.tile != nullptr ? w.Row(row) : nullptr;
-        if (src == nullptr) {
+        if (pixels == nullptr)
             std::memset(dst, 0, bytes);  // a caller outside the ranges gets black, not a crash
-            return;
-        }
-        std::memcpy(dst, src + int64_t{from - origin} * pixelBytes, bytes);
-    };
-    const int32_t width = Centre().width;
-    copy(0, x0, std::min(x1, 0), -windows_[band][0].width);
-    copy(1, std::max(x0, 0), std::min(x1, width), 0);
-    copy(2, std::max(x0, width), x1, width);
+        else
+            std::memcpy(dst, pixels, bytes);
+    });
 }
 
 }  // namespace ui::image

@@ -4,6 +4,7 @@
 // Positions are in the centre tile's coordinates: x < 0 lies in the left-hand neighbours,
 // x >= width in the right-hand ones, and the same for y with the neighbours above and below.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "image/CImageTile.h"
@@ -36,6 +37,29 @@ public:
     // Copies pixels [x0, x1) of row y (pixelBytes each) into out. The row and the columns
     // must lie inside the ranges below.
     void GatherRow(int32_t y, int32_t x0, int32_t x1, int32_t pixelBytes, uint8_t* out) const;
+
+    // Calls piece(from, to, pixels) for every part [from, to) of row y's columns [x0, x1)
+    // that lies in one tile, left to right; pixels is the first byte of column `from`, or
+    // null when the tile has no pixels there (a caller outside the ranges).
+    template <class Piece>
+    void ForEachPiece(int32_t y, int32_t x0, int32_t x1, int32_t pixelBytes, Piece&& piece) const {
+        const int32_t band = y < 0 ? 0 : (y < Centre().height ? 1 : 2);
+        const int32_t width = Centre().width;
+        // Columns [from, to) come from the window in column slot `side`, whose column 0 lies
+        // at `origin` in the centre's coordinates.
+        const auto part = [&](int side, int32_t from, int32_t to, int32_t origin) {
+            if (from >= to)
+                return;
+            const TileWindow& w = windows_[band][side];
+            const int32_t row = band == 0 ? y + w.height : (band == 1 ? y : y - Centre().height);
+            const uint8_t* pixels = w.tile != nullptr ? w.Row(row) : nullptr;
+            piece(from, to,
+                  pixels == nullptr ? nullptr : pixels + int64_t{from - origin} * pixelBytes);
+        };
+        part(0, x0, std::min(x1, 0), -windows_[band][0].width);
+        part(1, std::max(x0, 0), std::min(x1, width), 0);
+        part(2, std::max(x0, width), x1, width);
+    }
 
     int32_t firstRow = 0, endRow = 0;        // readable rows [firstRow, endRow)
     int32_t firstColumn = 0, endColumn = 0;  // readable columns [firstColumn, endColumn)

@@ -218,10 +218,10 @@ void ExpectVectorLoopMatchesPlainLoop(int32_t a) {
     const auto count = static_cast<int32_t>(firstTap.size());
     std::vector<int32_t> plain(count * N);
     std::vector<int32_t> vector(count * N + kSpareSums);
-    std::vector<float> floats(line.size() + kSpareSums);
+    std::vector<float> floats(line.begin(), line.end());
+    floats.push_back(0.0f);  // the spare float the vector loop reads
     FilterRowAcrossPlain<N>(line.data(), firstTap.data(), weights.data(), count, plain.data());
-    FilterRowAcrossSse2<N>(line.data(), width + 2, firstTap.data(), weights.data(), count,
-                           floats.data(), vector.data());
+    FilterRowAcrossSse2<N>(floats.data(), firstTap.data(), weights.data(), count, vector.data());
     vector.resize(plain.size());
     EXPECT_EQ(vector, plain) << N << " channels at " << a;
 }
