@@ -1,5 +1,6 @@
 #include "engines/grain/LuminanceHistogram.h"
 
+#include "compute/CVLPyramid.h"
 #include "compute/YccPixel.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
@@ -29,6 +30,13 @@ bool ComputeLuminanceHistogram(const xImage& level, std::vector<int32_t>& histog
         }
     }
     return true;
+}
+
+bool ComputePyramidHistogram(std::shared_ptr<common::CVLPyramid> pyramid,
+                             std::vector<int32_t>& histogram) {
+    if (!pyramid || pyramid->GetLevelCount() < 2)
+        return false;
+    return ComputeLuminanceHistogram(*pyramid->GetLevel(1), histogram);
 }
 
 }  // namespace qv::filter::processor::kd

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 namespace qv::filter {
 class xImage;
+namespace common {
+class CVLPyramid;
 }
+}  // namespace qv::filter
 
 namespace qv::filter::processor::kd {
 
@@ -18,5 +23,11 @@ inline constexpr int kHistogramBins = 256;
 // a bin outside 0 .. 255 is not counted. False, leaving histogram untouched, for a level
 // that holds no working pixels or has no buffer.
 bool ComputeLuminanceHistogram(const xImage& level, std::vector<int32_t>& histogram);
+
+// The histogram of the source pyramid's half-size level 1, holding a reference to the
+// pyramid while it counts; false, leaving histogram
+// untouched, without a pyramid, with fewer than two levels or when level 1 refuses.
+bool ComputePyramidHistogram(std::shared_ptr<common::CVLPyramid> pyramid,
+                             std::vector<int32_t>& histogram);
 
 }  // namespace qv::filter::processor::kd
