@@ -28,6 +28,8 @@ constexpr int32_t kCentre = 32767;
 constexpr int32_t kCoordinateOffset = 32767;
 constexpr int32_t kChromaOffset = 22472;
 constexpr int32_t kTrigScale = 16777215;
+// The largest sum of two squared chroma coordinates: 2 x 32768^2.
+constexpr uint32_t kLargestRootInput = 2147483648u;
 
 // The fourteen tables of the block. Every index below is clamped to its table's range, so a
 // value outside the domains the tables were made for reads an end entry instead of memory
@@ -241,6 +243,15 @@ FilmLookHsl FilmLookHueSaturation(int32_t r, int32_t g, int32_t b) {
 }
 
 uint32_t FilmLookRoot(uint32_t n) {
+    // Every n the look makes (at most 2^31) was run through the iteration below: it ends at
+    // floor(sqrt(n)) except for some n = s^2 + 2s, where it may stop one above. So only those
+    // n take the iteration, the rest the correctly rounded square root.
+    if (n <= kLargestRootInput) {
+        const auto s = static_cast<uint32_t>(std::sqrt(static_cast<double>(n)));
+        if (uint64_t{s} * s + 2 * uint64_t{s} != n) {
+            return s;
+        }
+    }
     if ((n >> 1) == 0) {
         return n;
     }

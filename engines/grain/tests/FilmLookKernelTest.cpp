@@ -113,6 +113,41 @@ TEST(FilmLookHelpersTest, NewtonRoot) {
     }
 }
 
+// The root takes the square root where the iteration ends at the floor; Newton's iteration
+// itself, step by step, is the reference.
+TEST(FilmLookHelpersTest, RootAgreesWithTheIteration) {
+    const auto iterate = [](uint32_t n) {
+        if ((n >> 1) == 0) {
+            return n;
+        }
+        uint32_t x = n >> 1;
+        uint32_t next = x;
+        for (int step = 0; step < 26; ++step) {
+            next = (x + n / x) >> 1;
+            if (next + 1 >= x && x + 1 >= next) {
+                break;
+            }
+            x = next;
+        }
+        return next;
+    };
+    std::vector<uint32_t> ns;
+    for (uint32_t n = 0; n < 70000; ++n) {
+        ns.push_back(n);
+    }
+    for (uint64_t s = 1; s <= 46341; ++s) {
+        for (int64_t d : {-1, 0, 1}) {
+            ns.push_back(static_cast<uint32_t>(s * s + 2 * s + d));  // where it may stop above
+        }
+    }
+    for (uint32_t n : {2147483647u, 2147483648u, 2147483649u, 4294967295u}) {
+        ns.push_back(n);
+    }
+    for (uint32_t n : ns) {
+        ASSERT_EQ(kd::FilmLookRoot(n), iterate(n)) << n;
+    }
+}
+
 // The values and intermediate steps below were worked through step by step, independently
 // of this code, with the fixed tables (table 6: i x 43983 / 65535, table 9: i x 65535 /
 // 43983, tables 10 and 11 putting working chroma 0 at 32762) and the named parameter tables.
