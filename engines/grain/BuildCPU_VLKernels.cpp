@@ -1,0 +1,28 @@
+#include "engines/grain/BuildCPU_VLKernels.h"
+
+#include <array>
+#include <vector>
+
+#include "compute/GenericKernels.h"
+#include "compute/RowKernel.h"
+#include "engines/grain/FilmLookKernel.h"
+#include "engines/grain/GrainBlurKernels.h"
+#include "engines/grain/GrainKernel.h"
+
+namespace qv::filter {
+
+bool BuildCPU_VLKernels(qv::parallel::x_device* device) {
+    namespace kd = processor::kd;
+    static const std::vector<KernelEntry> kKernels = [] {
+        std::vector<KernelEntry> kernels(generic::GenericKernels().begin(),
+                                         generic::GenericKernels().end());
+        kernels.push_back({kd::kApplyKDColor, RowKernel<kd::apply_KD_color>});
+        kernels.push_back({kd::kApplyKDHorizontalBlur, RowKernel<kd::apply_KD_horizontal_blur>});
+        kernels.push_back({kd::kApplyKDVerticalBlur, RowKernel<kd::apply_KD_vertical_blur>});
+        kernels.push_back({kd::kApplyKDGrain, RowKernel<kd::apply_KD_grain>});
+        return kernels;
+    }();
+    return RegisterKernels(device, kKernels);
+}
+
+}  // namespace qv::filter

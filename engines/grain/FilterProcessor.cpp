@@ -1,0 +1,166 @@
+#include "engines/grain/FilterProcessor.h"
+
+#include <limits>
+
+#include "compute/CVLPyramid.h"
+#include "compute/YccPixel.h"
+#include "compute/xImage.h"
+#include "compute/xKernel.h"
+#include "compute/x_device.h"
+#include "engines/grain/FilmLookKernel.h"
+#include "engines/grain/GrainBlurKernels.h"
+#include "engines/grain/GrainKernel.h"
+#include "engines/grain/KDLUT.h"
+
+namespace qv::filter::processor::kd {
+
+namespace {
+
+using qv::parallel::KernelArg;
+
+constexpr uint64_t kGrainRowBytes = kGrainPlaneSide * sizeof(int32_t);
+
+bool IsWorkingImage(const xImage* image) {
+    return image != nullptr && image->GetBuffer() != nullptr &&
+           image->GetFormat() == generic::kYccFormat;
+}
+
+bool Covers(const xImage* image, uint64_t width, uint64_t height) {
+    return image != nullptr && image->GetBuffer() != nullptr && image->GetWidth() >= width &&
+           image->GetHeight() >= height;
+}
+
+// The pyramid was built from this source's pixels (its level 0 shares them) and its level 1
+// holds the working pixel at (x >> 1, y >> 1) of every source pixel the grain kernel reads.
+bool IsPyramidOf(const common::CVLPyramid* pyramid, const xImage& source) {
+    if (pyramid == nullptr || pyramid->GetLevelCount() != 2) {
+        return false;
+    }
+    const xImage* level0 = pyramid->GetLevel(0);
+    const xImage* level1 = pyramid->GetLevel(1);
+    return level0 != nullptr && level0->GetBuffer() == source.GetBuffer() &&
+           IsWorkingImage(level1) &&
+           Covers(level1, (source.GetWidth() + 1) / 2, (source.GetHeight() + 1) / 2);
+}
+
+}  // namespace
+
+bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
+    input_ = input;
+    output_ = output;
+    if (input == nullptr || output == nullptr) {
+        return false;
+    }
+    parameters_ = input->parameters;
+    if (kernel_ == nullptr || !CheckInput()) {
+        return false;
+    }
+    // The kernels only read the table; the buffer type has no read-only wrapper.
+    auto* lookup = const_cast<int32_t*>(input->lookupTables->Data());
+    if (!WrapHost(lookupBuffer_, 1, uint64_t{KDLUT::kEntryCount} * sizeof(int32_t), lookup)) {
+        return false;
+    }
+    LaunchFilmLook(lookupBuffer_.get());
+    if (!LaunchBlur() || !LaunchGrain()) {
+        return false;
+    }
+    return !OwnsKernel() || kernel_->RunKernel(input->cancel, true);
+}
+
+bool FilterProcessor::BuildBlurWeights(float x) {
+    return ComputeBlurWeights(x, weights_);
+}
+
+bool FilterProcessor::CheckInput() const {
+    const StageInput& in = *input_;
+    const xImage* source = in.source;
+    if (parameters_ == nullptr || in.lookupTables == nullptr ||
+        in.lookupTables->Data() == nullptr || source == nullptr || source->GetBuffer() == nullptr ||
+        source->GetDevice() == nullptr) {
+        return false;
+    }
+    const uint64_t width = source->GetWidth();
+    const uint64_t height = source->GetHeight();
+    constexpr uint64_t kMaxSide = std::numeric_limits<int32_t>::max();
+    if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+        !IsFilmLookSourceFormat(source->GetFormat())) {
+        return false;
+    }
+    for (const std::vector<int32_t>& plane : parameters_->grainPlanes) {
+        if (plane.size() != static_cast<size_t>(kGrainPlaneEntries)) {
+            return false;
+        }
+    }
+    const bool scratchFits = IsWorkingImage(in.scratchA) && Covers(in.scratchA, width, height) &&
+                             (in.scratchB == nullptr ||
+                              (IsWorkingImage(in.scratchB) && Covers(in.scratchB, width, height)));
+    return scratchFits && Covers(in.target, width, height) &&
+           IsGrainTargetFormat(in.target->GetFormat()) && IsPyramidOf(in.pyramid, *source);
+}
+
+void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {
+    const StageInput& in = *input_;
+    const KDFilterGlobalData& p = *parameters_;
+    const auto width = static_cast<int32_t>(in.source->GetWidth());
+    const auto height = static_cast<int32_t>(in.source->GetHeight());
+    kernel_->SetKernelName(kApplyKDColor);
+    kernel_->Launch(
+        {in.source->GetBuffer(), in.scratchA->GetBuffer(), lookupBuffer, p.filterColor[0],
+         p.filterColor[1], p.filterColor[2], p.monochrome, p.filterDensity, p.filterOn,
+         p.curveChannelShare, p.saturation, p.hueShift, p.filterHue, p.toningMix, width, height},
+        height);
+}
+
+bool FilterProcessor::LaunchBlur() {
+    const StageInput& in = *input_;
+    const KDFilterParams& p = parameters_->params;
+    if (in.scratchB == nullptr || p.blurAmount <= 0) {
+        return true;
+    }
+    BuildBlurWeights(static_cast<float>(p.blurAmount) / 20.0f);
+    if (!WrapHost(weightsBuffer_, 1, weights_.size() * sizeof(int32_t), weights_.data())) {
+        return false;
+    }
+    const auto width = static_cast<int32_t>(in.source->GetWidth());
+    const auto height = static_cast<int32_t>(in.source->GetHeight());
+    qv::parallel::xBuffer* a = in.scratchA->GetBuffer();
+    qv::parallel::xBuffer* b = in.scratchB->GetBuffer();
+    kernel_->SetKernelName(kApplyKDHorizontalBlur);
+    kernel_->Launch({a, b, weightsBuffer_.get(), p.blurAmount, p.grainStyle, width, height},
+                    height);
+    kernel_->SetKernelName(kApplyKDVerticalBlur);
+    kernel_->Launch({b, a, weightsBuffer_.get(), p.blurAmount, p.grainStyle, width, height},
+                    height);
+    return true;
+}
+
+bool FilterProcessor::LaunchGrain() {
+    const StageInput& in = *input_;
+    KDFilterGlobalData& p = *parameters_;
+    for (size_t k = 0; k < grainBuffers_.size(); ++k) {
+        if (!WrapHost(grainBuffers_[k], kGrainPlaneSide, kGrainRowBytes, p.grainPlanes[k].data())) {
+            return false;
+        }
+    }
+    const auto width = static_cast<int32_t>(in.source->GetWidth());
+    const auto height = static_cast<int32_t>(in.source->GetHeight());
+    const GrainAmount& amount = p.grainAmounts[0];
+    const GrainResponse& response = p.grainResponses[0];
+    kernel_->SetKernelName(kApplyKDGrain);
+    kernel_->Launch(
+        {in.scratchA->GetBuffer(), in.target->GetBuffer(), in.pyramid->GetLevel(1)->GetBuffer(),
+         grainBuffers_[0].get(), grainBuffers_[1].get(), grainBuffers_[2].get(), kGrainPlaneSide,
+         amount.luma, amount.chromaRed, amount.chromaBlue, p.monochromeSource != 0 ? 1 : 0,
+         KernelArg(&response, static_cast<uint32_t>(sizeof response)), width, height},
+        height);
+    return true;
+}
+
+bool FilterProcessor::WrapHost(std::unique_ptr<qv::parallel::xBuffer>& slot, uint64_t rows,
+                               uint64_t rowBytes, void* memory) {
+    slot.reset();
+    slot.reset(input_->source->GetDevice()->CreateBufferFromHost(rows, rowBytes, memory));
+    return slot != nullptr;
+}
+
+}  // namespace qv::filter::processor::kd

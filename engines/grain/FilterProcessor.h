@@ -1,0 +1,63 @@
+#pragma once
+// The filter stage of a film-grain run: turns the source into the finished picture with
+// four launches on one kernel object, each finishing before the next starts:
+//   1. the film look (FilmLookKernel.h) from the source into scratch image A;
+//   2. when the blur amount is positive, the horizontal blur from A into scratch image B,
+//   3. and the vertical blur from B back into A (GrainBlurKernels.h);
+//   4. the grain kernel from A, the half-size level of the source pyramid and the three
+//      grain planes into the target, in the target's own format.
+// Reads the input's parameter block, source, scratch images, target, pyramid, look-up
+// tables and cancel byte; writes scratch A, scratch B (only when blurring) and the target.
+// The look-up table and the grain planes reach the kernels through buffers that wrap their
+// memory; the owners keep it in place until Process returns.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compute/ProcessorBase.h"
+#include "compute/xBuffer.h"
+#include "engines/grain/PyramidResult.h"
+#include "engines/grain/StageInput.h"
+
+namespace qv::filter::processor::kd {
+
+class FilterProcessor : public ProcessorBase<StageInput, PyramidResult> {
+public:
+    // Given only a device, the stage makes and owns its kernel object.
+    FilterProcessor(qv::parallel::x_device* device, qv::parallel::xKernel* kernel)
+        : ProcessorBase(device, kernel) {}
+
+    // Queues the launches and, when the stage owns its kernel object, runs them; the answer
+    // of that run (false when cancelled). Without its own kernel object the launches stay
+    // queued on the caller's and the answer is true. False, with nothing computed, for a
+    // null record or kernel object, a missing parameter block, look-up table, source,
+    // scratch A or target, grain planes of the wrong size, a source format the film look
+    // cannot read, scratch images or a target smaller than the source, or a source pyramid
+    // that is not the two-level pyramid of this source (the engine was not prepared for it).
+    // The output record is only kept.
+    bool Process(StageInput* input, PyramidResult* output) override;
+
+    // The blur weights for the variance x (ComputeBlurWeights); false for x <= 0, the
+    // weights unchanged.
+    bool BuildBlurWeights(float x);
+    const std::vector<int32_t>& GetWeights() const { return weights_; }
+
+private:
+    bool CheckInput() const;
+    void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
+    bool LaunchBlur();
+    bool LaunchGrain();
+    // A buffer over caller memory on the source's device, replacing slot's previous buffer.
+    bool WrapHost(std::unique_ptr<qv::parallel::xBuffer>& slot, uint64_t rows, uint64_t rowBytes,
+                  void* memory);
+
+    KDFilterGlobalData* parameters_ = nullptr;  // the run's block, not owned
+    std::unique_ptr<qv::parallel::xBuffer> lookupBuffer_;
+    std::unique_ptr<qv::parallel::xBuffer> weightsBuffer_;
+    std::array<std::unique_ptr<qv::parallel::xBuffer>, 3> grainBuffers_;
+    std::vector<int32_t> weights_;
+};
+
+}  // namespace qv::filter::processor::kd
