@@ -1,0 +1,167 @@
+#include "engines/grain/KDFilterDataTab.h"
+
+#include "compute/CVLPyramid.h"
+#include "compute/YccPixel.h"
+#include "compute/xImage.h"
+#include "compute/xImageBuilder.h"
+#include "engines/grain/BuildCPU_VLKernels.h"
+#include "engines/grain/FilterGrainProcessor.h"
+#include "engines/grain/FilterParamsProcessor.h"
+#include "engines/grain/FilterProcessor.h"
+#include "engines/grain/KDLUT.h"
+#include "engines/grain/KDParameterTable.h"
+#include "engines/grain/KDPyramidProcessor.h"
+#include "engines/grain/LuminanceHistogram.h"
+
+namespace qv::filter::processor::kd {
+
+namespace {
+
+bool SameSize(const xImage* image, const xImage& source) {
+    return image != nullptr && image->GetWidth() == source.GetWidth() &&
+           image->GetHeight() == source.GetHeight();
+}
+
+std::unique_ptr<xImage> NewScratch(const xImage& source) {
+    return std::unique_ptr<xImage>(xImageBuilder()
+                                       .SetDevice(source.GetDevice())
+                                       .SetWidth(source.GetWidth())
+                                       .SetHeight(source.GetHeight())
+                                       .SetRowBytes(source.GetWidth() * 8)
+                                       .SetFormat(generic::kYccFormat)
+                                       .Build());
+}
+
+}  // namespace
+
+KDFilterDataTab::KDFilterDataTab() : FilterDataTab(BuildCPU_VLKernels) {}
+
+KDFilterDataTab::~KDFilterDataTab() {
+    Stop();
+}
+
+bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelByte* cancel,
+                          const ProgressCallback& progress) {
+    const auto report = [&progress](int32_t begin, int32_t end) {
+        if (progress) {
+            progress(begin, end);
+        }
+    };
+    report(0, 5);
+    // The run keeps its own references, so images replaced meanwhile stay alive until it ends.
+    const std::shared_ptr<xImage> source = source_;
+    const std::shared_ptr<xImage> target = target_;
+    const std::shared_ptr<common::CVLPyramid> pyramid = pyramid_;
+    if (source == nullptr || target == nullptr || values.entries.empty() ||
+        qv::parallel::IsCancelled(cancel)) {
+        return false;
+    }
+    // The stages only read the values.
+    auto* runValues = const_cast<CValueList*>(&values);
+
+    report(5, 10);
+    PyramidResult parameters;
+    StageInput parameterInput;
+    parameterInput.values = runValues;
+    parameterInput.source = source.get();
+    parameterInput.cancel = cancel;
+    if (!FilterParamsProcessor().Process(&parameterInput, &parameters)) {
+        return false;
+    }
+    KDFilterGlobalData* block = parameters.globalData.get();
+
+    report(10, 20);
+    if (lookupTables_ == nullptr) {
+        auto tables = std::make_shared<KDLUT>();
+        if (!tables->Build(true)) {
+            return false;
+        }
+        lookupTables_ = std::move(tables);
+    }
+    lookupTables_->Update(block->params);
+
+    report(20, 30);
+    {
+        PyramidResult unused;
+        StageInput grainInput;
+        grainInput.parameters = block;
+        grainInput.source = source.get();
+        grainInput.cancel = cancel;
+        if (!FilterGrainProcessor(device_, nullptr).Process(&grainInput, &unused)) {
+            return false;
+        }
+    }
+    if (!EnsureScratchImages(source.get())) {
+        return false;
+    }
+
+    report(40, 70);
+    {
+        PyramidResult unused;
+        StageInput filterInput{runValues,           nullptr,         block,        source.get(),
+                               scratchA_.get(),     scratchB_.get(), target.get(), pyramid.get(),
+                               lookupTables_.get(), cancel};
+        if (!FilterProcessor(device_, nullptr).Process(&filterInput, &unused)) {
+            return false;
+        }
+    }
+    report(100, 100);
+    return !qv::parallel::IsCancelled(cancel);
+}
+
+void KDFilterDataTab::BuildParameterTable() {
+    auto values = std::make_unique<CValueList>();
+    BuildKDParameterList(*values);
+    values_ = std::move(values);
+}
+
+bool KDFilterDataTab::InitPyramid() {
+    if (source_ == nullptr) {
+        return false;
+    }
+    PyramidResult result;
+    StageInput input;
+    input.source = source_.get();
+    if (!KDPyramidProcessor(device_, nullptr).Process(&input, &result)) {
+        return false;
+    }
+    pyramid_ = std::move(result.pyramid);
+    return true;
+}
+
+std::vector<ParameterRange> KDFilterDataTab::GetParameterRanges() const {
+    return ::GetParameterRanges(values_.get(), kKDParameterCount);
+}
+
+bool KDFilterDataTab::ComputeHistogram() {
+    return ComputePyramidHistogram(pyramid_, histogram_);
+}
+
+bool KDFilterDataTab::EnsureScratchImages(const xImage* source) {
+    if (source == nullptr) {
+        return false;
+    }
+    // Scratch images of an earlier, smaller source would be written past their ends.
+    for (std::unique_ptr<xImage>* scratch : {&scratchA_, &scratchB_}) {
+        if (!SameSize(scratch->get(), *source)) {
+            scratch->reset();
+            *scratch = NewScratch(*source);
+        }
+    }
+    return scratchA_ != nullptr && scratchB_ != nullptr;
+}
+
+void KDFilterDataTab::AsynchronousRunStarted() {
+    const std::lock_guard lock(runsLock_);
+    ++runsInFlight_;
+    GetRunning().exchange(1);
+}
+
+void KDFilterDataTab::AsynchronousRunEnded() {
+    const std::lock_guard lock(runsLock_);
+    if (--runsInFlight_ == 0) {
+        GetRunning().exchange(0);
+    }
+}
+
+}  // namespace qv::filter::processor::kd

@@ -1,0 +1,81 @@
+#pragma once
+// The film-grain engine object behind a KDFilterObject handle: a filter data tab with the
+// engine's look-up tables, two scratch images, the caller's run state and the luminance
+// histogram. Its run is a fixed chain of four stages on the tab's worker thread, one job at
+// a time: parameters (FilterParamsProcessor), look-up tables (KDLUT), grain planes
+// (FilterGrainProcessor) and filter (FilterProcessor), from the attached source into the
+// attached target, with progress pairs (0, 5), (5, 10), (10, 20), (20, 30), (40, 70),
+// (100, 100) between them.
+//
+// The look-up tables and scratch images stay with the engine from run to run, so that a
+// parameter change costs only the stages; the scratch images follow the size of the source
+// of each run. Images, parameters and preparation (InitPyramid, ComputeHistogram) are set
+// on the owner's thread while no run is in progress; a run works on the images that were
+// attached when it started.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "compute/FilterDataTab.h"
+#include "engines/grain/ParameterRange.h"
+
+namespace qv::filter::processor::kd {
+
+class KDLUT;
+
+class KDFilterDataTab : public FilterDataTab {
+public:
+    KDFilterDataTab();
+    // Stops and joins the worker before anything a run uses goes away.
+    ~KDFilterDataTab() override;
+
+    // One run; true for a finished, uncancelled run. False after the (0, 5) report without
+    // a source, a target or values; false from the first stage that fails or notices the
+    // cancel byte. The target is left as the stages before left it.
+    bool Run(const CValueList& values, const qv::parallel::CancelByte* cancel,
+             const ProgressCallback& progress) override;
+    xImage* GetPreparedImage() override { return nullptr; }
+    // The 78 film-grain parameter definitions in id order.
+    void BuildParameterTable() override;
+    // The two-level source pyramid; on failure the previous pyramid stays.
+    bool InitPyramid() override;
+
+    // One range record per engine id in id order; empty without a value list.
+    std::vector<ParameterRange> GetParameterRanges() const;
+    // The 256 counts of the pyramid's half-size level; false, the counts unchanged, without
+    // a two-level working pyramid.
+    bool ComputeHistogram();
+    // Makes scratch images A and B of the source's size in the working format when they are
+    // missing or of another size; true when both are there.
+    bool EnsureScratchImages(const xImage* source);
+
+    // Empty before the first successful ComputeHistogram.
+    std::vector<int32_t>& GetHistogram() { return histogram_; }
+    const std::shared_ptr<KDLUT>& GetLookupTables() const { return lookupTables_; }
+    xImage* GetScratchA() const { return scratchA_.get(); }
+    xImage* GetScratchB() const { return scratchB_.get(); }
+
+    // The caller's run state, which the engine itself never writes.
+    std::atomic<uint8_t>& GetFinished() { return finished_; }
+    std::atomic<int32_t>& GetProgress() { return progress_; }
+
+    // Asynchronous runs in flight: the running flag is 1 from the first start until the last
+    // of them has ended, also while a newer run replaces an older one.
+    void AsynchronousRunStarted();
+    void AsynchronousRunEnded();
+
+private:
+    std::shared_ptr<KDLUT> lookupTables_;
+    std::unique_ptr<xImage> scratchA_;
+    std::unique_ptr<xImage> scratchB_;
+    std::atomic<uint8_t> finished_{0};
+    std::atomic<int32_t> progress_{0};
+    std::vector<int32_t> histogram_;
+    std::mutex runsLock_;  // guards runsInFlight_ and the running flag's changes
+    int32_t runsInFlight_ = 0;
+};
+
+}  // namespace qv::filter::processor::kd

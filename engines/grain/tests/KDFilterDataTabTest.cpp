@@ -1,0 +1,148 @@
+#include "engines/grain/KDFilterDataTab.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "compute/xcpu_device.h"
+#include "engines/grain/BuildCPU_VLKernels.h"
+#include "engines/grain/KDParameterTable.h"
+#include "engines/grain/tests/KDRunFixture.h"
+#include "foundation/CValueList.h"
+
+namespace kd = qv::filter::processor::kd;
+using qv::filter::xImage;
+
+namespace {
+
+constexpr int32_t kRgb8 = 0x502;
+using Pair = std::pair<int32_t, int32_t>;
+
+// An engine whose device plans for a chosen number of workers.
+class TabWithWorkers : public kd::KDFilterDataTab {
+public:
+    explicit TabWithWorkers(uint32_t workers) {
+        device_ = qv::parallel::CreateCpuDevice("test", workers);
+        qv::filter::BuildCPU_VLKernels(device_);
+        InitDevice();
+        BuildParameterTable();
+        CreateQueue();
+    }
+};
+
+class KDFilterDataTabTest : public kdtest::KDRunFixture {
+protected:
+    void SetUp() override {
+        KDRunFixture::SetUp();
+        engine = std::make_unique<kd::KDFilterDataTab>();
+        engine->InitDevice();
+        engine->BuildParameterTable();
+        engine->CreateQueue();
+        kd::BuildKDParameterList(values);
+        values.SetValue(kd::kIdLumaGrain, 50);
+    }
+
+    // Attaches a fresh picture and target of that size and prepares the engine for them.
+    xImage* Attach(kd::KDFilterDataTab& engine, uint64_t width, uint64_t height) {
+        xImage* target = NewImage(width, height, kRgb8);
+        engine.SetSource(std::make_shared<xImage>(device()));
+        engine.GetSource()->ShareFrom(NewPicture(width, height, kRgb8));
+        engine.SetTarget(std::make_shared<xImage>(device()));
+        engine.GetTarget()->ShareFrom(target);
+        EXPECT_TRUE(engine.InitPyramid());
+        return target;
+    }
+
+    bool Run(kd::KDFilterDataTab& engine, const qv::parallel::CancelByte* cancel = nullptr) {
+        pairs.clear();
+        return engine.Run(values, cancel,
+                          [this](int32_t a, int32_t b) { pairs.emplace_back(a, b); });
+    }
+
+    // The engine goes before the images and the device of the fixture.
+    void TearDown() override {
+        engine.reset();
+        KDRunFixture::TearDown();
+    }
+
+    std::unique_ptr<kd::KDFilterDataTab> engine;
+    CValueList values;
+    std::vector<Pair> pairs;
+};
+
+TEST_F(KDFilterDataTabTest, RunsThatCannotStartReportOnlyTheirStart) {
+    EXPECT_FALSE(Run(*engine));  // no images
+    EXPECT_EQ(pairs, (std::vector<Pair>{{0, 5}}));
+
+    Attach(*engine, 20, 16);
+    const std::shared_ptr<xImage> target = engine->GetTarget();
+    engine->SetTarget(nullptr);
+    EXPECT_FALSE(Run(*engine));
+    EXPECT_EQ(pairs, (std::vector<Pair>{{0, 5}}));
+    engine->SetTarget(target);
+
+    qv::parallel::CancelByte cancelled{1};
+    EXPECT_FALSE(Run(*engine, &cancelled));
+    EXPECT_EQ(pairs, (std::vector<Pair>{{0, 5}}));
+
+    CValueList none;
+    EXPECT_FALSE(engine->Run(none, nullptr, nullptr));
+    EXPECT_EQ(engine->GetLookupTables(), nullptr);  // no stage ran
+}
+
+TEST_F(KDFilterDataTabTest, TablesAndScratchImagesStayFromRunToRun) {
+    Attach(*engine, 20, 16);
+    ASSERT_TRUE(Run(*engine));
+    EXPECT_EQ(pairs,
+              (std::vector<Pair>{{0, 5}, {5, 10}, {10, 20}, {20, 30}, {40, 70}, {100, 100}}));
+    const std::shared_ptr<kd::KDLUT> tables = engine->GetLookupTables();
+    xImage* scratchA = engine->GetScratchA();
+    ASSERT_NE(tables, nullptr);
+    ASSERT_NE(scratchA, nullptr);
+    EXPECT_EQ(scratchA->GetFormat(), 0x3811);
+    EXPECT_EQ(scratchA->GetRowBytes(), 20u * 8);
+    ASSERT_TRUE(Run(*engine));
+    EXPECT_EQ(engine->GetLookupTables(), tables);
+    EXPECT_EQ(engine->GetScratchA(), scratchA);
+}
+
+// Scratch images made for a smaller source would be written past their ends by a run on a
+// larger one; they follow the source of each run.
+TEST_F(KDFilterDataTabTest, ScratchImagesFollowALargerSource) {
+    Attach(*engine, 20, 16);
+    ASSERT_TRUE(Run(*engine));
+    xImage* target = Attach(*engine, 45, 70);
+    ASSERT_TRUE(Run(*engine));
+    for (xImage* scratch : {engine->GetScratchA(), engine->GetScratchB()}) {
+        ASSERT_NE(scratch, nullptr);
+        EXPECT_EQ(scratch->GetWidth(), 45u);
+        EXPECT_EQ(scratch->GetHeight(), 70u);
+    }
+    // The same result as an engine that only ever saw the larger source.
+    kd::KDFilterDataTab fresh;
+    fresh.InitDevice();
+    fresh.BuildParameterTable();
+    xImage* freshTarget = Attach(fresh, 45, 70);
+    ASSERT_TRUE(Run(fresh));
+    EXPECT_EQ(HashOf(target), HashOf(freshTarget));
+}
+
+// The split of the rows over the workers never shows in the result.
+TEST_F(KDFilterDataTabTest, SameBytesWithTwoAndEightWorkers) {
+    values.SetValue(kd::kIdAutoResolution, 0);
+    values.SetValue(4, 40);    // blur
+    values.SetValue(63, 30);   // colour grain
+    values.SetValue(11, -20);  // saturation
+    std::vector<uint64_t> hashes;
+    for (uint32_t workers : {2u, 8u}) {
+        TabWithWorkers engine(workers);
+        xImage* target = Attach(engine, 61, 97);
+        ASSERT_TRUE(Run(engine));
+        hashes.push_back(HashOf(target));
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+}  // namespace
