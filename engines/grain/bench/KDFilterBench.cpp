@@ -1,0 +1,394 @@
+// The film-grain engine end to end: loads a photo through the image-file layer, applies a
+// film look given as RDF/XML value text (the engine's own parameter keys: "dms:VM_<id>"),
+// runs KDFilterRunSync and writes the result.
+//
+//   qv_engine_grain_bench_KDFilterBench [--input=PHOTO] [--look=LOOK.xml] [--output=FILE]
+//                                       [benchmark flags]
+//
+// Without --input the photo is a test photo scaled up to 6000 x 4000 (24 megapixels); a
+// given photo is used at its own size. The look file is UTF-8, or UTF-16 with its byte
+// order mark, as preset files are; without it a built-in look (grain, colour grain, the
+// automatic resolution and blur, some toning) applies. --output writes the result of the
+// photo's own depth.
+//
+// The photo runs in 8 and in 16 bits. Each iteration times the run (KDFilterPrepare is done
+// once per photo beforehand) and a plain copy of the same image on as many threads as the
+// engine's kernels use. Counters: MP/s of the run; copy_MP/s; copy_x, the run's time over
+// the copy's. The summary gives the medians of five repetitions with the goals: the run
+// within 4 x of the copy, and 16 bits no slower per megapixel than 2 x 8 bits.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compute/KernelRegistry.h"
+#include "compute/ObjectRegistry.h"
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
+#include "compute/xImageBuilder.h"
+#include "compute/x_device.h"
+#include "engines/grain/BuildCPU_VLKernels.h"
+#include "engines/grain/KDFilterObject.h"
+#include "engines/grain/KDParameterTable.h"
+#include "foundation/CValueList.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/TextHelpers.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace {
+
+using qv::filter::xImage;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kBenchWidth = 6000;
+constexpr uint32_t kBenchHeight = 4000;
+
+// Luminance and colour grain, the automatic resolution for 35 mm film (and with it the image
+// blur), a little more saturation, warm highlights and cool shadows.
+constexpr char16_t kBuiltInLook[] =
+    u"<dms:VM_62><rdf:Seq><rdf:_1>-1,50</rdf:_1></rdf:Seq></dms:VM_62>\r\n"
+    u"<dms:VM_63><rdf:Seq><rdf:_1>-1,25</rdf:_1></rdf:Seq></dms:VM_63>\r\n"
+    u"<dms:VM_1><rdf:Seq><rdf:_1>-1,1</rdf:_1></rdf:Seq></dms:VM_1>\r\n"
+    u"<dms:VM_11><rdf:Seq><rdf:_1>-1,15</rdf:_1></rdf:Seq></dms:VM_11>\r\n"
+    u"<dms:VM_48><rdf:Seq><rdf:_1>-1,30</rdf:_1></rdf:Seq></dms:VM_48>\r\n"
+    u"<dms:VM_52><rdf:Seq><rdf:_1>-1,-30</rdf:_1></rdf:Seq></dms:VM_52>\r\n"
+    u"<dms:VM_7><rdf:Seq><rdf:_1>-1,15</rdf:_1></rdf:Seq></dms:VM_7>\r\n";
+
+struct Options {
+    std::string input;
+    std::string look;
+    std::string output;
+};
+
+// The program's photo: interleaved rows as decoded, or scaled up.
+struct Photo {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int channels = 0;  // 1, 3 or 4
+    int bits = 8;
+    std::vector<uint8_t> pixels;
+};
+
+Options g_options;
+Photo g_photo;
+std::u16string g_lookText;
+qv::parallel::x_device* g_device = nullptr;
+std::map<int, std::vector<std::pair<double, double>>> g_seconds;  // bits -> (run, copy)
+
+bool TakeOption(const char* arg, const char* name, std::string& value) {
+    const size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0) {
+        return false;
+    }
+    value = arg + n;
+    return true;
+}
+
+// Bilinear enlargement of 8-bit interleaved rows, in 1/65536 steps.
+std::vector<uint8_t> ScaleUp(const qv::platform::DecodedImage& in, uint32_t width,
+                             uint32_t height) {
+    const int ch = in.channels;
+    std::vector<uint8_t> out(size_t{width} * height * ch);
+    const uint64_t stepX = (uint64_t{in.width - 1} << 16) / std::max(width - 1, 1u);
+    const uint64_t stepY = (uint64_t{in.height - 1} << 16) / std::max(height - 1, 1u);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint64_t sy = y * stepY;
+        const uint32_t y0 = static_cast<uint32_t>(sy >> 16);
+        const uint32_t y1 = std::min(y0 + 1, in.height - 1);
+        const uint64_t fy = sy & 0xFFFF;
+        const uint8_t* r0 = in.pixels.data() + size_t{y0} * in.rowBytes;
+        const uint8_t* r1 = in.pixels.data() + size_t{y1} * in.rowBytes;
+        uint8_t* o = out.data() + size_t{y} * width * ch;
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint64_t sx = x * stepX;
+            const uint32_t x0 = static_cast<uint32_t>(sx >> 16);
+            const uint32_t x1 = std::min(x0 + 1, in.width - 1);
+            const uint64_t fx = sx & 0xFFFF;
+            for (int c = 0; c < ch; ++c) {
+                const uint64_t top = r0[x0 * ch + c] * (65536 - fx) + r0[x1 * ch + c] * fx;
+                const uint64_t bottom = r1[x0 * ch + c] * (65536 - fx) + r1[x1 * ch + c] * fx;
+                o[x * ch + c] = static_cast<uint8_t>((top * (65536 - fy) + bottom * fy) >> 32);
+            }
+        }
+    }
+    return out;
+}
+
+bool LoadPhoto(Photo& photo) {
+    const std::string path =
+        g_options.input.empty() ? std::string(QV_TESTDATA_DIR) + "/astronaut.png" : g_options.input;
+    qv::platform::DecodedImage decoded;
+    const qv::platform::ImageFileStatus status = qv::platform::DecodeImageFile(path, decoded);
+    if (!status.ok()) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), status.error.c_str());
+        return false;
+    }
+    if (decoded.channels == 2) {
+        std::fprintf(stderr, "%s: grey with alpha is not an engine layout\n", path.c_str());
+        return false;
+    }
+    photo.channels = decoded.channels;
+    photo.bits = decoded.bitsPerChannel;
+    if (!g_options.input.empty()) {
+        photo.width = decoded.width;
+        photo.height = decoded.height;
+        photo.pixels = std::move(decoded.pixels);
+        return true;
+    }
+    if (decoded.bitsPerChannel != 8) {
+        std::fprintf(stderr, "%s: the test photo is expected in 8 bits\n", path.c_str());
+        return false;
+    }
+    photo.width = kBenchWidth;
+    photo.height = kBenchHeight;
+    photo.pixels = ScaleUp(decoded, kBenchWidth, kBenchHeight);
+    return true;
+}
+
+bool LoadLook() {
+    if (g_options.look.empty()) {
+        g_lookText = kBuiltInLook;
+        return true;
+    }
+    const std::string bytes = ReadFileBytes(g_options.look, 0);
+    if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+        g_lookText = ReadFileText(g_options.look, 0).substr(1);
+    } else {
+        g_lookText = AnsiToWide(bytes);
+    }
+    if (g_lookText.empty()) {
+        std::fprintf(stderr, "%s: no look text\n", g_options.look.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Engine format codes of interleaved R, G, B (and A) rows; grey sources go into RGB
+// targets, the layouts the grain kernel writes.
+int32_t SourceFormat(int channels, int bits) {
+    const bool wide = bits == 16;
+    switch (channels) {
+        case 1:
+            return wide ? 0x814 : 0x413;
+        case 4:
+            return wide ? 0x190d : 0x1505;
+        default:
+            return wide ? 0x90a : 0x502;
+    }
+}
+
+int32_t TargetFormat(int channels, int bits) {
+    return SourceFormat(channels == 1 ? 3 : channels, bits);
+}
+
+// One contiguous block of packed rows, filled from the photo at the wanted depth.
+std::unique_ptr<xImage> NewEngineImage(int32_t format, uint32_t channels, int bits,
+                                       const Photo* content) {
+    const uint64_t rowBytes = uint64_t{g_photo.width} * channels * (bits / 8);
+    std::unique_ptr<xImage> image(qv::filter::xImageBuilder()
+                                      .SetDevice(g_device)
+                                      .SetWidth(g_photo.width)
+                                      .SetHeight(g_photo.height)
+                                      .SetRowBytes(rowBytes)
+                                      .SetFormat(format)
+                                      .SetRowsPerChunk(static_cast<int32_t>(g_photo.height))
+                                      .SetContiguous(true)
+                                      .Build());
+    if (image == nullptr || content == nullptr) {
+        return image;
+    }
+    uint8_t* data = image->GetBuffer()->GetData();
+    const size_t samples = content->pixels.size() / (content->bits / 8);
+    if (bits == content->bits) {
+        std::memcpy(data, content->pixels.data(), content->pixels.size());
+    } else if (bits == 16) {
+        auto* out = reinterpret_cast<uint16_t*>(data);
+        for (size_t i = 0; i < samples; ++i) {
+            out[i] = static_cast<uint16_t>(content->pixels[i] * 257);
+        }
+    } else {
+        const auto* in = reinterpret_cast<const uint16_t*>(content->pixels.data());
+        for (size_t i = 0; i < samples; ++i) {
+            data[i] = static_cast<uint8_t>(in[i] >> 8);
+        }
+    }
+    return image;
+}
+
+bool WriteResult(const xImage& target, int bits) {
+    qv::platform::ImageRows rows;
+    rows.width = static_cast<uint32_t>(target.GetWidth());
+    rows.height = static_cast<uint32_t>(target.GetHeight());
+    rows.channels = static_cast<int>(target.GetChannels());
+    rows.bitsPerChannel = bits;
+    rows.rowBytes = target.GetRowBytes();
+    rows.pixels = target.GetBuffer()->GetData();
+    const qv::platform::ImageFileStatus status =
+        qv::platform::EncodeImageFile(g_options.output, rows);
+    if (!status.ok()) {
+        std::fprintf(stderr, "%s: %s\n", g_options.output.c_str(), status.error.c_str());
+    }
+    return status.ok();
+}
+
+// The look's values set by engine id; values the text does not hold keep their defaults.
+void ApplyLook(KDFilterObject* handle) {
+    CValueList look;
+    qv::filter::processor::kd::BuildKDParameterList(look);
+    look.Read(g_lookText);
+    for (int32_t id = 0; id < qv::filter::processor::kd::kKDParameterCount; ++id) {
+        KDFilterSetParameter(handle, id, look.GetValue(id));
+    }
+}
+
+// Copies source into target row by row on `threads` threads, as a kernel run splits rows.
+void ParallelCopy(const xImage& source, xImage& target, uint32_t threads) {
+    const uint8_t* in = source.GetBuffer()->GetData();
+    uint8_t* out = target.GetBuffer()->GetData();
+    const uint64_t rowBytes = source.GetRowBytes();
+    const uint64_t height = source.GetHeight();
+    std::vector<std::thread> workers;
+    for (uint32_t t = 0; t < threads; ++t) {
+        workers.emplace_back([=] {
+            for (uint64_t y = height * t / threads; y < height * (t + 1) / threads; ++y) {
+                std::memcpy(out + y * rowBytes, in + y * rowBytes, rowBytes);
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
+void FullRun(benchmark::State& state) {
+    const int bits = static_cast<int>(state.range(0));
+    const auto channels = static_cast<uint32_t>(g_photo.channels);
+    std::unique_ptr<xImage> source =
+        NewEngineImage(SourceFormat(g_photo.channels, bits), channels, bits, &g_photo);
+    const uint32_t targetChannels = g_photo.channels == 1 ? 3 : g_photo.channels;
+    std::unique_ptr<xImage> target =
+        NewEngineImage(TargetFormat(g_photo.channels, bits), targetChannels, bits, nullptr);
+    std::unique_ptr<xImage> copy =
+        NewEngineImage(SourceFormat(g_photo.channels, bits), channels, bits, nullptr);
+    KDFilterObject* handle = KDFilterCreate();
+    if (source == nullptr || target == nullptr || copy == nullptr || handle == nullptr) {
+        state.SkipWithError("cannot make the engine or its images");
+        return;
+    }
+    KDFilterImage* s = KDFilterCreateImage(source.get());
+    KDFilterImage* t = KDFilterCreateImage(target.get());
+    KDFilterSetSource(handle, s);
+    KDFilterSetTarget(handle, t);
+    KDFilterReleaseImage(&s);
+    KDFilterReleaseImage(&t);
+    ApplyLook(handle);
+    if (!KDFilterPrepare(handle)) {
+        state.SkipWithError("preparation failed");
+        KDFilterDestroy(&handle);
+        return;
+    }
+    const uint32_t threads = std::max(2u, g_device->GetWorkerCount());
+    double runSeconds = 0;
+    double copySeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const bool ok = KDFilterRunSync(handle, nullptr);
+        const auto t1 = Clock::now();
+        ParallelCopy(*source, *copy, threads);
+        const auto t2 = Clock::now();
+        if (!ok) {
+            state.SkipWithError("the run failed");
+            break;
+        }
+        runSeconds += std::chrono::duration<double>(t1 - t0).count();
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double megapixels = double(g_photo.width) * g_photo.height / 1e6;
+    const double iterations = static_cast<double>(state.iterations());
+    if (runSeconds > 0 && copySeconds > 0) {
+        state.counters["MP/s"] = megapixels * iterations / runSeconds;
+        state.counters["copy_MP/s"] = megapixels * iterations / copySeconds;
+        state.counters["copy_x"] = runSeconds / copySeconds;
+        g_seconds[bits].emplace_back(runSeconds / iterations, copySeconds / iterations);
+    }
+    static bool written = false;
+    if (!g_options.output.empty() && bits == g_photo.bits && !written) {
+        written = WriteResult(*target, bits);
+    }
+    KDFilterDestroy(&handle);
+}
+
+BENCHMARK(FullRun)
+    ->Arg(8)
+    ->Arg(16)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void PrintSummary() {
+    const double megapixels = double(g_photo.width) * g_photo.height / 1e6;
+    std::map<int, double> runPerMegapixel;
+    for (const auto& [bits, times] : g_seconds) {
+        std::vector<double> run, copy, ratio;
+        for (const auto& [r, c] : times) {
+            run.push_back(r);
+            copy.push_back(c);
+            ratio.push_back(r / c);
+        }
+        runPerMegapixel[bits] = Median(run) / megapixels;
+        std::printf(
+            "%2d-bit %.1f MP: run %.1f MP/s, plain copy on %u threads %.1f MP/s, run / copy %.2f "
+            "(goal 4)\n",
+            bits, megapixels, megapixels / Median(run), std::max(2u, g_device->GetWorkerCount()),
+            megapixels / Median(copy), Median(ratio));
+    }
+    if (runPerMegapixel.count(8) != 0 && runPerMegapixel.count(16) != 0) {
+        std::printf("16-bit time per megapixel / 8-bit: %.2f (goal 2)\n",
+                    runPerMegapixel[16] / runPerMegapixel[8]);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (!TakeOption(argv[i], "--input=", g_options.input) &&
+            !TakeOption(argv[i], "--look=", g_options.look) &&
+            !TakeOption(argv[i], "--output=", g_options.output)) {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    g_device = CreateFilterDevice(u"VLLR", qv::filter::BuildCPU_VLKernels);
+    if (g_device == nullptr || !LoadPhoto(g_photo) || !LoadLook()) {
+        return 1;
+    }
+    GetObjectRegistry().SetDevice(g_device);
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSummary();
+    benchmark::Shutdown();
+    GetObjectRegistry().ReleaseAll();
+    DeleteDevice(g_device);
+    return 0;
+}
