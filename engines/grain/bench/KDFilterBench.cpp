@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,9 +124,13 @@ std::vector<uint8_t> ScaleUp(const qv::platform::DecodedImage& in, uint32_t widt
     return out;
 }
 
+std::string PhotoPath() {
+    return g_options.input.empty() ? std::string(QV_TESTDATA_DIR) + "/astronaut.png"
+                                   : g_options.input;
+}
+
 bool LoadPhoto(Photo& photo) {
-    const std::string path =
-        g_options.input.empty() ? std::string(QV_TESTDATA_DIR) + "/astronaut.png" : g_options.input;
+    const std::string path = PhotoPath();
     qv::platform::DecodedImage decoded;
     const qv::platform::ImageFileStatus status = qv::platform::DecodeImageFile(path, decoded);
     if (!status.ok()) {
@@ -379,6 +384,10 @@ int main(int argc, char** argv) {
     argc = kept;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
+    if (g_options.input.empty() && !std::filesystem::exists(PhotoPath())) {
+        std::printf("%s is missing: nothing to time\n", PhotoPath().c_str());
+        return 0;
     }
     g_device = CreateFilterDevice(u"VLLR", qv::filter::BuildCPU_VLKernels);
     if (g_device == nullptr || !LoadPhoto(g_photo) || !LoadLook()) {
