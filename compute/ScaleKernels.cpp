@@ -27,27 +27,38 @@ inline int32_t MeanOfNine(int32_t total) {
     return static_cast<int32_t>(static_cast<float>(total) / 9.0f + 0.5f);
 }
 
+// One working pixel from the four 9-pixel means of an entry.
+template <ReduceSource kSource>
+void StoreMeans(const int32_t* m, uint16_t* out) {
+    if constexpr (kSource == ReduceSource::kYcc) {
+        StoreYcc(out, m[0], m[1], m[2], m[3] >> 1);
+    } else {
+        constexpr SampleDepth kDepth =
+            kSource == ReduceSource::kRgb8 ? SampleDepth::k8 : SampleDepth::k16;
+        const int32_t r = MatrixInput<kDepth>(m[0]);
+        const int32_t g = MatrixInput<kDepth>(m[1]);
+        const int32_t b = MatrixInput<kDepth>(m[2]);
+        const int32_t alpha =
+            kDepth == SampleDepth::k8 ? std::min(m[3] * 257, 65535) >> 1 : m[3] >> 1;
+        StoreYcc(out, LumaOf(r, g, b), CrOf(r, g, b), CbOf(r, g, b), alpha);
+    }
+}
+
 template <ReduceSource kSource>
 void ReduceRowsToYccAs(const int32_t* s0, const int32_t* s1, const int32_t* s2, int32_t width,
                        uint16_t* dst) {
-    for (int64_t x = 0; x < width; ++x) {
-        const int64_t i = x * kScratchValues;
-        int32_t m[kScratchValues];
-        for (int c = 0; c < kScratchValues; ++c) {
-            m[c] = MeanOfNine(s0[i + c] + s1[i + c] + s2[i + c]);
+    // Block by block: first the means over the sums as one flat array, which vectorises
+    // without shuffles, then each pixel from its four means (the block stays in L1).
+    constexpr int64_t kBlock = 256;
+    int32_t means[kBlock * kScratchValues];
+    for (int64_t x0 = 0; x0 < width; x0 += kBlock) {
+        const int64_t pixels = std::min<int64_t>(kBlock, width - x0);
+        const int64_t i0 = x0 * kScratchValues;
+        for (int64_t i = 0; i < pixels * kScratchValues; ++i) {
+            means[i] = MeanOfNine(s0[i0 + i] + s1[i0 + i] + s2[i0 + i]);
         }
-        uint16_t* out = dst + x * kYccWords;
-        if constexpr (kSource == ReduceSource::kYcc) {
-            StoreYcc(out, m[0], m[1], m[2], m[3] >> 1);
-        } else {
-            constexpr SampleDepth kDepth =
-                kSource == ReduceSource::kRgb8 ? SampleDepth::k8 : SampleDepth::k16;
-            const int32_t r = MatrixInput<kDepth>(m[0]);
-            const int32_t g = MatrixInput<kDepth>(m[1]);
-            const int32_t b = MatrixInput<kDepth>(m[2]);
-            const int32_t alpha =
-                kDepth == SampleDepth::k8 ? std::min(m[3] * 257, 65535) >> 1 : m[3] >> 1;
-            StoreYcc(out, LumaOf(r, g, b), CrOf(r, g, b), CbOf(r, g, b), alpha);
+        for (int64_t x = 0; x < pixels; ++x) {
+            StoreMeans<kSource>(means + x * kScratchValues, dst + (x0 + x) * kYccWords);
         }
     }
 }
