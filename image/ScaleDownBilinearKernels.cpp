@@ -45,6 +45,53 @@ void FilterRowAcrossSse2(const float* line, const int32_t* firstTap, const float
 }
 template void FilterRowAcrossSse2<3>(const float*, const int32_t*, const float*, int32_t, int32_t*);
 template void FilterRowAcrossSse2<4>(const float*, const int32_t*, const float*, int32_t, int32_t*);
+
+template <int N>
+void FilterRowAcrossWholeSse2(const uint8_t* line, const int32_t* firstTap,
+                              const int16_t* pairWeights, int32_t count, int32_t* sums) {
+    const __m128i zero = _mm_setzero_si128();
+    // Tap k of column fx: its four lanes in the low 32 bits.
+    const auto tap = [&](int32_t fx, int k) {
+        int32_t bytes;
+        std::memcpy(&bytes, line + int64_t{firstTap[fx]} * N + k * N, sizeof bytes);
+        return _mm_cvtsi32_si128(bytes);
+    };
+    // Columns fx and fx + 1 share one register of eight 16-bit lanes. Three products of at
+    // most 255 x 8 whose weights sum to 8 fit 16 bits.
+    const auto pair = [&](int32_t fx, __m128i second) {
+        const int16_t* w = pairWeights + 12 * fx;
+        __m128i h = zero;
+        for (int k = 0; k < 3; ++k) {
+            const __m128i bytes = _mm_unpacklo_epi32(tap(fx, k), k == 0   ? second
+                                                                 : k == 1 ? tap(fx + 1, 1)
+                                                                          : tap(fx + 1, 2));
+            const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8 * k));
+            h = _mm_add_epi16(h, _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), weights));
+        }
+        return h;
+    };
+    int32_t fx = 0;
+    for (; fx + 1 < count; fx += 2) {
+        const __m128i h = pair(fx, tap(fx + 1, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * fx), _mm_unpacklo_epi16(h, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * (fx + 1)),
+                         _mm_unpackhi_epi16(h, zero));
+    }
+    if (fx < count) {
+        // The last column alone: its pair's second half weighs nothing.
+        __m128i h = zero;
+        for (int k = 0; k < 3; ++k) {
+            const __m128i weights =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeights + 12 * fx + 8 * k));
+            h = _mm_add_epi16(h, _mm_mullo_epi16(_mm_unpacklo_epi8(tap(fx, k), zero), weights));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * fx), _mm_unpacklo_epi16(h, zero));
+    }
+}
+template void FilterRowAcrossWholeSse2<3>(const uint8_t*, const int32_t*, const int16_t*, int32_t,
+                                          int32_t*);
+template void FilterRowAcrossWholeSse2<4>(const uint8_t*, const int32_t*, const int16_t*, int32_t,
+                                          int32_t*);
 #endif
 
 template void FilterRowAcrossPlain<3>(const uint8_t*, const int32_t*, const float*, int32_t,
@@ -61,6 +108,12 @@ template <int N>
 void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& data, int32_t count,
                      int32_t* sums) {
 #if defined(__SSE2__)
+    if (data.wholeWeights) {
+        hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
+        FilterRowAcrossWholeSse2<N>(data.line.data(), data.firstTap.data(),
+                                    data.integerWeights.data(), count, sums);
+        return;
+    }
     // The row goes straight from the tiles into floats.
     float* line = data.lineFloats.data();
     hood.ForEachPiece(y, hood.firstColumn, hood.endColumn, N,
@@ -78,7 +131,7 @@ void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& 
 #endif
 }
 
-// Three horizontally filtered rows to one target row of lanes.
+// Three horizontally filtered rows to one target row.
 void FilterRowsDown(const int32_t* r0, const int32_t* r1, const int32_t* r2, const float* w,
                     int32_t count, uint8_t* dst) {
     for (int32_t i = 0; i < count; ++i) {
@@ -116,6 +169,13 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
         data.firstTap[fx] = t.first - (hood.firstColumn - 1);
         std::copy(t.w, t.w + 3, data.weights.begin() + 3 * fx);
     }
+    // Whole-number weights (a = 512 or 1024, away from the image's last column) make every
+    // product exact, so the integer loop gives the same sums.
+    data.wholeWeights = true;
+    for (int32_t i = 0; i < 3 * cols; ++i)
+        data.wholeWeights = data.wholeWeights && data.weights[i] == std::floor(data.weights[i]);
+    if (data.wholeWeights)
+        SpreadPairWeights(data.weights.data(), cols, data.integerWeights.data());
     const int32_t stride = data.capacity * N + kSpareSums;
     int32_t rowInSlot[3] = {INT_MIN, INT_MIN, INT_MIN};
     const auto filtered = [&](int32_t y) -> const int32_t* {
@@ -161,6 +221,14 @@ TentTaps ComputeTentTaps(int32_t f, int32_t a, int32_t lo, int32_t hi) {
     return t;
 }
 
+void SpreadPairWeights(const float* weights, int32_t count, int16_t* pairWeights) {
+    std::fill_n(pairWeights, 12 * ((count + 1) / 2 * 2), int16_t{0});
+    for (int32_t fx = 0; fx < count; ++fx)
+        for (int k = 0; k < 3; ++k)
+            std::fill_n(pairWeights + 12 * (fx & ~1) + 8 * k + 4 * (fx & 1), 4,
+                        static_cast<int16_t>(weights[3 * fx + k]));
+}
+
 BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth, int32_t channels,
                                  int32_t ratio)
     : capacity(std::max(0, maxTargetWidth)),
@@ -168,8 +236,9 @@ BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth,
       ratio(ratio),
       ring(static_cast<size_t>(3) * (capacity * channels + kSpareSums)),
       weights(static_cast<size_t>(3) * capacity),
+      integerWeights(static_cast<size_t>(12) * (capacity + 1)),
       firstTap(static_cast<size_t>(capacity)),
-      line(static_cast<size_t>(lineCapacity) * channels),
+      line(static_cast<size_t>(lineCapacity) * channels + kSpareBytes),
       lineFloats(static_cast<size_t>(lineCapacity) * channels + kSpareSums) {}
 
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,

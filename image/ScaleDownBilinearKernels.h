@@ -37,10 +37,12 @@ struct BilinearJobData {
     // Three horizontally filtered source rows, one record per target column each (and one
     // spare sum), reused in rotation so that every source row is filtered once.
     std::vector<int32_t> ring;
-    std::vector<float> weights;     // the three normalised horizontal weights per column
-    std::vector<int32_t> firstTap;  // position in the line of each column's first tap
-    std::vector<uint8_t> line;      // one source row gathered across tiles, for the plain loop
-    std::vector<float> lineFloats;  // the same as floats (and one spare), for the vector loop
+    std::vector<float> weights;           // the three normalised horizontal weights per column
+    std::vector<int16_t> integerWeights;  // the same, spread for pairs of columns, when whole
+    bool wholeWeights = false;            // every weight of the tile is a whole number
+    std::vector<int32_t> firstTap;        // position in the line of each column's first tap
+    std::vector<uint8_t> line;            // one source row gathered across tiles (and spare bytes)
+    std::vector<float> lineFloats;        // the same as floats (and one spare), for the vector loop
 };
 
 // The three taps of target f on an axis whose readable source is [lo, hi): tap k is source
@@ -51,8 +53,10 @@ struct TentTaps {
 };
 TentTaps ComputeTentTaps(int32_t f, int32_t a, int32_t lo, int32_t hi);
 
-// The vector loop reads and writes one value past the last one it needs.
+// The vector loops read and write one value past the last one they need, and read up to
+// three bytes past a tap.
 inline constexpr int kSpareSums = 1;
+inline constexpr int kSpareBytes = 4;
 
 // The horizontal pass over one source row of N-byte pixels: for each target column fx and
 // channel c, sums[N fx + c] = the sum over k < 3 of trunc(line[(firstTap[fx] + k) N + c] x
@@ -66,7 +70,18 @@ void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const fl
 template <int N>
 void FilterRowAcrossSse2(const float* line, const int32_t* firstTap, const float* weights,
                          int32_t count, int32_t* sums);
+// The same sums when every weight is a whole number (then each product is exact), in 16-bit
+// integers straight from the bytes, two columns at a time; pairWeights comes from
+// SpreadPairWeights. It reads up to three bytes past a tap.
+template <int N>
+void FilterRowAcrossWholeSse2(const uint8_t* line, const int32_t* firstTap,
+                              const int16_t* pairWeights, int32_t count, int32_t* sums);
 #endif
+
+// Lays out whole-number weights (three per column) for the integer loop: for each pair of
+// columns 2p and 2p + 1 and tap k, eight 16-bit lanes, four of each column's weight.
+// pairWeights holds 12 x count rounded up to even values.
+void SpreadPairWeights(const float* weights, int32_t count, int16_t* pairWeights);
 
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,
                           const StopFlag* stop);

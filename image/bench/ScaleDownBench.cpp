@@ -2,8 +2,8 @@
 // 1024), each beside OpenCV's cv::resize of the same pixels in the same run:
 //   - the bilinear scale-down to 2560 x 1707 (a = 437), threaded and on one thread,
 //     against INTER_LINEAR and INTER_AREA to the same size;
-//   - the four-level preview pyramid (three halvings), against three INTER_LINEAR and
-//     three INTER_AREA halvings.
+//   - the four-level preview pyramid (three halvings), threaded as the pyramid builds it and
+//     on one thread, against three INTER_LINEAR and three INTER_AREA halvings.
 // Each case reports the median of five runs; the ratios to OpenCV are printed at the end
 // (below 2 meets the goal).
 
@@ -109,8 +109,25 @@ void BM_Pyramid(benchmark::State& state) {
     SetRate(state);
 }
 
-void BM_ResizePyramid(benchmark::State& state, int interpolation) {
+// The pyramid's three halvings on one thread, into levels laid out beforehand: the kernel
+// work without thread starts and allocations.
+void BM_PyramidOneThread(benchmark::State& state) {
     Picture& picture = SharedPicture();
+    ui::image::CImagePyramidInfo<RRGGBB8Info> pyramid;
+    pyramid.CreateLevels(&picture.view, 4, false, true, ui::image::kFormat8Bit, 24, 3);
+    ui::image::CScaleDownBilinearProcessor<Tile, Tile> processor;
+    const int32_t half = 512;
+    for (auto _ : state) {
+        for (int32_t k = 1; k < 4; ++k)
+            processor.RunInline(*pyramid.GetLevel(k - 1), *pyramid.GetLevel(k), &half, false);
+        benchmark::DoNotOptimize(pyramid.GetLevel(3)->GetTile(0)->pixels);
+    }
+    SetRate(state);
+}
+
+void BM_ResizePyramid(benchmark::State& state, int interpolation, bool threaded) {
+    Picture& picture = SharedPicture();
+    cv::setNumThreads(threaded ? -1 : 1);
     cv::Mat levels[3];
     for (auto _ : state) {
         const cv::Mat* above = &picture.mat;
@@ -121,6 +138,7 @@ void BM_ResizePyramid(benchmark::State& state, int interpolation) {
         }
         benchmark::DoNotOptimize(levels[2].data);
     }
+    cv::setNumThreads(-1);
     SetRate(state);
 }
 
@@ -142,6 +160,8 @@ public:
             {"Bilinear/one_thread", "Resize/area_one_thread"},
             {"Pyramid/four_levels", "ResizePyramid/linear"},
             {"Pyramid/four_levels", "ResizePyramid/area"},
+            {"Pyramid/one_thread", "ResizePyramid/linear_one_thread"},
+            {"Pyramid/one_thread", "ResizePyramid/area_one_thread"},
         };
         std::printf("\nTime ratio to OpenCV (goal: below 2)\n");
         for (const auto& [ours, theirs] : pairs) {
@@ -173,8 +193,15 @@ int main(int argc, char** argv) {
         [](benchmark::State& s) { BM_Resize(s, cv::INTER_LINEAR, false); });
     add("Resize/area_one_thread", [](benchmark::State& s) { BM_Resize(s, cv::INTER_AREA, false); });
     add("Pyramid/four_levels", BM_Pyramid);
-    add("ResizePyramid/linear", [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_LINEAR); });
-    add("ResizePyramid/area", [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_AREA); });
+    add("ResizePyramid/linear",
+        [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_LINEAR, true); });
+    add("ResizePyramid/area",
+        [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_AREA, true); });
+    add("Pyramid/one_thread", BM_PyramidOneThread);
+    add("ResizePyramid/linear_one_thread",
+        [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_LINEAR, false); });
+    add("ResizePyramid/area_one_thread",
+        [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_AREA, false); });
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include "image/CScaleDownBilinearProcessor.h"
@@ -45,6 +46,20 @@ protected:
             qv::platform::PostToUiThread([] {});
             qv::platform::PumpEvents();
         }
+    }
+
+    // A grey picture of large tiles, each of which takes many pump ticks to scale.
+    static std::unique_ptr<CViewImage<RRGGBB8Info>> Slow(int32_t tiles) {
+        auto image = std::make_unique<CViewImage<RRGGBB8Info>>();
+        image->width = 2048 * tiles;
+        image->height = 2048;
+        image->SplitIntoTiles(2048, 2048, false);
+        for (int32_t i = 0; i < image->TileCount(); ++i) {
+            ui::image::CImageTile* tile = image->GetTile(i);
+            std::memset(tile->pixels, 128, static_cast<size_t>(tile->GetRowBytes() * 2048));
+        }
+        image->SetTilesReady(true);
+        return image;
     }
 
     template <class P>
@@ -95,16 +110,17 @@ TEST_F(ImageScaleDownTest, RunsFromThePumpTimer) {
 }
 
 TEST_F(ImageScaleDownTest, ASupersededJobNeverReportsCompletion) {
-    auto large = Noise<RRGGBB8Info>(1500, 1500, 2048);  // one tile, a few milliseconds
+    auto large = Slow(1);
     auto first = MakeScaledTarget<RRGGBB8Info>(*large, 700, 1024);
     ScaleDownService service;
     ASSERT_TRUE(service.ScaleDown(large.get(), first.get(), 700));
     int firstCompletions = 0;
     service.onComplete = [&] { ++firstCompletions; };
     service.WaitForJob(false);
-    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0 || firstCompletions > 0; }));
-    // The first job's only tile runs (or has just finished) and nothing of it is pending: a
-    // new request stops it, and its stale callback must not report a half-scaled image.
+    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0; }));
+    // The first job's only tile runs and nothing of it is pending: a new request stops it,
+    // and its stale callback must not report a half-scaled image.
+    ASSERT_EQ(firstCompletions, 0);
     auto source = Noise<RRGGBBAA8Info>(200, 100, 64);
     auto second = MakeScaledTarget<RRGGBBAA8Info>(*source, 512, 1024);
     const int64_t firstJob = service.GetCurrentJob();
@@ -120,13 +136,13 @@ TEST_F(ImageScaleDownTest, ASupersededJobNeverReportsCompletion) {
 }
 
 TEST_F(ImageScaleDownTest, CancelDropsTheJobWithoutCallback) {
-    auto source = Noise<RRGGBB8Info>(1200, 1200, 300);
+    auto source = Slow(3);
     auto target = MakeScaledTarget<RRGGBB8Info>(*source, 400, 1024);
     ScaleDownService service;
     ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 400));
     service.onComplete = [&] { ++completions; };
     service.WaitForJob(false);
-    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0 || completions > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0; }));
     service.Cancel();
     EXPECT_EQ(service.GetCurrentJob(), 0);
     EXPECT_FALSE(service.WaitForJob(true));

@@ -201,10 +201,12 @@ TEST(BilinearTest, HalvingTilesJoinLikeOneLargeTile) {
 }
 
 #if defined(__SSE2__)
+int wholeRuns = 0;
+
 template <int N>
 void ExpectVectorLoopMatchesPlainLoop(int32_t a) {
     // One row of noise through the taps of a = a / 1024, as the kernel lays them out.
-    const int32_t width = 97;
+    const int32_t width = 96;
     std::vector<uint8_t> line((width + 2) * N);
     for (size_t i = 0; i < line.size(); ++i)
         line[i] = test::NoiseByte(static_cast<int32_t>(i), a, N, 29);
@@ -224,6 +226,18 @@ void ExpectVectorLoopMatchesPlainLoop(int32_t a) {
     FilterRowAcrossSse2<N>(floats.data(), firstTap.data(), weights.data(), count, vector.data());
     vector.resize(plain.size());
     EXPECT_EQ(vector, plain) << N << " channels at " << a;
+    // Whole-number weights also go through the integer loop.
+    if (std::all_of(weights.begin(), weights.end(), [](float w) { return w == std::floor(w); })) {
+        std::vector<int16_t> whole(12 * (count + 1));
+        SpreadPairWeights(weights.data(), count, whole.data());
+        line.resize(line.size() + kSpareBytes);
+        std::vector<int32_t> integer(count * N + kSpareSums);
+        FilterRowAcrossWholeSse2<N>(line.data(), firstTap.data(), whole.data(), count,
+                                    integer.data());
+        integer.resize(plain.size());
+        EXPECT_EQ(integer, plain) << N << " channels at " << a;
+        ++wholeRuns;
+    }
 }
 
 TEST(BilinearTest, VectorLoopMatchesThePlainLoop) {
@@ -231,6 +245,8 @@ TEST(BilinearTest, VectorLoopMatchesThePlainLoop) {
         ExpectVectorLoopMatchesPlainLoop<3>(a);
         ExpectVectorLoopMatchesPlainLoop<4>(a);
     }
+    // Whole numbers at a = 512 and 1024, and at a = 1, whose one target is column 0 alone.
+    EXPECT_EQ(wholeRuns, 3 * 2);
 }
 #endif
 
