@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "compute/KernelRows.h"
+#include "compute/RowPath.h"
 #include "compute/YccPixel.h"
 
 namespace qv::filter::processor::kd {
@@ -26,27 +27,119 @@ int64_t WeightTotal(const int32_t* w, int32_t radius) {
     return total;
 }
 
-// Running sums of one output pixel. Each tap's product is a 32-bit integer added to a
-// double; with at most 2 x 127 + 1 terms below 2^31 the sums are exact.
-struct BlurSums {
-    double y = 0.0, cr = 0.0, cb = 0.0;
+// Pixels are blurred in tiles of kTile: the tile's decoded input (signed Y, Cr, Cb, one array
+// each) and its sums live on the stack, and each tap is one pass over the tile, which the
+// compiler can vectorise.
+constexpr int kTile = 256;
+constexpr int kMaxRadius = kBlurWeightCount - 1;
 
-    void AddCentre(const uint16_t* p, int32_t w) {
-        y += SignedFirst(p) * w;
-        cr += static_cast<int16_t>(p[2]) * w;
-        cb += static_cast<int16_t>(p[3]) * w;
+// Decoded channels of the input a horizontal tile reads: the tile and kMaxRadius on each side.
+struct TileInput {
+    int32_t y[kTile + 2 * kMaxRadius];
+    int32_t cr[kTile + 2 * kMaxRadius];
+    int32_t cb[kTile + 2 * kMaxRadius];
+};
+
+// The sums of a tile's output pixels. Each tap's product is formed as a 64-bit integer and
+// added exactly, which gives the value the design's double sums of 32-bit products give for
+// the weights the filter stage makes: every product is below 2^31 and every partial sum
+// below 2^53, so each double addition is exact too.
+struct TileSums {
+    int64_t y[kTile];
+    int64_t cr[kTile];
+    int64_t cb[kTile];
+
+    void Start(const int32_t* y0, const int32_t* cr0, const int32_t* cb0, int n, int32_t w) {
+        for (int t = 0; t < n; ++t) {
+            y[t] = int64_t{y0[t]} * w;
+            cr[t] = int64_t{cr0[t]} * w;
+            cb[t] = int64_t{cb0[t]} * w;
+        }
     }
-    void AddPair(const uint16_t* a, const uint16_t* b, int32_t w) {
-        y += (SignedFirst(a) + SignedFirst(b)) * w;
-        cr += (static_cast<int16_t>(a[2]) + static_cast<int16_t>(b[2])) * w;
-        cb += (static_cast<int16_t>(a[3]) + static_cast<int16_t>(b[3])) * w;
+    // Adds the tap pair a[t], b[t] with weight w to every pixel t of the tile.
+    void AddPairs(const int32_t* ya, const int32_t* yb, const int32_t* cra, const int32_t* crb,
+                  const int32_t* cba, const int32_t* cbb, int n, int32_t w) {
+        for (int t = 0; t < n; ++t) {
+            y[t] += int64_t{ya[t] + yb[t]} * w;
+            cr[t] += int64_t{cra[t] + crb[t]} * w;
+            cb[t] += int64_t{cba[t] + cbb[t]} * w;
+        }
     }
-    // The averages truncated toward zero, with the centre pixel's alpha.
-    void Store(double total, const uint16_t* centre, uint16_t* out) const {
-        generic::StoreYcc(out, static_cast<int32_t>(y / total), static_cast<int32_t>(cr / total),
-                          static_cast<int32_t>(cb / total), centre[1]);
+    // The same straight from working pixels.
+    void StartFrom(const uint16_t* p, int n, int32_t w) {
+        for (int t = 0; t < n; ++t) {
+            const uint16_t* q = p + t * kYccWords;
+            y[t] = int64_t{SignedFirst(q)} * w;
+            cr[t] = int64_t{static_cast<int16_t>(q[2])} * w;
+            cb[t] = int64_t{static_cast<int16_t>(q[3])} * w;
+        }
+    }
+    void AddPairsFrom(const uint16_t* a, const uint16_t* b, int n, int32_t w) {
+        for (int t = 0; t < n; ++t) {
+            const uint16_t* p = a + t * kYccWords;
+            const uint16_t* q = b + t * kYccWords;
+            y[t] += int64_t{SignedFirst(p) + SignedFirst(q)} * w;
+            cr[t] += int64_t{static_cast<int16_t>(p[2]) + static_cast<int16_t>(q[2])} * w;
+            cb[t] += int64_t{static_cast<int16_t>(p[3]) + static_cast<int16_t>(q[3])} * w;
+        }
+    }
+    // The averages, divided as doubles and truncated toward zero, with the alpha of the
+    // centre pixels (`centre`, working pixels) into `out`.
+    void Store(double total, const uint16_t* centre, int n, uint16_t* out) const {
+        for (int t = 0; t < n; ++t) {
+            generic::StoreYcc(out + t * kYccWords,
+                              static_cast<int32_t>(static_cast<double>(y[t]) / total),
+                              static_cast<int32_t>(static_cast<double>(cr[t]) / total),
+                              static_cast<int32_t>(static_cast<double>(cb[t]) / total),
+                              centre[t * kYccWords + 1]);
+        }
     }
 };
+
+// Signed Y, Cr and Cb of n working pixels into three arrays.
+void Decode(const uint16_t* p, int n, int32_t* y, int32_t* cr, int32_t* cb) {
+    for (int t = 0; t < n; ++t) {
+        const uint16_t* q = p + t * kYccWords;
+        y[t] = SignedFirst(q);
+        cr[t] = static_cast<int16_t>(q[2]);
+        cb[t] = static_cast<int16_t>(q[3]);
+    }
+}
+
+void HorizontalBlurLoop(const uint16_t* in, int32_t width, const int32_t* w, int32_t radius,
+                        double total, uint16_t* out) {
+    const int64_t lastX = int64_t{width} - 1;
+    TileInput src;
+    TileSums sums;
+    for (int64_t x0 = 0; x0 < width; x0 += kTile) {
+        const int n = static_cast<int>(std::min<int64_t>(kTile, width - x0));
+        // Input x0 - radius .. x0 + n - 1 + radius, the row's ends repeated.
+        for (int i = 0; i < n + 2 * radius; ++i) {
+            const int64_t x = std::clamp<int64_t>(x0 - radius + i, 0, lastX);
+            Decode(in + x * kYccWords, 1, src.y + i, src.cr + i, src.cb + i);
+        }
+        sums.Start(src.y + radius, src.cr + radius, src.cb + radius, n, w[0]);
+        for (int j = 1; j <= radius; ++j) {
+            sums.AddPairs(src.y + radius - j, src.y + radius + j, src.cr + radius - j,
+                          src.cr + radius + j, src.cb + radius - j, src.cb + radius + j, n, w[j]);
+        }
+        sums.Store(total, in + x0 * kYccWords, n, out + x0 * kYccWords);
+    }
+}
+
+void VerticalBlurLoop(const uint16_t* const* rows, int32_t width, const int32_t* w, int32_t radius,
+                      double total, uint16_t* out) {
+    TileSums sums;
+    for (int64_t x0 = 0; x0 < width; x0 += kTile) {
+        const int n = static_cast<int>(std::min<int64_t>(kTile, width - x0));
+        const int64_t offset = x0 * kYccWords;
+        sums.StartFrom(rows[radius] + offset, n, w[0]);
+        for (int j = 1; j <= radius; ++j) {
+            sums.AddPairsFrom(rows[radius - j] + offset, rows[radius + j] + offset, n, w[j]);
+        }
+        sums.Store(total, rows[radius] + offset, n, out + offset);
+    }
+}
 
 // The weights and radius of a launch, or null weights when the row is not to be blurred.
 struct BlurSetup {
@@ -100,38 +193,16 @@ int32_t BlurRadius(int32_t amount) {
 void HorizontalBlurRow(const uint16_t* in, int32_t width, const int32_t* w, int32_t radius,
                        uint16_t* out) {
     const int64_t total = WeightTotal(w, radius);
-    if (total <= 0) {
-        return;
-    }
-    const int64_t lastX = int64_t{width} - 1;
-    for (int64_t x = 0; x < width; ++x) {
-        const uint16_t* centre = in + x * kYccWords;
-        BlurSums sums;
-        sums.AddCentre(centre, w[0]);
-        for (int64_t j = 1; j <= radius; ++j) {
-            const uint16_t* left = in + std::max<int64_t>(x - j, 0) * kYccWords;
-            const uint16_t* right = in + std::min(x + j, lastX) * kYccWords;
-            sums.AddPair(left, right, w[j]);
-        }
-        sums.Store(static_cast<double>(total), centre, out + x * kYccWords);
+    if (total > 0 && radius <= kMaxRadius) {
+        generic::RunRow<HorizontalBlurLoop>(in, width, w, radius, static_cast<double>(total), out);
     }
 }
 
 void VerticalBlurRow(const uint16_t* const* rows, int32_t width, const int32_t* w, int32_t radius,
                      uint16_t* out) {
     const int64_t total = WeightTotal(w, radius);
-    if (total <= 0) {
-        return;
-    }
-    for (int64_t x = 0; x < width; ++x) {
-        const int64_t offset = x * kYccWords;
-        const uint16_t* centre = rows[radius] + offset;
-        BlurSums sums;
-        sums.AddCentre(centre, w[0]);
-        for (int32_t j = 1; j <= radius; ++j) {
-            sums.AddPair(rows[radius - j] + offset, rows[radius + j] + offset, w[j]);
-        }
-        sums.Store(static_cast<double>(total), centre, out + offset);
+    if (total > 0 && radius <= kMaxRadius) {
+        generic::RunRow<VerticalBlurLoop>(rows, width, w, radius, static_cast<double>(total), out);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compute/KernelRows.h"
+#include "compute/RowPath.h"
 #include "compute/YccPixel.h"
 #include "engines/grain/GrainTargetLayout.h"
 #include "engines/grain/KDFilterGlobalData.h"
@@ -35,8 +36,6 @@ enum GrainArg : size_t {
 constexpr int32_t kPlaneMask = kGrainPlaneSide - 1;
 constexpr int kPlaneShift = 10;  // log2 of the plane side
 static_assert(kGrainPlaneSide == 1 << kPlaneShift);
-constexpr int32_t kChromaLow = -22472;
-constexpr int32_t kChromaHigh = 22479;
 
 template <class Target>
 void GrainPixels(const GrainRowSettings& s, const uint16_t* look, const uint16_t* level1,
@@ -53,6 +52,15 @@ void GrainPixels(const GrainRowSettings& s, const uint16_t* look, const uint16_t
     }
 }
 
+// The row loop of every layout, built once for the baseline processor and once for AVX2.
+bool GrainRowLoop(const GrainRowSettings* settings, const uint16_t* look, const uint16_t* level1,
+                  const std::array<const int32_t*, 3>* grain, int32_t format, uint8_t* target,
+                  int64_t planeBytes, int32_t width) {
+    return VisitGrainTargetLayout(format, target, planeBytes, [&](const auto& out) {
+        GrainPixels(*settings, look, level1, *grain, width, out);
+    });
+}
+
 }  // namespace
 
 GrainRowSettings GrainRowSettingsOf(int32_t lumaAmount, bool monochrome,
@@ -60,52 +68,22 @@ GrainRowSettings GrainRowSettingsOf(int32_t lumaAmount, bool monochrome,
     return {GrainHighlightBand(lumaAmount), GrainHighlightShift(lumaAmount), monochrome, response};
 }
 
-int32_t GrainResponseAt(const std::array<int32_t, 11>& response, int32_t l) {
-    // The pyramid keeps Y within 0 .. white; a brightness outside takes the nearer end.
-    l = std::clamp(l, 0, kGrainWhite);
-    const int32_t k = l >> 12;
-    if (k >= 10) {
-        return response[10];
-    }
-    const int32_t base = 4096 * k;
-    return ((l - base) * response[k + 1] + response[k] * (base - l + 4096)) >> 12;
-}
-
-GrainRgb GrainPixel(const GrainRowSettings& settings, int32_t y, int32_t cr, int32_t cb, int32_t g1,
-                    int32_t g2, int32_t g3, int32_t s) {
-    if (s != 128) {
-        g1 = (g1 * s) >> 7;
-        if (!settings.monochrome) {
-            g2 = (g2 * s) >> 7;
-            g3 = (g3 * s) >> 7;
-        }
-    }
-    if (kGrainWhite - y < settings.band) {
-        g1 -= (settings.band - kGrainWhite + y) >> settings.shift;
-    }
-    const int32_t luma = std::clamp(y + g1, 0, kGrainWhite);
-    int32_t red = 0;
-    int32_t blue = 0;
-    if (!settings.monochrome) {
-        red = std::clamp(cr + g2, kChromaLow, kChromaHigh);
-        blue = std::clamp(cb + g3, kChromaLow, kChromaHigh);
-    }
-    const int32_t m = luma * 1526;
-    return {GrainChannelOf(m + 2092 * red), GrainChannelOf(m - 1066 * red - 516 * blue),
-            GrainChannelOf(m + 2644 * blue)};
-}
-
 bool GrainRow(const GrainRowSettings& settings, const uint16_t* look, const uint16_t* level1,
               const std::array<const int32_t*, 3>& grain, int32_t format, uint8_t* target,
               int64_t planeBytes, int32_t width) {
-    return VisitGrainTargetLayout(format, target, planeBytes, [&](const auto& out) {
-        GrainPixels(settings, look, level1, grain, width, out);
-    });
+    return generic::RunRow<GrainRowLoop>(&settings, look, level1, &grain, format, target,
+                                         planeBytes, width);
+}
+
+int64_t GrainTargetPixelBytes(int32_t format) {
+    uint8_t row[1];
+    int64_t bytes = 0;
+    VisitGrainTargetLayout(format, row, 0, [&](const auto& out) { bytes = out.kBytesPerPixel; });
+    return bytes;
 }
 
 bool IsGrainTargetFormat(int32_t format) {
-    uint8_t row[1];
-    return VisitGrainTargetLayout(format, row, 0, [](const auto&) {});
+    return GrainTargetPixelBytes(format) > 0;
 }
 
 void apply_KD_grain(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
@@ -137,13 +115,12 @@ void apply_KD_grain(const std::vector<qv::parallel::KernelArg>& args, int32_t y)
     const GrainRowSettings settings =
         GrainRowSettingsOf(args[kLumaAmount].intValue, args[kMonochrome].intValue == 1, curve);
     const qv::parallel::ChunkInfo info = args[kTarget].GetChunkInfo(y);
-    const int64_t planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
-    VisitGrainTargetLayout(info.format, target, planeBytes, [&](const auto& out) {
-        // Rows too short for the pixels are left alone.
-        if (static_cast<uint64_t>(width) * out.kBytesPerPixel <= info.rowBytes) {
-            GrainPixels(settings, look, level1, grain, width, out);
-        }
-    });
+    // Rows too short for the pixels are left alone.
+    const int64_t pixelBytes = GrainTargetPixelBytes(info.format);
+    if (pixelBytes > 0 && static_cast<uint64_t>(width * pixelBytes) <= info.rowBytes) {
+        GrainRow(settings, look, level1, grain, info.format, target,
+                 static_cast<int64_t>(info.rows * info.rowBytes), width);
+    }
 }
 
 }  // namespace qv::filter::processor::kd

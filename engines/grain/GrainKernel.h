@@ -15,6 +15,7 @@
 // or a response record that are too small and missing or short rows leave the target row
 // unwritten. Rows are independent and only the target row is written.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,9 @@ inline constexpr size_t kApplyKDGrainArgCount = 14;
 
 // Brightest working lightness; the film look and the pyramid keep Y within 0 .. it.
 inline constexpr int32_t kGrainWhite = 43983;
+// The range of the working chroma.
+inline constexpr int32_t kChromaLow = -22472;
+inline constexpr int32_t kChromaHigh = 22479;
 
 // The width of the highlight band below white in which luma grain eases off, for the luma
 // grain amount a: ((trunc(3a / 2) x 16383) >> 8) x 43983 >> 14.
@@ -51,10 +55,6 @@ struct GrainRowSettings {
 GrainRowSettings GrainRowSettingsOf(int32_t lumaAmount, bool monochrome,
                                     const std::array<int32_t, 11>& response);
 
-// The response curve at brightness l (clamped to 0 .. 43983): entry l >> 12, interpolated
-// linearly towards the next entry below index 10.
-int32_t GrainResponseAt(const std::array<int32_t, 11>& response, int32_t l);
-
 // One channel from the scaled value v: (v >> 10) + ((v >> 9) & 2), clamped to 0 .. 65535.
 constexpr int32_t GrainChannelOf(int32_t v) {
     const int32_t c = (v >> 10) + ((v >> 9) & 2);
@@ -66,10 +66,36 @@ struct GrainRgb {
     bool operator==(const GrainRgb&) const = default;
 };
 
+// The response curve at brightness l (clamped to 0 .. 43983): entry l >> 12, interpolated
+// linearly towards the next entry below index 10. At index 10 the interpolation with a
+// repeated last entry gives entry 10 exactly, so no branch is needed.
+constexpr int32_t GrainResponseAt(const std::array<int32_t, 11>& response, int32_t l) {
+    // The pyramid keeps Y within 0 .. white; a brightness outside takes the nearer end.
+    l = std::clamp(l, 0, kGrainWhite);
+    const int32_t k = l >> 12;
+    const int32_t base = 4096 * k;
+    const int32_t next = response[k < 10 ? k + 1 : 10];
+    return ((l - base) * next + response[k] * (base - l + 4096)) >> 12;
+}
+
 // One pixel: film-look Y, Cr, Cb, grain g1 (luma), g2, g3 (chroma) and the response
-// strength s at the pixel.
-GrainRgb GrainPixel(const GrainRowSettings& settings, int32_t y, int32_t cr, int32_t cb, int32_t g1,
-                    int32_t g2, int32_t g3, int32_t s);
+// strength s at the pixel. Strength 128 leaves the grain as it is ((g x 128) >> 7 = g), and
+// below the highlight band the ease-off is 0, so both apply without tests.
+constexpr GrainRgb GrainPixel(const GrainRowSettings& settings, int32_t y, int32_t cr, int32_t cb,
+                              int32_t g1, int32_t g2, int32_t g3, int32_t s) {
+    g1 = (g1 * s) >> 7;
+    g1 -= std::max(settings.band - kGrainWhite + y, 0) >> settings.shift;
+    const int32_t luma = std::clamp(y + g1, 0, kGrainWhite);
+    int32_t red = 0;
+    int32_t blue = 0;
+    if (!settings.monochrome) {
+        red = std::clamp(cr + ((g2 * s) >> 7), kChromaLow, kChromaHigh);
+        blue = std::clamp(cb + ((g3 * s) >> 7), kChromaLow, kChromaHigh);
+    }
+    const int32_t m = luma * 1526;
+    return {GrainChannelOf(m + 2092 * red), GrainChannelOf(m - 1066 * red - 516 * blue),
+            GrainChannelOf(m + 2644 * blue)};
+}
 
 // width pixels of one row: the film-look row, the level-1 row (pixel x reads x >> 1), the
 // three grain rows of this image row (1024 values each, pixel x reads x mod 1024) into the
@@ -78,6 +104,10 @@ GrainRgb GrainPixel(const GrainRowSettings& settings, int32_t y, int32_t cr, int
 bool GrainRow(const GrainRowSettings& settings, const uint16_t* look, const uint16_t* level1,
               const std::array<const int32_t*, 3>& grain, int32_t format, uint8_t* target,
               int64_t planeBytes, int32_t width);
+
+// Bytes one pixel takes in a target row of `format` (one plane's sample for planar layouts);
+// 0 for a code the grain kernel does not write.
+int64_t GrainTargetPixelBytes(int32_t format);
 
 // True for the target codes the grain kernel writes.
 bool IsGrainTargetFormat(int32_t format);

@@ -33,6 +33,21 @@ constexpr int32_t LumaNoise(int32_t r, int32_t amplitude, int shift) {
     return (((r - kNoiseCentre) * amplitude) >> shift) * 32987 >> 14;
 }
 
+// The draws of one position, in the order red, blue, luma (one draw, luma only, for a
+// monochrome source), each weighted by the balance of its sign and added to its block.
+template <bool Colour>
+inline void AddPosition(const GrainPlaneBuilder::LayerNoise& n, GrainRandom& random, int i,
+                        int32_t* luma, int32_t* red, int32_t* blue) {
+    if constexpr (Colour) {
+        const int32_t x = ChromaNoise(random.Next(), n.redAmplitude, n.chromaShift);
+        red[i] += Balanced(x, n.greenRedMinus, n.greenRedPlus);
+        const int32_t y = ChromaNoise(random.Next(), n.blueAmplitude, n.chromaShift);
+        blue[i] += Balanced(y, n.blueYellowPlus, n.blueYellowMinus);
+    }
+    const int32_t z = LumaNoise(random.Next(), n.lumaAmplitude, n.lumaShift);
+    luma[i] += Balanced(z, n.darkLightMinus, n.darkLightPlus);
+}
+
 // One axis of a resampling: the two source indexes and their weights for every target index.
 struct Taps {
     std::vector<int32_t> i0, i1, w0, w1;
@@ -116,31 +131,53 @@ const int32_t* GrainPlaneBuilder::Block(int plane, int q) const {
 
 bool GrainPlaneBuilder::AddNoiseLayer(int n, int size, int b, int c, const BlockSet& target) {
     const GrainAmount& amount = grainAmounts_[size];
-    const int32_t lumaAmplitude = (3 * amount.luma) / 2;
     const bool bw = params_.convertToBw == 1;
-    const int32_t redAmplitude = bw ? 0 : amount.chromaRed;
-    const int32_t blueAmplitude = bw ? 0 : amount.chromaBlue;
-    const int lumaShift = size + b + 8;
-    const int chromaShift = params_.grainStyle == 0 ? size + b + 7 : b - size + 9;
     const KDFilterParams& p = params_;
+    const LayerNoise noise{(3 * amount.luma) / 2,
+                           bw ? 0 : amount.chromaRed,
+                           bw ? 0 : amount.chromaBlue,
+                           size + b + 8,
+                           p.grainStyle == 0 ? size + b + 7 : b - size + 9,
+                           p.greenRedMinus,
+                           p.greenRedPlus,
+                           p.blueYellowPlus,
+                           p.blueYellowMinus,
+                           p.darkLightMinus,
+                           p.darkLightPlus};
+    const GrainRandom random(static_cast<uint32_t>(size + 5 * b + 4095 * c + 2));
+    return monochromeSource_ == 0 ? AddLayerRows<true>(noise, random, n, target)
+                                  : AddLayerRows<false>(noise, random, n, target);
+}
 
-    GrainRandom random(static_cast<uint32_t>(size + 5 * b + 4095 * c + 2));
-    const bool colour = monochromeSource_ == 0;
+template <bool Colour>
+bool GrainPlaneBuilder::AddLayerRows(LayerNoise noise, GrainRandom random, int n,
+                                     const BlockSet& target) {
+    // The row is drawn as kLanes segments at once, each from its own generator started at
+    // the segment's place in the sequence: the same values as one generator drawing them in
+    // order, without waiting on one chain of multiplications. The rest of the row follows
+    // from the last segment's generator.
+    constexpr int kDraws = Colour ? 3 : 1;
+    const int segment = n / kLanes;
+    const GrainRandom::Jump skip = GrainRandom::JumpOf(uint64_t(segment) * kDraws);
     for (int j = 0; j < n; ++j) {
         const int64_t row = int64_t{j} * n;
         int32_t* luma = target.plane[0] + row;
-        int32_t* red = colour ? target.plane[1] + row : nullptr;
-        int32_t* blue = colour ? target.plane[2] + row : nullptr;
-        for (int i = 0; i < n; ++i) {
-            // The draw order (red, blue, luma) is part of the grain.
-            if (colour) {
-                const int32_t x = ChromaNoise(random.Next(), redAmplitude, chromaShift);
-                red[i] += Balanced(x, p.greenRedMinus, p.greenRedPlus);
-                const int32_t y = ChromaNoise(random.Next(), blueAmplitude, chromaShift);
-                blue[i] += Balanced(y, p.blueYellowPlus, p.blueYellowMinus);
+        int32_t* red = Colour ? target.plane[1] + row : nullptr;
+        int32_t* blue = Colour ? target.plane[2] + row : nullptr;
+        std::array<GrainRandom, kLanes> lanes;
+        lanes[0] = random;
+        for (int l = 1; l < kLanes; ++l) {
+            lanes[l] = lanes[l - 1];
+            lanes[l].Skip(skip);
+        }
+        for (int k = 0; k < segment; ++k) {
+            for (int l = 0; l < kLanes; ++l) {
+                AddPosition<Colour>(noise, lanes[l], l * segment + k, luma, red, blue);
             }
-            const int32_t z = LumaNoise(random.Next(), lumaAmplitude, lumaShift);
-            luma[i] += Balanced(z, p.darkLightMinus, p.darkLightPlus);
+        }
+        random = lanes[kLanes - 1];
+        for (int i = kLanes * segment; i < n; ++i) {
+            AddPosition<Colour>(noise, random, i, luma, red, blue);
         }
         if (IsTestRow(j) && Cancelled()) {
             return false;

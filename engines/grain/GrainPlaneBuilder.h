@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "compute/CancelByte.h"
+#include "engines/grain/GrainRandom.h"
 #include "engines/grain/KDFilterGlobalData.h"
 
 namespace qv::filter::processor::kd {
@@ -73,7 +74,25 @@ public:
     const std::array<GrainResponse, 3>& GetGrainResponses() const { return grainResponses_; }
     void SetCancel(const qv::parallel::CancelByte* cancel) { cancel_ = cancel; }
 
+    // The amplitudes, shifts and balances of one noise layer, copied out of the parameters so
+    // that the loops keep them in registers while they write the blocks.
+    struct LayerNoise {
+        int32_t lumaAmplitude;
+        int32_t redAmplitude;
+        int32_t blueAmplitude;
+        int lumaShift;
+        int chromaShift;
+        int32_t greenRedMinus, greenRedPlus;
+        int32_t blueYellowPlus, blueYellowMinus;
+        int32_t darkLightMinus, darkLightPlus;
+    };
+
 private:
+    // Generators drawing one row at once.
+    static constexpr int kLanes = 4;
+
+    template <bool Colour>
+    bool AddLayerRows(LayerNoise noise, GrainRandom random, int n, const BlockSet& target);
     int PlaneCount() const { return monochromeSource_ != 0 ? 1 : kPlanes; }
     bool Cancelled() const { return qv::parallel::IsCancelled(cancel_); }
     bool AddLayerSet(int size, const BlockSet& target);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compute/RowKernel.h"
+#include "compute/RowPath.h"
 #include "compute/YccPixel.h"
 #include "compute/tests/ImageFixture.h"
 #include "engines/grain/tests/WorkingPixelFixture.h"
@@ -297,6 +298,56 @@ TEST_F(GrainBlurKernelsTest, RowsThatAreNotBlurredStayUntouched) {
     EXPECT_NE(RowOf<uint16_t>(b, 34)[0], 0xEEEE);
     EXPECT_EQ(RowOf<uint16_t>(b, 35)[0], 0xEEEE);
     EXPECT_EQ(RowOf<uint16_t>(b, 39)[8 * 4 + 3], 0xEEEE);
+}
+
+}  // namespace
+
+namespace {
+
+using kd::test::Mix;
+
+// Any words: signed Y of every magnitude, both signs, any chroma and alpha.
+std::vector<uint16_t> RandomWords(size_t count, uint32_t seed) {
+    std::vector<uint16_t> words(count);
+    for (size_t i = 0; i < count; ++i) {
+        words[i] = static_cast<uint16_t>(Mix(seed + static_cast<uint32_t>(i)));
+    }
+    return words;
+}
+
+// The baseline and the AVX2 build of both row functions give the same words, at widths
+// around the vector lengths and the 256-pixel tiles, and radii from 6 to 26.
+TEST(GrainBlurRowPath, BothBuildsAgree) {
+    if (!qv::filter::generic::WidePathAvailable()) {
+        GTEST_SKIP() << "this processor has no AVX2: only the baseline build runs";
+    }
+    for (int32_t amount : {1, 20, 77, 400}) {
+        const std::vector<int32_t> w = WeightsFor(amount);
+        const int32_t r = kd::BlurRadius(amount);
+        for (int width : {1, 2, 3, 5, 8, 9, 17, 31, 33, 255, 256, 257, 600}) {
+            const size_t words = static_cast<size_t>(width) * 4;
+            std::vector<std::vector<uint16_t>> rows;
+            for (int k = 0; k <= 2 * r; ++k) {
+                rows.push_back(RandomWords(words, static_cast<uint32_t>(k * 1000 + width)));
+            }
+            std::vector<const uint16_t*> pointers;
+            for (const auto& row : rows) {
+                pointers.push_back(row.data());
+            }
+            std::vector<uint16_t> out[2][2];
+            for (int wide = 0; wide < 2; ++wide) {
+                qv::filter::generic::EnableWidePath(wide == 1);
+                out[wide][0].assign(words, 0);
+                out[wide][1].assign(words, 0);
+                kd::HorizontalBlurRow(rows[0].data(), width, w.data(), r, out[wide][0].data());
+                kd::VerticalBlurRow(pointers.data(), width, w.data(), r, out[wide][1].data());
+            }
+            qv::filter::generic::EnableWidePath(true);
+            EXPECT_EQ(out[0][0], out[1][0])
+                << "horizontal, amount " << amount << " width " << width;
+            EXPECT_EQ(out[0][1], out[1][1]) << "vertical, amount " << amount << " width " << width;
+        }
+    }
 }
 
 }  // namespace

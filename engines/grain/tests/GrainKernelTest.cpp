@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compute/RowKernel.h"
+#include "compute/RowPath.h"
 #include "compute/YccPixel.h"
 #include "compute/tests/ImageFixture.h"
 #include "compute/tests/LayoutFixture.h"
@@ -372,6 +373,58 @@ TEST_F(GrainKernelTest, RefusedRowsStayUntouched) {
     EXPECT_NE(RowOf<uint8_t>(target, 34)[0], 0xEE);
     EXPECT_EQ(RowOf<uint8_t>(target, 35)[0], 0xEE);
     EXPECT_EQ(RowOf<uint8_t>(target, 39)[11], 0xEE);
+}
+
+}  // namespace
+
+namespace {
+
+using kd::test::Mix;
+
+// The baseline and the AVX2 build of the row loop write the same bytes into every layout,
+// for colour and monochrome sources, at widths around the vector lengths; the inputs are
+// any words (brightness outside the range included) and grain of either sign.
+TEST(GrainRowPath, BothBuildsAgree) {
+    if (!qv::filter::generic::WidePathAvailable()) {
+        GTEST_SKIP() << "this processor has no AVX2: only the baseline build runs";
+    }
+    std::array<std::vector<int32_t>, 3> grain;
+    for (size_t k = 0; k < 3; ++k) {
+        for (uint32_t i = 0; i < 1024; ++i) {
+            grain[k].push_back(static_cast<int32_t>(Mix(i * 3 + k) % 60001) - 30000);
+        }
+    }
+    const std::array<const int32_t*, 3> rows = {grain[0].data(), grain[1].data(), grain[2].data()};
+    std::vector<int32_t> formats = {kYcc};
+    for (const LayoutCase& layout : qv::filter::generic::test::AllRgbLayouts()) {
+        formats.push_back(layout.format);
+    }
+    for (bool monochrome : {false, true}) {
+        const kd::GrainRowSettings s = kd::GrainRowSettingsOf(
+            monochrome ? 128 : 8, monochrome, {0, 13, 26, 39, 52, 64, 77, 90, 103, 116, 128});
+        for (int width : {1, 2, 3, 7, 8, 9, 16, 17, 33, 65, 300}) {
+            std::vector<uint16_t> look(static_cast<size_t>(width) * 4);
+            std::vector<uint16_t> level1(static_cast<size_t>(width + 1) / 2 * 4);
+            for (size_t i = 0; i < look.size(); ++i) {
+                look[i] = static_cast<uint16_t>(Mix(static_cast<uint32_t>(i + 7 * width)));
+            }
+            for (size_t i = 0; i < level1.size(); ++i) {
+                level1[i] = static_cast<uint16_t>(Mix(static_cast<uint32_t>(i + 99 * width)));
+            }
+            for (int32_t format : formats) {
+                const int64_t planeBytes = int64_t{width} * 2 + 8;
+                std::vector<uint8_t> out[2];
+                for (int wide = 0; wide < 2; ++wide) {
+                    qv::filter::generic::EnableWidePath(wide == 1);
+                    out[wide].assign(static_cast<size_t>(planeBytes * 4 + width * 8), 0xEE);
+                    ASSERT_TRUE(kd::GrainRow(s, look.data(), level1.data(), rows, format,
+                                             out[wide].data(), planeBytes, width));
+                }
+                qv::filter::generic::EnableWidePath(true);
+                EXPECT_EQ(out[0], out[1]) << "format " << format << " width " << width;
+            }
+        }
+    }
 }
 
 }  // namespace

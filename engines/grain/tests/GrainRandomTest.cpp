@@ -64,4 +64,25 @@ TEST(GrainRandom, DrawsCoverTheFifteenBitRange) {
     EXPECT_EQ(hi, kd::GrainRandom::kMax);
 }
 
+// A jump of k draws lands where k draws land: the affine map of k steps, composed by
+// squaring, agrees with stepping one draw at a time.
+TEST(GrainRandom, JumpMatchesDrawing) {
+    for (uint64_t k : {0ull, 1ull, 2ull, 3ull, 7ull, 256ull, 1000ull, 3ull * 1024 * 1024}) {
+        kd::GrainRandom drawn(2);
+        for (uint64_t i = 0; i < k; ++i) {
+            drawn.Next();
+        }
+        kd::GrainRandom jumped(2);
+        jumped.Skip(kd::GrainRandom::JumpOf(k));
+        EXPECT_EQ(jumped.State(), drawn.State()) << k;
+        EXPECT_EQ(jumped.Next(), drawn.Next()) << k;
+    }
+    // One step is the generator's own map; seed 1 then jumps to the second state.
+    EXPECT_EQ(kd::GrainRandom::JumpOf(1).a, 214013u);
+    EXPECT_EQ(kd::GrainRandom::JumpOf(1).c, 2531011u);
+    kd::GrainRandom one(1);
+    one.Skip(kd::GrainRandom::JumpOf(2));
+    EXPECT_EQ(one.State(), 3357800067u);
+}
+
 }  // namespace

@@ -17,6 +17,15 @@ struct Px {
     int32_t y, cr, cb, alpha;
 };
 
+// A well-mixed 32-bit hash for test inputs of every value.
+inline uint32_t Mix(uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7feb352du;
+    v ^= v >> 15;
+    v *= 0x846ca68bu;
+    return v ^ (v >> 16);
+}
+
 inline std::unique_ptr<generic::test::Workbench> BenchWith(
     uint32_t workers, std::span<const qv::filter::KernelEntry> kernels) {
     auto bench = std::make_unique<generic::test::Workbench>(workers);
