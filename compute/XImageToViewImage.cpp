@@ -35,10 +35,13 @@ bool CopiesBytes(const xImage& engine, int32_t pixelBytes) {
            static_cast<uint64_t>(pixelBytes) == engine.GetChannels() * engine.GetBytesPerChannel();
 }
 
+// Whether every tile has pixels that can take a copy or a display conversion.
 bool TilesCanHold(const xImage& engine, const CImage& view) {
     for (int32_t i = 0; i < view.TileCount(); ++i) {
-        const int32_t pixelBytes = view.GetTile(i)->GetPixelBytes();
-        if (!CopiesBytes(engine, pixelBytes) && pixelBytes != 3 && pixelBytes != 4)
+        const CImageTile* tile = view.GetTile(i);
+        const int32_t pixelBytes = tile->GetPixelBytes();
+        if (tile->pixels == nullptr ||
+            (!CopiesBytes(engine, pixelBytes) && pixelBytes != 3 && pixelBytes != 4))
             return false;
     }
     return true;

@@ -226,6 +226,9 @@ bool CImage::Attach(qv::filter::xImage* engineImage, bool copy) {
         made.push_back(std::move(tile));
         y += chunk.rows;
     }
+    // An own block goes, unless tiles laid out before still look into it.
+    if (tiles_.empty())
+        FreePixels();
     tiles_.reserve(tiles_.size() + made.size());
     for (auto& tile : made)
         tiles_.push_back(tile.release());
@@ -234,7 +237,6 @@ bool CImage::Attach(qv::filter::xImage* engineImage, bool copy) {
     bitsPerPixel = static_cast<int32_t>(engineImage->GetBitsPerPixel());
     channels = static_cast<int32_t>(engineImage->GetChannels());
     rowBytes = static_cast<int64_t>(engineImage->GetRowBytes());
-    FreePixels();
     columns = 1;
     rows = TileCount();
     flipped = false;

@@ -326,6 +326,21 @@ TEST_F(XImageToViewImageTest, RefreshRefusals) {
     EXPECT_FALSE(CopyXImageToViewImageTiles(deeper.get(), &view));  // 48 bits, not 24
     EXPECT_FALSE(CopyXImageToViewImageTiles(nullptr, &view));
     EXPECT_FALSE(CopyXImageToViewImageTiles(engine.get(), nullptr));
+    // Tiles that would view a pixel block the view does not have hold nothing to write to.
+    CViewImage<RRGGBB8Info> noBlock;
+    noBlock.width = 64;
+    noBlock.height = 8;
+    ASSERT_TRUE(noBlock.SplitIntoTiles(1024, 1024, true));
+    EXPECT_FALSE(CopyXImageToViewImageTiles(engine.get(), &noBlock));
+    // Tiles of 16-bit pixels can take neither a copy of 8-bit pixels nor display pixels.
+    CImage deep;
+    deep.channels = 3;
+    deep.bitsPerPixel = 24;
+    deep.formatCode = ui::image::kFormat16Bit;
+    deep.width = 64;
+    deep.height = 8;
+    ASSERT_TRUE(deep.SplitIntoTiles(1024, 1024, false));
+    EXPECT_FALSE(CopyXImageToViewImageTiles(engine.get(), &deep));
 }
 
 }  // namespace

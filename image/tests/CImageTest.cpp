@@ -354,6 +354,23 @@ TEST_F(AttachTest, OneTilePerChunkOverTheChunkMemory) {
     EXPECT_EQ(last->GetRowPointer(70), nullptr);
 }
 
+TEST_F(AttachTest, TilesLaidOutBeforeKeepTheBlockTheyView) {
+    auto engine = Build(0x501, 40, 40);  // chunks of 32 and 8 rows
+    CImage image;
+    test::DescribeAs8Bit<RRGGBB8Info>(image);
+    image.width = 8;
+    image.height = 8;
+    image.rowBytes = 32;
+    image.pixels = new uint8_t[32 * 8]();
+    image.ownsPixels = true;
+    ASSERT_TRUE(image.SplitIntoTiles(8, 8, true));
+    ASSERT_TRUE(image.Attach(engine.get(), false));
+    ASSERT_EQ(image.TileCount(), 3);
+    image.GetTile(0)->pixels[7 * 32] = 9;  // still the image's block (ASan would object)
+    EXPECT_EQ(image.GetTile(0)->pixels[7 * 32], 9);
+    EXPECT_EQ(image.GetTile(2)->top, 32);
+}
+
 TEST_F(AttachTest, CopiedTilesOwnTheirBytes) {
     auto engine = Build(0x413, 5, 40);
     uint8_t* row33 = engine->GetBuffer()->RowPointer(33);
