@@ -15,11 +15,13 @@
 // once per photo beforehand) and a plain copy of the same image on as many threads as the
 // engine's kernels use. Counters: MP/s of the run; copy_MP/s; copy_x, the run's time over
 // the copy's. The summary gives the medians of five repetitions with the goals: the run
-// within 4 x of the copy, and 16 bits no slower per megapixel than 2 x 8 bits.
+// within 4 x of the copy, and 16 bits no slower per megapixel than 2 x 8 bits; and the
+// time of the stages, taken from the run's progress reports.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -84,6 +86,31 @@ Photo g_photo;
 std::u16string g_lookText;
 qv::parallel::x_device* g_device = nullptr;
 std::map<int, std::vector<std::pair<double, double>>> g_seconds;  // bits -> (run, copy)
+// bits -> seconds of the stages of each run: up to the grain stage (parameters and tables),
+// the grain planes, and the filter stage with the scratch images.
+std::map<int, std::vector<std::array<double, 3>>> g_stageSeconds;
+
+// The times between the reports of one run that start the grain and the filter stage.
+class StageClock {
+public:
+    KDProgressCallback Callback() {
+        return [this](KDFilterObject*, int32_t begin, int32_t) {
+            const int stage = begin == 20 ? 0 : begin == 40 ? 1 : begin == 100 ? 2 : -1;
+            if (stage >= 0) {
+                marks_[stage] = Clock::now();
+            }
+        };
+    }
+    std::array<double, 3> Seconds(Clock::time_point start) const {
+        const auto span = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double>(b - a).count();
+        };
+        return {span(start, marks_[0]), span(marks_[0], marks_[1]), span(marks_[1], marks_[2])};
+    }
+
+private:
+    std::array<Clock::time_point, 3> marks_{};
+};
 
 bool TakeOption(const char* arg, const char* name, std::string& value) {
     const size_t n = std::strlen(name);
@@ -305,8 +332,9 @@ void FullRun(benchmark::State& state) {
     double runSeconds = 0;
     double copySeconds = 0;
     for (auto _ : state) {
+        StageClock stages;
         const auto t0 = Clock::now();
-        const bool ok = KDFilterRunSync(handle, nullptr);
+        const bool ok = KDFilterRunSync(handle, stages.Callback());
         const auto t1 = Clock::now();
         ParallelCopy(*source, *copy, threads);
         const auto t2 = Clock::now();
@@ -314,6 +342,7 @@ void FullRun(benchmark::State& state) {
             state.SkipWithError("the run failed");
             break;
         }
+        g_stageSeconds[bits].push_back(stages.Seconds(t0));
         runSeconds += std::chrono::duration<double>(t1 - t0).count();
         copySeconds += std::chrono::duration<double>(t2 - t1).count();
     }
@@ -357,11 +386,20 @@ void PrintSummary() {
             ratio.push_back(r / c);
         }
         runPerMegapixel[bits] = Median(run) / megapixels;
+        std::array<std::vector<double>, 3> stages;
+        for (const std::array<double, 3>& run : g_stageSeconds[bits]) {
+            for (size_t k = 0; k < stages.size(); ++k) {
+                stages[k].push_back(run[k]);
+            }
+        }
         std::printf(
             "%2d-bit %.1f MP: run %.1f MP/s, plain copy on %u threads %.1f MP/s, run / copy %.2f "
             "(goal 4)\n",
             bits, megapixels, megapixels / Median(run), std::max(2u, g_device->GetWorkerCount()),
             megapixels / Median(copy), Median(ratio));
+        std::printf(
+            "       stages: parameters and tables %.0f ms, grain planes %.0f ms, filter %.0f ms\n",
+            Median(stages[0]) * 1e3, Median(stages[1]) * 1e3, Median(stages[2]) * 1e3);
     }
     if (runPerMegapixel.count(8) != 0 && runPerMegapixel.count(16) != 0) {
         std::printf("16-bit time per megapixel / 8-bit: %.2f (goal 2)\n",
