@@ -15,14 +15,26 @@ namespace ui::image {
 
 template <int N>
 void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const float* weights,
-                          int32_t count, int32_t* sums) {
+                          int32_t count, int16_t* sums) {
     for (int32_t fx = 0; fx < count; ++fx) {
         const uint8_t* p = line + int64_t{firstTap[fx]} * N;
         const float* w = weights + 3 * fx;
         for (int c = 0; c < N; ++c)
-            sums[fx * N + c] = static_cast<int32_t>(static_cast<float>(p[c]) * w[0]) +
-                               static_cast<int32_t>(static_cast<float>(p[N + c]) * w[1]) +
-                               static_cast<int32_t>(static_cast<float>(p[2 * N + c]) * w[2]);
+            sums[fx * N + c] =
+                static_cast<int16_t>(static_cast<int32_t>(static_cast<float>(p[c]) * w[0]) +
+                                     static_cast<int32_t>(static_cast<float>(p[N + c]) * w[1]) +
+                                     static_cast<int32_t>(static_cast<float>(p[2 * N + c]) * w[2]));
+    }
+}
+
+void FilterRowsDownPlain(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
+                         int32_t count, uint8_t* dst) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t v = static_cast<int32_t>(static_cast<float>(r0[i]) * w[0]) +
+                          static_cast<int32_t>(static_cast<float>(r1[i]) * w[1]) +
+                          static_cast<int32_t>(static_cast<float>(r2[i]) * w[2]);
+        const auto out = static_cast<int32_t>(static_cast<float>(v) * 0.015625f + 0.5f);
+        dst[i] = static_cast<uint8_t>(std::min(out, 255));
     }
 }
 
@@ -32,23 +44,23 @@ void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const fl
 // into the next column's first sum, which that column then overwrites.
 template <int N>
 void FilterRowAcrossSse2(const float* line, const int32_t* firstTap, const float* weights,
-                         int32_t count, int32_t* sums) {
+                         int32_t count, int16_t* sums) {
     for (int32_t fx = 0; fx < count; ++fx) {
         const float* p = line + int64_t{firstTap[fx]} * N;
         const float* w = weights + 3 * fx;
         const __m128i h0 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p), _mm_set1_ps(w[0])));
         const __m128i h1 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p + N), _mm_set1_ps(w[1])));
         const __m128i h2 = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p + 2 * N), _mm_set1_ps(w[2])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * fx),
-                         _mm_add_epi32(_mm_add_epi32(h0, h1), h2));
+        const __m128i h = _mm_add_epi32(_mm_add_epi32(h0, h1), h2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * fx), _mm_packs_epi32(h, h));
     }
 }
-template void FilterRowAcrossSse2<3>(const float*, const int32_t*, const float*, int32_t, int32_t*);
-template void FilterRowAcrossSse2<4>(const float*, const int32_t*, const float*, int32_t, int32_t*);
+template void FilterRowAcrossSse2<3>(const float*, const int32_t*, const float*, int32_t, int16_t*);
+template void FilterRowAcrossSse2<4>(const float*, const int32_t*, const float*, int32_t, int16_t*);
 
 template <int N>
 void FilterRowAcrossWholeSse2(const uint8_t* line, const int32_t* firstTap,
-                              const int16_t* pairWeights, int32_t count, int32_t* sums) {
+                              const int16_t* pairWeights, int32_t count, int16_t* sums) {
     const __m128i zero = _mm_setzero_si128();
     // Tap k of column fx: its four lanes in the low 32 bits.
     const auto tap = [&](int32_t fx, int k) {
@@ -73,9 +85,8 @@ void FilterRowAcrossWholeSse2(const uint8_t* line, const int32_t* firstTap,
     int32_t fx = 0;
     for (; fx + 1 < count; fx += 2) {
         const __m128i h = pair(fx, tap(fx + 1, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * fx), _mm_unpacklo_epi16(h, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * (fx + 1)),
-                         _mm_unpackhi_epi16(h, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * fx), h);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * (fx + 1)), _mm_srli_si128(h, 8));
     }
     if (fx < count) {
         // The last column alone: its pair's second half weighs nothing.
@@ -85,19 +96,41 @@ void FilterRowAcrossWholeSse2(const uint8_t* line, const int32_t* firstTap,
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairWeights + 12 * fx + 8 * k));
             h = _mm_add_epi16(h, _mm_mullo_epi16(_mm_unpacklo_epi8(tap(fx, k), zero), weights));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + N * fx), _mm_unpacklo_epi16(h, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * fx), h);
     }
 }
 template void FilterRowAcrossWholeSse2<3>(const uint8_t*, const int32_t*, const int16_t*, int32_t,
-                                          int32_t*);
+                                          int16_t*);
 template void FilterRowAcrossWholeSse2<4>(const uint8_t*, const int32_t*, const int16_t*, int32_t,
-                                          int32_t*);
+                                          int16_t*);
+
+void FilterRowsDownWholeSse2(const int16_t* r0, const int16_t* r1, const int16_t* r2,
+                             const int16_t* w, int32_t count, uint8_t* dst) {
+    const __m128i w0 = _mm_set1_epi16(w[0]);
+    const __m128i w1 = _mm_set1_epi16(w[1]);
+    const __m128i w2 = _mm_set1_epi16(w[2]);
+    const __m128i half = _mm_set1_epi16(32);
+    const auto load = [](const int16_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        // At most 2040 x 8: sums and rounding stay inside 16 bits.
+        const __m128i v = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(load(r0 + i), w0), _mm_mullo_epi16(load(r1 + i), w1)),
+            _mm_mullo_epi16(load(r2 + i), w2));
+        const __m128i out = _mm_srli_epi16(_mm_add_epi16(v, half), 6);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(out, out));
+    }
+    for (; i < count; ++i)
+        dst[i] = static_cast<uint8_t>((r0[i] * w[0] + r1[i] * w[1] + r2[i] * w[2] + 32) >> 6);
+}
 #endif
 
 template void FilterRowAcrossPlain<3>(const uint8_t*, const int32_t*, const float*, int32_t,
-                                      int32_t*);
+                                      int16_t*);
 template void FilterRowAcrossPlain<4>(const uint8_t*, const int32_t*, const float*, int32_t,
-                                      int32_t*);
+                                      int16_t*);
 
 namespace {
 
@@ -106,7 +139,7 @@ namespace {
 // tap (weight 0) still reads memory of the line.
 template <int N>
 void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& data, int32_t count,
-                     int32_t* sums) {
+                     int16_t* sums) {
 #if defined(__SSE2__)
     if (data.wholeWeights) {
         hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
@@ -131,16 +164,25 @@ void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& 
 #endif
 }
 
+// Whether three weights are whole numbers summing to 8, so that every product is exact and
+// every sum fits 16 bits.
+bool WholeWeights(const float* w) {
+    return w[0] == std::floor(w[0]) && w[1] == std::floor(w[1]) && w[2] == std::floor(w[2]) &&
+           w[0] + w[1] + w[2] == 8.0f;
+}
+
 // Three horizontally filtered rows to one target row.
-void FilterRowsDown(const int32_t* r0, const int32_t* r1, const int32_t* r2, const float* w,
+void FilterRowsDown(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
                     int32_t count, uint8_t* dst) {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t v = static_cast<int32_t>(static_cast<float>(r0[i]) * w[0]) +
-                          static_cast<int32_t>(static_cast<float>(r1[i]) * w[1]) +
-                          static_cast<int32_t>(static_cast<float>(r2[i]) * w[2]);
-        const auto out = static_cast<int32_t>(static_cast<float>(v) * 0.015625f + 0.5f);
-        dst[i] = static_cast<uint8_t>(std::min(out, 255));
+#if defined(__SSE2__)
+    if (WholeWeights(w)) {
+        const int16_t whole[3] = {static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]),
+                                  static_cast<int16_t>(w[2])};
+        FilterRowsDownWholeSse2(r0, r1, r2, whole, count, dst);
+        return;
     }
+#endif
+    FilterRowsDownPlain(r0, r1, r2, w, count, dst);
 }
 
 // Targets 0 .. (a x (hi - 1)) >> 10 have their own tap s0 inside [lo, hi).
@@ -172,15 +214,15 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
     // Whole-number weights (a = 512 or 1024, away from the image's last column) make every
     // product exact, so the integer loop gives the same sums.
     data.wholeWeights = true;
-    for (int32_t i = 0; i < 3 * cols; ++i)
-        data.wholeWeights = data.wholeWeights && data.weights[i] == std::floor(data.weights[i]);
+    for (int32_t fx = 0; fx < cols; ++fx)
+        data.wholeWeights = data.wholeWeights && WholeWeights(data.weights.data() + 3 * fx);
     if (data.wholeWeights)
         SpreadPairWeights(data.weights.data(), cols, data.integerWeights.data());
     const int32_t stride = data.capacity * N + kSpareSums;
     int32_t rowInSlot[3] = {INT_MIN, INT_MIN, INT_MIN};
-    const auto filtered = [&](int32_t y) -> const int32_t* {
+    const auto filtered = [&](int32_t y) -> const int16_t* {
         const int slot = (y - hood.firstRow) % 3;
-        int32_t* sums = data.ring.data() + slot * stride;
+        int16_t* sums = data.ring.data() + slot * stride;
         if (rowInSlot[slot] != y) {
             FilterSourceRow<N>(hood, y, data, cols, sums);
             rowInSlot[slot] = y;
@@ -191,9 +233,9 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
     for (int32_t fy = 0; fy < rowsOut; ++fy) {
         const TentTaps t = ComputeTentTaps(fy, a, hood.firstRow, hood.endRow);
         // Tap 1 (s0) always weighs something; dropped taps read its row with weight 0.
-        const int32_t* own = filtered(t.first + 1);
-        const int32_t* above = t.w[0] != 0.0f ? filtered(t.first) : own;
-        const int32_t* below = t.w[2] != 0.0f ? filtered(t.first + 2) : own;
+        const int16_t* own = filtered(t.first + 1);
+        const int16_t* above = t.w[0] != 0.0f ? filtered(t.first) : own;
+        const int16_t* below = t.w[2] != 0.0f ? filtered(t.first + 2) : own;
         FilterRowsDown(above, own, below, t.w, cols * N, out.Row(fy));
         if (StopRequested(stop))
             return;

@@ -35,8 +35,9 @@ struct BilinearJobData {
     int32_t lineCapacity;  // source pixels of one gathered row
     int32_t ratio;
     // Three horizontally filtered source rows, one record per target column each (and one
-    // spare sum), reused in rotation so that every source row is filtered once.
-    std::vector<int32_t> ring;
+    // spare sum), reused in rotation so that every source row is filtered once. A sum is at
+    // most 255 x 8, so 16 bits hold it.
+    std::vector<int16_t> ring;
     std::vector<float> weights;           // the three normalised horizontal weights per column
     std::vector<int16_t> integerWeights;  // the same, spread for pairs of columns, when whole
     bool wholeWeights = false;            // every weight of the tile is a whole number
@@ -65,17 +66,25 @@ inline constexpr int kSpareBytes = 4;
 // past the last tap and writes one sum past the last column.
 template <int N>
 void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const float* weights,
-                          int32_t count, int32_t* sums);
+                          int32_t count, int16_t* sums);
+// The vertical pass and the rounding of one target row: dst[i] = trunc(v x 0.015625 + 0.5)
+// with v the sum over k < 3 of trunc(rk[i] x w[k]), each product truncated first.
+void FilterRowsDownPlain(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
+                         int32_t count, uint8_t* dst);
 #if defined(__SSE2__)
 template <int N>
 void FilterRowAcrossSse2(const float* line, const int32_t* firstTap, const float* weights,
-                         int32_t count, int32_t* sums);
+                         int32_t count, int16_t* sums);
 // The same sums when every weight is a whole number (then each product is exact), in 16-bit
 // integers straight from the bytes, two columns at a time; pairWeights comes from
 // SpreadPairWeights. It reads up to three bytes past a tap.
 template <int N>
 void FilterRowAcrossWholeSse2(const uint8_t* line, const int32_t* firstTap,
-                              const int16_t* pairWeights, int32_t count, int32_t* sums);
+                              const int16_t* pairWeights, int32_t count, int16_t* sums);
+// The vertical pass with whole-number weights summing to 8, in 16-bit integers: then each
+// product is exact and trunc(v / 64 + 0.5) is (v + 32) >> 6.
+void FilterRowsDownWholeSse2(const int16_t* r0, const int16_t* r1, const int16_t* r2,
+                             const int16_t* w, int32_t count, uint8_t* dst);
 #endif
 
 // Lays out whole-number weights (three per column) for the integer loop: for each pair of

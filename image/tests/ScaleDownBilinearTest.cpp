@@ -218,8 +218,8 @@ void ExpectVectorLoopMatchesPlainLoop(int32_t a) {
         weights.insert(weights.end(), t.w, t.w + 3);
     }
     const auto count = static_cast<int32_t>(firstTap.size());
-    std::vector<int32_t> plain(count * N);
-    std::vector<int32_t> vector(count * N + kSpareSums);
+    std::vector<int16_t> plain(count * N);
+    std::vector<int16_t> vector(count * N + kSpareSums);
     std::vector<float> floats(line.begin(), line.end());
     floats.push_back(0.0f);  // the spare float the vector loop reads
     FilterRowAcrossPlain<N>(line.data(), firstTap.data(), weights.data(), count, plain.data());
@@ -231,12 +231,30 @@ void ExpectVectorLoopMatchesPlainLoop(int32_t a) {
         std::vector<int16_t> whole(12 * (count + 1));
         SpreadPairWeights(weights.data(), count, whole.data());
         line.resize(line.size() + kSpareBytes);
-        std::vector<int32_t> integer(count * N + kSpareSums);
+        std::vector<int16_t> integer(count * N + kSpareSums);
         FilterRowAcrossWholeSse2<N>(line.data(), firstTap.data(), whole.data(), count,
                                     integer.data());
         integer.resize(plain.size());
         EXPECT_EQ(integer, plain) << N << " channels at " << a;
         ++wholeRuns;
+    }
+}
+
+TEST(BilinearTest, WholeWeightsDownMatchThePlainLoop) {
+    // Sums up to 255 x 8 in rows of 37 (vector body and tail), through whole weights.
+    std::vector<int16_t> rows[3];
+    for (int k = 0; k < 3; ++k)
+        for (int32_t i = 0; i < 37; ++i)
+            rows[k].push_back(static_cast<int16_t>(test::NoiseByte(i, k, 0, 31) * 8 % 2041));
+    rows[1][5] = 2040;  // the largest sum, under the largest weight
+    const float cases[][3] = {{2, 4, 2}, {0, 8, 0}, {8, 0, 0}, {3, 5, 0}};
+    for (const auto& w : cases) {
+        std::vector<uint8_t> plain(37), whole(37);
+        FilterRowsDownPlain(rows[0].data(), rows[1].data(), rows[2].data(), w, 37, plain.data());
+        const int16_t integer[3] = {int16_t(w[0]), int16_t(w[1]), int16_t(w[2])};
+        FilterRowsDownWholeSse2(rows[0].data(), rows[1].data(), rows[2].data(), integer, 37,
+                                whole.data());
+        EXPECT_EQ(whole, plain) << w[0] << ", " << w[1] << ", " << w[2];
     }
 }
 
