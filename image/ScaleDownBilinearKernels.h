@@ -40,7 +40,7 @@ struct BilinearJobData {
     std::vector<int16_t> ring;
     std::vector<float> weights;           // the three normalised horizontal weights per column
     std::vector<int16_t> integerWeights;  // the same, spread for pairs of columns, when whole
-    bool wholeWeights = false;            // every weight of the tile is a whole number
+    bool wholeWeights = false;            // every column's weights are whole numbers summing to 8
     std::vector<int32_t> firstTap;        // position in the line of each column's first tap
     std::vector<uint8_t> line;            // one source row gathered across tiles (and spare bytes)
     std::vector<float> lineFloats;        // the same as floats (and one spare), for the vector loop
@@ -68,7 +68,8 @@ template <int N>
 void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const float* weights,
                           int32_t count, int16_t* sums);
 // The vertical pass and the rounding of one target row: dst[i] = trunc(v x 0.015625 + 0.5)
-// with v the sum over k < 3 of trunc(rk[i] x w[k]), each product truncated first.
+// with v the sum over k < 3 of trunc(rk[i] x w[k]), each product truncated first. The
+// kernels use it for rows whose weights are not whole numbers.
 void FilterRowsDownPlain(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
                          int32_t count, uint8_t* dst);
 #if defined(__SSE2__)
