@@ -358,11 +358,12 @@ TEST_F(GrainPlaneBuilderTest, DigitalNoisePlanesMatchTheReference) {
                       {0x9f482ee63fb7ef00ull, 362, 1314, -208, -26769643}}});
 }
 
-// Monochrome film grain at 1200 ppi: no magnification, no seam, chroma all zero.
+// Monochrome film grain at 700 ppi, which counts as 1200: no magnification, no seam, chroma
+// all zero. (The builder has made other planes before: a build starts from zero.)
 TEST_F(GrainPlaneBuilderTest, MonochromePlanesMatchTheReference) {
     kd::KDFilterParams p = NeutralParams();
     p.lumaGrain = p.colorGrain = 128;
-    p.resolution = 1200;
+    p.resolution = 700;
     Builder& b = Prepared(p, true);
     ASSERT_TRUE(b.BuildPlanes(nullptr));
     const Golden zero{0xf8e3e56ce9222325ull, 0, 0, 0, 0};
@@ -378,26 +379,6 @@ TEST_F(GrainPlaneBuilderTest, MonochromePlanesMatchTheReference) {
     }
     EXPECT_EQ(block.grainAmounts[0].luma, 128);
     EXPECT_EQ(block.grainResponses[1].luma[0], 64);
-}
-
-// The planes depend only on the parameters: a second build on a used builder and a build
-// on a fresh builder give the same values; a resolution below 1200 counts as 1200.
-TEST_F(GrainPlaneBuilderTest, PlanesAreTheSameOnEveryBuild) {
-    kd::KDFilterParams p = UnevenParams();
-    p.lumaGrain = 40;
-    p.colorGrain = 90;
-    p.resolution = 1200;
-    Builder& used = Prepared(p);
-    ASSERT_TRUE(used.BuildPlanes(nullptr));
-    auto fresh = std::make_unique<Builder>();
-    p.resolution = 700;
-    fresh->Prepare(BlockOf(p));
-    ASSERT_TRUE(fresh->BuildPlanes(nullptr));
-    for (int k = 0; k < Builder::kPlanes; ++k) {
-        EXPECT_TRUE(std::equal(used.Block(k, 0), used.Block(k, 0) + kd::kGrainPlaneEntries,
-                               fresh->Block(k, 0)))
-            << "plane " << k;
-    }
 }
 
 // Density 3 adds no layer sets: digital noise is then all zero; film grain still gets the
@@ -421,22 +402,22 @@ TEST_F(GrainPlaneBuilderTest, DensityThreeLeavesOnlyTheLateLayers) {
     }
 }
 
-// The largest amounts, the strongest balances and the largest magnification stay within
-// 32 bits (the sanitizer build reports any overflow).
-TEST_F(GrainPlaneBuilderTest, LargestParametersStayInRange) {
+// The largest amounts, the strongest balances and the largest magnification (density 2
+// at 7200 ppi: t = 4 x 6000 / 6 + 1200 = 5200) stay within 32 bits; the sanitizer build
+// reports any overflow. Digital noise has no larger products: its resampling weights are 1
+// and 2. Only positive luma and red noise and only negative blue noise survive the balances.
+TEST_F(GrainPlaneBuilderTest, LargestParametersMatchTheReference) {
     kd::KDFilterParams p = NeutralParams();
     p.lumaGrain = p.colorGrain = 128;
     p.grainDensity = 2;
     p.resolution = 7200;
     p.darkLightPlus = p.greenRedPlus = p.blueYellowPlus = 256;
     p.darkLightMinus = p.greenRedMinus = p.blueYellowMinus = 0;
-    for (int style : {0, 1}) {
-        p.grainStyle = style;
-        p.grainSizes =
-            style == 0 ? std::array<int32_t, 3>{128, 32, 8} : std::array<int32_t, 3>{128, 128, 128};
-        Builder& b = Prepared(p);
-        EXPECT_TRUE(b.BuildPlanes(nullptr)) << "style " << style;
-    }
+    Builder& b = Prepared(p);
+    ASSERT_TRUE(b.BuildPlanes(nullptr));
+    ExpectPlanes(b, {{{0x5d069413e6143fc6ull, 26663, 23929, 26438, 28044180207},
+                      {0x995433d8acb1ecf9ull, 13244, 10665, 15409, 19049726467},
+                      {0x72762bdd2fb011eaull, -18652, -16523, -14058, -19045076427}}});
 }
 
 }  // namespace
