@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compute/RowPath.h"
 #include "engines/grain/GrainRandom.h"
 
 namespace qv::filter::processor::kd {
@@ -33,19 +34,26 @@ constexpr int32_t LumaNoise(int32_t r, int32_t amplitude, int shift) {
     return (((r - kNoiseCentre) * amplitude) >> shift) * 32987 >> 14;
 }
 
-// The draws of one position, in the order red, blue, luma (one draw, luma only, for a
-// monochrome source), each weighted by the balance of its sign and added to its block.
+// The draws of the n positions of one row, in the order red, blue, luma per position (one
+// draw, luma only, for a monochrome source), each weighted by the balance of its sign and
+// added to its block. Position i starts from `state` moved on by jumps[i].
 template <bool Colour>
-inline void AddPosition(const GrainPlaneBuilder::LayerNoise& n, GrainRandom& random, int i,
-                        int32_t* luma, int32_t* red, int32_t* blue) {
-    if constexpr (Colour) {
-        const int32_t x = ChromaNoise(random.Next(), n.redAmplitude, n.chromaShift);
-        red[i] += Balanced(x, n.greenRedMinus, n.greenRedPlus);
-        const int32_t y = ChromaNoise(random.Next(), n.blueAmplitude, n.chromaShift);
-        blue[i] += Balanced(y, n.blueYellowPlus, n.blueYellowMinus);
+void NoiseRowLoop(const GrainPlaneBuilder::LayerNoise* noise, uint32_t state,
+                  const GrainRandom::Jump* jumps, int n, int32_t* luma, int32_t* red,
+                  int32_t* blue) {
+    const GrainPlaneBuilder::LayerNoise c = *noise;
+    for (int i = 0; i < n; ++i) {
+        GrainRandom random(state);
+        random.Skip(jumps[i]);
+        if constexpr (Colour) {
+            const int32_t x = ChromaNoise(random.Next(), c.redAmplitude, c.chromaShift);
+            red[i] += Balanced(x, c.greenRedMinus, c.greenRedPlus);
+            const int32_t y = ChromaNoise(random.Next(), c.blueAmplitude, c.chromaShift);
+            blue[i] += Balanced(y, c.blueYellowPlus, c.blueYellowMinus);
+        }
+        const int32_t z = LumaNoise(random.Next(), c.lumaAmplitude, c.lumaShift);
+        luma[i] += Balanced(z, c.darkLightMinus, c.darkLightPlus);
     }
-    const int32_t z = LumaNoise(random.Next(), n.lumaAmplitude, n.lumaShift);
-    luma[i] += Balanced(z, n.darkLightMinus, n.darkLightPlus);
 }
 
 // One axis of a resampling: the two source indexes and their weights for every target index.
@@ -68,6 +76,47 @@ Taps TapsOf(int n, int num, int den) {
         t.w0[i] = (i0 + 1) * den - s;
     }
     return t;
+}
+
+// a / den truncated toward zero (den > 0), divided in double precision: a quotient that is
+// not an integer lies at least 1 / den from every integer, far more than a double's rounding
+// near |a| < 2^31, so the result is the integer quotient, and the loops can vectorise it.
+inline int32_t Quotient(int32_t a, double den) {
+    return static_cast<int32_t>(a / den);
+}
+
+// Target row of a resampling from the source rows s0 (weight wy0) and s1 (weight wy1).
+void ResampleRowLoop(const int32_t* s0, const int32_t* s1, const Taps* taps, int n, int32_t wy0,
+                     int32_t wy1, int den, int32_t* out) {
+    const double d = den;
+    const int32_t* i0 = taps->i0.data();
+    const int32_t* i1 = taps->i1.data();
+    const int32_t* w0 = taps->w0.data();
+    const int32_t* w1 = taps->w1.data();
+    for (int x = 0; x < n; ++x) {
+        const int32_t lower = Quotient(w1[x] * s1[i1[x]] + w0[x] * s1[i0[x]], d);
+        const int32_t upper = Quotient(w1[x] * s0[i1[x]] + w0[x] * s0[i0[x]], d);
+        out[x] = Quotient(lower * wy1 + upper * wy0, d);
+    }
+}
+
+// One value of the softened block: the 3 x 3 neighbourhood of column x in the rows a (above),
+// s and b (below), columns l and r beside x, mixed with the value o by k / 256.
+inline int32_t Softened(const int32_t* a, const int32_t* s, const int32_t* b, int l, int x, int r,
+                        int32_t k, int32_t o) {
+    const int32_t sum = a[l] + a[r] + b[l] + b[r] + (a[x] >> 1) + (b[x] >> 1) + (s[l] >> 1) +
+                        (s[r] >> 1) + (s[x] >> 2);
+    return ((sum >> 4) * k + (256 - k) * o) >> 8;
+}
+
+// One softened row of a block; the first and last columns take their neighbours across the
+// wrap.
+void SoftenRowLoop(const int32_t* a, const int32_t* s, const int32_t* b, int32_t k, int32_t* o) {
+    o[0] = Softened(a, s, b, kLastIndex, 0, 1, k, o[0]);
+    for (int x = 1; x < kLastIndex; ++x) {
+        o[x] = Softened(a, s, b, x - 1, x, x + 1, k, o[x]);
+    }
+    o[kLastIndex] = Softened(a, s, b, kLastIndex - 1, kLastIndex, 0, k, o[kLastIndex]);
 }
 
 }  // namespace
@@ -152,33 +201,24 @@ bool GrainPlaneBuilder::AddNoiseLayer(int n, int size, int b, int c, const Block
 template <bool Colour>
 bool GrainPlaneBuilder::AddLayerRows(LayerNoise noise, GrainRandom random, int n,
                                      const BlockSet& target) {
-    // The row is drawn as kLanes segments at once, each from its own generator started at
-    // the segment's place in the sequence: the same values as one generator drawing them in
-    // order, without waiting on one chain of multiplications. The rest of the row follows
-    // from the last segment's generator.
+    // Every position of a row starts its draws from the row's first state moved on by a jump
+    // of its own, so the positions of a row do not wait on each other (the loop vectorises)
+    // and still see exactly the values one generator drawing in order gives.
     constexpr int kDraws = Colour ? 3 : 1;
-    const int segment = n / kLanes;
-    const GrainRandom::Jump skip = GrainRandom::JumpOf(uint64_t(segment) * kDraws);
+    jumps_.resize(static_cast<size_t>(n));
+    const GrainRandom::Jump step = GrainRandom::JumpOf(kDraws);
+    GrainRandom::Jump at;  // the identity for position 0
+    for (GrainRandom::Jump& jump : jumps_) {
+        jump = at;
+        at = {step.a * at.a, step.a * at.c + step.c};
+    }
+    const GrainRandom::Jump wholeRow = GrainRandom::JumpOf(uint64_t(n) * kDraws);
     for (int j = 0; j < n; ++j) {
         const int64_t row = int64_t{j} * n;
-        int32_t* luma = target.plane[0] + row;
-        int32_t* red = Colour ? target.plane[1] + row : nullptr;
-        int32_t* blue = Colour ? target.plane[2] + row : nullptr;
-        std::array<GrainRandom, kLanes> lanes;
-        lanes[0] = random;
-        for (int l = 1; l < kLanes; ++l) {
-            lanes[l] = lanes[l - 1];
-            lanes[l].Skip(skip);
-        }
-        for (int k = 0; k < segment; ++k) {
-            for (int l = 0; l < kLanes; ++l) {
-                AddPosition<Colour>(noise, lanes[l], l * segment + k, luma, red, blue);
-            }
-        }
-        random = lanes[kLanes - 1];
-        for (int i = kLanes * segment; i < n; ++i) {
-            AddPosition<Colour>(noise, random, i, luma, red, blue);
-        }
+        generic::RunRow<NoiseRowLoop<Colour>>(
+            &noise, random.State(), jumps_.data(), n, target.plane[0] + row,
+            Colour ? target.plane[1] + row : nullptr, Colour ? target.plane[2] + row : nullptr);
+        random.Skip(wholeRow);
         if (IsTestRow(j) && Cancelled()) {
             return false;
         }
@@ -189,25 +229,14 @@ bool GrainPlaneBuilder::AddLayerRows(LayerNoise noise, GrainRandom random, int n
 bool GrainPlaneBuilder::Resample(int n, int num, int den, const BlockSet& source,
                                  const BlockSet& target) {
     // Both axes have the same taps.
-    const Taps xs = TapsOf(n, num, den);
-    const Taps& ys = xs;
+    const Taps taps = TapsOf(n, num, den);
     const int planes = PlaneCount();
     for (int y = 0; y < n; ++y) {
-        const int32_t wy0 = ys.w0[y];
-        const int32_t wy1 = ys.w1[y];
         for (int k = 0; k < planes; ++k) {
-            const int32_t* s0 = source.plane[k] + int64_t{ys.i0[y]} * n;
-            const int32_t* s1 = source.plane[k] + int64_t{ys.i1[y]} * n;
-            int32_t* out = target.plane[k] + int64_t{y} * n;
-            for (int x = 0; x < n; ++x) {
-                const int32_t x0 = xs.i0[x];
-                const int32_t x1 = xs.i1[x];
-                const int32_t wx0 = xs.w0[x];
-                const int32_t wx1 = xs.w1[x];
-                const int32_t lower = (wx1 * s1[x1] + wx0 * s1[x0]) / den;
-                const int32_t upper = (wx1 * s0[x1] + wx0 * s0[x0]) / den;
-                out[x] = (lower * wy1 + upper * wy0) / den;
-            }
+            generic::RunRow<ResampleRowLoop>(source.plane[k] + int64_t{taps.i0[y]} * n,
+                                             source.plane[k] + int64_t{taps.i1[y]} * n, &taps, n,
+                                             taps.w0[y], taps.w1[y], den,
+                                             target.plane[k] + int64_t{y} * n);
         }
         if (IsTestRow(y) && Cancelled()) {
             return false;
@@ -310,17 +339,8 @@ bool GrainPlaneBuilder::Soften() {
         const int64_t mid = int64_t{y} * kSide;
         const int64_t down = int64_t{(y + 1) & kLastIndex} * kSide;
         for (int plane = 0; plane < kPlanes; ++plane) {
-            const int32_t* a = copy.plane[plane] + up;
-            const int32_t* s = copy.plane[plane] + mid;
-            const int32_t* b = copy.plane[plane] + down;
-            int32_t* o = out.plane[plane] + mid;
-            for (int x = 0; x < kSide; ++x) {
-                const int l = (x + kLastIndex) & kLastIndex;
-                const int r = (x + 1) & kLastIndex;
-                const int32_t sum = a[l] + a[r] + b[l] + b[r] + (a[x] >> 1) + (b[x] >> 1) +
-                                    (s[l] >> 1) + (s[r] >> 1) + (s[x] >> 2);
-                o[x] = ((sum >> 4) * k + (256 - k) * o[x]) >> 8;
-            }
+            generic::RunRow<SoftenRowLoop>(copy.plane[plane] + up, copy.plane[plane] + mid,
+                                           copy.plane[plane] + down, k, out.plane[plane] + mid);
         }
         if (IsTestRow(y) && Cancelled()) {
             return false;

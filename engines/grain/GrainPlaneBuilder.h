@@ -88,9 +88,6 @@ public:
     };
 
 private:
-    // Generators drawing one row at once.
-    static constexpr int kLanes = 4;
-
     template <bool Colour>
     bool AddLayerRows(LayerNoise noise, GrainRandom random, int n, const BlockSet& target);
     int PlaneCount() const { return monochromeSource_ != 0 ? 1 : kPlanes; }
@@ -108,6 +105,7 @@ private:
     uint8_t monochromeSource_ = 0;
     std::array<std::vector<int32_t>, kPlanes> planes_;
     const qv::parallel::CancelByte* cancel_ = nullptr;
+    std::vector<GrainRandom::Jump> jumps_;  // from a row's first state to each position's
 };
 
 }  // namespace qv::filter::processor::kd

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "compute/RowPath.h"
+
 namespace kd = qv::filter::processor::kd;
 using Builder = kd::GrainPlaneBuilder;
 
@@ -329,18 +331,23 @@ void ExpectPlanes(const Builder& b, const std::array<Golden, 3>& golden) {
 }
 
 // Film grain, density 1 (four layers b 1), 4200 ppi: magnified by t / 1200 with
-// t = (5 x 3000) / 6 + 1200 = 3700, seam blended, uneven balances.
+// t = (5 x 3000) / 6 + 1200 = 3700, seam blended, uneven balances. The baseline and the
+// AVX2 build of the row loops both give the reference.
 TEST_F(GrainPlaneBuilderTest, FilmGrainPlanesMatchTheReference) {
     kd::KDFilterParams p = UnevenParams();
     p.lumaGrain = 64;
     p.colorGrain = 32;
     p.grainDensity = 1;
     p.resolution = 4200;
-    Builder& b = Prepared(p);
-    ASSERT_TRUE(b.BuildPlanes(nullptr));
-    ExpectPlanes(b, {{{0x9f84062f31147bb6ull, 4928, 2951, 3024, 2103090114},
-                      {0x9f117ec15df61b60ull, -1871, -25, -578, 374659988},
-                      {0x7a314c585f1974d7ull, 858, 887, 1208, 254174717}}});
+    for (bool wide : {false, true}) {
+        qv::filter::generic::EnableWidePath(wide);
+        Builder& b = Prepared(p);
+        ASSERT_TRUE(b.BuildPlanes(nullptr));
+        ExpectPlanes(b, {{{0x9f84062f31147bb6ull, 4928, 2951, 3024, 2103090114},
+                          {0x9f117ec15df61b60ull, -1871, -25, -578, 374659988},
+                          {0x7a314c585f1974d7ull, 858, 887, 1208, 254174717}}});
+    }
+    qv::filter::generic::EnableWidePath(true);
 }
 
 // Digital noise, density 2: medium and large layers magnified twice into Q2, Q3.
