@@ -37,18 +37,67 @@ constexpr int32_t kPlaneMask = kGrainPlaneSide - 1;
 constexpr int kPlaneShift = 10;  // log2 of the plane side
 static_assert(kGrainPlaneSide == 1 << kPlaneShift);
 
+// Pixels are computed in tiles: first every pixel's red, green, blue and alpha into arrays
+// on the stack (the same steps for every layout, which the compiler can vectorise), then the
+// tile is written in the target's layout. A tile starts at a multiple of kTile, which
+// divides the plane side, so its grain indexes run without a wrap.
+constexpr int kTile = 256;
+static_assert(kGrainPlaneSide % kTile == 0);
+
+// SignedFirst in the form of arithmetic only (the sign bit as 0 or -1 flips and corrects
+// the magnitude), which the vectoriser accepts where it refuses the conditional.
+inline int32_t SignedLuma(const uint16_t* p) {
+    const int32_t negative = -(int32_t{p[1]} >> 15);
+    return (int32_t{p[0]} ^ negative) - negative;
+}
+
+struct GrainTile {
+    int32_t r[kTile], g[kTile], b[kTile], a[kTile];
+};
+
+void GrainTilePixels(const GrainRowSettings& s, const uint16_t* look, const uint16_t* level1,
+                     const std::array<const int32_t*, 3>& grain, int64_t x0, int n,
+                     GrainTile& tile) {
+    // The strength of level-1 pixel (x0 + t) >> 1 for every pixel t (x0 is even, so the
+    // pixels 2u and 2u + 1 share level-1 pixel u).
+    int32_t strength[kTile];
+    const int64_t h0 = x0 >> 1;
+    for (int u = 0; 2 * u < n; ++u) {
+        const int32_t v = GrainResponseAt(s.response, SignedLuma(level1 + (h0 + u) * kYccWords));
+        strength[2 * u] = v;
+        strength[2 * u + 1] = v;
+    }
+    // The film-look pixels as signed Y, Cr and Cb (the alpha goes straight into the tile).
+    int32_t y[kTile], cr[kTile], cb[kTile];
+    for (int t = 0; t < n; ++t) {
+        const uint16_t* p = look + (x0 + t) * kYccWords;
+        y[t] = SignedLuma(p);
+        cr[t] = static_cast<int16_t>(p[2]);
+        cb[t] = static_cast<int16_t>(p[3]);
+        tile.a[t] = p[1] & 0x7FFF;
+    }
+    const int64_t i0 = x0 & kPlaneMask;
+    const int32_t* g1 = grain[0] + i0;
+    const int32_t* g2 = grain[1] + i0;
+    const int32_t* g3 = grain[2] + i0;
+    for (int t = 0; t < n; ++t) {
+        const GrainRgb c = GrainPixel(s, y[t], cr[t], cb[t], g1[t], g2[t], g3[t], strength[t]);
+        tile.r[t] = c.r;
+        tile.g[t] = c.g;
+        tile.b[t] = c.b;
+    }
+}
+
 template <class Target>
 void GrainPixels(const GrainRowSettings& s, const uint16_t* look, const uint16_t* level1,
                  const std::array<const int32_t*, 3>& grain, int32_t width, const Target& out) {
-    for (int64_t x = 0; x < width; ++x) {
-        const int64_t i = x & kPlaneMask;
-        const int32_t strength =
-            GrainResponseAt(s.response, SignedFirst(level1 + (x >> 1) * kYccWords));
-        const uint16_t* p = look + x * kYccWords;
-        const GrainRgb c =
-            GrainPixel(s, SignedFirst(p), static_cast<int16_t>(p[2]), static_cast<int16_t>(p[3]),
-                       grain[0][i], grain[1][i], grain[2][i], strength);
-        out.Put(x, c.r, c.g, c.b, p[1] & 0x7FFF);
+    GrainTile tile;
+    for (int64_t x0 = 0; x0 < width; x0 += kTile) {
+        const int n = static_cast<int>(std::min<int64_t>(kTile, width - x0));
+        GrainTilePixels(s, look, level1, grain, x0, n, tile);
+        for (int t = 0; t < n; ++t) {
+            out.Put(x0 + t, tile.r[t], tile.g[t], tile.b[t], tile.a[t]);
+        }
     }
 }
 

@@ -80,18 +80,17 @@ constexpr int32_t GrainResponseAt(const std::array<int32_t, 11>& response, int32
 
 // One pixel: film-look Y, Cr, Cb, grain g1 (luma), g2, g3 (chroma) and the response
 // strength s at the pixel. Strength 128 leaves the grain as it is ((g x 128) >> 7 = g), and
-// below the highlight band the ease-off is 0, so both apply without tests.
+// below the highlight band the ease-off is 0, so both apply without tests. (For a
+// monochrome source the chroma grain is scaled too, then dropped with the chroma.)
 constexpr GrainRgb GrainPixel(const GrainRowSettings& settings, int32_t y, int32_t cr, int32_t cb,
                               int32_t g1, int32_t g2, int32_t g3, int32_t s) {
     g1 = (g1 * s) >> 7;
     g1 -= std::max(settings.band - kGrainWhite + y, 0) >> settings.shift;
     const int32_t luma = std::clamp(y + g1, 0, kGrainWhite);
-    int32_t red = 0;
-    int32_t blue = 0;
-    if (!settings.monochrome) {
-        red = std::clamp(cr + ((g2 * s) >> 7), kChromaLow, kChromaHigh);
-        blue = std::clamp(cb + ((g3 * s) >> 7), kChromaLow, kChromaHigh);
-    }
+    // A monochrome source has no chroma: the mask clears it without a branch.
+    const int32_t chroma = settings.monochrome ? 0 : -1;
+    const int32_t red = std::clamp(cr + ((g2 * s) >> 7), kChromaLow, kChromaHigh) & chroma;
+    const int32_t blue = std::clamp(cb + ((g3 * s) >> 7), kChromaLow, kChromaHigh) & chroma;
     const int32_t m = luma * 1526;
     return {GrainChannelOf(m + 2092 * red), GrainChannelOf(m - 1066 * red - 516 * blue),
             GrainChannelOf(m + 2644 * blue)};

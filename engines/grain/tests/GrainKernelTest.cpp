@@ -309,6 +309,24 @@ TEST_F(GrainKernelTest, OnePixelPicture) {
     EXPECT_EQ(std::vector<uint16_t>(p, p + 3), (std::vector<uint16_t>{32020, 30005, 24954}));
 }
 
+// Negative values keep their sign: film-look Y -500 with grain 1000 gives Y' 500 and
+// f(500 x 1526) = 747; the level-1 brightness -3000 counts as 0, so the curve's first entry
+// (128, the grain unscaled) applies, not the 34 that a brightness of +3000 would give
+// between the entries 128 and 0.
+TEST_F(GrainKernelTest, NegativeLumaKeepsItsSign) {
+    std::fill(planes[0].begin(), planes[0].end(), 1000);
+    MakeImages(
+        3, 3,
+        [](int, int) {
+            return Px{-500, 0, 0, 0};
+        },
+        [](int, int) { return -3000; });
+    xImage* target = bench->Image(3, 3, 0x90a);
+    ASSERT_TRUE(Run(Args(target, 0, 1, {128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+    const uint16_t* p = RowOf<uint16_t>(target, 2) + 2 * 3;
+    EXPECT_EQ(std::vector<uint16_t>(p, p + 3), (std::vector<uint16_t>{747, 747, 747}));
+}
+
 TEST_F(GrainKernelTest, SameBytesWithTwoAndEightWorkers) {
     std::vector<std::vector<uint8_t>> results;
     for (uint32_t workers : {2u, 8u}) {
