@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 #include "compute/KernelRows.h"
 #include "compute/RowPath.h"
@@ -40,47 +42,48 @@ struct TileInput {
     int32_t cb[kTile + 2 * kMaxRadius];
 };
 
-// The sums of a tile's output pixels. Each tap's product is formed as a 64-bit integer and
-// added exactly, which gives the value the design's double sums of 32-bit products give for
-// the weights the filter stage makes: every product is below 2^31 and every partial sum
-// below 2^53, so each double addition is exact too.
+// The sums of a tile's output pixels, formed and added exactly in Sum (32 or 64 bits, see
+// SumsFit32Bits), which gives the value the design's double sums of 32-bit products give:
+// every product is below 2^31 and every partial sum below 2^53, so each double addition is
+// exact too.
+template <typename Sum>
 struct TileSums {
-    int64_t y[kTile];
-    int64_t cr[kTile];
-    int64_t cb[kTile];
+    Sum y[kTile];
+    Sum cr[kTile];
+    Sum cb[kTile];
 
     void Start(const int32_t* y0, const int32_t* cr0, const int32_t* cb0, int n, int32_t w) {
         for (int t = 0; t < n; ++t) {
-            y[t] = int64_t{y0[t]} * w;
-            cr[t] = int64_t{cr0[t]} * w;
-            cb[t] = int64_t{cb0[t]} * w;
+            y[t] = Sum{y0[t]} * w;
+            cr[t] = Sum{cr0[t]} * w;
+            cb[t] = Sum{cb0[t]} * w;
         }
     }
     // Adds the tap pair a[t], b[t] with weight w to every pixel t of the tile.
     void AddPairs(const int32_t* ya, const int32_t* yb, const int32_t* cra, const int32_t* crb,
                   const int32_t* cba, const int32_t* cbb, int n, int32_t w) {
         for (int t = 0; t < n; ++t) {
-            y[t] += int64_t{ya[t] + yb[t]} * w;
-            cr[t] += int64_t{cra[t] + crb[t]} * w;
-            cb[t] += int64_t{cba[t] + cbb[t]} * w;
+            y[t] += Sum{ya[t] + yb[t]} * w;
+            cr[t] += Sum{cra[t] + crb[t]} * w;
+            cb[t] += Sum{cba[t] + cbb[t]} * w;
         }
     }
     // The same straight from working pixels.
     void StartFrom(const uint16_t* p, int n, int32_t w) {
         for (int t = 0; t < n; ++t) {
             const uint16_t* q = p + t * kYccWords;
-            y[t] = int64_t{SignedFirst(q)} * w;
-            cr[t] = int64_t{static_cast<int16_t>(q[2])} * w;
-            cb[t] = int64_t{static_cast<int16_t>(q[3])} * w;
+            y[t] = Sum{SignedFirst(q)} * w;
+            cr[t] = Sum{static_cast<int16_t>(q[2])} * w;
+            cb[t] = Sum{static_cast<int16_t>(q[3])} * w;
         }
     }
     void AddPairsFrom(const uint16_t* a, const uint16_t* b, int n, int32_t w) {
         for (int t = 0; t < n; ++t) {
             const uint16_t* p = a + t * kYccWords;
             const uint16_t* q = b + t * kYccWords;
-            y[t] += int64_t{SignedFirst(p) + SignedFirst(q)} * w;
-            cr[t] += int64_t{static_cast<int16_t>(p[2]) + static_cast<int16_t>(q[2])} * w;
-            cb[t] += int64_t{static_cast<int16_t>(p[3]) + static_cast<int16_t>(q[3])} * w;
+            y[t] += Sum{SignedFirst(p) + SignedFirst(q)} * w;
+            cr[t] += Sum{static_cast<int16_t>(p[2]) + static_cast<int16_t>(q[2])} * w;
+            cb[t] += Sum{static_cast<int16_t>(p[3]) + static_cast<int16_t>(q[3])} * w;
         }
     }
     // The averages, divided as doubles and truncated toward zero, with the alpha of the
@@ -96,6 +99,17 @@ struct TileSums {
     }
 };
 
+// Whether every sum of a pixel fits 32 bits: |Y| <= 65535, so the sums stay within
+// 65535 x (|w0| + 2 sum |wj|). True for every amount the filter stage blurs with (the most,
+// at amount 1, is 65535 x 31833).
+bool SumsFit32Bits(const int32_t* w, int32_t radius) {
+    int64_t bound = std::abs(int64_t{w[0]});
+    for (int32_t j = 1; j <= radius; ++j) {
+        bound += 2 * std::abs(int64_t{w[j]});
+    }
+    return bound * 65535 <= std::numeric_limits<int32_t>::max();
+}
+
 // Signed Y, Cr and Cb of n working pixels into three arrays.
 void Decode(const uint16_t* p, int n, int32_t* y, int32_t* cr, int32_t* cb) {
     for (int t = 0; t < n; ++t) {
@@ -106,11 +120,12 @@ void Decode(const uint16_t* p, int n, int32_t* y, int32_t* cr, int32_t* cb) {
     }
 }
 
+template <typename Sum>
 void HorizontalBlurLoop(const uint16_t* in, int32_t width, const int32_t* w, int32_t radius,
                         double total, uint16_t* out) {
     const int64_t lastX = int64_t{width} - 1;
     TileInput src;
-    TileSums sums;
+    TileSums<Sum> sums;
     for (int64_t x0 = 0; x0 < width; x0 += kTile) {
         const int n = static_cast<int>(std::min<int64_t>(kTile, width - x0));
         // Input x0 - radius .. x0 + n - 1 + radius, the row's ends repeated.
@@ -127,9 +142,10 @@ void HorizontalBlurLoop(const uint16_t* in, int32_t width, const int32_t* w, int
     }
 }
 
+template <typename Sum>
 void VerticalBlurLoop(const uint16_t* const* rows, int32_t width, const int32_t* w, int32_t radius,
                       double total, uint16_t* out) {
-    TileSums sums;
+    TileSums<Sum> sums;
     for (int64_t x0 = 0; x0 < width; x0 += kTile) {
         const int n = static_cast<int>(std::min<int64_t>(kTile, width - x0));
         const int64_t offset = x0 * kYccWords;
@@ -193,16 +209,28 @@ int32_t BlurRadius(int32_t amount) {
 void HorizontalBlurRow(const uint16_t* in, int32_t width, const int32_t* w, int32_t radius,
                        uint16_t* out) {
     const int64_t total = WeightTotal(w, radius);
-    if (total > 0 && radius <= kMaxRadius) {
-        generic::RunRow<HorizontalBlurLoop>(in, width, w, radius, static_cast<double>(total), out);
+    if (total <= 0 || radius > kMaxRadius) {
+        return;
+    }
+    const auto t = static_cast<double>(total);
+    if (SumsFit32Bits(w, radius)) {
+        generic::RunRow<HorizontalBlurLoop<int32_t>>(in, width, w, radius, t, out);
+    } else {
+        generic::RunRow<HorizontalBlurLoop<int64_t>>(in, width, w, radius, t, out);
     }
 }
 
 void VerticalBlurRow(const uint16_t* const* rows, int32_t width, const int32_t* w, int32_t radius,
                      uint16_t* out) {
     const int64_t total = WeightTotal(w, radius);
-    if (total > 0 && radius <= kMaxRadius) {
-        generic::RunRow<VerticalBlurLoop>(rows, width, w, radius, static_cast<double>(total), out);
+    if (total <= 0 || radius > kMaxRadius) {
+        return;
+    }
+    const auto t = static_cast<double>(total);
+    if (SumsFit32Bits(w, radius)) {
+        generic::RunRow<VerticalBlurLoop<int32_t>>(rows, width, w, radius, t, out);
+    } else {
+        generic::RunRow<VerticalBlurLoop<int64_t>>(rows, width, w, radius, t, out);
     }
 }
 

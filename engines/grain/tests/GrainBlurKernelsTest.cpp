@@ -150,6 +150,23 @@ TEST(HorizontalBlurRow, UniformRowsAndSinglePixels) {
     EXPECT_EQ(BlurRow(one, 100), RowOfPixels(one));
 }
 
+// Weights beyond the filter stage's (here 40000 and 3000, total 46000) give sums beyond 32
+// bits for bright pixels (65535 x 40000 > 2^31) and are still averaged exactly:
+// 65535 x 40000 / 46000 = 56986 and 65535 x 3000 / 46000 = 4274, down the column too.
+TEST(HorizontalBlurRow, LargeWeightsSumExactly) {
+    const std::vector<int32_t> w = {40000, 3000};
+    const std::vector<uint16_t> in = RowOfPixels({{0, 0, 0, 0}, {65535, 0, 0, 0}, {0, 0, 0, 0}});
+    std::vector<uint16_t> out(in.size(), 0);
+    kd::HorizontalBlurRow(in.data(), 3, w.data(), 1, out.data());
+    EXPECT_EQ(LumaOf(out), (std::vector<int32_t>{4274, 56986, 4274}));
+    const std::vector<uint16_t> dark = RowOfPixels({{0, 0, 0, 0}});
+    const std::vector<uint16_t> bright = RowOfPixels({{-65535, 0, 0, 0}});
+    const uint16_t* rows[] = {dark.data(), bright.data(), dark.data()};
+    std::vector<uint16_t> column(4, 0);
+    kd::VerticalBlurRow(rows, 1, w.data(), 1, column.data());
+    EXPECT_EQ(LumaOf(column), (std::vector<int32_t>{-56986}));
+}
+
 // The vertical row function takes its rows from the caller: the same spread down a column.
 TEST(VerticalBlurRow, CentreAndClampedRows) {
     const std::vector<uint16_t> bright = RowOfPixels({{10000, 0, 0, 7}, {0, 0, 0, 7}});
