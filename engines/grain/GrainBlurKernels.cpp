@@ -157,6 +157,22 @@ void VerticalBlurLoop(const uint16_t* const* rows, int32_t width, const int32_t*
     }
 }
 
+// Runs one of a row function's two loops (32-bit or 64-bit sums) over `input`; nothing for
+// weights that sum to 0 or less or a radius beyond the weights.
+template <auto Loop32, auto Loop64, class Input>
+void BlurRow(Input input, int32_t width, const int32_t* w, int32_t radius, uint16_t* out) {
+    const int64_t total = WeightTotal(w, radius);
+    if (total <= 0 || radius > kMaxRadius) {
+        return;
+    }
+    const auto t = static_cast<double>(total);
+    if (SumsFit32Bits(w, radius)) {
+        generic::RunRow<Loop32>(input, width, w, radius, t, out);
+    } else {
+        generic::RunRow<Loop64>(input, width, w, radius, t, out);
+    }
+}
+
 // The weights and radius of a launch, or null weights when the row is not to be blurred.
 struct BlurSetup {
     const int32_t* weights = nullptr;
@@ -208,30 +224,12 @@ int32_t BlurRadius(int32_t amount) {
 
 void HorizontalBlurRow(const uint16_t* in, int32_t width, const int32_t* w, int32_t radius,
                        uint16_t* out) {
-    const int64_t total = WeightTotal(w, radius);
-    if (total <= 0 || radius > kMaxRadius) {
-        return;
-    }
-    const auto t = static_cast<double>(total);
-    if (SumsFit32Bits(w, radius)) {
-        generic::RunRow<HorizontalBlurLoop<int32_t>>(in, width, w, radius, t, out);
-    } else {
-        generic::RunRow<HorizontalBlurLoop<int64_t>>(in, width, w, radius, t, out);
-    }
+    BlurRow<HorizontalBlurLoop<int32_t>, HorizontalBlurLoop<int64_t>>(in, width, w, radius, out);
 }
 
 void VerticalBlurRow(const uint16_t* const* rows, int32_t width, const int32_t* w, int32_t radius,
                      uint16_t* out) {
-    const int64_t total = WeightTotal(w, radius);
-    if (total <= 0 || radius > kMaxRadius) {
-        return;
-    }
-    const auto t = static_cast<double>(total);
-    if (SumsFit32Bits(w, radius)) {
-        generic::RunRow<VerticalBlurLoop<int32_t>>(rows, width, w, radius, t, out);
-    } else {
-        generic::RunRow<VerticalBlurLoop<int64_t>>(rows, width, w, radius, t, out);
-    }
+    BlurRow<VerticalBlurLoop<int32_t>, VerticalBlurLoop<int64_t>>(rows, width, w, radius, out);
 }
 
 void apply_KD_horizontal_blur(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
