@@ -267,62 +267,160 @@ uint32_t FilmLookRoot(uint32_t n) {
     return next;
 }
 
-void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, int32_t g, int32_t b,
-                   int32_t alphaWord, uint16_t* out) {
-    const Tables t(block);
-    const bool blackAndWhite = s.monochrome == 1;
-    const FilmLookHsl source = FilmLookHueSaturation(r, g, b);
-    if (blackAndWhite && s.filterOn == 1) {
-        MixFilterColour(s, r, g, b);
-    }
-    FilmLookHsl toned =
-        FilmLookHueSaturation(ToneChannel(s, t, r), ToneChannel(s, t, g), ToneChannel(s, t, b));
+namespace {
+
+// One pixel on its way through the look. The single pixel takes it through the steps below
+// one after the other; the row takes a block of pixels through each step before the next,
+// so that the table reads of many pixels are under way at once instead of one pixel's chain
+// of dependent reads at a time.
+struct PixelWork {
+    int32_t r, g, b;  // samples on the 16-bit scale, then the toned channels
+    int32_t alphaWord;
+    FilmLookHsl source;  // hue and saturation of the source (filter darkening only)
+    int32_t l2, s2, h2;  // lightness by hue, shifted saturation and hue
+    int32_t lc;          // l2 in the curve domain
+    int32_t toneOffset;  // the tone curve's offset at lc
+    int32_t ca, cb;      // the toner values, then the working chroma
+    int32_t u, v;        // chroma coordinates around 32767
+    int32_t lf;          // final lightness
+};
+
+// Steps 1 and 2.
+void SourceStep(const FilmLookSettings& s, PixelWork& w) {
     if (s.filterHue >= 0) {
-        toned.l = FilterDarkening(s, source.h, source.s, toned.l);
+        w.source = FilmLookHueSaturation(w.r, w.g, w.b);
     }
-    const int32_t l2 = LightnessByHue(t, toned);
-    const int32_t s2 = blackAndWhite ? toned.s : ShiftedSaturation(s, t, toned);
-    const int32_t h2 = blackAndWhite ? toned.h : ShiftedHue(s, t, toned.h);
-
-    const int32_t lc = t(kWordToLumaTable, l2);
-    int32_t ca = t(kGreenRedToningTable, lc);
-    int32_t cb = t(kBlueYellowToningTable, lc);
-    if (!blackAndWhite) {
-        const int32_t tnt = Tent(l2);
-        ca = ToningAxis(s, t, kWordToChromaTable, kCosineTable, s2, h2) + ((ca * tnt) >> 15);
-        cb = ToningAxis(s, t, kWordToNegChromaTable, kSineTable, s2, h2) + ((cb * tnt) >> 15);
+    if (s.monochrome == 1 && s.filterOn == 1) {
+        MixFilterColour(s, w.r, w.g, w.b);
     }
-    ca = std::clamp(ca, kChromaMin, kChromaMax);
-    cb = std::clamp(cb, kChromaMin, kChromaMax);
+}
 
-    // The rest of the tone curve goes to the lightness.
-    const int32_t lt = lc + (((512 - s.curveChannelShare) * t(kToneOffsetTable, lc)) >> 9);
-    const int32_t lf =
-        std::clamp(t(kLumaToWordTable, std::clamp(lt, 0, kLightnessMax)), 0, kWordMax);
+// Step 3.
+void ToneStep(const FilmLookSettings& s, const Tables& t, PixelWork& w) {
+    w.r = ToneChannel(s, t, w.r);
+    w.g = ToneChannel(s, t, w.g);
+    w.b = ToneChannel(s, t, w.b);
+}
 
-    const int32_t u = t(kChromaToWordTable, ca + kChromaOffset);
-    const int32_t v = t(kNegChromaToWordTable, cb + kChromaOffset);
-    const int32_t h3 = std::clamp(HueOfCoordinates(u, v), 0, kWordMax);
-    const int32_t du = u - kCentre;
-    const int32_t dv = v - kCentre;
+// Steps 4 to 7.
+void HueStep(const FilmLookSettings& s, const Tables& t, PixelWork& w) {
+    FilmLookHsl toned = FilmLookHueSaturation(w.r, w.g, w.b);
+    if (s.filterHue >= 0) {
+        toned.l = FilterDarkening(s, w.source.h, w.source.s, toned.l);
+    }
+    const bool blackAndWhite = s.monochrome == 1;
+    w.l2 = LightnessByHue(t, toned);
+    w.s2 = blackAndWhite ? toned.s : ShiftedSaturation(s, t, toned);
+    w.h2 = blackAndWhite ? toned.h : ShiftedHue(s, t, toned.h);
+}
+
+// The tables step 8 reads at the lightness.
+void LightnessStep(const Tables& t, PixelWork& w) {
+    w.lc = t(kWordToLumaTable, w.l2);
+    w.ca = t(kGreenRedToningTable, w.lc);
+    w.cb = t(kBlueYellowToningTable, w.lc);
+    w.toneOffset = t(kToneOffsetTable, w.lc);
+}
+
+// The rest of step 8, and step 9: the rest of the tone curve goes to the lightness.
+void ToningStep(const FilmLookSettings& s, const Tables& t, PixelWork& w) {
+    if (s.monochrome != 1) {
+        const int32_t tnt = Tent(w.l2);
+        w.ca =
+            ToningAxis(s, t, kWordToChromaTable, kCosineTable, w.s2, w.h2) + ((w.ca * tnt) >> 15);
+        w.cb =
+            ToningAxis(s, t, kWordToNegChromaTable, kSineTable, w.s2, w.h2) + ((w.cb * tnt) >> 15);
+    }
+    w.ca = std::clamp(w.ca, kChromaMin, kChromaMax);
+    w.cb = std::clamp(w.cb, kChromaMin, kChromaMax);
+    const int32_t lt = w.lc + (((512 - s.curveChannelShare) * w.toneOffset) >> 9);
+    w.lf = std::clamp(t(kLumaToWordTable, std::clamp(lt, 0, kLightnessMax)), 0, kWordMax);
+}
+
+// The chroma coordinates of step 10.
+void CoordinateStep(const Tables& t, PixelWork& w) {
+    w.u = t(kChromaToWordTable, w.ca + kChromaOffset);
+    w.v = t(kNegChromaToWordTable, w.cb + kChromaOffset);
+}
+
+// Steps 10 to 12: hue and saturation of the chroma coordinates, back to RGB and into the
+// working pixel.
+void StoreStep(const PixelWork& w, uint16_t* out) {
+    const int32_t h3 = std::clamp(HueOfCoordinates(w.u, w.v), 0, kWordMax);
+    const int32_t du = w.u - kCentre;
+    const int32_t dv = w.v - kCentre;
     const uint32_t n = static_cast<uint32_t>(dv * dv) + static_cast<uint32_t>(du * du);
     const auto s3 = static_cast<int32_t>(std::min<uint32_t>(2 * FilmLookRoot(n), kWordMax));
 
-    const Rgb16 c = HslToRgb(h3, s3, lf);
+    const Rgb16 c = HslToRgb(h3, s3, w.lf);
     generic::StoreYcc(out, generic::LumaOf(c.r, c.g, c.b), generic::CrOf(c.r, c.g, c.b),
-                      generic::CbOf(c.r, c.g, c.b), alphaWord);
+                      generic::CbOf(c.r, c.g, c.b), w.alphaWord);
+}
+
+// Pixels a row takes through each step before the next: enough for many table reads to be
+// under way together, few enough for the block's work to stay in the first-level cache.
+constexpr int kBlockPixels = 64;
+
+template <class Layout>
+[[gnu::flatten]] void FilmLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
+                                    int64_t x0, int n, uint16_t* dst) {
+    constexpr SampleDepth kDepth = Layout::kDepth;
+    PixelWork work[kBlockPixels];
+    for (int i = 0; i < n; ++i) {
+        const generic::Rgba c = in[x0 + i];
+        PixelWork& w = work[i];
+        w.r = SampleOf<kDepth>(c.r);
+        w.g = SampleOf<kDepth>(c.g);
+        w.b = SampleOf<kDepth>(c.b);
+        w.alphaWord = FilmLookAlpha<Layout>(c.a);
+        SourceStep(s, w);
+    }
+    for (int i = 0; i < n; ++i) {
+        ToneStep(s, t, work[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+        HueStep(s, t, work[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+        LightnessStep(t, work[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+        ToningStep(s, t, work[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+        CoordinateStep(t, work[i]);
+    }
+    for (int i = 0; i < n; ++i) {
+        StoreStep(work[i], dst + (x0 + i) * generic::kYccWords);
+    }
+}
+
+}  // namespace
+
+void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, int32_t g, int32_t b,
+                   int32_t alphaWord, uint16_t* out) {
+    const Tables t(block);
+    PixelWork w{};
+    w.r = r;
+    w.g = g;
+    w.b = b;
+    w.alphaWord = alphaWord;
+    SourceStep(s, w);
+    ToneStep(s, t, w);
+    HueStep(s, t, w);
+    LightnessStep(t, w);
+    ToningStep(s, t, w);
+    CoordinateStep(t, w);
+    StoreStep(w, out);
 }
 
 bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                  const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst) {
+    const Tables t(tables);
     return generic::VisitSourceLayout(format, src, planeBytes, [&](auto in) {
-        using Layout = decltype(in);
-        constexpr SampleDepth kDepth = Layout::kDepth;
-        for (int64_t x = 0; x < width; ++x) {
-            const generic::Rgba c = in[x];
-            FilmLookPixel(settings, tables, SampleOf<kDepth>(c.r), SampleOf<kDepth>(c.g),
-                          SampleOf<kDepth>(c.b), FilmLookAlpha<Layout>(c.a),
-                          dst + x * generic::kYccWords);
+        for (int64_t x = 0; x < width; x += kBlockPixels) {
+            const int n = static_cast<int>(std::min<int64_t>(kBlockPixels, width - x));
+            FilmLookBlock(settings, t, in, x, n, dst);
         }
     });
 }

@@ -1,0 +1,195 @@
+// The row takes blocks of pixels through each step of the look before the next; the single
+// pixel takes one pixel through all of them. Both must give the same bytes for every layout,
+// setting and table, and for rows that end inside a block.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "engines/grain/FilmLookKernel.h"
+#include "engines/grain/KDLUT.h"
+
+namespace kd = qv::filter::processor::kd;
+
+namespace {
+
+struct LayoutCase {
+    int32_t format;
+    int channels;  // samples per pixel, planes for planar layouts
+    bool wide;     // 16-bit samples
+    bool planar;
+    int r, g, b, a;  // sample offsets within a pixel (or planes); a < 0: no alpha
+};
+
+// Every layout the kernel reads, with where its red, green, blue and alpha are.
+const LayoutCase kLayouts[] = {
+    {0x501, 3, false, false, 2, 1, 0, -1}, {0x502, 3, false, false, 0, 1, 2, -1},
+    {0x603, 3, false, true, 0, 1, 2, -1},  {0x909, 3, true, false, 2, 1, 0, -1},
+    {0x90a, 3, true, false, 0, 1, 2, -1},  {0xa0b, 3, true, true, 0, 1, 2, -1},
+    {0x1504, 4, false, false, 1, 2, 3, 0}, {0x1505, 4, false, false, 0, 1, 2, 3},
+    {0x1506, 4, false, false, 3, 2, 1, 0}, {0x1507, 4, false, false, 2, 1, 0, 3},
+    {0x1608, 4, false, true, 0, 1, 2, 3},  {0x190c, 4, true, false, 1, 2, 3, 0},
+    {0x190d, 4, true, false, 0, 1, 2, 3},  {0x190e, 4, true, false, 3, 2, 1, 0},
+    {0x190f, 4, true, false, 2, 1, 0, 3},  {0x1a10, 4, true, true, 0, 1, 2, 3},
+};
+
+class FilmLookPathTest : public ::testing::Test {
+protected:
+    FilmLookPathTest() {
+        lut.Build(true);
+        tables.assign(lut.Data(), lut.Data() + kd::KDLUT::kEntryCount);
+    }
+
+    // Parameter tables of random values, beyond the ranges real curves give, so that every
+    // clamp of both paths is reached.
+    void RandomParameterTables() {
+        std::uniform_int_distribution<int32_t> offset(-30000, 30000);
+        for (kd::KDTable k :
+             {kd::kToneOffsetTable, kd::kGreenRedToningTable, kd::kBlueYellowToningTable,
+              kd::kHueShiftTable, kd::kSaturationTable, kd::kBrightnessTable}) {
+            int32_t* table = tables.data() + int64_t{k} * kd::KDLUT::kTableEntries;
+            for (int32_t i = 0; i < kd::KDLUT::kTableEntries; ++i) {
+                table[i] = offset(random) / (k == kd::kToneOffsetTable ? 2 : 1);
+            }
+        }
+    }
+
+    kd::FilmLookSettings RandomSettings() {
+        const auto in = [&](int32_t lo, int32_t hi) {
+            return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+        };
+        kd::FilmLookSettings s;
+        s.filterColor = {in(0, 65535), in(0, 65535), in(0, 65535)};
+        s.monochrome = in(0, 1);
+        s.filterDensity = in(0, 255);
+        s.filterOn = in(0, 1);
+        s.curveChannelShare = in(0, 512);
+        s.saturation = in(-8192, 8192);
+        s.hueShift = in(-2048, 2048);
+        s.filterHue = in(0, 1) == 1 ? in(0, 65535) : -1;
+        s.toningMix = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+        return s;
+    }
+
+    // A sample on the layout's scale: mostly random, sometimes an end of the scale, so that
+    // black, white, greys and saturated colours occur.
+    uint16_t Sample(bool wide) {
+        const uint16_t top = wide ? 65535 : 255;
+        switch (std::uniform_int_distribution<int>(0, 7)(random)) {
+            case 0:
+                return 0;
+            case 1:
+                return top;
+            default:
+                return static_cast<uint16_t>(std::uniform_int_distribution<int>(0, top)(random));
+        }
+    }
+
+    // The row of one layout through FilmLookRow against each pixel through FilmLookPixel.
+    void ExpectRowMatchesPixels(const kd::FilmLookSettings& s, const LayoutCase& layout,
+                                int32_t width) {
+        const int64_t sampleBytes = layout.wide ? 2 : 1;
+        std::vector<uint16_t> samples(size_t(width) * layout.channels);
+        for (int32_t x = 0; x < width; ++x) {
+            uint16_t* p = samples.data() + size_t(x) * layout.channels;
+            for (int c = 0; c < layout.channels; ++c) {
+                p[c] = Sample(layout.wide);
+            }
+            if (x % 5 == 1) {  // a grey
+                p[layout.g] = p[layout.b] = p[layout.r];
+            }
+        }
+        // Interleaved: pixel after pixel; planar: plane after plane.
+        const int64_t planeBytes = layout.planar ? width * sampleBytes : 0;
+        std::vector<uint8_t> row(samples.size() * sampleBytes);
+        for (int32_t x = 0; x < width; ++x) {
+            for (int c = 0; c < layout.channels; ++c) {
+                const uint16_t v = samples[size_t(x) * layout.channels + c];
+                const int64_t at = layout.planar ? c * planeBytes + x * sampleBytes
+                                                 : (int64_t{x} * layout.channels + c) * sampleBytes;
+                std::memcpy(row.data() + at, &v, sampleBytes);
+            }
+        }
+        std::vector<uint16_t> got(size_t(width) * 4 + 4, 0xABCD);
+        ASSERT_TRUE(kd::FilmLookRow(s, tables.data(), layout.format, row.data(), planeBytes, width,
+                                    got.data()));
+        EXPECT_EQ(got[size_t(width) * 4], 0xABCD) << "written past the row";
+        const int scale = layout.wide ? 1 : 256;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint16_t* p = samples.data() + size_t(x) * layout.channels;
+            const int32_t alpha = layout.a < 0  ? 0
+                                  : layout.wide ? p[layout.a] >> 1
+                                                : p[layout.a] * 128;
+            uint16_t want[4];
+            kd::FilmLookPixel(s, tables.data(), p[layout.r] * scale, p[layout.g] * scale,
+                              p[layout.b] * scale, alpha, want);
+            for (int w = 0; w < 4; ++w) {
+                ASSERT_EQ(got[size_t(x) * 4 + w], want[w])
+                    << std::hex << layout.format << std::dec << " width " << width << " x " << x
+                    << " word " << w;
+            }
+        }
+    }
+
+    std::mt19937 random{20240611};
+    kd::KDLUT lut;
+    std::vector<int32_t> tables;
+};
+
+// Widths around the block the row works in: one pixel, a block less one, a block, a block
+// and one, and several blocks with a part.
+const int32_t kWidths[] = {1, 63, 64, 65, 300};
+
+TEST_F(FilmLookPathTest, EveryLayoutAtFixedTables) {
+    for (int round = 0; round < 4; ++round) {
+        const kd::FilmLookSettings s = RandomSettings();
+        for (const LayoutCase& layout : kLayouts) {
+            for (int32_t width : kWidths) {
+                ExpectRowMatchesPixels(s, layout, width);
+            }
+        }
+    }
+}
+
+TEST_F(FilmLookPathTest, ManySettingsAndTables) {
+    for (int round = 0; round < 40; ++round) {
+        if (round % 10 == 0) {
+            RandomParameterTables();
+        }
+        const kd::FilmLookSettings s = RandomSettings();
+        ExpectRowMatchesPixels(s, kLayouts[round % std::size(kLayouts)], 1000);
+    }
+}
+
+// Working pixels as a source: signed words, the red sign in word 1, clamped to 0 .. 65535
+// before the look.
+TEST_F(FilmLookPathTest, WorkingPixelSource) {
+    const kd::FilmLookSettings s = RandomSettings();
+    const int32_t width = 130;
+    std::vector<uint16_t> src(size_t(width) * 4);
+    for (auto& v : src) {
+        v = static_cast<uint16_t>(std::uniform_int_distribution<int>(0, 65535)(random));
+    }
+    std::vector<uint16_t> got(size_t(width) * 4);
+    ASSERT_TRUE(kd::FilmLookRow(s, tables.data(), 0x3811,
+                                reinterpret_cast<const uint8_t*>(src.data()), 0, width,
+                                got.data()));
+    const auto unit = [](int32_t v) { return std::clamp(v, 0, 65535); };
+    for (int32_t x = 0; x < width; ++x) {
+        const uint16_t* p = src.data() + size_t(x) * 4;
+        const int32_t red = (p[1] & 0x8000) ? -int32_t{p[0]} : p[0];
+        uint16_t want[4];
+        kd::FilmLookPixel(s, tables.data(), unit(red), unit(int16_t(p[2])), unit(int16_t(p[3])),
+                          p[1] & 0x7FFF, want);
+        for (int w = 0; w < 4; ++w) {
+            ASSERT_EQ(got[size_t(x) * 4 + w], want[w]) << "x " << x << " word " << w;
+        }
+    }
+}
+
+}  // namespace
