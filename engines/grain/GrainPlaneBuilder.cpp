@@ -85,18 +85,26 @@ inline int32_t Quotient(int32_t a, double den) {
     return static_cast<int32_t>(a / den);
 }
 
-// Target row of a resampling from the source rows s0 (weight wy0) and s1 (weight wy1).
+// Target row of a resampling from the source rows s0 (weight wy0) and s1 (weight wy1). The
+// values go through a local tile, which the compiler knows the source rows do not overlap, so
+// that the loop vectorises.
 void ResampleRowLoop(const int32_t* s0, const int32_t* s1, const Taps* taps, int n, int32_t wy0,
                      int32_t wy1, int den, int32_t* out) {
+    constexpr int kTile = 256;
     const double d = den;
-    const int32_t* i0 = taps->i0.data();
-    const int32_t* i1 = taps->i1.data();
-    const int32_t* w0 = taps->w0.data();
-    const int32_t* w1 = taps->w1.data();
-    for (int x = 0; x < n; ++x) {
-        const int32_t lower = Quotient(w1[x] * s1[i1[x]] + w0[x] * s1[i0[x]], d);
-        const int32_t upper = Quotient(w1[x] * s0[i1[x]] + w0[x] * s0[i0[x]], d);
-        out[x] = Quotient(lower * wy1 + upper * wy0, d);
+    int32_t tile[kTile];
+    for (int x0 = 0; x0 < n; x0 += kTile) {
+        const int m = std::min(kTile, n - x0);
+        const int32_t* i0 = taps->i0.data() + x0;
+        const int32_t* i1 = taps->i1.data() + x0;
+        const int32_t* w0 = taps->w0.data() + x0;
+        const int32_t* w1 = taps->w1.data() + x0;
+        for (int x = 0; x < m; ++x) {
+            const int32_t lower = Quotient(w1[x] * s1[i1[x]] + w0[x] * s1[i0[x]], d);
+            const int32_t upper = Quotient(w1[x] * s0[i1[x]] + w0[x] * s0[i0[x]], d);
+            tile[x] = Quotient(lower * wy1 + upper * wy0, d);
+        }
+        std::copy_n(tile, m, out + x0);
     }
 }
 
@@ -167,6 +175,7 @@ void GrainPlaneBuilder::Prepare(const KDFilterGlobalData& block) {
 }
 
 GrainPlaneBuilder::BlockSet GrainPlaneBuilder::Blocks(int q) {
+    zero_ = false;  // the caller may write the block
     BlockSet set;
     for (int k = 0; k < kPlanes; ++k) {
         set.plane[k] = planes_[k].data() + q * kBlockValues;
@@ -354,8 +363,10 @@ bool GrainPlaneBuilder::BuildPlanes(const qv::parallel::CancelByte* cancel) {
     if (Cancelled()) {
         return false;
     }
-    for (int q = 0; q < kBlocks; ++q) {
-        Zero(q);
+    if (!zero_) {
+        for (int q = 0; q < kBlocks; ++q) {
+            Zero(q);
+        }
     }
     const bool digital = params_.grainStyle == 1;
     if (digital) {
@@ -368,7 +379,8 @@ bool GrainPlaneBuilder::BuildPlanes(const qv::parallel::CancelByte* cancel) {
             Zero(1);
         }
     }
-    if (!AddLayerSet(0, Blocks(1)) || !AddBlocks()) {
+    // Film grain leaves Q2 and Q3 at zero, so adding them changes nothing.
+    if (!AddLayerSet(0, Blocks(1)) || (digital && !AddBlocks())) {
         return false;
     }
     const int32_t res = std::max(params_.resolution, kBaseResolution);

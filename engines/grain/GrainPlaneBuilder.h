@@ -62,7 +62,7 @@ public:
     // for a monochrome source.
     bool Resample(int n, int num, int den, const BlockSet& source, const BlockSet& target);
 
-    // Block q (0 .. 3) of the three work planes.
+    // Block q (0 .. 3) of the three work planes, to be written.
     BlockSet Blocks(int q);
     const int32_t* Block(int plane, int q) const;
 
@@ -106,6 +106,7 @@ private:
     std::array<std::vector<int32_t>, kPlanes> planes_;
     const qv::parallel::CancelByte* cancel_ = nullptr;
     std::vector<GrainRandom::Jump> jumps_;  // from a row's first state to each position's
+    bool zero_ = true;                      // no block was handed out since the planes were zeroed
 };
 
 }  // namespace qv::filter::processor::kd
