@@ -1,6 +1,7 @@
 #include "engines/grain/FilmLookKernel.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
@@ -33,13 +34,17 @@ constexpr uint32_t kLargestRootInput = 2147483648u;
 
 // The fourteen tables of the block. Every index below is clamped to its table's range, so a
 // value outside the domains the tables were made for reads an end entry instead of memory
-// past the block.
+// past the block: by the reader, or (At) by the step that made the index, which spares the
+// second clamp.
 class Tables {
 public:
     explicit Tables(const int32_t* block) : block_(block) {}
 
-    int32_t operator()(KDTable k, int32_t i) const {
-        return block_[int64_t{k} * KDLUT::kTableEntries + std::clamp(i, 0, kWordMax)];
+    int32_t operator()(KDTable k, int32_t i) const { return At(k, std::clamp(i, 0, kWordMax)); }
+    // For an index the step has just clamped into the table itself.
+    int32_t At(KDTable k, int32_t i) const {
+        assert(i >= 0 && i <= kWordMax);
+        return block_[int64_t{k} * KDLUT::kTableEntries + i];
     }
 
 private:
@@ -53,7 +58,7 @@ constexpr int32_t Tent(int32_t v) {
 int32_t ToneChannel(const FilmLookSettings& s, const Tables& t, int32_t c) {
     int32_t v = t(kWordToLumaTable, c);
     v += (s.curveChannelShare * t(kToneOffsetTable, v)) >> 9;
-    return t(kLumaToWordTable, std::clamp(v, 0, kLightnessMax));
+    return t.At(kLumaToWordTable, std::clamp(v, 0, kLightnessMax));
 }
 
 // The black-and-white colour filter: mixes the filter colour in and keeps the brightness of
@@ -115,10 +120,10 @@ int32_t ShiftedSaturation(const FilmLookSettings& s, const Tables& t, const Film
 }
 
 // The colour part of the toning: the chroma coordinate of the hue and saturation on one
-// axis, faded by the toning mix.
+// axis, faded by the toning mix. h2 is the shifted hue, already within 0 .. 65535.
 int32_t ToningAxis(const FilmLookSettings& s, const Tables& t, KDTable axis, KDTable trig,
                    int32_t s2, int32_t h2) {
-    const auto v = static_cast<int32_t>(int64_t{s2} * t(trig, h2) / kTrigScale);
+    const auto v = static_cast<int32_t>(int64_t{s2} * t.At(trig, h2) / kTrigScale);
     const auto f = static_cast<float>(t(axis, v + kCoordinateOffset));
     const float faded = f - f * s.toningMix;
     return static_cast<int32_t>(faded);
@@ -316,7 +321,7 @@ void HueStep(const FilmLookSettings& s, const Tables& t, PixelWork& w) {
 
 // The tables step 8 reads at the lightness.
 void LightnessStep(const Tables& t, PixelWork& w) {
-    w.lc = t(kWordToLumaTable, w.l2);
+    w.lc = t.At(kWordToLumaTable, w.l2);
     w.ca = t(kGreenRedToningTable, w.lc);
     w.cb = t(kBlueYellowToningTable, w.lc);
     w.toneOffset = t(kToneOffsetTable, w.lc);
@@ -334,13 +339,13 @@ void ToningStep(const FilmLookSettings& s, const Tables& t, PixelWork& w) {
     w.ca = std::clamp(w.ca, kChromaMin, kChromaMax);
     w.cb = std::clamp(w.cb, kChromaMin, kChromaMax);
     const int32_t lt = w.lc + (((512 - s.curveChannelShare) * w.toneOffset) >> 9);
-    w.lf = std::clamp(t(kLumaToWordTable, std::clamp(lt, 0, kLightnessMax)), 0, kWordMax);
+    w.lf = std::clamp(t.At(kLumaToWordTable, std::clamp(lt, 0, kLightnessMax)), 0, kWordMax);
 }
 
 // The chroma coordinates of step 10.
 void CoordinateStep(const Tables& t, PixelWork& w) {
-    w.u = t(kChromaToWordTable, w.ca + kChromaOffset);
-    w.v = t(kNegChromaToWordTable, w.cb + kChromaOffset);
+    w.u = t.At(kChromaToWordTable, w.ca + kChromaOffset);
+    w.v = t.At(kNegChromaToWordTable, w.cb + kChromaOffset);
 }
 
 // Steps 10 to 12: hue and saturation of the chroma coordinates, back to RGB and into the
