@@ -91,7 +91,9 @@ public:
 
 protected:
     // The job's work, on a worker thread (or on this thread from RunEntry, then without stop
-    // flag). The stop flag becomes 1 when the job is to stop.
+    // flag). The stop flag becomes 1 when the job is to stop. A class that implements it
+    // calls StopAll in its own destructor: the base destructor runs too late, when a job
+    // thread that has not yet started its work would reach a controller without it.
     virtual void RunJob(CThreadObject* object, bool jobFlag, StopFlag* stopFlag) = 0;
     virtual bool MayStart(CThreadObject* object) { return AskHandlers(object); }
     // Reports a finished (or dropped) job; false stops all work.

@@ -56,6 +56,10 @@ public:
     using CThreadController::CollectFinished;
     using CThreadController::StartEntry;
 
+    // A job thread that is slow to start would otherwise call RunJob on a controller whose
+    // derived part is already gone.
+    ~TestController() override { StopAll(); }
+
     void OnTimer() override {
         ++ticks;
         CThreadController::OnTimer();
