@@ -31,9 +31,12 @@ constexpr int32_t CbOf(int32_t r, int32_t g, int32_t b) {
     return (2810 * b - 947 * r - 1862 * g) >> 13;
 }
 
-// The signed first component: word 0, negated when the sign bit of word 1 is set.
+// The signed first component: word 0, negated when the sign bit of word 1 is set. Written
+// as arithmetic only (the sign bit as 0 or -1 flips and corrects the magnitude), which the
+// vectoriser accepts where it refuses the conditional.
 constexpr int32_t SignedFirst(const uint16_t* p) {
-    return (p[1] & kYccSignBit) ? -int32_t{p[0]} : int32_t{p[0]};
+    const int32_t negative = -(int32_t{p[1]} >> 15);
+    return (int32_t{p[0]} ^ negative) - negative;
 }
 
 // Twice the alpha, as the reductions and the enlargement sum it: (word 1 x 2) mod 65536.

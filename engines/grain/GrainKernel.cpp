@@ -44,13 +44,6 @@ static_assert(kGrainPlaneSide == 1 << kPlaneShift);
 constexpr int kTile = 256;
 static_assert(kGrainPlaneSide % kTile == 0);
 
-// SignedFirst in the form of arithmetic only (the sign bit as 0 or -1 flips and corrects
-// the magnitude), which the vectoriser accepts where it refuses the conditional.
-inline int32_t SignedLuma(const uint16_t* p) {
-    const int32_t negative = -(int32_t{p[1]} >> 15);
-    return (int32_t{p[0]} ^ negative) - negative;
-}
-
 struct GrainTile {
     int32_t r[kTile], g[kTile], b[kTile], a[kTile];
 };
@@ -63,7 +56,7 @@ void GrainTilePixels(const GrainRowSettings& s, const uint16_t* look, const uint
     int32_t strength[kTile];
     const int64_t h0 = x0 >> 1;
     for (int u = 0; 2 * u < n; ++u) {
-        const int32_t v = GrainResponseAt(s.response, SignedLuma(level1 + (h0 + u) * kYccWords));
+        const int32_t v = GrainResponseAt(s.response, SignedFirst(level1 + (h0 + u) * kYccWords));
         strength[2 * u] = v;
         strength[2 * u + 1] = v;
     }
@@ -71,7 +64,7 @@ void GrainTilePixels(const GrainRowSettings& s, const uint16_t* look, const uint
     int32_t y[kTile], cr[kTile], cb[kTile];
     for (int t = 0; t < n; ++t) {
         const uint16_t* p = look + (x0 + t) * kYccWords;
-        y[t] = SignedLuma(p);
+        y[t] = SignedFirst(p);
         cr[t] = static_cast<int16_t>(p[2]);
         cb[t] = static_cast<int16_t>(p[3]);
         tile.a[t] = p[1] & 0x7FFF;
