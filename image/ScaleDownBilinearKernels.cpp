@@ -8,7 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
+#include "compute/RowPath.h"
 #include "image/TileNeighbourhood.h"
 
 namespace ui::image {
@@ -127,6 +131,52 @@ void FilterRowsDownWholeSse2(const int16_t* r0, const int16_t* r1, const int16_t
 }
 #endif
 
+#if defined(__x86_64__)
+// Two columns per register: column fx in the low four lanes, fx + 1 in the high four, each
+// stored as its pair of 64 bits; the second store overwrites the first one's spill. An odd
+// last column goes through four lanes alone.
+template <int N>
+[[gnu::target("avx2")]] void FilterRowAcrossAvx2(const float* line, const int32_t* firstTap,
+                                                 const float* pairWeights, int32_t count,
+                                                 int16_t* sums) {
+    int32_t fx = 0;
+    for (; fx + 2 <= count; fx += 2) {
+        const float* p = line + int64_t{firstTap[fx]} * N;
+        const float* q = line + int64_t{firstTap[fx + 1]} * N;
+        const float* w = pairWeights + 12 * fx;
+        __m256i h = _mm256_setzero_si256();
+        for (int k = 0; k < 3; ++k) {
+            const __m256 taps = _mm256_insertf128_ps(
+                _mm256_castps128_ps256(_mm_loadu_ps(p + k * N)), _mm_loadu_ps(q + k * N), 1);
+            h = _mm256_add_epi32(
+                h, _mm256_cvttps_epi32(_mm256_mul_ps(taps, _mm256_loadu_ps(w + 8 * k))));
+        }
+        const __m256i packed = _mm256_packs_epi32(h, h);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * fx), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * (fx + 1)),
+                         _mm256_extracti128_si256(packed, 1));
+    }
+    if (fx < count) {
+        const float* p = line + int64_t{firstTap[fx]} * N;
+        const float* w = pairWeights + 12 * fx;
+        __m128i h = _mm_setzero_si128();
+        for (int k = 0; k < 3; ++k)
+            h = _mm_add_epi32(
+                h, _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(p + k * N), _mm_loadu_ps(w + 8 * k))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * fx), _mm_packs_epi32(h, h));
+    }
+}
+template [[gnu::target("avx2")]] void FilterRowAcrossAvx2<3>(const float*, const int32_t*,
+                                                             const float*, int32_t, int16_t*);
+template [[gnu::target("avx2")]] void FilterRowAcrossAvx2<4>(const float*, const int32_t*,
+                                                             const float*, int32_t, int16_t*);
+
+void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
+                        int32_t count, uint8_t* dst) {
+    qv::filter::generic::RunWide<FilterRowsDownPlain>(r0, r1, r2, w, count, dst);
+}
+#endif
+
 template void FilterRowAcrossPlain<3>(const uint8_t*, const int32_t*, const float*, int32_t,
                                       int16_t*);
 template void FilterRowAcrossPlain<4>(const uint8_t*, const int32_t*, const float*, int32_t,
@@ -156,6 +206,12 @@ void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& 
                           for (int64_t i = 0; i < n; ++i)
                               dst[i] = pixels != nullptr ? static_cast<float>(pixels[i]) : 0.0f;
                       });
+#if defined(__x86_64__)
+    if (qv::filter::generic::WidePathEnabled()) {
+        FilterRowAcrossAvx2<N>(line, data.firstTap.data(), data.pairWeights.data(), count, sums);
+        return;
+    }
+#endif
     FilterRowAcrossSse2<N>(line, data.firstTap.data(), data.weights.data(), count, sums);
 #else
     hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
@@ -179,6 +235,12 @@ void FilterRowsDown(const int16_t* r0, const int16_t* r1, const int16_t* r2, con
         const int16_t whole[3] = {static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]),
                                   static_cast<int16_t>(w[2])};
         FilterRowsDownWholeSse2(r0, r1, r2, whole, count, dst);
+        return;
+    }
+#endif
+#if defined(__x86_64__)
+    if (qv::filter::generic::WidePathEnabled()) {
+        FilterRowsDownAvx2(r0, r1, r2, w, count, dst);
         return;
     }
 #endif
@@ -218,6 +280,8 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
         data.wholeWeights = data.wholeWeights && WholeWeights(data.weights.data() + 3 * fx);
     if (data.wholeWeights)
         SpreadPairWeights(data.weights.data(), cols, data.integerWeights.data());
+    else
+        SpreadPairWeights(data.weights.data(), cols, data.pairWeights.data());
     const int32_t stride = data.capacity * N + kSpareSums;
     int32_t rowInSlot[3] = {INT_MIN, INT_MIN, INT_MIN};
     const auto filtered = [&](int32_t y) -> const int16_t* {
@@ -263,13 +327,16 @@ TentTaps ComputeTentTaps(int32_t f, int32_t a, int32_t lo, int32_t hi) {
     return t;
 }
 
-void SpreadPairWeights(const float* weights, int32_t count, int16_t* pairWeights) {
-    std::fill_n(pairWeights, 12 * ((count + 1) / 2 * 2), int16_t{0});
+template <class T>
+void SpreadPairWeights(const float* weights, int32_t count, T* pairWeights) {
+    std::fill_n(pairWeights, 12 * ((count + 1) / 2 * 2), T{0});
     for (int32_t fx = 0; fx < count; ++fx)
         for (int k = 0; k < 3; ++k)
             std::fill_n(pairWeights + 12 * (fx & ~1) + 8 * k + 4 * (fx & 1), 4,
-                        static_cast<int16_t>(weights[3 * fx + k]));
+                        static_cast<T>(weights[3 * fx + k]));
 }
+template void SpreadPairWeights<int16_t>(const float*, int32_t, int16_t*);
+template void SpreadPairWeights<float>(const float*, int32_t, float*);
 
 BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth, int32_t channels,
                                  int32_t ratio)
@@ -279,6 +346,7 @@ BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth,
       ring(static_cast<size_t>(3) * (capacity * channels + kSpareSums)),
       weights(static_cast<size_t>(3) * capacity),
       integerWeights(static_cast<size_t>(12) * (capacity + 1)),
+      pairWeights(static_cast<size_t>(12) * (capacity + 1)),
       firstTap(static_cast<size_t>(capacity)),
       line(static_cast<size_t>(lineCapacity) * channels + kSpareBytes),
       lineFloats(static_cast<size_t>(lineCapacity) * channels + kSpareSums) {}

@@ -40,6 +40,7 @@ struct BilinearJobData {
     std::vector<int16_t> ring;
     std::vector<float> weights;           // the three normalised horizontal weights per column
     std::vector<int16_t> integerWeights;  // the same, spread for pairs of columns, when whole
+    std::vector<float> pairWeights;       // the same, spread for pairs of columns, for AVX2
     bool wholeWeights = false;            // every column's weights are whole numbers summing to 8
     std::vector<int32_t> firstTap;        // position in the line of each column's first tap
     std::vector<uint8_t> line;            // one source row gathered across tiles (and spare bytes)
@@ -88,10 +89,25 @@ void FilterRowsDownWholeSse2(const int16_t* r0, const int16_t* r1, const int16_t
                              const int16_t* w, int32_t count, uint8_t* dst);
 #endif
 
-// Lays out whole-number weights (three per column) for the integer loop: for each pair of
-// columns 2p and 2p + 1 and tap k, eight 16-bit lanes, four of each column's weight.
-// pairWeights holds 12 x count rounded up to even values.
-void SpreadPairWeights(const float* weights, int32_t count, int16_t* pairWeights);
+#if defined(__x86_64__)
+// The AVX2 forms, for processors that have it (qv::filter::generic::WidePathEnabled). The
+// float horizontal pass takes two columns per register, with weights from SpreadPairWeights
+// as floats, and reads and writes like the SSE2 loop; the vertical pass is the plain loop
+// built for AVX2. Both give the plain loops' values.
+template <int N>
+[[gnu::target("avx2")]] void FilterRowAcrossAvx2(const float* line, const int32_t* firstTap,
+                                                 const float* pairWeights, int32_t count,
+                                                 int16_t* sums);
+void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
+                        int32_t count, uint8_t* dst);
+#endif
+
+// Lays out the weights (three per column) for the loops that take two columns at a time:
+// for each pair of columns 2p and 2p + 1 and tap k, eight lanes, four of each column's
+// weight (as 16-bit integers for whole-number weights, or as floats). pairWeights holds
+// 12 x count rounded up to even values.
+template <class T>
+void SpreadPairWeights(const float* weights, int32_t count, T* pairWeights);
 
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,
                           const StopFlag* stop);

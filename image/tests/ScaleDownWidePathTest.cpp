@@ -1,0 +1,131 @@
+// The AVX2 forms of the scale-down loops against the plain loops (row by row) and against
+// the baseline build (whole images), over random pixels, odd and even sizes and tile edges.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "compute/RowPath.h"
+#include "image/CScaleDownBilinearProcessor.h"
+#include "image/ScaleDownBilinearKernels.h"
+#include "image/tests/TestImages.h"
+
+#if defined(__x86_64__)
+
+namespace ui::image {
+namespace {
+
+using qv::filter::generic::EnableWidePath;
+using qv::filter::generic::WidePathAvailable;
+
+// Turns the AVX2 path on or off for one scope and back on after it.
+class WidePathScope {
+public:
+    explicit WidePathScope(bool enabled) { EnableWidePath(enabled); }
+    ~WidePathScope() { EnableWidePath(true); }
+};
+
+const int32_t kRatios[] = {1, 97, 300, 437, 511, 512, 513, 700, 1023, 1024};
+
+template <int N>
+void ExpectAcrossMatchesPlain(int32_t a, int32_t width, std::mt19937& random) {
+    std::vector<uint8_t> line((width + 2) * N);
+    for (uint8_t& v : line)
+        v = static_cast<uint8_t>(random());
+    std::vector<int32_t> firstTap;
+    std::vector<float> weights;
+    // Both with and without a readable source past the row's end.
+    const int32_t hi = width - static_cast<int32_t>(random() % 2);
+    for (int32_t fx = 0; hi > 0 && ((int64_t{a} * (hi - 1)) >> 10) >= fx; ++fx) {
+        const TentTaps t = ComputeTentTaps(fx, a, 0, hi);
+        firstTap.push_back(t.first + 1);
+        weights.insert(weights.end(), t.w, t.w + 3);
+    }
+    const auto count = static_cast<int32_t>(firstTap.size());
+    std::vector<int16_t> plain(count * N);
+    FilterRowAcrossPlain<N>(line.data(), firstTap.data(), weights.data(), count, plain.data());
+    std::vector<float> pairWeights(12 * (count + 1));
+    SpreadPairWeights(weights.data(), count, pairWeights.data());
+    std::vector<float> floats(line.begin(), line.end());
+    floats.push_back(0.0f);  // the spare float the vector loops read
+    std::vector<int16_t> wide(count * N + kSpareSums);
+    FilterRowAcrossAvx2<N>(floats.data(), firstTap.data(), pairWeights.data(), count, wide.data());
+    wide.resize(plain.size());
+    EXPECT_EQ(wide, plain) << N << " channels, a = " << a << ", width " << width;
+}
+
+TEST(WidePathTest, AcrossMatchesThePlainLoop) {
+    if (!WidePathAvailable())
+        GTEST_SKIP() << "no AVX2";
+    std::mt19937 random(7);
+    // Rows of one and two pixels, odd and even counts of columns, and a full tile.
+    for (int32_t a : kRatios)
+        for (int32_t width : {1, 2, 3, 4, 9, 64, 65, 1024, 1027}) {
+            ExpectAcrossMatchesPlain<3>(a, width, random);
+            ExpectAcrossMatchesPlain<4>(a, width, random);
+        }
+}
+
+TEST(WidePathTest, DownMatchesThePlainLoop) {
+    if (!WidePathAvailable())
+        GTEST_SKIP() << "no AVX2";
+    std::mt19937 random(11);
+    for (int32_t a : kRatios)
+        for (int32_t count : {1, 2, 7, 8, 9, 31, 32, 33, 3075}) {
+            std::vector<int16_t> rows[3];
+            for (auto& row : rows) {
+                row.resize(count);
+                for (int16_t& v : row)
+                    v = static_cast<int16_t>(random() % 2041);  // sums of up to 255 x 8
+            }
+            const TentTaps t = ComputeTentTaps(1 + static_cast<int32_t>(random() % 50), a, 0,
+                                               2000 + static_cast<int32_t>(random() % 3));
+            std::vector<uint8_t> plain(count), wide(count);
+            FilterRowsDownPlain(rows[0].data(), rows[1].data(), rows[2].data(), t.w, count,
+                                plain.data());
+            FilterRowsDownAvx2(rows[0].data(), rows[1].data(), rows[2].data(), t.w, count,
+                               wide.data());
+            EXPECT_EQ(wide, plain) << "a = " << a << ", count " << count;
+        }
+}
+
+template <class P>
+std::vector<uint8_t> ScaleInline(CImage& source, int32_t a, bool wide) {
+    const WidePathScope scope(wide);
+    auto target = test::MakeScaledTarget<P>(source, a, 1024);
+    EXPECT_NE(target, nullptr);
+    CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
+    processor.RunInline(source, *target, &a, false);
+    return test::ReadPicture(*target);
+}
+
+template <class P>
+void ExpectImagesMatchBaseline(int32_t width, int32_t height, uint32_t seed) {
+    // Tiles of 16 x 12: the sizes below end on, just past and just before tile edges.
+    const auto noise = [seed](int32_t x, int32_t y, int32_t c) {
+        return test::NoiseByte(x, y, c, seed);
+    };
+    auto source = test::MakeViewImage<P>(width, height, 16, 12, noise);
+    ASSERT_NE(source, nullptr);
+    for (int32_t a : kRatios)
+        EXPECT_EQ(ScaleInline<P>(*source, a, true), ScaleInline<P>(*source, a, false))
+            << width << " x " << height << ", a = " << a;
+}
+
+TEST(WidePathTest, WholeImagesMatchTheBaselineBuild) {
+    if (!WidePathAvailable())
+        GTEST_SKIP() << "no AVX2";
+    const int32_t sizes[][2] = {{1, 1},   {2, 2},   {1, 7},   {7, 1},   {3, 5},   {16, 12},
+                                {17, 13}, {15, 11}, {32, 24}, {33, 25}, {47, 37}, {64, 50}};
+    uint32_t seed = 1;
+    for (const auto& [width, height] : sizes) {
+        ExpectImagesMatchBaseline<RRGGBB8Info>(width, height, ++seed);
+        ExpectImagesMatchBaseline<RRGGBBAA8Info>(width, height, ++seed);
+    }
+}
+
+}  // namespace
+}  // namespace ui::image
+
+#endif
