@@ -31,8 +31,11 @@ void FilterRowAcrossPlain(const uint8_t* line, const int32_t* firstTap, const fl
     }
 }
 
-void FilterRowsDownPlain(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
-                         int32_t count, uint8_t* dst) {
+namespace {
+
+// The vertical pass, built once for the baseline and once for AVX2.
+void RowsDownLoop(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
+                  int32_t count, uint8_t* dst) {
     for (int32_t i = 0; i < count; ++i) {
         const int32_t v = static_cast<int32_t>(static_cast<float>(r0[i]) * w[0]) +
                           static_cast<int32_t>(static_cast<float>(r1[i]) * w[1]) +
@@ -40,6 +43,13 @@ void FilterRowsDownPlain(const int16_t* r0, const int16_t* r1, const int16_t* r2
         const auto out = static_cast<int32_t>(static_cast<float>(v) * 0.015625f + 0.5f);
         dst[i] = static_cast<uint8_t>(std::min(out, 255));
     }
+}
+
+}  // namespace
+
+void FilterRowsDownPlain(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
+                         int32_t count, uint8_t* dst) {
+    RowsDownLoop(r0, r1, r2, w, count, dst);
 }
 
 #if defined(__SSE2__)
@@ -173,7 +183,7 @@ template [[gnu::target("avx2")]] void FilterRowAcrossAvx2<4>(const float*, const
 
 void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
                         int32_t count, uint8_t* dst) {
-    qv::filter::generic::RunWide<FilterRowsDownPlain>(r0, r1, r2, w, count, dst);
+    qv::filter::generic::RunWide<RowsDownLoop>(r0, r1, r2, w, count, dst);
 }
 #endif
 
