@@ -194,6 +194,12 @@ template void FilterRowAcrossPlain<4>(const uint8_t*, const int32_t*, const floa
 
 namespace {
 
+// The bytes of a row as floats, built once for the baseline and once for AVX2.
+void BytesToFloatsLoop(const uint8_t* bytes, int64_t n, float* floats) {
+    for (int64_t i = 0; i < n; ++i)
+        floats[i] = static_cast<float>(bytes[i]);
+}
+
 // Source row y of the neighbourhood, horizontally filtered into sums. The line holds
 // columns [firstColumn - 1, endColumn + 1): one spare pixel on each side, so that a dropped
 // tap (weight 0) still reads memory of the line.
@@ -213,8 +219,10 @@ void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& 
                       [&](int32_t from, int32_t to, const uint8_t* pixels) {
                           float* dst = line + int64_t{from - hood.firstColumn + 1} * N;
                           const int64_t n = int64_t{to - from} * N;
-                          for (int64_t i = 0; i < n; ++i)
-                              dst[i] = pixels != nullptr ? static_cast<float>(pixels[i]) : 0.0f;
+                          if (pixels == nullptr)
+                              std::fill_n(dst, n, 0.0f);
+                          else
+                              qv::filter::generic::RunRow<BytesToFloatsLoop>(pixels, n, dst);
                       });
 #if defined(__x86_64__)
     if (qv::filter::generic::WidePathEnabled()) {
