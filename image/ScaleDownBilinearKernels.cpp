@@ -181,6 +181,49 @@ template [[gnu::target("avx2")]] void FilterRowAcrossAvx2<3>(const float*, const
 template [[gnu::target("avx2")]] void FilterRowAcrossAvx2<4>(const float*, const int32_t*,
                                                              const float*, int32_t, int16_t*);
 
+// Four columns per register of sixteen 16-bit lanes, weights from two pairs; the columns
+// left over go through the SSE2 loop.
+template <int N>
+[[gnu::target("avx2")]] void FilterRowAcrossWholeAvx2(const uint8_t* line, const int32_t* firstTap,
+                                                      const int16_t* pairWeights, int32_t count,
+                                                      int16_t* sums) {
+    const auto tap = [&](int32_t fx, int k) {
+        int32_t bytes;
+        std::memcpy(&bytes, line + int64_t{firstTap[fx]} * N + k * N, sizeof bytes);
+        return _mm_cvtsi32_si128(bytes);
+    };
+    int32_t fx = 0;
+    for (; fx + 4 <= count; fx += 4) {
+        const int16_t* w = pairWeights + 12 * fx;
+        __m256i h = _mm256_setzero_si256();
+        for (int k = 0; k < 3; ++k) {
+            const __m128i low = _mm_unpacklo_epi32(tap(fx, k), tap(fx + 1, k));
+            const __m128i high = _mm_unpacklo_epi32(tap(fx + 2, k), tap(fx + 3, k));
+            const __m256i pixels = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(low, high));
+            const __m256i weights =
+                _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(w + 24 + 8 * k),
+                                    reinterpret_cast<const __m128i*>(w + 8 * k));
+            h = _mm256_add_epi16(h, _mm256_mullo_epi16(pixels, weights));
+        }
+        const __m128i first = _mm256_castsi256_si128(h);
+        const __m128i second = _mm256_extracti128_si256(h, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * fx), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * (fx + 1)), _mm_srli_si128(first, 8));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * (fx + 2)), second);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + N * (fx + 3)),
+                         _mm_srli_si128(second, 8));
+    }
+    if (fx < count)
+        FilterRowAcrossWholeSse2<N>(line, firstTap + fx, pairWeights + 12 * fx, count - fx,
+                                    sums + N * fx);
+}
+template [[gnu::target("avx2")]] void FilterRowAcrossWholeAvx2<3>(const uint8_t*, const int32_t*,
+                                                                  const int16_t*, int32_t,
+                                                                  int16_t*);
+template [[gnu::target("avx2")]] void FilterRowAcrossWholeAvx2<4>(const uint8_t*, const int32_t*,
+                                                                  const int16_t*, int32_t,
+                                                                  int16_t*);
+
 void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
                         int32_t count, uint8_t* dst) {
     qv::filter::generic::RunWide<RowsDownLoop>(r0, r1, r2, w, count, dst);
@@ -209,6 +252,13 @@ void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& 
 #if defined(__SSE2__)
     if (data.wholeWeights) {
         hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
+#if defined(__x86_64__)
+        if (qv::filter::generic::WidePathEnabled()) {
+            FilterRowAcrossWholeAvx2<N>(data.line.data(), data.firstTap.data(),
+                                        data.integerWeights.data(), count, sums);
+            return;
+        }
+#endif
         FilterRowAcrossWholeSse2<N>(data.line.data(), data.firstTap.data(),
                                     data.integerWeights.data(), count, sums);
         return;

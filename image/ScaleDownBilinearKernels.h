@@ -98,6 +98,11 @@ template <int N>
 [[gnu::target("avx2")]] void FilterRowAcrossAvx2(const float* line, const int32_t* firstTap,
                                                  const float* pairWeights, int32_t count,
                                                  int16_t* sums);
+// The integer horizontal pass four columns per register; pairWeights as for the SSE2 loop.
+template <int N>
+[[gnu::target("avx2")]] void FilterRowAcrossWholeAvx2(const uint8_t* line, const int32_t* firstTap,
+                                                      const int16_t* pairWeights, int32_t count,
+                                                      int16_t* sums);
 void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
                         int32_t count, uint8_t* dst);
 #endif

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -25,6 +27,8 @@ public:
     explicit WidePathScope(bool enabled) { EnableWidePath(enabled); }
     ~WidePathScope() { EnableWidePath(true); }
 };
+
+int wholeRuns = 0;
 
 const int32_t kRatios[] = {1, 97, 300, 437, 511, 512, 513, 700, 1023, 1024};
 
@@ -53,6 +57,18 @@ void ExpectAcrossMatchesPlain(int32_t a, int32_t width, std::mt19937& random) {
     FilterRowAcrossAvx2<N>(floats.data(), firstTap.data(), pairWeights.data(), count, wide.data());
     wide.resize(plain.size());
     EXPECT_EQ(wide, plain) << N << " channels, a = " << a << ", width " << width;
+    if (!std::all_of(weights.begin(), weights.end(), [](float w) { return w == std::floor(w); }))
+        return;
+    // Whole-number weights also go through the integer loop.
+    std::vector<int16_t> integerWeights(12 * (count + 1));
+    SpreadPairWeights(weights.data(), count, integerWeights.data());
+    line.resize(line.size() + kSpareBytes);
+    std::vector<int16_t> integer(count * N + kSpareSums);
+    FilterRowAcrossWholeAvx2<N>(line.data(), firstTap.data(), integerWeights.data(), count,
+                                integer.data());
+    integer.resize(plain.size());
+    EXPECT_EQ(integer, plain) << N << " channels, a = " << a << ", width " << width;
+    ++wholeRuns;
 }
 
 TEST(WidePathTest, AcrossMatchesThePlainLoop) {
@@ -65,6 +81,7 @@ TEST(WidePathTest, AcrossMatchesThePlainLoop) {
             ExpectAcrossMatchesPlain<3>(a, width, random);
             ExpectAcrossMatchesPlain<4>(a, width, random);
         }
+    EXPECT_GT(wholeRuns, 0);  // some rows had whole-number weights
 }
 
 TEST(WidePathTest, DownMatchesThePlainLoop) {
