@@ -26,10 +26,12 @@
 #include "compute/RowPath.h"
 #include "compute/ScaleKernels.h"
 #include "compute/YccPixel.h"
+#include "compute/bench/BesideCopy.h"
 
 namespace {
 
 using namespace qv::filter::generic;
+using qv::bench::TimeBesideCopy;
 
 constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
@@ -53,73 +55,24 @@ const uint8_t* SourceRow(int64_t y) {
     return reinterpret_cast<const uint8_t*>(Source().data() + y * kWidth * 3);
 }
 
-using Clock = std::chrono::steady_clock;
-
-struct Bytes {
-    const void* data;
-    int64_t size;
-};
-
-// Runs `kernel` each iteration and a copy of the `inputs` beside it, and reports the
-// counters described above for a kernel that reads and writes `kernelBytes` in all.
-template <class Kernel>
-void TimeBesideCopy(benchmark::State& state, std::vector<Bytes> inputs, int64_t kernelBytes,
-                    Kernel kernel) {
-    EnableWidePath(state.range(0) == 1);
-    int64_t copyBytes = 0;
-    for (const Bytes& b : inputs) {
-        copyBytes = std::max(copyBytes, b.size);
-    }
-    std::vector<uint8_t> copy(static_cast<size_t>(copyBytes));
-    copyBytes = 0;
-    double kernelSeconds = 0;
-    double copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        kernel();
-        const auto t1 = Clock::now();
-        for (const Bytes& b : inputs) {
-            std::memcpy(copy.data(), b.data, static_cast<size_t>(b.size));
-            benchmark::DoNotOptimize(copy.data());
-        }
-        const auto t2 = Clock::now();
-        const double k = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(k);
-        kernelSeconds += k;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    for (const Bytes& b : inputs) {
-        copyBytes += b.size;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["MP/s"] = static_cast<double>(kPixels) * n / kernelSeconds / 1e6;
-    state.counters["GB/s"] = static_cast<double>(kernelBytes) * n / kernelSeconds / 1e9;
-    state.counters["copy_GB/s"] = 2.0 * static_cast<double>(copyBytes) * n / copySeconds / 1e9;
-    state.counters["copy_x"] = kernelSeconds / copySeconds;
-    state.counters["of_bandwidth"] = (static_cast<double>(kernelBytes) / kernelSeconds) /
-                                     (2.0 * static_cast<double>(copyBytes) / copySeconds);
-    state.SetLabel(WidePathEnabled() ? "avx2 build" : "baseline build");
-    EnableWidePath(true);
-}
-
 void RoundTrip(benchmark::State& state) {
     std::vector<uint16_t> ycc(static_cast<size_t>(kPixels * kYccWords));
     std::vector<uint8_t> bgr(static_cast<size_t>(kPixels * 3));
     // Reads 6 and writes 8 bytes per pixel, then reads 8 and writes 3.
-    const Bytes inputs[] = {{Source().data(), kSourceBytes}, {ycc.data(), kPixels * 8}};
-    TimeBesideCopy(state, {inputs[0], inputs[1]}, kPixels * (6 + 8 + 8 + 3), [&] {
-        for (int64_t y = 0; y < kHeight; ++y) {
-            ConvertRowToYcc(0x90a, SourceRow(y), 0, kWidth,
-                            &ycc[static_cast<size_t>(y * kWidth * 4)]);
-        }
-        for (int64_t y = 0; y < kHeight; ++y) {
-            ConvertRowToBgr24(
-                kYccFormat,
-                reinterpret_cast<const uint8_t*>(&ycc[static_cast<size_t>(y * kWidth * 4)]), 0,
-                kWidth, &bgr[static_cast<size_t>(y * kWidth * 3)]);
-        }
-        benchmark::DoNotOptimize(bgr.data());
-    });
+    TimeBesideCopy(state, {{Source().data(), kSourceBytes}, {ycc.data(), kPixels * 8}}, kPixels,
+                   kPixels * (6 + 8 + 8 + 3), [&] {
+                       for (int64_t y = 0; y < kHeight; ++y) {
+                           ConvertRowToYcc(0x90a, SourceRow(y), 0, kWidth,
+                                           &ycc[static_cast<size_t>(y * kWidth * 4)]);
+                       }
+                       for (int64_t y = 0; y < kHeight; ++y) {
+                           ConvertRowToBgr24(kYccFormat,
+                                             reinterpret_cast<const uint8_t*>(
+                                                 &ycc[static_cast<size_t>(y * kWidth * 4)]),
+                                             0, kWidth, &bgr[static_cast<size_t>(y * kWidth * 3)]);
+                       }
+                       benchmark::DoNotOptimize(bgr.data());
+                   });
 }
 
 void Halving(benchmark::State& state) {
@@ -133,7 +86,7 @@ void Halving(benchmark::State& state) {
     // (from cache for two of them, so counted once) and writes the level.
     const int64_t bytes =
         kSourceBytes + 2 * scratchRow * 4 * kHeight + int64_t{dstWidth} * dstHeight * 8;
-    TimeBesideCopy(state, {{Source().data(), kSourceBytes}}, bytes, [&] {
+    TimeBesideCopy(state, {{Source().data(), kSourceBytes}}, kPixels, bytes, [&] {
         for (int64_t y = 0; y < kHeight; ++y) {
             ReduceRowSums(0x90a, SourceRow(y), 0, kWidth, entries,
                           &scratch[static_cast<size_t>(y * scratchRow)]);
@@ -161,8 +114,8 @@ void Gaussian(benchmark::State& state) {
     // The source once, the float image written once and read and written by each vertical
     // pass, the 16-bit result once.
     TimeBesideCopy(
-        state, {{Source().data(), kSourceBytes}}, kSourceBytes + kPixels * 4 * 5 + kPixels * 2,
-        [&] {
+        state, {{Source().data(), kSourceBytes}}, kPixels,
+        kSourceBytes + kPixels * 4 * 5 + kPixels * 2, [&] {
             for (int64_t y = 0; y < kHeight; ++y) {
                 LumaRow(0x90a, SourceRow(y), 0, kWidth, row(y));
                 BlurRow(c, row(y), kWidth);
@@ -185,18 +138,9 @@ void Gaussian(benchmark::State& state) {
         });
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Arg(0)
-        ->Arg(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-}
-
-BENCHMARK(RoundTrip)->Apply(Configure);
-BENCHMARK(Halving)->Apply(Configure);
-BENCHMARK(Gaussian)->Apply(Configure);
+BENCHMARK(RoundTrip)->Apply(qv::bench::BothBuildsFiveTimes);
+BENCHMARK(Halving)->Apply(qv::bench::BothBuildsFiveTimes);
+BENCHMARK(Gaussian)->Apply(qv::bench::BothBuildsFiveTimes);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 
 #include "compute/RowPath.h"
 #include "compute/YccPixel.h"
+#include "compute/bench/BesideCopy.h"
 #include "engines/grain/GrainBlurKernels.h"
 #include "engines/grain/GrainKernel.h"
 #include "engines/grain/GrainPlaneBuilder.h"
@@ -27,10 +28,8 @@
 namespace {
 
 namespace kd = qv::filter::processor::kd;
-using qv::filter::generic::EnableWidePath;
+using qv::bench::TimeBesideCopy;
 using qv::filter::generic::kYccWords;
-using qv::filter::generic::WidePathEnabled;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
@@ -57,33 +56,6 @@ const uint16_t* LookRow(int64_t y) {
     return Look().data() + y * kWidth * kYccWords;
 }
 
-// Runs `work` each iteration and a copy of `bytes` from `data` beside it.
-template <class Work>
-void TimeBesideCopy(benchmark::State& state, const void* data, int64_t bytes, int64_t pixels,
-                    Work work) {
-    EnableWidePath(state.range(0) == 1);
-    std::vector<uint8_t> copy(static_cast<size_t>(bytes));
-    double workSeconds = 0;
-    double copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        work();
-        const auto t1 = Clock::now();
-        std::memcpy(copy.data(), data, static_cast<size_t>(bytes));
-        benchmark::DoNotOptimize(copy.data());
-        const auto t2 = Clock::now();
-        const double w = std::chrono::duration<double>(t1 - t0).count();
-        state.SetIterationTime(w);
-        workSeconds += w;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["MP/s"] = static_cast<double>(pixels) * n / workSeconds / 1e6;
-    state.counters["copy_x"] = workSeconds / copySeconds;
-    state.SetLabel(WidePathEnabled() ? "avx2 build" : "baseline build");
-    EnableWidePath(true);
-}
-
 void Planes(benchmark::State& state, int style, int density) {
     kd::KDFilterGlobalData block;
     kd::KDFilterParams& p = block.params;
@@ -99,8 +71,8 @@ void Planes(benchmark::State& state, int style, int density) {
     p.grainShadows = p.grainMidtones = p.grainMidtones2 = p.grainHighlights = 64;
     const std::vector<int32_t> source(static_cast<size_t>(kd::kGrainPlaneEntries * 3));
     // As the run does: a new stage's work planes, the planes, the copy into the block.
-    TimeBesideCopy(state, source.data(), kd::kGrainPlaneEntries * 4 * 3, kd::kGrainPlaneEntries,
-                   [&] {
+    TimeBesideCopy(state, {{source.data(), kd::kGrainPlaneEntries * 4 * 3}}, kd::kGrainPlaneEntries,
+                   0, [&] {
                        kd::GrainPlaneBuilder builder;
                        builder.Prepare(block);
                        builder.BuildPlanes(nullptr);
@@ -130,7 +102,7 @@ void Blur(benchmark::State& state) {
         return &v[static_cast<size_t>(y * kWidth * kYccWords)];
     };
     std::vector<const uint16_t*> rows(static_cast<size_t>(2 * r + 1));
-    TimeBesideCopy(state, Look().data(), kPixels * 8, kPixels, [&] {
+    TimeBesideCopy(state, {{Look().data(), kPixels * 8}}, kPixels, 0, [&] {
         for (int64_t y = 0; y < kHeight; ++y) {
             kd::HorizontalBlurRow(LookRow(y), kWidth, weights.data(), r, row(b, y));
         }
@@ -163,7 +135,7 @@ void Grain(benchmark::State& state) {
     const kd::GrainRowSettings settings =
         kd::GrainRowSettingsOf(64, false, {0, 13, 26, 39, 52, 64, 77, 90, 103, 116, 128});
     std::vector<uint8_t> target(static_cast<size_t>(kPixels * 3));
-    TimeBesideCopy(state, Look().data(), kPixels * 8, kPixels, [&] {
+    TimeBesideCopy(state, {{Look().data(), kPixels * 8}}, kPixels, 0, [&] {
         for (int64_t y = 0; y < kHeight; ++y) {
             const int64_t offset = (y & (kd::kGrainPlaneSide - 1)) * kd::kGrainPlaneSide;
             const std::array<const int32_t*, 3> grain = {
@@ -175,20 +147,11 @@ void Grain(benchmark::State& state) {
     });
 }
 
-void Configure(benchmark::internal::Benchmark* b) {
-    b->Arg(0)
-        ->Arg(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true);
-}
-
-BENCHMARK(FilmPlanesDensity0)->Apply(Configure);
-BENCHMARK(FilmPlanesDensity2)->Apply(Configure);
-BENCHMARK(DigitalPlanesDensity1)->Apply(Configure);
-BENCHMARK(Blur)->Apply(Configure);
-BENCHMARK(Grain)->Apply(Configure);
+BENCHMARK(FilmPlanesDensity0)->Apply(qv::bench::BothBuildsFiveTimes);
+BENCHMARK(FilmPlanesDensity2)->Apply(qv::bench::BothBuildsFiveTimes);
+BENCHMARK(DigitalPlanesDensity1)->Apply(qv::bench::BothBuildsFiveTimes);
+BENCHMARK(Blur)->Apply(qv::bench::BothBuildsFiveTimes);
+BENCHMARK(Grain)->Apply(qv::bench::BothBuildsFiveTimes);
 
 }  // namespace
 
