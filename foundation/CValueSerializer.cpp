@@ -1,5 +1,6 @@
 #include "foundation/CValueSerializer.h"
 
+#include <optional>
 #include <string_view>
 
 #include "foundation/RdfNames.h"
@@ -71,17 +72,13 @@ bool ReadListForm(CValueData& value, const CValue& definition, const std::u16str
         return false;
     }
     bool read = false;
-    std::u16string item;
-    for (int32_t index = 1; ReadXmlElement(item, list, qv::rdf::kListPrefix, ItemName(index));
+    RdfSeqReader items(list);
+    for (int32_t index = 1; const std::optional<std::u16string_view> item = items.Item(index);
          ++index) {
-        const size_t comma = item.find(u',');
-        if (comma == std::u16string::npos) {
-            continue;
+        if (const auto pair = items.NumberPair(*item)) {
+            Store(value, definition, pair->first, pair->second);
+            read = true;
         }
-        const std::u16string_view itemText(item);
-        Store(value, definition, ParseRdfNumber(itemText.substr(0, comma)),
-              ParseRdfNumber(itemText.substr(comma + 1)));
-        read = true;
     }
     return read;
 }

@@ -1,10 +1,14 @@
 #include "foundation/RdfText.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "foundation/RdfNames.h"
 
 namespace {
+
+constexpr std::u16string_view kCDataStart = u"<![CDATA[";
+constexpr std::u16string_view kCDataEnd = u"]]>";
 
 void AppendQualifiedName(std::u16string& text, std::u16string_view prefix,
                          std::u16string_view name) {
@@ -109,8 +113,6 @@ bool ReadXmlElement(std::u16string& result, std::u16string_view text, std::u16st
         return false;
     }
     std::u16string_view content = text.substr(start, close - start);
-    constexpr std::u16string_view kCDataStart = u"<![CDATA[";
-    constexpr std::u16string_view kCDataEnd = u"]]>";
     const size_t cdataStart = content.find(kCDataStart);
     const size_t cdataEnd = content.find(kCDataEnd);
     if (cdataStart != std::u16string_view::npos && cdataEnd != std::u16string_view::npos &&
@@ -149,4 +151,146 @@ int32_t ParseRdfNumber(std::u16string_view text) {
         return std::numeric_limits<int32_t>::min();
     }
     return static_cast<int32_t>(number);
+}
+
+namespace {
+
+// "<rdf:_" and "</rdf:_", the start of every item tag.
+std::u16string ItemTagStart(std::u16string_view opening) {
+    std::u16string start(opening);
+    AppendQualifiedName(start, qv::rdf::kListPrefix, u"_");
+    return start;
+}
+
+// The item number written at the start of text as AppendNumber writes a positive number (no
+// sign, no leading zero) and followed by ">", or nothing.
+std::optional<uint32_t> TagNumber(std::u16string_view text) {
+    uint64_t number = 0;
+    size_t at = 0;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
+        number = number * 10 + static_cast<uint64_t>(text[at] - u'0');
+        if (number > uint64_t{std::numeric_limits<int32_t>::max()}) {
+            return std::nullopt;
+        }
+    }
+    if (at == 0 || text[0] == u'0' || at == text.size() || text[at] != u'>') {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(number);
+}
+
+size_t DecimalDigits(uint32_t number) {
+    size_t digits = 1;
+    for (; number >= 10; number /= 10) {
+        ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+RdfSeqReader::RdfSeqReader(std::u16string_view list)
+    : list_(list),
+      tags_(FindTags()),
+      cdataStarts_(Find(kCDataStart)),
+      cdataEnds_(Find(kCDataEnd)),
+      commas_(Find(u",")) {}
+
+std::vector<RdfSeqReader::Tag> RdfSeqReader::FindTags() const {
+    const std::u16string opening = ItemTagStart(u"<");
+    const std::u16string closing = ItemTagStart(u"</");
+    std::vector<Tag> tags;
+    for (size_t at = list_.find(u'<'); at != std::u16string_view::npos;
+         at = list_.find(u'<', at + 1)) {
+        const std::u16string_view rest = list_.substr(at);
+        const bool isClosing = rest.starts_with(closing);
+        if (!isClosing && !rest.starts_with(opening)) {
+            continue;
+        }
+        const std::optional<uint32_t> number =
+            TagNumber(rest.substr(isClosing ? closing.size() : opening.size()));
+        if (number) {
+            tags.push_back({*number, isClosing, at});
+        }
+    }
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
+RdfSeqReader::Occurrences RdfSeqReader::Find(std::u16string_view marker) const {
+    Occurrences occurrences;
+    for (size_t at = list_.find(marker); at != std::u16string_view::npos;
+         at = list_.find(marker, at + 1)) {
+        occurrences.at.push_back(at);
+    }
+    occurrences.numberAfter.resize(occurrences.at.size());
+    return occurrences;
+}
+
+std::optional<size_t> RdfSeqReader::FirstWithin(const Occurrences& occurrences, size_t from,
+                                                size_t length, size_t end) {
+    const auto first = std::lower_bound(occurrences.at.begin(), occurrences.at.end(), from);
+    if (first == occurrences.at.end() || *first + length > end) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(first - occurrences.at.begin());
+}
+
+size_t RdfSeqReader::FirstTag(uint32_t number, bool closing) const {
+    const auto first = std::lower_bound(tags_.begin(), tags_.end(), Tag{number, closing, 0});
+    if (first == tags_.end() || first->number != number || first->closing != closing) {
+        return std::u16string_view::npos;
+    }
+    return first->at;
+}
+
+std::optional<std::u16string_view> RdfSeqReader::Item(int32_t index) const {
+    if (index <= 0) {
+        return std::nullopt;
+    }
+    const auto number = static_cast<uint32_t>(index);
+    const size_t open = FirstTag(number, false);
+    const size_t close = FirstTag(number, true);
+    if (open == std::u16string_view::npos || close == std::u16string_view::npos || close <= open) {
+        return std::nullopt;
+    }
+    // "<rdf:_" number ">": the closing tag cannot start inside it, as it holds one "<" only.
+    const size_t start = open + ItemTagStart(u"<").size() + DecimalDigits(number) + 1;
+    const std::optional<size_t> cdataStart =
+        FirstWithin(cdataStarts_, start, kCDataStart.size(), close);
+    const std::optional<size_t> cdataEnd = FirstWithin(cdataEnds_, start, kCDataEnd.size(), close);
+    if (cdataStart && cdataEnd && cdataStarts_.at[*cdataStart] < cdataEnds_.at[*cdataEnd]) {
+        const size_t inner = cdataStarts_.at[*cdataStart] + kCDataStart.size();
+        return list_.substr(inner, cdataEnds_.at[*cdataEnd] - inner);
+    }
+    return list_.substr(start, close - start);
+}
+
+int32_t RdfSeqReader::NumberAfter(Occurrences& occurrences, size_t index, size_t length) {
+    std::optional<int32_t>& number = occurrences.numberAfter[index];
+    if (!number) {
+        // The number ends at the first character that is no white space, sign or digit; an
+        // item's content always ends at such a character ("<" or "]"), so the number read here
+        // is the one its content alone gives.
+        number = ParseRdfNumber(list_.substr(occurrences.at[index] + length));
+    }
+    return *number;
+}
+
+std::optional<std::pair<int32_t, int32_t>> RdfSeqReader::NumberPair(std::u16string_view content) {
+    const auto start = static_cast<size_t>(content.data() - list_.data());
+    const size_t end = start + content.size();
+    const std::optional<size_t> comma = FirstWithin(commas_, start, 1, end);
+    if (!comma) {
+        return std::nullopt;
+    }
+    // Contents starting right after a CDATA start may share it; any other content starts right
+    // after its own opening tag.
+    const std::optional<size_t> cdata =
+        start >= kCDataStart.size()
+            ? FirstWithin(cdataStarts_, start - kCDataStart.size(), kCDataStart.size(), start)
+            : std::nullopt;
+    const int32_t level = cdata ? NumberAfter(cdataStarts_, *cdata, kCDataStart.size())
+                                : ParseRdfNumber(list_.substr(start, commas_.at[*comma] - start));
+    return std::pair{level, NumberAfter(commas_, *comma, 1)};
 }

@@ -4,8 +4,11 @@
 // when the prefix is empty.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // <rdf:RDF xmlns:rdf="..."> and a line end.
 void WriteRdfRootStart(std::u16string& text);
@@ -31,3 +34,51 @@ bool ReadXmlElement(std::u16string& result, std::u16string_view text, std::u16st
 // Leading white space, an optional sign, then decimal digits up to the first other
 // character; no digits give 0, and numbers beyond 32 bits give the nearest limit.
 int32_t ParseRdfNumber(std::u16string_view text);
+
+// The items "<rdf:_1>", "<rdf:_2>" ... of one rdf:Seq content, indexed in one pass over it so
+// that reading all n items costs time in proportion to the text rather than n searches from
+// its start. Each answer equals the one the element helpers above give for the same list,
+// whatever the text holds (items out of order, nested or overlapping, repeated tags, CDATA).
+// The reader keeps a view of list, which must outlive it.
+class RdfSeqReader {
+public:
+    explicit RdfSeqReader(std::u16string_view list);
+
+    // The content ReadXmlElement(result, list, "rdf", "_" index) would store; nothing where it
+    // would fail.
+    std::optional<std::u16string_view> Item(int32_t index) const;
+    // ParseRdfNumber of the text before the first comma of content and of the text after it;
+    // nothing when content, a view given by Item, holds no comma.
+    std::optional<std::pair<int32_t, int32_t>> NumberPair(std::u16string_view content);
+
+private:
+    // One "<rdf:_n>" or "</rdf:_n>" tag, ordered by number, kind and place.
+    struct Tag {
+        uint32_t number;
+        bool closing;
+        size_t at;
+        auto operator<=>(const Tag&) const = default;
+    };
+    // Where a marker occurs in the list, in ascending order, with the number parsed from the
+    // text that follows each occurrence once it has been needed. Several items can share the
+    // same comma or CDATA section; parsing each place once keeps the reading linear.
+    struct Occurrences {
+        std::vector<size_t> at;
+        std::vector<std::optional<int32_t>> numberAfter;
+    };
+
+    std::vector<Tag> FindTags() const;
+    Occurrences Find(std::u16string_view marker) const;
+    // The first occurrence at or after from whose marker of the given length ends by end, or
+    // none.
+    static std::optional<size_t> FirstWithin(const Occurrences& occurrences, size_t from,
+                                             size_t length, size_t end);
+    size_t FirstTag(uint32_t number, bool closing) const;
+    int32_t NumberAfter(Occurrences& occurrences, size_t index, size_t length);
+
+    std::u16string_view list_;
+    std::vector<Tag> tags_;
+    Occurrences cdataStarts_;
+    Occurrences cdataEnds_;
+    Occurrences commas_;
+};

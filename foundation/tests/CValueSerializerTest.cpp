@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "foundation/FourCC.h"
+#include "foundation/RdfText.h"
 
 namespace {
 
@@ -217,6 +221,120 @@ TEST(CValueSerializer, FailedReadStillResetsTheCurrentLevelAndCollapses) {
     EXPECT_FALSE(ReadInto(value, definition, u"nothing here"));
     EXPECT_EQ(value.currentLevel, -1);
     EXPECT_EQ(value.values, (Levels{{-1, 1}}));
+}
+
+// The list reader indexes the items in one pass. This is the obvious form it replaces: each
+// item searched from the start of the list with the element helper, which takes time in
+// proportion to the number of items times the length of the list.
+// True when an item was read.
+bool ReadItemsOneByOne(const std::u16string& text, Levels& levels, const CValue& definition) {
+    std::u16string list;
+    if (!ReadXmlElement(list, text, u"dms", u"VM_5")) {
+        return false;
+    }
+    std::u16string item;
+    bool read = false;
+    for (int32_t index = 1;; ++index) {
+        std::u16string name = u"_";
+        AppendNumber(name, index);
+        if (!ReadXmlElement(item, list, u"rdf", name)) {
+            break;
+        }
+        const size_t comma = item.find(u',');
+        if (comma == std::u16string::npos) {
+            continue;
+        }
+        const int32_t number =
+            std::clamp(ParseRdfNumber(std::u16string_view(item).substr(comma + 1)), definition.min,
+                       definition.max);
+        levels[ParseRdfNumber(std::u16string_view(item).substr(0, comma))] = number;
+        levels[-1] = number;
+        read = true;
+    }
+    return read;
+}
+
+// Random lists made of the pieces that matter to the reader: item tags (some repeated, out of
+// order, nested, with leading zeros or cut short), CDATA markers, commas, signs, digits,
+// spaces and other text.
+std::u16string RandomList(uint32_t& state) {
+    static const char16_t* const kPieces[] = {
+        u"<rdf:_1>",
+        u"</rdf:_1>",
+        u"<rdf:_2>",
+        u"</rdf:_2>",
+        u"<rdf:_3>",
+        u"</rdf:_3>",
+        u"<rdf:_01>",
+        u"<rdf:_1",
+        u"</rdf:_",
+        u"<![CDATA[",
+        u"]]>",
+        u",",
+        u",",
+        u"-",
+        u"+",
+        u"7",
+        u"12",
+        u"0",
+        u"4294967296",
+        u" ",
+        u"\r\n",
+        u"x",
+        u"<",
+        u">",
+        u"]",
+        u"[",
+        u"<rdf:_1>-2,5</rdf:_1>",
+        u"<rdf:_2>1,60</rdf:_2>",
+        u"<rdf:_3> 4 ,x</rdf:_3>",
+    };
+    constexpr size_t kCount = sizeof(kPieces) / sizeof(kPieces[0]);
+    std::u16string list;
+    state = state * 1103515245u + 12345u;
+    const uint32_t pieces = 1 + (state >> 16) % 24;
+    for (uint32_t i = 0; i < pieces; ++i) {
+        state = state * 1103515245u + 12345u;
+        list += kPieces[(state >> 16) % kCount];
+    }
+    return list;
+}
+
+TEST(CValueSerializer, ListReaderAgreesWithItemByItemSearch) {
+    const CValue definition(5, u"", u"", u"", -50, 50, 0, 1, 100, 0, 2, -1, -1, u"", true);
+    uint32_t state = 2024;
+    int read = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const std::u16string text = u"<dms:VM_5>" + RandomList(state) + u"</dms:VM_5>";
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        CValueData value(5, 9);
+        Levels expected = value.values;
+        const bool expectedFound = ReadItemsOneByOne(text, expected, definition);
+        const bool found = ReadInto(value, definition, text);
+        ASSERT_EQ(value.values, expected);
+        ASSERT_EQ(found, expectedFound);
+        read += found ? 1 : 0;
+    }
+    // The random lists must reach the interesting cases, not only fail at the first item.
+    EXPECT_GT(read, 3000);
+}
+
+// 100,000 levels written by the writer read back whole. Searching every item from the start
+// of the list made this take minutes; indexed once, it is a fraction of a second (the value
+// text benchmark measures it).
+TEST(CValueSerializer, ReadsAHundredThousandLevels) {
+    const CValue definition(5, u"", u"", u"", -1000000, 1000000, 0, 1, 100, 0, 2, -1, -1, u"",
+                            true);
+    CValueData written(5, 0);
+    for (int32_t level = 0; level < 100000; ++level) {
+        written.values[level] = level * 7 - 300000;
+    }
+    const std::u16string text = WriteOf(written);
+    CValueData read(5, 1);
+    EXPECT_TRUE(ReadInto(read, definition, text));
+    Levels expected = written.values;
+    expected[-1] = written.values.rbegin()->second;  // the last item read is also level -1
+    EXPECT_EQ(read.values, expected);
 }
 
 }  // namespace
