@@ -63,3 +63,14 @@ void CValueList::SetRawValue(int64_t key, int32_t value) {
 void CValueList::AssignValues(const CValueList& other) {
     entries = other.entries;
 }
+
+std::vector<int32_t> CValueList::GetKeyInstances(uint16_t lowBits) const {
+    std::vector<int32_t> instances;
+    for (const CValue& entry : entries) {
+        const auto key = static_cast<uint64_t>(entry.key);
+        if ((key & 0xFFFF) == lowBits) {
+            instances.push_back(static_cast<int32_t>((key >> 32) & 0xFFFF));
+        }
+    }
+    return instances;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/CValue.h"
 #include "foundation/TValueList.h"
@@ -32,4 +33,8 @@ public:
     void SetRawValue(int64_t key, int32_t value);
     // Replaces every entry by deep copies of other's entries.
     void AssignValues(const CValueList& other);
+    // The instance numbers (key bits 32..47, unsigned) of every entry whose key ends in the
+    // two characters lowBits (bits 0..15, e.g. 'Sh' of 'vlSh'), in list order. Only the low
+    // 16 bits are compared, so the copies of a key under another prefix count too.
+    std::vector<int32_t> GetKeyInstances(uint16_t lowBits) const;
 };
