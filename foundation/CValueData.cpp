@@ -37,3 +37,16 @@ int32_t CValueData::GetScaledValue(const CValue& definition, bool useCurrentLeve
                              GetValue(useCurrentLevel ? currentLevel : level);
     return static_cast<int32_t>(product / 100);
 }
+
+int32_t CValueData::GetScaledWrappedValue(const CValue& definition, bool subtractHueTurn,
+                                          bool useCurrentLevel, int64_t level) const {
+    // Widened so that a scaled value near the 32-bit limits cannot overflow on the way.
+    int64_t value = GetScaledValue(definition, useCurrentLevel, level);
+    if (subtractHueTurn) {
+        value -= 4608;
+    }
+    if (value < 0) {
+        value += 65535;
+    }
+    return static_cast<int32_t>(value);
+}

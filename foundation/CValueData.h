@@ -32,6 +32,10 @@ public:
     // product is formed wide enough that no factors can overflow before the division; the
     // quotient is then narrowed to 32 bits.
     int32_t GetScaledValue(const CValue& definition, bool useCurrentLevel, int64_t level) const;
+    // GetScaledValue, minus 4608 when subtractHueTurn is set, then plus 65535 when the result
+    // is negative: a hue stored turned by 18 x 256 comes back on the 0..65535 circle.
+    int32_t GetScaledWrappedValue(const CValue& definition, bool subtractHueTurn,
+                                  bool useCurrentLevel, int64_t level) const;
 
     std::map<int64_t, int32_t> values;
     int64_t currentLevel = -1;
