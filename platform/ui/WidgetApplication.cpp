@@ -1,0 +1,36 @@
+#include "platform/ui/WidgetApplication.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace qv::platform {
+
+bool EnsureWidgetApplication() {
+    if (QCoreApplication::instance() == nullptr) {
+        // Read by Qt when the application object is made, never afterwards.
+        setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+        static int argc = 1;
+        static char name[] = "qorvane";
+        static char* argv[] = {name, nullptr};
+        static QApplication application(argc, argv);
+    }
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+ScreenDotsPerInch ReadScreenDotsPerInch() {
+    ScreenDotsPerInch dpi;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return dpi;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        dpi.x = static_cast<float>(screen->logicalDotsPerInchX());
+        dpi.y = static_cast<float>(screen->logicalDotsPerInchY());
+    }
+    return dpi;
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,25 @@
+#pragma once
+// The application object of a program that shows windows, and what it tells about the
+// screen. Windows, canvases with text, fonts and images need it; it must exist before
+// anything uses platform/loop, which then runs on the thread that made it.
+//
+// Qt's own high-DPI scaling is turned off before the application object is made, so every
+// size this layer deals in is in device pixels, as the system's window calls were; the
+// control library applies its own 96-DPI units and display scale on top.
+
+namespace qv::platform {
+
+// Makes the widget application when no application object exists yet (it lives until the
+// program ends); the calling thread becomes the UI thread. True when a widget application
+// exists afterwards and the calling thread is its thread. False when a headless application
+// object was made first, or another thread made the application.
+bool EnsureWidgetApplication();
+
+// The screen's logical dots per inch, horizontally and vertically (96 when no screen).
+struct ScreenDotsPerInch {
+    float x = 96.0f;
+    float y = 96.0f;
+};
+ScreenDotsPerInch ReadScreenDotsPerInch();
+
+}  // namespace qv::platform
