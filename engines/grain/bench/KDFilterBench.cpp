@@ -3,7 +3,7 @@
 // runs KDFilterRunSync and writes the result.
 //
 //   qv_engine_grain_bench_KDFilterBench [--input=PHOTO] [--look=LOOK.xml] [--output=FILE]
-//                                       [benchmark flags]
+//                                       [--repetitions=N] [benchmark flags]
 //
 // Without --input the photo is a test photo scaled up to 6000 x 4000 (24 megapixels); a
 // given photo is used at its own size. The look file is UTF-8, or UTF-16 with its byte
@@ -11,12 +11,15 @@
 // automatic resolution and blur, some toning) applies. --output writes the result of the
 // photo's own depth.
 //
-// The photo runs in 8 and in 16 bits. Each iteration times the run (KDFilterPrepare is done
-// once per photo beforehand) and a plain copy of the same image on as many threads as the
-// engine's kernels use. Counters: MP/s of the run; copy_MP/s; copy_x, the run's time over
-// the copy's. The summary gives the medians of five repetitions with the goals: the run
-// within 4 x of the copy, and 16 bits no slower per megapixel than 2 x 8 bits; and the
-// time of the stages, taken from the run's progress reports.
+// FullRun: the photo in 8 and in 16 bits, each repetition on a new engine (so the grain
+// planes are built in every run). PreviewRun: the 8-bit photo scaled to the preview's
+// 2560 x 1707 on one engine that has run once before with the same look, as preview
+// re-renders do (the grain planes are kept). Each iteration times the run (KDFilterPrepare
+// is done once per engine beforehand) and a plain copy of the same image on as many threads
+// as the engine's kernels use. Counters: MP/s of the run; copy_MP/s; copy_x, the run's time
+// over the copy's. The summary gives the medians of the repetitions (5 unless
+// --repetitions says) with the goals, and the time of the stages, taken from the run's
+// progress reports.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -51,9 +55,14 @@ namespace {
 
 using qv::filter::xImage;
 using Clock = std::chrono::steady_clock;
+using namespace qv::filter;
+using namespace qv::filter::processor::kd;
 
 constexpr uint32_t kBenchWidth = 6000;
 constexpr uint32_t kBenchHeight = 4000;
+// The size of a preview render on a large screen: a 6000 x 4000 photo fitted into 2560 wide.
+constexpr uint32_t kPreviewWidth = 2560;
+constexpr uint32_t kPreviewHeight = 1707;
 
 // Luminance and colour grain, the automatic resolution for 35 mm film (and with it the image
 // blur), a little more saturation, warm highlights and cool shadows.
@@ -70,9 +79,10 @@ struct Options {
     std::string input;
     std::string look;
     std::string output;
+    std::string repetitions;
 };
 
-// The program's photo: interleaved rows as decoded, or scaled up.
+// A photo as interleaved rows.
 struct Photo {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -81,14 +91,22 @@ struct Photo {
     std::vector<uint8_t> pixels;
 };
 
+enum class RunKind { kFull, kPreview };
+
+// The medians the summary prints are taken over the repetitions of each kind and depth.
+struct RunTimes {
+    std::vector<std::pair<double, double>> seconds;  // (run, copy)
+    // Seconds of the stages of each run: up to the grain stage (parameters and tables), the
+    // grain planes, and the filter stage with the scratch images.
+    std::vector<std::array<double, 3>> stages;
+};
+
 Options g_options;
-Photo g_photo;
+Photo g_photo;    // the full-size photo
+Photo g_preview;  // the 8-bit photo at the preview's size; empty when there is none
 std::u16string g_lookText;
 qv::parallel::x_device* g_device = nullptr;
-std::map<int, std::vector<std::pair<double, double>>> g_seconds;  // bits -> (run, copy)
-// bits -> seconds of the stages of each run: up to the grain stage (parameters and tables),
-// the grain planes, and the filter stage with the scratch images.
-std::map<int, std::vector<std::array<double, 3>>> g_stageSeconds;
+std::map<std::pair<RunKind, int>, RunTimes> g_times;  // (kind, bits) -> times
 
 // The times between the reports of one run that start the grain and the filter stage.
 class StageClock {
@@ -121,25 +139,24 @@ bool TakeOption(const char* arg, const char* name, std::string& value) {
     return true;
 }
 
-// Bilinear enlargement of 8-bit interleaved rows, in 1/65536 steps.
-std::vector<uint8_t> ScaleUp(const qv::platform::DecodedImage& in, uint32_t width,
-                             uint32_t height) {
-    const int ch = in.channels;
+// Bilinear resampling of 8-bit interleaved rows, in 1/65536 steps.
+std::vector<uint8_t> Resize(const uint8_t* pixels, uint64_t rowBytes, uint32_t inWidth,
+                            uint32_t inHeight, int ch, uint32_t width, uint32_t height) {
     std::vector<uint8_t> out(size_t{width} * height * ch);
-    const uint64_t stepX = (uint64_t{in.width - 1} << 16) / std::max(width - 1, 1u);
-    const uint64_t stepY = (uint64_t{in.height - 1} << 16) / std::max(height - 1, 1u);
+    const uint64_t stepX = (uint64_t{inWidth - 1} << 16) / std::max(width - 1, 1u);
+    const uint64_t stepY = (uint64_t{inHeight - 1} << 16) / std::max(height - 1, 1u);
     for (uint32_t y = 0; y < height; ++y) {
         const uint64_t sy = y * stepY;
         const uint32_t y0 = static_cast<uint32_t>(sy >> 16);
-        const uint32_t y1 = std::min(y0 + 1, in.height - 1);
+        const uint32_t y1 = std::min(y0 + 1, inHeight - 1);
         const uint64_t fy = sy & 0xFFFF;
-        const uint8_t* r0 = in.pixels.data() + size_t{y0} * in.rowBytes;
-        const uint8_t* r1 = in.pixels.data() + size_t{y1} * in.rowBytes;
+        const uint8_t* r0 = pixels + size_t{y0} * rowBytes;
+        const uint8_t* r1 = pixels + size_t{y1} * rowBytes;
         uint8_t* o = out.data() + size_t{y} * width * ch;
         for (uint32_t x = 0; x < width; ++x) {
             const uint64_t sx = x * stepX;
             const uint32_t x0 = static_cast<uint32_t>(sx >> 16);
-            const uint32_t x1 = std::min(x0 + 1, in.width - 1);
+            const uint32_t x1 = std::min(x0 + 1, inWidth - 1);
             const uint64_t fx = sx & 0xFFFF;
             for (int c = 0; c < ch; ++c) {
                 const uint64_t top = r0[x0 * ch + c] * (65536 - fx) + r0[x1 * ch + c] * fx;
@@ -151,12 +168,22 @@ std::vector<uint8_t> ScaleUp(const qv::platform::DecodedImage& in, uint32_t widt
     return out;
 }
 
+Photo Resized(const qv::platform::DecodedImage& in, uint32_t width, uint32_t height) {
+    Photo photo;
+    photo.width = width;
+    photo.height = height;
+    photo.channels = in.channels;
+    photo.pixels =
+        Resize(in.pixels.data(), in.rowBytes, in.width, in.height, in.channels, width, height);
+    return photo;
+}
+
 std::string PhotoPath() {
     return g_options.input.empty() ? std::string(QV_TESTDATA_DIR) + "/astronaut.png"
                                    : g_options.input;
 }
 
-bool LoadPhoto(Photo& photo) {
+bool LoadPhotos() {
     const std::string path = PhotoPath();
     qv::platform::DecodedImage decoded;
     const qv::platform::ImageFileStatus status = qv::platform::DecodeImageFile(path, decoded);
@@ -168,21 +195,22 @@ bool LoadPhoto(Photo& photo) {
         std::fprintf(stderr, "%s: grey with alpha is not an engine layout\n", path.c_str());
         return false;
     }
-    photo.channels = decoded.channels;
-    photo.bits = decoded.bitsPerChannel;
+    if (decoded.bitsPerChannel == 8) {
+        g_preview = Resized(decoded, kPreviewWidth, kPreviewHeight);
+    }
     if (!g_options.input.empty()) {
-        photo.width = decoded.width;
-        photo.height = decoded.height;
-        photo.pixels = std::move(decoded.pixels);
+        g_photo.width = decoded.width;
+        g_photo.height = decoded.height;
+        g_photo.channels = decoded.channels;
+        g_photo.bits = decoded.bitsPerChannel;
+        g_photo.pixels = std::move(decoded.pixels);
         return true;
     }
     if (decoded.bitsPerChannel != 8) {
         std::fprintf(stderr, "%s: the test photo is expected in 8 bits\n", path.c_str());
         return false;
     }
-    photo.width = kBenchWidth;
-    photo.height = kBenchHeight;
-    photo.pixels = ScaleUp(decoded, kBenchWidth, kBenchHeight);
+    g_photo = Resized(decoded, kBenchWidth, kBenchHeight);
     return true;
 }
 
@@ -222,33 +250,34 @@ int32_t TargetFormat(int channels, int bits) {
     return SourceFormat(channels == 1 ? 3 : channels, bits);
 }
 
-// One contiguous block of packed rows, filled from the photo at the wanted depth.
-std::unique_ptr<xImage> NewEngineImage(int32_t format, uint32_t channels, int bits,
-                                       const Photo* content) {
-    const uint64_t rowBytes = uint64_t{g_photo.width} * channels * (bits / 8);
+// One contiguous block of packed rows of the photo's size, filled from the photo at the
+// wanted depth when `fill` is set.
+std::unique_ptr<xImage> NewEngineImage(const Photo& photo, int32_t format, uint32_t channels,
+                                       int bits, bool fill) {
+    const uint64_t rowBytes = uint64_t{photo.width} * channels * (bits / 8);
     std::unique_ptr<xImage> image(qv::filter::xImageBuilder()
                                       .SetDevice(g_device)
-                                      .SetWidth(g_photo.width)
-                                      .SetHeight(g_photo.height)
+                                      .SetWidth(photo.width)
+                                      .SetHeight(photo.height)
                                       .SetRowBytes(rowBytes)
                                       .SetFormat(format)
-                                      .SetRowsPerChunk(static_cast<int32_t>(g_photo.height))
+                                      .SetRowsPerChunk(static_cast<int32_t>(photo.height))
                                       .SetContiguous(true)
                                       .Build());
-    if (image == nullptr || content == nullptr) {
+    if (image == nullptr || !fill) {
         return image;
     }
     uint8_t* data = image->GetBuffer()->GetData();
-    const size_t samples = content->pixels.size() / (content->bits / 8);
-    if (bits == content->bits) {
-        std::memcpy(data, content->pixels.data(), content->pixels.size());
+    const size_t samples = photo.pixels.size() / (photo.bits / 8);
+    if (bits == photo.bits) {
+        std::memcpy(data, photo.pixels.data(), photo.pixels.size());
     } else if (bits == 16) {
         auto* out = reinterpret_cast<uint16_t*>(data);
         for (size_t i = 0; i < samples; ++i) {
-            out[i] = static_cast<uint16_t>(content->pixels[i] * 257);
+            out[i] = static_cast<uint16_t>(photo.pixels[i] * 257);
         }
     } else {
-        const auto* in = reinterpret_cast<const uint16_t*>(content->pixels.data());
+        const auto* in = reinterpret_cast<const uint16_t*>(photo.pixels.data());
         for (size_t i = 0; i < samples; ++i) {
             data[i] = static_cast<uint8_t>(in[i] >> 8);
         }
@@ -282,6 +311,10 @@ void ApplyLook(KDFilterObject* handle) {
     }
 }
 
+uint32_t KernelThreads() {
+    return std::max(2u, g_device->GetWorkerCount());
+}
+
 // Copies source into target row by row on `threads` threads, as a kernel run splits rows.
 void ParallelCopy(const xImage& source, xImage& target, uint32_t threads) {
     const uint8_t* in = source.GetBuffer()->GetData();
@@ -301,109 +334,181 @@ void ParallelCopy(const xImage& source, xImage& target, uint32_t threads) {
     }
 }
 
-void FullRun(benchmark::State& state) {
-    const int bits = static_cast<int>(state.range(0));
-    const auto channels = static_cast<uint32_t>(g_photo.channels);
-    std::unique_ptr<xImage> source =
-        NewEngineImage(SourceFormat(g_photo.channels, bits), channels, bits, &g_photo);
-    const uint32_t targetChannels = g_photo.channels == 1 ? 3 : g_photo.channels;
-    std::unique_ptr<xImage> target =
-        NewEngineImage(TargetFormat(g_photo.channels, bits), targetChannels, bits, nullptr);
-    std::unique_ptr<xImage> copy =
-        NewEngineImage(SourceFormat(g_photo.channels, bits), channels, bits, nullptr);
-    KDFilterObject* handle = KDFilterCreate();
-    if (source == nullptr || target == nullptr || copy == nullptr || handle == nullptr) {
-        state.SkipWithError("cannot make the engine or its images");
-        return;
+// An engine on a photo at one depth with the look set and prepared, and an image to copy
+// the source into.
+class Engine {
+public:
+    Engine(const Photo& photo, int bits) {
+        const auto channels = static_cast<uint32_t>(photo.channels);
+        const int32_t format = SourceFormat(photo.channels, bits);
+        source_ = NewEngineImage(photo, format, channels, bits, true);
+        copy_ = NewEngineImage(photo, format, channels, bits, false);
+        const uint32_t targetChannels = photo.channels == 1 ? 3 : channels;
+        target_ =
+            NewEngineImage(photo, TargetFormat(photo.channels, bits), targetChannels, bits, false);
+        handle_ = KDFilterCreate();
+        if (source_ == nullptr || target_ == nullptr || copy_ == nullptr || handle_ == nullptr) {
+            error_ = "cannot make the engine or its images";
+            return;
+        }
+        KDFilterImage* s = KDFilterCreateImage(source_.get());
+        KDFilterImage* t = KDFilterCreateImage(target_.get());
+        KDFilterSetSource(handle_, s);
+        KDFilterSetTarget(handle_, t);
+        KDFilterReleaseImage(&s);
+        KDFilterReleaseImage(&t);
+        ApplyLook(handle_);
+        if (!KDFilterPrepare(handle_)) {
+            error_ = "preparation failed";
+        }
     }
-    KDFilterImage* s = KDFilterCreateImage(source.get());
-    KDFilterImage* t = KDFilterCreateImage(target.get());
-    KDFilterSetSource(handle, s);
-    KDFilterSetTarget(handle, t);
-    KDFilterReleaseImage(&s);
-    KDFilterReleaseImage(&t);
-    ApplyLook(handle);
-    if (!KDFilterPrepare(handle)) {
-        state.SkipWithError("preparation failed");
-        KDFilterDestroy(&handle);
-        return;
-    }
-    const uint32_t threads = std::max(2u, g_device->GetWorkerCount());
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine() { KDFilterDestroy(&handle_); }
+
+    // Empty when the engine can run.
+    const char* Error() const { return error_; }
+    bool Run(const KDProgressCallback& progress) { return KDFilterRunSync(handle_, progress); }
+    void Copy() { ParallelCopy(*source_, *copy_, KernelThreads()); }
+    const xImage& Target() const { return *target_; }
+
+private:
+    std::unique_ptr<xImage> source_;
+    std::unique_ptr<xImage> target_;
+    std::unique_ptr<xImage> copy_;
+    KDFilterObject* handle_ = nullptr;
+    const char* error_ = "";
+};
+
+// Times the engine's runs beside copies of its source; false when a run fails.
+bool TimeRuns(benchmark::State& state, Engine& engine, const Photo& photo, RunTimes& times) {
     double runSeconds = 0;
     double copySeconds = 0;
     for (auto _ : state) {
         StageClock stages;
         const auto t0 = Clock::now();
-        const bool ok = KDFilterRunSync(handle, stages.Callback());
+        const bool ok = engine.Run(stages.Callback());
         const auto t1 = Clock::now();
-        ParallelCopy(*source, *copy, threads);
+        engine.Copy();
         const auto t2 = Clock::now();
         if (!ok) {
             state.SkipWithError("the run failed");
-            break;
+            return false;
         }
-        g_stageSeconds[bits].push_back(stages.Seconds(t0));
+        times.stages.push_back(stages.Seconds(t0));
         runSeconds += std::chrono::duration<double>(t1 - t0).count();
         copySeconds += std::chrono::duration<double>(t2 - t1).count();
     }
-    const double megapixels = double(g_photo.width) * g_photo.height / 1e6;
+    const double megapixels = double(photo.width) * photo.height / 1e6;
     const double iterations = static_cast<double>(state.iterations());
     if (runSeconds > 0 && copySeconds > 0) {
         state.counters["MP/s"] = megapixels * iterations / runSeconds;
         state.counters["copy_MP/s"] = megapixels * iterations / copySeconds;
         state.counters["copy_x"] = runSeconds / copySeconds;
-        g_seconds[bits].emplace_back(runSeconds / iterations, copySeconds / iterations);
+        times.seconds.emplace_back(runSeconds / iterations, copySeconds / iterations);
+    }
+    return true;
+}
+
+void FullRun(benchmark::State& state) {
+    const int bits = static_cast<int>(state.range(0));
+    Engine engine(g_photo, bits);
+    if (*engine.Error() != '\0') {
+        state.SkipWithError(engine.Error());
+        return;
+    }
+    if (!TimeRuns(state, engine, g_photo, g_times[{RunKind::kFull, bits}])) {
+        return;
     }
     static bool written = false;
     if (!g_options.output.empty() && bits == g_photo.bits && !written) {
-        written = WriteResult(*target, bits);
+        written = WriteResult(engine.Target(), bits);
     }
-    KDFilterDestroy(&handle);
 }
 
-BENCHMARK(FullRun)
-    ->Arg(8)
-    ->Arg(16)
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void PreviewRun(benchmark::State& state) {
+    if (g_preview.pixels.empty()) {
+        state.SkipWithError("no 8-bit photo to scale to the preview's size");
+        return;
+    }
+    Engine engine(g_preview, 8);
+    // The first render builds the grain planes; the re-renders that follow keep them.
+    if (*engine.Error() != '\0' || !engine.Run({})) {
+        state.SkipWithError(*engine.Error() != '\0' ? engine.Error() : "the first run failed");
+        return;
+    }
+    TimeRuns(state, engine, g_preview, g_times[{RunKind::kPreview, 8}]);
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// The medians of one kind and depth; the goal in milliseconds (0: none).
+void PrintTimes(const char* kind, const Photo& photo, int bits, const RunTimes& times,
+                double goalMs) {
+    std::vector<double> run, copy, ratio;
+    for (const auto& [r, c] : times.seconds) {
+        run.push_back(r);
+        copy.push_back(c);
+        ratio.push_back(r / c);
+    }
+    std::array<std::vector<double>, 3> stages;
+    for (const std::array<double, 3>& one : times.stages) {
+        for (size_t k = 0; k < stages.size(); ++k) {
+            stages[k].push_back(one[k]);
+        }
+    }
+    const double megapixels = double(photo.width) * photo.height / 1e6;
+    std::printf("%s %u x %u %d-bit: run %.1f ms", kind, photo.width, photo.height, bits,
+                Median(run) * 1e3);
+    if (goalMs > 0) {
+        std::printf(" (goal %.0f ms)", goalMs);
+    }
+    std::printf(", %.1f MP/s; plain copy on %u threads %.1f ms; run / copy %.2f\n",
+                megapixels / Median(run), KernelThreads(), Median(copy) * 1e3, Median(ratio));
+    std::printf(
+        "       stages: parameters and tables %.0f ms, grain planes %.0f ms, filter %.0f ms\n",
+        Median(stages[0]) * 1e3, Median(stages[1]) * 1e3, Median(stages[2]) * 1e3);
+}
+
 void PrintSummary() {
-    const double megapixels = double(g_photo.width) * g_photo.height / 1e6;
+    // The goals hold for the test photo at 24 megapixels.
+    const bool testPhoto = g_options.input.empty();
     std::map<int, double> runPerMegapixel;
-    for (const auto& [bits, times] : g_seconds) {
-        std::vector<double> run, copy, ratio;
-        for (const auto& [r, c] : times) {
+    for (const auto& [key, times] : g_times) {
+        const auto [kind, bits] = key;
+        if (times.seconds.empty()) {
+            continue;
+        }
+        if (kind == RunKind::kPreview) {
+            PrintTimes("preview, planes kept,", g_preview, bits, times, 40);
+            continue;
+        }
+        const double goal = testPhoto ? (bits == 8 ? 300 : 450) : 0;
+        PrintTimes("full run", g_photo, bits, times, goal);
+        std::vector<double> run;
+        for (const auto& [r, c] : times.seconds) {
             run.push_back(r);
-            copy.push_back(c);
-            ratio.push_back(r / c);
         }
-        runPerMegapixel[bits] = Median(run) / megapixels;
-        std::array<std::vector<double>, 3> stages;
-        for (const std::array<double, 3>& run : g_stageSeconds[bits]) {
-            for (size_t k = 0; k < stages.size(); ++k) {
-                stages[k].push_back(run[k]);
-            }
-        }
-        std::printf(
-            "%2d-bit %.1f MP: run %.1f MP/s, plain copy on %u threads %.1f MP/s, run / copy %.2f "
-            "(goal 4)\n",
-            bits, megapixels, megapixels / Median(run), std::max(2u, g_device->GetWorkerCount()),
-            megapixels / Median(copy), Median(ratio));
-        std::printf(
-            "       stages: parameters and tables %.0f ms, grain planes %.0f ms, filter %.0f ms\n",
-            Median(stages[0]) * 1e3, Median(stages[1]) * 1e3, Median(stages[2]) * 1e3);
+        runPerMegapixel[bits] = Median(run) / (double(g_photo.width) * g_photo.height / 1e6);
     }
     if (runPerMegapixel.count(8) != 0 && runPerMegapixel.count(16) != 0) {
         std::printf("16-bit time per megapixel / 8-bit: %.2f (goal 2)\n",
                     runPerMegapixel[16] / runPerMegapixel[8]);
+    }
+}
+
+void RegisterRuns(int repetitions) {
+    for (benchmark::internal::Benchmark* b :
+         {benchmark::RegisterBenchmark("FullRun", FullRun)->Arg(8)->Arg(16),
+          benchmark::RegisterBenchmark("PreviewRun", PreviewRun)->Arg(8)}) {
+        b->Iterations(1)
+            ->Repetitions(repetitions)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 
@@ -415,7 +520,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (!TakeOption(argv[i], "--input=", g_options.input) &&
             !TakeOption(argv[i], "--look=", g_options.look) &&
-            !TakeOption(argv[i], "--output=", g_options.output)) {
+            !TakeOption(argv[i], "--output=", g_options.output) &&
+            !TakeOption(argv[i], "--repetitions=", g_options.repetitions)) {
             argv[kept++] = argv[i];
         }
     }
@@ -423,15 +529,22 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    const int repetitions =
+        g_options.repetitions.empty() ? 5 : std::atoi(g_options.repetitions.c_str());
+    if (repetitions < 1) {
+        std::fprintf(stderr, "--repetitions wants a count of 1 or more\n");
+        return 1;
+    }
     if (g_options.input.empty() && !std::filesystem::exists(PhotoPath())) {
         std::printf("%s is missing: nothing to time\n", PhotoPath().c_str());
         return 0;
     }
-    g_device = CreateFilterDevice(u"VLLR", qv::filter::BuildCPU_VLKernels);
-    if (g_device == nullptr || !LoadPhoto(g_photo) || !LoadLook()) {
+    g_device = CreateFilterDevice(u"VLLR", BuildCPU_VLKernels);
+    if (g_device == nullptr || !LoadPhotos() || !LoadLook()) {
         return 1;
     }
     GetObjectRegistry().SetDevice(g_device);
+    RegisterRuns(repetitions);
     benchmark::RunSpecifiedBenchmarks();
     PrintSummary();
     benchmark::Shutdown();
