@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compute/GenericKernels.h"
+#include "compute/NamedBuffers.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/ScaleKernels.h"
 #include "compute/xBuffer.h"
@@ -14,6 +15,7 @@ namespace qv::filter::common {
 namespace {
 
 constexpr int32_t kYccSpaceBit = 0x2000;
+constexpr int32_t kScratchFormat = 16406;
 
 // Which halving kernels read a source format.
 enum class Reduction { kNone, kRgb8, kRgb16, kYcc };
@@ -125,6 +127,41 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
         source->SetOwnerPyramid(pyramid);
     }
     return ran;
+}
+
+bool BuildPyramidFromLevels(CVLPyramid* pyramid, const CValueList* values, const CVLPyramid* source,
+                            int32_t levelCount) {
+    const CVLPyramidLevel* base = source != nullptr ? source->GetLevel(0) : nullptr;
+    if (pyramid == nullptr || base == nullptr || base->GetDevice() == nullptr || levelCount < 2) {
+        return false;
+    }
+    pyramid->Clear();
+    for (int32_t n = 0; n < levelCount; ++n) {
+        const CVLPyramidLevel* from = source->GetLevel(n);
+        auto level = std::make_unique<CVLPyramidLevel>(base->GetDevice());
+        if (from == nullptr || !level->ShareFrom(from)) {
+            pyramid->Clear();
+            return false;
+        }
+        level->GetRecords16() = from->GetRecords16();
+        level->GetRecords24() = from->GetRecords24();
+        Attach(pyramid, std::move(level), n);
+    }
+    for (size_t k = 0; k < pyramid->GetLevelCount(); ++k) {
+        if (!pyramid->GetLevel(k)->AllocateScratchImages(values)) {
+            pyramid->Clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+xImage* AcquirePyramidScratch(const xImage* source) {
+    if (source == nullptr) {
+        return nullptr;
+    }
+    return AcquireNamedBuffer(&GetObjectRegistry(), std::u16string(kPyramidScratchName),
+                              source->GetWidth(), source->GetHeight(), kScratchFormat, true);
 }
 
 void LaunchLevelScaleDown(qv::parallel::xKernel* kernel, const xImage* source,

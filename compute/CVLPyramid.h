@@ -61,6 +61,20 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
                   xImage* source, int32_t levelCount, int32_t levelFormat, bool allocateScratch,
                   const qv::parallel::CancelByte* cancel);
 
+// Rebuilds pyramid over the levels of source: new level n (n < levelCount) shares source
+// level n's pixels (so source must outlive pyramid), copies its two record lists and takes
+// level number n; then every level gets its own scratch images. False, leaving pyramid as it
+// was, without a pyramid, without a source whose level 0 has a device, or for a level count
+// below 2; false with pyramid emptied for a source with fewer than levelCount levels or a
+// level or scratch image that cannot be made.
+bool BuildPyramidFromLevels(CVLPyramid* pyramid, const CValueList* values, const CVLPyramid* source,
+                            int32_t levelCount);
+
+// The halving scratch for a pyramid of source: the registry's image kPyramidScratchName at
+// the source's size in format 16406 (four 32-bit sums a pixel), as a temporary entry. Null
+// for a null source or when no usable image can be had.
+xImage* AcquirePyramidScratch(const xImage* source);
+
 // Queues the two halving launches that make destination from source (both over the
 // source's height): the 8-bit or 16-bit RGB pair converts to working pixels on the way,
 // the YCC pair averages working pixels; grey sources are read as R = G = B. Nothing is

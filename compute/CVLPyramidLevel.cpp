@@ -1,5 +1,6 @@
 #include "compute/CVLPyramidLevel.h"
 
+#include "compute/CVLPyramid.h"
 #include "compute/YccPixel.h"
 
 namespace qv::filter::common {
@@ -15,11 +16,20 @@ CVLPyramidLevel::~CVLPyramidLevel() {
 
 std::unique_ptr<xImage> CVLPyramidLevel::NewScratch() const {
     auto image = std::make_unique<xImage>(GetDevice());
+    image->SetContiguous(true);
     if (!image->Allocate(GetWidth(), GetHeight(), generic::kYccFormat, GetWidth() * 8, nullptr,
                          true, false, 32, true, false)) {
         return nullptr;
     }
     return image;
+}
+
+CVLPyramidLevel* CVLPyramidLevel::GetNextLevel() const {
+    const CVLPyramid* owner = GetOwnerPyramid();
+    if (owner == nullptr || GetLevelIndex() < 0) {
+        return nullptr;
+    }
+    return owner->GetLevel(static_cast<size_t>(GetLevelIndex()) + 1);
 }
 
 bool CVLPyramidLevel::AllocateScratchImages(const CValueList* /*values*/) {

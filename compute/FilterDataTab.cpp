@@ -60,6 +60,43 @@ bool FilterDataTab::Post(ProgressCallback progress, CompletionCallback completio
     return true;
 }
 
+bool FilterDataTab::RunAsync(ProgressCallback progress, CompletionCallback completion) {
+    AsynchronousRunStarted();
+    auto done = [this, completion = std::move(completion)](bool result) {
+        AsynchronousRunEnded();
+        if (completion) {
+            completion(result);
+        }
+    };
+    // A refused post destroys the callbacks uncalled, so the run it counted ends here.
+    if (!Post(std::move(progress), std::move(done), true)) {
+        AsynchronousRunEnded();
+        return false;
+    }
+    return true;
+}
+
+bool FilterDataTab::RunSync(ProgressCallback progress) {
+    // Written on the worker; Post joins the worker before this is read.
+    bool result = false;
+    const bool posted = Post(
+        std::move(progress), [&result](bool finished) { result = finished; }, false);
+    return posted && result;
+}
+
+void FilterDataTab::AsynchronousRunStarted() {
+    const std::lock_guard lock(runsLock_);
+    ++runsInFlight_;
+    running_.exchange(1);
+}
+
+void FilterDataTab::AsynchronousRunEnded() {
+    const std::lock_guard lock(runsLock_);
+    if (--runsInFlight_ == 0) {
+        running_.exchange(0);
+    }
+}
+
 void FilterDataTab::SetValue(int64_t id, int32_t value) {
     if (values_ != nullptr) {
         values_->SetLevelValue(-1, id, value);

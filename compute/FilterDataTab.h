@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "compute/FilterDataTabBase.h"
 #include "compute/KernelRegistry.h"
@@ -57,6 +58,14 @@ public:
     // every worker ended (the run's own answer goes to the completion callback). False,
     // calling neither callback, when the tab has no values or no queue.
     bool Post(ProgressCallback progress, CompletionCallback completion, bool asynchronous);
+    // An asynchronous run: Post with the running flag held at 1 from this call until the
+    // completion of the last asynchronous run still in flight (a newer run replacing an older
+    // one keeps it up), cleared before the completion callback of that last run is called.
+    // False, calling neither callback, when Post refuses.
+    bool RunAsync(ProgressCallback progress, CompletionCallback completion);
+    // A synchronous run: returns after the run with its own result, false also when it could
+    // not be posted or was cancelled. The running flag is not touched.
+    bool RunSync(ProgressCallback progress);
     // Sets parameter id at the default level -1 when the value lies within its range.
     void SetValue(int64_t id, int32_t value);
     // Cancels the queued jobs and joins every worker before it returns.
@@ -70,8 +79,7 @@ public:
     const std::shared_ptr<xImage>& GetTarget() const { return target_; }
     void SetTarget(std::shared_ptr<xImage> target) { target_ = std::move(target); }
     const std::shared_ptr<common::CVLPyramid>& GetPyramid() const { return pyramid_; }
-    // 1 from the start of an asynchronous run until its completion callback; changed only
-    // with atomic exchanges.
+    // 1 while asynchronous runs are in flight (RunAsync); changed only with atomic exchanges.
     std::atomic<uint8_t>& GetRunning() { return running_; }
 
 protected:
@@ -83,8 +91,13 @@ protected:
     qv::parallel::xKernel* kernel_ = nullptr;   // owned, made on device_
 
 private:
+    void AsynchronousRunStarted();
+    void AsynchronousRunEnded();
+
     KernelRegistrar registrar_;
     std::atomic<uint8_t> running_{0};
+    std::mutex runsLock_;  // guards runsInFlight_ and the running flag's changes
+    int32_t runsInFlight_ = 0;
     std::unique_ptr<helper::filter_queue> handler_;
     std::unique_ptr<qo::queue::params_queue> queue_;
     std::unique_ptr<QueueRunner> runner_;

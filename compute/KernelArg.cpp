@@ -27,4 +27,11 @@ void* KernelArg::Data() const {
     return bytes.get();
 }
 
+RowPosition KernelArg::LocateRow(int32_t y) const {
+    if (buffer != nullptr) {
+        return buffer->LocateRow(y);
+    }
+    return {0, static_cast<uint64_t>(static_cast<int64_t>(y)), static_cast<uint8_t*>(Data())};
+}
+
 }  // namespace qv::parallel

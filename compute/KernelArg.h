@@ -32,6 +32,10 @@ struct KernelArg {
     ChunkInfo GetChunkInfo(int32_t y) const {
         return buffer != nullptr ? buffer->GetChunkInfo(y) : ChunkInfo{};
     }
+    // Where row y lies: for a buffer argument the buffer's {rows of the chunk holding y, y
+    // within it, the chunk's data} (null data for a buffer without chunks); for any other
+    // argument {0, y, Data()}, the row unchanged in the plain block. Callers test the data.
+    RowPosition LocateRow(int32_t y) const;
 
     std::shared_ptr<uint8_t[]> bytes;
     xBuffer* buffer = nullptr;  // not owned

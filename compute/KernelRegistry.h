@@ -1,8 +1,9 @@
 #pragma once
-// Kernel sets and the devices that carry them. Each engine has its own registry function
-// (the film-grain engine's qv::filter::BuildCPU_VLKernels, for one): it writes its kernel
-// set into a CPU device's table with RegisterKernels and is handed to CreateFilterDevice,
-// which makes the engine's devices.
+// Kernel sets and the devices that carry them. Each engine has its own registry function,
+// in the engine's own namespace so that one program can link every engine (the film-grain
+// engine's qv::filter::processor::kd::BuildCPU_VLKernels, for one): it writes its kernel set
+// into a CPU device's table with RegisterKernels and is handed to CreateFilterDevice, which
+// makes the engine's devices.
 
 #include <span>
 #include <string_view>

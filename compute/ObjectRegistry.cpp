@@ -15,6 +15,7 @@ void ObjectRegistry::ReleaseAll() {
     std::lock_guard lock(mutex_);
     objects_.clear();
     values_.clear();
+    signatures_.clear();
 }
 
 ObjectRegistry& GetObjectRegistry() {

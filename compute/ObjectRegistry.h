@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide registry of named engine objects: scratch images that outlive one run
 // (their size follows the source, so they are reused from run to run) and named parameter
-// records. The registry owns what it holds and deletes it through the object's virtual
+// records, and the parameter signatures of the images kept between runs (the values each was
+// computed from). The registry owns what it holds and deletes it through the object's virtual
 // destructor. The product's function object sets the device on which new named images are
 // made, and empties the registry when the images of a document are released.
 //
@@ -11,6 +12,7 @@
 // every character count, a NUL character included.
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +37,9 @@ public:
     };
     using ObjectMap = std::map<std::u16string, Entry>;
     using ValueMap = std::map<std::u16string, CValue>;
+    // Parameter key -> value, compared pair by pair in key order.
+    using ParameterSignature = std::map<int64_t, int32_t>;
+    using SignatureMap = std::map<std::u16string, ParameterSignature>;
 
     ObjectRegistry() = default;
     ObjectRegistry(const ObjectRegistry&) = delete;
@@ -47,11 +52,12 @@ public:
     // The maps themselves, for callers that hold Lock().
     ObjectMap& GetObjects() { return objects_; }
     ValueMap& GetValues() { return values_; }
+    SignatureMap& GetSignatures() { return signatures_; }
 
     // Under the lock: the image registered under the name, or null when the name is absent
     // or holds another kind of object. The registry keeps ownership.
     qv::filter::xImage* FindImage(const std::u16string& name);
-    // Under the lock: deletes every object and empties both maps. The device stays.
+    // Under the lock: deletes every object and empties every map. The device stays.
     void ReleaseAll();
 
     // The device for new named images. Set by the product before the engines run; it is
@@ -63,6 +69,7 @@ private:
     std::mutex mutex_;
     ObjectMap objects_;
     ValueMap values_;
+    SignatureMap signatures_;
     std::atomic<qv::parallel::x_device*> device_{nullptr};
 };
 

@@ -44,6 +44,18 @@ constexpr int32_t TwiceAlpha(const uint16_t* p) {
     return (int32_t{p[1]} * 2) & 0xFFFF;
 }
 
+// One working pixel as four signed values, as the kernels that mix pixels read it.
+struct UnpackedPixel {
+    int32_t y;      // the signed first component
+    int32_t cr;     // word 2 sign-extended
+    int32_t cb;     // word 3 sign-extended
+    int32_t alpha;  // twice the alpha, 0 .. 65534
+};
+
+constexpr UnpackedPixel UnpackPackedPixel(const uint16_t* p) {
+    return {SignedFirst(p), static_cast<int16_t>(p[2]), static_cast<int16_t>(p[3]), TwiceAlpha(p)};
+}
+
 // Writes one working pixel. Only the low 15 bits of the alpha word are kept; a zero first
 // component is stored without its sign.
 constexpr void StoreYcc(uint16_t* p, int32_t first, int32_t second, int32_t third,

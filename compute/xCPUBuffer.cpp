@@ -145,7 +145,8 @@ bool xCPUBuffer::AllocateContiguous(uint64_t rows, uint64_t width, uint64_t rowB
     location_ = kHostMemory;
     rowsPerChunk_ = ValidRowsPerChunk(rowsPerChunk);
     singleBlock_ = true;
-    linear_ = Host().Allocate(size_, false);
+    // Zero-filled without content, as every new image starts.
+    linear_ = Host().Allocate(size_, content == nullptr);
     if (content != nullptr) {
         std::memcpy(linear_, content, size_);
     }

@@ -51,9 +51,12 @@ bool xImage::Allocate(uint64_t width, uint64_t height, int32_t format, uint64_t 
     height_ = height;
     initialContent_ = content;
     format_ = format;
-    buffer_ = chunked ? device_->CreateBuffer(height, width, rowBytes, content, access, zeroFill,
+    // New images start as zeros whatever the zero-fill request: the engines' stages rely on
+    // an image they have not written yet reading as zeros.
+    const bool zero = zeroFill || content == nullptr;
+    buffer_ = chunked ? device_->CreateBuffer(height, width, rowBytes, content, access, zero,
                                               rowsPerChunk, contiguous_, secondFlag)
-                      : device_->CreateLinearBuffer(height * rowBytes, content, access, zeroFill);
+                      : device_->CreateLinearBuffer(height * rowBytes, content, access, zero);
     if (buffer_ == nullptr) {
         return false;
     }
@@ -63,6 +66,17 @@ bool xImage::Allocate(uint64_t width, uint64_t height, int32_t format, uint64_t 
     rowBytes_ = rowBytes;
     buffer_->SetRowLayout(rowBytes, format);
     return true;
+}
+
+uint8_t* xImage::Data() const {
+    if (buffer_ == nullptr) {
+        return nullptr;
+    }
+    if (buffer_->GetData() != nullptr) {
+        return buffer_->GetData();
+    }
+    const auto& chunks = buffer_->GetChunks();
+    return chunks.size() == 1 ? chunks.front().data : nullptr;
 }
 
 bool xImage::ShareFrom(const xImage* other) {

@@ -28,7 +28,8 @@ public:
     explicit xImage(qv::parallel::x_device* device);
     ~xImage() override;
 
-    // Allocates a buffer of height rows for the format. Row bytes below width x bytes per
+    // Allocates a zero-filled buffer of height rows for the format (or one holding a copy of
+    // content, read as consecutive rows of the row bytes). Row bytes below width x bytes per
     // pixel (0 included) are replaced by channels x (width x bytes per channel rounded up
     // to a multiple of 16). Chunked images get a row-chunked buffer (contiguous when the
     // image's contiguous flag is set), others a linear one. Planar formats store the row
@@ -43,6 +44,10 @@ public:
 
     qv::parallel::x_device* GetDevice() const { return device_; }
     qv::parallel::xBuffer* GetBuffer() const { return buffer_; }
+    // The first byte of the pixels when every row follows the one before at row bytes steps
+    // (a linear or one-block buffer, or a single chunk), so the image can be read as one
+    // array; null without a buffer or for pixels spread over separate chunk blocks.
+    uint8_t* Data() const;
     common::CVLPyramid* GetOwnerPyramid() const { return ownerPyramid_; }
     void SetOwnerPyramid(common::CVLPyramid* pyramid) { ownerPyramid_ = pyramid; }
     int32_t GetLevelIndex() const { return levelIndex_; }

@@ -25,7 +25,8 @@ public:
     virtual ~x_device() = default;
 
     // A row-chunked buffer. No content and not contiguous: one block per chunk (zero-filled
-    // when asked). Contiguous: one block with chunk views (the second flag is recorded).
+    // when asked). Contiguous: one block with chunk views, zero-filled without content (the
+    // second flag is recorded).
     // Content without contiguous: one block per chunk filled from content read as
     // consecutive rows. Refused for 0 rows or 0 row bytes.
     virtual xBuffer* CreateBuffer(uint64_t rows, uint64_t width, uint64_t rowBytes,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -278,6 +279,107 @@ TEST_F(PyramidTest, ScratchImagesFollowTheLevel) {
     // Deleting the pyramid leaves the source's pixels to the source.
     pyramid.reset();
     EXPECT_EQ(RowOf<uint8_t>(source, 19)[0], 1);
+}
+
+TEST_F(PyramidTest, NextLevelFollowsTheOwner) {
+    xImage* source = Source(40, 30, 0x502, 9);
+    ASSERT_TRUE(Build(source, 3));
+    EXPECT_EQ(pyramid->GetLevel(0)->GetNextLevel(), pyramid->GetLevel(1));
+    EXPECT_EQ(pyramid->GetLevel(1)->GetNextLevel(), pyramid->GetLevel(2));
+    EXPECT_EQ(pyramid->GetLevel(2)->GetNextLevel(), nullptr);  // the last level
+    CVLPyramidLevel loose(bench.device());
+    EXPECT_EQ(loose.GetNextLevel(), nullptr);  // no owner
+}
+
+// A working pyramid over a source pyramid's levels: the same pixels, the records copied,
+// scratch images of its own.
+TEST_F(PyramidTest, PyramidFromLevelsSharesThePixelsAndCopiesTheRecords) {
+    xImage* source = Source(40, 30, 0x502, 9);
+    ASSERT_TRUE(Build(source, 4));
+    LevelRecord16 record16;
+    record16.bytes[0] = 16;
+    LevelRecord24 record24;
+    record24.bytes[23] = 24;
+    pyramid->GetLevel(2)->GetRecords16().push_back(record16);
+    pyramid->GetLevel(2)->GetRecords24().push_back(record24);
+
+    const std::vector<uint16_t> before = Words(1);
+    CVLPyramid working;
+    ASSERT_TRUE(BuildPyramidFromLevels(&working, nullptr, pyramid.get(), 3));
+    ASSERT_EQ(working.GetLevelCount(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        const CVLPyramidLevel* from = pyramid->GetLevel(k);
+        const CVLPyramidLevel* level = working.GetLevel(k);
+        EXPECT_EQ(level->GetLevelIndex(), static_cast<int32_t>(k));
+        EXPECT_EQ(level->GetOwnerPyramid(), &working);
+        EXPECT_EQ(level->GetBuffer(), from->GetBuffer());
+        EXPECT_EQ(level->GetWidth(), from->GetWidth());
+        EXPECT_EQ(level->GetHeight(), from->GetHeight());
+        for (const xImage* scratch : {level->GetScratchA(), level->GetScratchB()}) {
+            ASSERT_NE(scratch, nullptr);
+            EXPECT_EQ(scratch->GetRowBytes(), level->GetWidth() * 8);
+            EXPECT_EQ(scratch->GetHeight(), level->GetHeight());
+        }
+    }
+    ASSERT_EQ(working.GetLevel(2)->GetRecords16().size(), 1u);
+    EXPECT_EQ(working.GetLevel(2)->GetRecords16()[0].bytes[0], 16);
+    ASSERT_EQ(working.GetLevel(2)->GetRecords24().size(), 1u);
+    EXPECT_EQ(working.GetLevel(2)->GetRecords24()[0].bytes[23], 24);
+    EXPECT_TRUE(working.GetLevel(1)->GetRecords16().empty());
+    // The working pyramid goes first; the source's pixels stay.
+    working.Clear();
+    EXPECT_EQ(Words(1), before);
+}
+
+TEST_F(PyramidTest, PyramidFromLevelsRefusals) {
+    xImage* source = Source(40, 30, 0x502, 9);
+    ASSERT_TRUE(Build(source, 3));
+    CVLPyramid working;
+    ASSERT_TRUE(BuildPyramidFromLevels(&working, nullptr, pyramid.get(), 2));
+    EXPECT_FALSE(BuildPyramidFromLevels(&working, nullptr, pyramid.get(), 4));  // too few levels
+    EXPECT_EQ(working.GetLevelCount(), 0u);
+    EXPECT_FALSE(BuildPyramidFromLevels(&working, nullptr, pyramid.get(), 1));
+    EXPECT_FALSE(BuildPyramidFromLevels(&working, nullptr, nullptr, 2));
+    EXPECT_FALSE(BuildPyramidFromLevels(nullptr, nullptr, pyramid.get(), 2));
+    CVLPyramid empty;
+    EXPECT_FALSE(BuildPyramidFromLevels(&working, nullptr, &empty, 2));
+}
+
+// The mask stages read a scratch image as one array of width x height eight-byte values.
+TEST_F(PyramidTest, ScratchImagesAreOneZeroedArray) {
+    xImage* source = Source(37, 70, 0x502, 1);  // three chunks of rows at level 0
+    ASSERT_TRUE(
+        BuildPyramid(pyramid.get(), nullptr, bench.device(), source, 2, kYccFormat, true, nullptr));
+    const xImage* scratch = pyramid->GetLevel(0)->GetScratchB();
+    ASSERT_NE(scratch->Data(), nullptr);
+    for (int32_t y = 0; y < 70; ++y) {
+        ASSERT_EQ(RowOf<uint8_t>(scratch, y), scratch->Data() + y * 37 * 8) << y;
+    }
+    const uint8_t* bytes = scratch->Data();
+    EXPECT_TRUE(std::all_of(bytes, bytes + 37 * 70 * 8, [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(PyramidTest, PyramidScratchIsAcquiredAtTheSourceSize) {
+    GetObjectRegistry().SetDevice(bench.device());
+    xImage* source = bench.Image(100, 20, 0x502);
+    xImage* scratch = AcquirePyramidScratch(source);
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_EQ(scratch->GetFormat(), kScratchFormat);
+    EXPECT_EQ(scratch->GetWidth(), 100u);
+    EXPECT_EQ(scratch->GetHeight(), 20u);
+    EXPECT_EQ(scratch->GetRowBytes(), 1600u);  // four 32-bit sums a pixel
+    EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName)), scratch);
+    {
+        const auto lock = GetObjectRegistry().Lock();
+        EXPECT_TRUE(
+            GetObjectRegistry().GetObjects().at(std::u16string(kPyramidScratchName)).temporary);
+    }
+    EXPECT_EQ(AcquirePyramidScratch(source), scratch);  // same size: reused
+    EXPECT_EQ(AcquirePyramidScratch(nullptr), nullptr);
+    // The pyramid builds with what was acquired.
+    EXPECT_TRUE(Build(source, 2));
+    GetObjectRegistry().ReleaseAll();
+    GetObjectRegistry().SetDevice(nullptr);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ using qv::parallel::KernelArg;
 
 constexpr int64_t kLevel = qv::FourCC("tsLv");
 constexpr int32_t kWidth = 24;
-constexpr int32_t kHeight = 70;  // three chunks, the last one short
+constexpr int32_t kHeight = 70;       // three chunks, the last one short
+constexpr int32_t kFailingLevel = 0;  // a run with this level fails before its stages
 
 // Row bodies over one byte per pixel: fill writes the value argument, addOne adds 1.
 void FillRow(const std::vector<KernelArg>& args, int32_t y) {
@@ -113,6 +114,9 @@ public:
     bool Run(const CValueList& values, const CancelByte* cancel,
              const ProgressCallback& progress) override {
         const int32_t level = values.GetValue(kLevel);
+        if (level == kFailingLevel) {
+            return false;
+        }
         if (runLevel_ != -1 && level != runLevel_) {
             while (!qv::parallel::IsCancelled(cancel)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -136,6 +140,11 @@ public:
         return !qv::parallel::IsCancelled(cancel);
     }
     xImage* GetPreparedImage() override { return nullptr; }
+    const qv::filter::processor::NoiseProfileBase* GetNoiseProfile() const override {
+        return nullptr;
+    }
+    void SetNoiseProfile(std::unique_ptr<qv::filter::processor::NoiseProfileBase>) override {}
+    std::vector<ParameterRange> GetParameterRanges() const override { return {}; }
     void BuildParameterTable() override {
         values_ = std::make_unique<CValueList>();
         values_->entries.emplace_back(kLevel, 0, 200, 10, 1, 100);
@@ -222,6 +231,57 @@ TEST_F(FilterDataTabTest, ValuesOutsideTheRangeChangeNothing) {
     EXPECT_EQ(tab.GetValues()->GetValue(kLevel), 200);
 }
 
+TEST_F(FilterDataTabTest, ASynchronousRunAnswersItsOwnResult) {
+    std::vector<std::pair<int, int>> pairs;
+    tab.SetValue(kLevel, 5);
+    EXPECT_TRUE(tab.RunSync([&](int32_t begin, int32_t end) { pairs.emplace_back(begin, end); }));
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{0, 50}, {50, 100}}));
+    EXPECT_TRUE(TargetIs(6));
+    tab.SetValue(kLevel, kFailingLevel);
+    EXPECT_FALSE(tab.RunSync({}));  // posted, but the run itself failed
+    EXPECT_EQ(tab.GetRunning().load(), 0);
+}
+
+// The first run waits until the second cancels it; its completion reports false while the
+// second is still in flight, so the running flag stays up until the second one completes.
+TEST_F(FilterDataTabTest, TheRunningFlagHoldsWhileAsynchronousRunsOverlap) {
+    tab.RunOnlyLevel(3);
+    std::mutex mutex;
+    std::vector<std::pair<bool, int>> completions;  // (result, running flag at completion)
+    const auto record = [&](bool finished) {
+        std::lock_guard lock(mutex);
+        completions.emplace_back(finished, tab.GetRunning().load());
+    };
+    tab.SetValue(kLevel, 1);
+    ASSERT_TRUE(tab.RunAsync({}, record));
+    EXPECT_EQ(tab.GetRunning().load(), 1);
+    tab.SetValue(kLevel, 3);
+    ASSERT_TRUE(tab.RunAsync({}, record));
+    // The worker ends once both are handled.
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (completions.size() == 2) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(completions, (std::vector<std::pair<bool, int>>{{false, 1}, {true, 0}}));
+    EXPECT_EQ(tab.GetRunning().load(), 0);
+    EXPECT_TRUE(TargetIs(4));
+}
+
+TEST(FilterDataTab, ARefusedAsynchronousRunLeavesTheFlagDown) {
+    TestTab tab;
+    tab.BuildParameterTable();  // no queue
+    bool called = false;
+    EXPECT_FALSE(tab.RunAsync({}, [&](bool) { called = true; }));
+    EXPECT_FALSE(called);
+    EXPECT_EQ(tab.GetRunning().load(), 0);
+    EXPECT_FALSE(tab.RunSync({}));
+}
+
 TEST(FilterDataTab, PostWithoutAQueueCallsNoCallback) {
     TestTab tab;
     tab.BuildParameterTable();
@@ -251,6 +311,11 @@ TEST(FilterDataTab, InitDeviceFailsWithoutKernels) {
             return false;
         }
         xImage* GetPreparedImage() override { return nullptr; }
+        const qv::filter::processor::NoiseProfileBase* GetNoiseProfile() const override {
+            return nullptr;
+        }
+        void SetNoiseProfile(std::unique_ptr<qv::filter::processor::NoiseProfileBase>) override {}
+        std::vector<ParameterRange> GetParameterRanges() const override { return {}; }
         void BuildParameterTable() override {}
         bool InitPyramid() override { return false; }
     } tab;

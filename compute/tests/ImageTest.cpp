@@ -193,4 +193,84 @@ TEST_F(ImageTest, PyramidMembershipIsRecorded) {
     EXPECT_EQ(image.GetLevelIndex(), 2);
 }
 
+// Every way of making an image without content gives zeros, whatever the zero-fill request.
+TEST_F(ImageTest, NewImagesAreZeroFilled) {
+    struct Case {
+        bool chunked;
+        bool contiguous;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, false, "a block per chunk"},
+        {true, true, "one block with chunk views"},
+        {false, false, "a linear block"},
+    };
+    for (const Case& c : cases) {
+        // A block freed just before is likely reused: fill one with non-zero bytes first.
+        {
+            std::unique_ptr<xImage> dirty = Build(50, 70, 0x3811);
+            for (int32_t y = 0; y < 70; ++y) {
+                std::memset(dirty->GetBuffer()->RowPointer(y), 0xAB, dirty->GetRowBytes());
+            }
+        }
+        std::unique_ptr<xImage> image(xImageBuilder()
+                                          .SetDevice(device.get())
+                                          .SetWidth(50)
+                                          .SetHeight(70)
+                                          .SetFormat(0x3811)
+                                          .SetChunked(c.chunked)
+                                          .SetContiguous(c.contiguous)
+                                          .Build());
+        ASSERT_NE(image, nullptr) << c.what;
+        const qv::parallel::xBuffer* buffer = image->GetBuffer();
+        const uint64_t bytes = 70 * image->GetRowBytes();
+        std::vector<uint8_t> copy(bytes, 0xFF);
+        if (c.chunked) {
+            ASSERT_TRUE(buffer->ReadRows(70, image->GetRowBytes(), copy.data())) << c.what;
+        } else {
+            ASSERT_TRUE(buffer->Read(bytes, copy.data())) << c.what;
+        }
+        EXPECT_EQ(copy, std::vector<uint8_t>(bytes, 0)) << c.what;
+    }
+}
+
+// Data() answers the first byte only where rows follow at row-bytes steps.
+TEST_F(ImageTest, DataReachesRowZeroOfOneBlockImages) {
+    struct Case {
+        bool chunked;
+        bool contiguous;
+        uint64_t height;
+        bool oneArray;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, true, 70, true, "contiguous chunks"},
+        {false, false, 70, true, "a linear block"},
+        {true, false, 20, true, "a single chunk"},
+        {true, false, 70, false, "three separate chunk blocks"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<xImage> image(xImageBuilder()
+                                          .SetDevice(device.get())
+                                          .SetWidth(10)
+                                          .SetHeight(c.height)
+                                          .SetRowBytes(80)
+                                          .SetFormat(0x3811)
+                                          .SetChunked(c.chunked)
+                                          .SetContiguous(c.contiguous)
+                                          .Build());
+        ASSERT_NE(image, nullptr) << c.what;
+        if (!c.oneArray) {
+            EXPECT_EQ(image->Data(), nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(image->Data(), nullptr) << c.what;
+        if (c.chunked) {
+            const auto last = static_cast<int32_t>(c.height - 1);
+            EXPECT_EQ(image->GetBuffer()->RowPointer(last), image->Data() + last * 80) << c.what;
+        }
+    }
+    EXPECT_EQ(xImage(device.get()).Data(), nullptr);
+}
+
 }  // namespace

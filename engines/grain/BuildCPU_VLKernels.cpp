@@ -9,20 +9,19 @@
 #include "engines/grain/GrainBlurKernels.h"
 #include "engines/grain/GrainKernel.h"
 
-namespace qv::filter {
+namespace qv::filter::processor::kd {
 
 bool BuildCPU_VLKernels(qv::parallel::x_device* device) {
-    namespace kd = processor::kd;
     static const std::vector<KernelEntry> kKernels = [] {
         std::vector<KernelEntry> kernels(generic::GenericKernels().begin(),
                                          generic::GenericKernels().end());
-        kernels.push_back({kd::kApplyKDColor, RowKernel<kd::apply_KD_color>});
-        kernels.push_back({kd::kApplyKDHorizontalBlur, RowKernel<kd::apply_KD_horizontal_blur>});
-        kernels.push_back({kd::kApplyKDVerticalBlur, RowKernel<kd::apply_KD_vertical_blur>});
-        kernels.push_back({kd::kApplyKDGrain, RowKernel<kd::apply_KD_grain>});
+        kernels.push_back({kApplyKDColor, RowKernel<apply_KD_color>});
+        kernels.push_back({kApplyKDHorizontalBlur, RowKernel<apply_KD_horizontal_blur>});
+        kernels.push_back({kApplyKDVerticalBlur, RowKernel<apply_KD_vertical_blur>});
+        kernels.push_back({kApplyKDGrain, RowKernel<apply_KD_grain>});
         return kernels;
     }();
     return RegisterKernels(device, kKernels);
 }
 
-}  // namespace qv::filter
+}  // namespace qv::filter::processor::kd

@@ -1,6 +1,9 @@
 #include "engines/grain/KDFilterDataTab.h"
 
+#include <optional>
+
 #include "compute/CVLPyramid.h"
+#include "compute/StageTimer.h"
 #include "compute/YccPixel.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
@@ -48,6 +51,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
         }
     };
     report(0, 5);
+    const StageTimer allStages("[_L_D_[All Filter]:");
     // The run keeps its own references, so images replaced meanwhile stay alive until it ends.
     const std::shared_ptr<xImage> source = source_;
     const std::shared_ptr<xImage> target = target_;
@@ -60,6 +64,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
     auto* runValues = const_cast<CValueList*>(&values);
 
     report(5, 10);
+    std::optional<StageTimer> stage(std::in_place, "_L_D_FILTER[Params]");
     PyramidResult parameters;
     StageInput parameterInput;
     parameterInput.values = runValues;
@@ -71,6 +76,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
     KDFilterGlobalData* block = parameters.globalData.get();
 
     report(10, 20);
+    stage.emplace("_L_D_FILTER[Calc_Update_LUT]");
     if (lookupTables_ == nullptr) {
         auto tables = std::make_shared<KDLUT>();
         if (!tables->Build(true)) {
@@ -81,6 +87,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
     lookupTables_->Update(block->params);
 
     report(20, 30);
+    stage.emplace("_L_D_FILTER[Calc_GRAIN]");
     {
         PyramidResult unused;
         StageInput grainInput;
@@ -96,6 +103,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
     }
 
     report(40, 70);
+    stage.emplace("_L_D_FILTER[Filter]");
     {
         PyramidResult unused;
         StageInput filterInput{runValues,           nullptr,         block,        source.get(),
@@ -149,19 +157,6 @@ bool KDFilterDataTab::EnsureScratchImages(const xImage* source) {
         }
     }
     return scratchA_ != nullptr && scratchB_ != nullptr;
-}
-
-void KDFilterDataTab::AsynchronousRunStarted() {
-    const std::lock_guard lock(runsLock_);
-    ++runsInFlight_;
-    GetRunning().exchange(1);
-}
-
-void KDFilterDataTab::AsynchronousRunEnded() {
-    const std::lock_guard lock(runsLock_);
-    if (--runsInFlight_ == 0) {
-        GetRunning().exchange(0);
-    }
 }
 
 }  // namespace qv::filter::processor::kd

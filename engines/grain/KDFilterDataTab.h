@@ -16,11 +16,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "compute/FilterDataTab.h"
-#include "engines/grain/ParameterRange.h"
+#include "compute/ParameterRange.h"
 
 namespace qv::filter::processor::kd {
 
@@ -38,13 +37,16 @@ public:
     bool Run(const CValueList& values, const qv::parallel::CancelByte* cancel,
              const ProgressCallback& progress) override;
     xImage* GetPreparedImage() override { return nullptr; }
+    // The film-grain engine keeps no noise profile: none is answered, a given one is freed.
+    const NoiseProfileBase* GetNoiseProfile() const override { return nullptr; }
+    void SetNoiseProfile(std::unique_ptr<NoiseProfileBase> /*record*/) override {}
     // The 78 film-grain parameter definitions in id order.
     void BuildParameterTable() override;
     // The two-level source pyramid; on failure the previous pyramid stays.
     bool InitPyramid() override;
 
     // One range record per engine id in id order; empty without a value list.
-    std::vector<ParameterRange> GetParameterRanges() const;
+    std::vector<ParameterRange> GetParameterRanges() const override;
     // The 256 counts of the pyramid's half-size level; false, the counts unchanged, without
     // a two-level working pyramid.
     bool ComputeHistogram();
@@ -62,11 +64,6 @@ public:
     std::atomic<uint8_t>& GetFinished() { return finished_; }
     std::atomic<int32_t>& GetProgress() { return progress_; }
 
-    // Asynchronous runs in flight: the running flag is 1 from the first start until the last
-    // of them has ended, also while a newer run replaces an older one.
-    void AsynchronousRunStarted();
-    void AsynchronousRunEnded();
-
 private:
     std::shared_ptr<KDLUT> lookupTables_;
     std::unique_ptr<xImage> scratchA_;
@@ -74,8 +71,6 @@ private:
     std::atomic<uint8_t> finished_{0};
     std::atomic<int32_t> progress_{0};
     std::vector<int32_t> histogram_;
-    std::mutex runsLock_;  // guards runsInFlight_ and the running flag's changes
-    int32_t runsInFlight_ = 0;
 };
 
 }  // namespace qv::filter::processor::kd

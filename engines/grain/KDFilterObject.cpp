@@ -2,41 +2,11 @@
 
 #include <vector>
 
-#include "compute/xImage.h"
+#include "compute/FilterHandle.h"
 #include "engines/grain/KDFilterDataTab.h"
 
+namespace frame = qv::filter::processor;
 using qv::filter::processor::kd::KDFilterDataTab;
-
-namespace {
-
-KDFilterDataTab* EngineOf(KDFilterObject* handle) {
-    return handle != nullptr ? handle->engine : nullptr;
-}
-
-// Reports to the caller's progress callback with the handle in front.
-qv::filter::processor::FilterDataTabBase::ProgressCallback WrapProgress(
-    KDFilterObject* handle, KDProgressCallback progress) {
-    return [handle, progress = std::move(progress)](int32_t begin, int32_t end) {
-        if (progress) {
-            progress(handle, begin, end);
-        }
-    };
-}
-
-bool Attach(KDFilterObject* handle, KDFilterImage* image, bool asSource) {
-    KDFilterDataTab* engine = EngineOf(handle);
-    if (engine == nullptr || image == nullptr) {
-        return false;
-    }
-    if (asSource) {
-        engine->SetSource(image->image);
-    } else {
-        engine->SetTarget(image->image);
-    }
-    return true;
-}
-
-}  // namespace
 
 KDFilterObject* KDFilterCreate() {
     auto handle = std::make_unique<KDFilterObject>();
@@ -51,43 +21,27 @@ KDFilterObject* KDFilterCreate() {
 }
 
 void KDFilterDestroy(KDFilterObject** handle) {
-    if (handle == nullptr || *handle == nullptr) {
-        return;
-    }
-    delete (*handle)->engine;
-    delete *handle;
-    *handle = nullptr;
+    frame::DestroyFilterHandle(handle);
 }
 
 KDFilterImage* KDFilterCreateImage(qv::filter::xImage* image) {
-    if (image == nullptr || image->GetDevice() == nullptr) {
-        return nullptr;
-    }
-    auto shared = std::make_shared<qv::filter::xImage>(image->GetDevice());
-    if (!shared->ShareFrom(image)) {
-        return nullptr;
-    }
-    return new KDFilterImage{std::move(shared)};
+    return frame::CreateFilterImage<KDFilterImage>(image);
 }
 
 void KDFilterReleaseImage(KDFilterImage** image) {
-    if (image == nullptr || *image == nullptr) {
-        return;
-    }
-    delete *image;
-    *image = nullptr;
+    frame::ReleaseFilterImage(image);
 }
 
 bool KDFilterSetSource(KDFilterObject* handle, KDFilterImage* image) {
-    return Attach(handle, image, true);
+    return frame::SetFilterSource(handle, image);
 }
 
 bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image) {
-    return Attach(handle, image, false);
+    return frame::SetFilterTarget(handle, image);
 }
 
 bool KDFilterPrepare(KDFilterObject* handle) {
-    KDFilterDataTab* engine = EngineOf(handle);
+    KDFilterDataTab* engine = frame::EngineOf(handle);
     if (engine == nullptr || engine->GetSource() == nullptr || !engine->InitPyramid()) {
         return false;
     }
@@ -95,7 +49,7 @@ bool KDFilterPrepare(KDFilterObject* handle) {
 }
 
 bool KDFilterGetHistogram(KDFilterObject* handle, int32_t** counts) {
-    KDFilterDataTab* engine = EngineOf(handle);
+    KDFilterDataTab* engine = frame::EngineOf(handle);
     if (engine == nullptr || counts == nullptr) {
         return false;
     }
@@ -105,97 +59,48 @@ bool KDFilterGetHistogram(KDFilterObject* handle, int32_t** counts) {
 }
 
 bool KDFilterGetParameterRanges(KDFilterObject* handle, int32_t* triples) {
-    KDFilterDataTab* engine = EngineOf(handle);
-    if (engine == nullptr || triples == nullptr) {
-        return false;
-    }
-    for (const ParameterRange& range : engine->GetParameterRanges()) {
-        *triples++ = range.min;
-        *triples++ = range.max;
-        *triples++ = range.defaultValue;
-    }
-    return true;
+    return frame::GetFilterParameterRanges(handle, triples);
 }
 
 bool KDFilterSetParameter(KDFilterObject* handle, int32_t index, int32_t value) {
-    KDFilterDataTab* engine = EngineOf(handle);
-    if (engine == nullptr || index < 0) {
-        return false;
-    }
-    const std::vector<ParameterRange> ranges = engine->GetParameterRanges();
-    if (static_cast<size_t>(index) >= ranges.size()) {
-        return false;
-    }
-    const ParameterRange& range = ranges[index];
-    engine->SetValue(range.id, range.Clamp(value));
-    return true;
+    return frame::SetFilterParameter(handle, index, value);
 }
 
 bool KDFilterRunAsync(KDFilterObject* handle, KDProgressCallback progress,
                       KDCompletionCallback completion) {
-    KDFilterDataTab* engine = EngineOf(handle);
-    if (engine == nullptr) {
-        return false;
-    }
-    engine->AsynchronousRunStarted();
-    auto done = [handle, engine, completion = std::move(completion)](bool result) {
-        engine->AsynchronousRunEnded();
-        if (completion) {
-            completion(handle, result);
-        }
-    };
-    if (!engine->Post(WrapProgress(handle, std::move(progress)), std::move(done), true)) {
-        engine->AsynchronousRunEnded();
-        return false;
-    }
-    return true;
+    return frame::RunFilterAsync(handle, std::move(progress), std::move(completion));
 }
 
 bool KDFilterRunSync(KDFilterObject* handle, KDProgressCallback progress) {
-    KDFilterDataTab* engine = EngineOf(handle);
-    if (engine == nullptr) {
-        return false;
-    }
-    // Written on the worker; Post joins the worker before this is read.
-    bool result = false;
-    const bool posted = engine->Post(
-        WrapProgress(handle, std::move(progress)), [&result](bool finished) { result = finished; },
-        false);
-    return posted && result;
+    return frame::RunFilterSync(handle, std::move(progress));
 }
 
 bool KDFilterStop(KDFilterObject* handle) {
-    KDFilterDataTab* engine = EngineOf(handle);
-    if (engine == nullptr) {
-        return false;
-    }
-    engine->Stop();
-    return true;
+    return frame::StopFilter(handle);
 }
 
 bool KDFilterIsRunning(KDFilterObject* handle) {
-    KDFilterDataTab* engine = EngineOf(handle);
-    return engine != nullptr && engine->GetRunning().load() != 0;
+    return frame::IsFilterRunning(handle);
 }
 
 bool KDFilterIsFinished(KDFilterObject* handle) {
-    KDFilterDataTab* engine = EngineOf(handle);
+    KDFilterDataTab* engine = frame::EngineOf(handle);
     return engine != nullptr && engine->GetFinished().load() != 0;
 }
 
 void KDFilterSetFinished(KDFilterObject* handle, int32_t value) {
-    if (KDFilterDataTab* engine = EngineOf(handle)) {
+    if (KDFilterDataTab* engine = frame::EngineOf(handle)) {
         engine->GetFinished().exchange(static_cast<uint8_t>(value));
     }
 }
 
 int32_t KDFilterGetProgress(KDFilterObject* handle) {
-    KDFilterDataTab* engine = EngineOf(handle);
+    KDFilterDataTab* engine = frame::EngineOf(handle);
     return engine != nullptr ? engine->GetProgress().load() : -1;
 }
 
 void KDFilterSetProgress(KDFilterObject* handle, int32_t value) {
-    if (KDFilterDataTab* engine = EngineOf(handle)) {
+    if (KDFilterDataTab* engine = frame::EngineOf(handle)) {
         engine->GetProgress().exchange(value);
     }
 }

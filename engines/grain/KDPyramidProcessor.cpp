@@ -1,11 +1,7 @@
 #include "engines/grain/KDPyramidProcessor.h"
 
-#include <string>
-
 #include "compute/CVLPyramid.h"
-#include "compute/ObjectRegistry.h"
 #include "compute/xImage.h"
-#include "engines/grain/AcquireNamedBuffer.h"
 
 namespace qv::filter::processor::kd {
 
@@ -13,7 +9,6 @@ namespace {
 
 constexpr int32_t kLevelCount = 2;
 constexpr int32_t kWorkingFormat = 14353;
-constexpr int32_t kScratchFormat = 16406;  // four 32-bit sums a pixel
 
 }  // namespace
 
@@ -33,12 +28,7 @@ bool KDPyramidProcessor::Process(StageInput* input, PyramidResult* output) {
 }
 
 bool KDPyramidProcessor::PrepareScratchBuffer() {
-    const xImage* source = input_ ? input_->source : nullptr;
-    if (!source)
-        return false;
-    return AcquireNamedBuffer(&GetObjectRegistry(), std::u16string(common::kPyramidScratchName),
-                              source->GetWidth(), source->GetHeight(), kScratchFormat,
-                              true) != nullptr;
+    return common::AcquirePyramidScratch(input_ ? input_->source : nullptr) != nullptr;
 }
 
 }  // namespace qv::filter::processor::kd

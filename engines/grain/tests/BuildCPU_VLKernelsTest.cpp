@@ -17,8 +17,9 @@ namespace {
 
 TEST(BuildCPU_VLKernelsTest, WritesTheGenericAndTheFourFilmGrainKernels) {
     std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("test", 2));
-    ASSERT_TRUE(qv::filter::BuildCPU_VLKernels(device.get()));
-    ASSERT_TRUE(qv::filter::BuildCPU_VLKernels(device.get()));  // twice: replaced, not added
+    ASSERT_TRUE(qv::filter::processor::kd::BuildCPU_VLKernels(device.get()));
+    ASSERT_TRUE(
+        qv::filter::processor::kd::BuildCPU_VLKernels(device.get()));  // twice: replaced, not added
     EXPECT_EQ(device->GetKernelCount(), 18u);
     for (const char* name : {kd::kApplyKDColor, kd::kApplyKDHorizontalBlur,
                              kd::kApplyKDVerticalBlur, kd::kApplyKDGrain}) {
@@ -34,8 +35,9 @@ TEST(BuildCPU_VLKernelsTest, WritesTheGenericAndTheFourFilmGrainKernels) {
 }
 
 TEST(BuildCPU_VLKernelsTest, RefusesMissingDevices) {
-    EXPECT_FALSE(qv::filter::BuildCPU_VLKernels(nullptr));
-    qv::parallel::x_device* device = CreateFilterDevice(u"VL_iOS", qv::filter::BuildCPU_VLKernels);
+    EXPECT_FALSE(qv::filter::processor::kd::BuildCPU_VLKernels(nullptr));
+    qv::parallel::x_device* device =
+        CreateFilterDevice(u"VL_iOS", qv::filter::processor::kd::BuildCPU_VLKernels);
     ASSERT_NE(device, nullptr);
     DeleteDevice(device);
 }

@@ -25,7 +25,7 @@ class TabWithWorkers : public kd::KDFilterDataTab {
 public:
     explicit TabWithWorkers(uint32_t workers) {
         device_ = qv::parallel::CreateCpuDevice("test", workers);
-        qv::filter::BuildCPU_VLKernels(device_);
+        qv::filter::processor::kd::BuildCPU_VLKernels(device_);
         InitDevice();
         BuildParameterTable();
         CreateQueue();

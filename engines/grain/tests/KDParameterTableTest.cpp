@@ -5,7 +5,7 @@
 #include <climits>
 #include <set>
 
-#include "engines/grain/ParameterRange.h"
+#include "compute/ParameterRange.h"
 #include "foundation/CValueList.h"
 #include "foundation/FourCC.h"
 

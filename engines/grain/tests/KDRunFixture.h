@@ -24,7 +24,7 @@ using qv::filter::xImage;
 class KDRunFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        device_ = CreateFilterDevice(u"VLLR", qv::filter::BuildCPU_VLKernels);
+        device_ = CreateFilterDevice(u"VLLR", qv::filter::processor::kd::BuildCPU_VLKernels);
         ASSERT_NE(device_, nullptr);
         GetObjectRegistry().SetDevice(device_);
     }

@@ -1,4 +1,4 @@
-#include "compute/XImageToViewImage.h"
+#include "image/XImageToViewImage.h"
 
 #include <gtest/gtest.h>
 

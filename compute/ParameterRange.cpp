@@ -1,4 +1,4 @@
-#include "engines/grain/ParameterRange.h"
+#include "compute/ParameterRange.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engines/grain/AcquireNamedBuffer.h"
+#include "compute/NamedBuffers.h"
 
 #include <gtest/gtest.h>
 

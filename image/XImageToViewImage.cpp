@@ -1,4 +1,4 @@
-#include "compute/XImageToViewImage.h"
+#include "image/XImageToViewImage.h"
 
 #include <algorithm>
 #include <cstring>

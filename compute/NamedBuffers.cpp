@@ -1,8 +1,7 @@
-#include "engines/grain/AcquireNamedBuffer.h"
+#include "compute/NamedBuffers.h"
 
 #include <memory>
 
-#include "compute/ObjectRegistry.h"
 #include "compute/PixelFormat.h"
 #include "compute/xImage.h"
 
@@ -23,6 +22,10 @@ bool Matches(const xImage& image, uint64_t width, uint64_t height, int32_t forma
              uint64_t rowBytes) {
     return image.GetFormat() == format && image.GetWidth() == width &&
            image.GetHeight() == height && image.GetRowBytes() == rowBytes;
+}
+
+std::u16string LevelName(const char16_t* base, int32_t level) {
+    return std::u16string(base) + static_cast<char16_t>(level);
 }
 
 }  // namespace
@@ -48,4 +51,56 @@ xImage* AcquireNamedBuffer(ObjectRegistry* registry, const std::u16string& name,
         return nullptr;
     }
     return image;
+}
+
+xImage* FindNamedBuffer(ObjectRegistry* registry, const std::u16string& name) {
+    return registry ? registry->FindImage(name) : nullptr;
+}
+
+bool IsNamedBufferCurrent(ObjectRegistry* registry, const std::u16string& name,
+                          const ObjectRegistry::ParameterSignature& signature) {
+    if (!registry)
+        return false;
+    const auto lock = registry->Lock();
+    // std::map compares size first, then the pairs in key order.
+    return registry->GetSignatures()[name] == signature;
+}
+
+void SetNamedBufferSignature(ObjectRegistry* registry, const std::u16string& name,
+                             ObjectRegistry::ParameterSignature signature) {
+    if (!registry)
+        return;
+    const auto lock = registry->Lock();
+    registry->GetSignatures()[name] = std::move(signature);
+}
+
+void ReleaseTemporaryBuffers(ObjectRegistry* registry) {
+    if (!registry)
+        return;
+    const auto lock = registry->Lock();
+    ObjectRegistry::ObjectMap& objects = registry->GetObjects();
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (it->second.temporary) {
+            registry->GetSignatures().erase(it->first);
+            it = objects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::u16string MakeEdgeBufferName(int32_t level) {
+    return LevelName(u"edge", level);
+}
+
+std::u16string MakeEdge2BufferName(int32_t level) {
+    return LevelName(u"edge_2", level);
+}
+
+std::u16string MakeGradBufferName(int32_t level) {
+    return LevelName(u"grad", level);
+}
+
+std::u16string MakeGradTmpBufferName(int32_t level) {
+    return LevelName(u"gradtmp", level);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// One film-grain parameter's range as the engine reports it to its callers.
+// One engine parameter's range as the engine reports it to its callers. Engines without a
+// step of their own report step 1.
 
 #include <cstdint>
 #include <vector>
