@@ -135,6 +135,9 @@ void HorizontalBlurLoop(const uint16_t* in, int32_t width, const int32_t* w, int
         }
         sums.Start(src.y + radius, src.cr + radius, src.cb + radius, n, w[0]);
         for (int j = 1; j <= radius; ++j) {
+            if (w[j] == 0) {
+                continue;  // adds nothing
+            }
             sums.AddPairs(src.y + radius - j, src.y + radius + j, src.cr + radius - j,
                           src.cr + radius + j, src.cb + radius - j, src.cb + radius + j, n, w[j]);
         }
@@ -151,14 +154,37 @@ void VerticalBlurLoop(const uint16_t* const* rows, int32_t width, const int32_t*
         const int64_t offset = x0 * kYccWords;
         sums.StartFrom(rows[radius] + offset, n, w[0]);
         for (int j = 1; j <= radius; ++j) {
+            if (w[j] == 0) {
+                continue;
+            }
             sums.AddPairsFrom(rows[radius - j] + offset, rows[radius + j] + offset, n, w[j]);
         }
         sums.Store(total, rows[radius] + offset, n, out + offset);
     }
 }
 
-// Runs one of a row function's two loops (32-bit or 64-bit sums) over `input`; nothing for
-// weights that sum to 0 or less or a radius beyond the weights.
+// The farthest tap with a non-zero weight (0 when only the centre weighs): the taps beyond it
+// add nothing to the sums or to the total, so the loops stop there. The Gaussian weights end
+// in zeros: at amount 77, 9 taps a side of which the last three weigh 0.
+int32_t UsedRadius(const int32_t* w, int32_t radius) {
+    while (radius > 0 && w[radius] == 0) {
+        --radius;
+    }
+    return radius;
+}
+
+// The input of the taps up to `used` of `radius`: a row as it is; the rows of the vertical
+// pass from `radius - used` further on, so that rows[used] is still the centre row.
+const uint16_t* TapInput(const uint16_t* row, int32_t /*radius*/, int32_t /*used*/) {
+    return row;
+}
+const uint16_t* const* TapInput(const uint16_t* const* rows, int32_t radius, int32_t used) {
+    return rows + (radius - used);
+}
+
+// Runs one of a row function's two loops (32-bit or 64-bit sums) over `input` with the taps
+// up to the last non-zero weight; nothing for weights that sum to 0 or less or a radius
+// beyond the weights.
 template <auto Loop32, auto Loop64, class Input>
 void BlurRow(Input input, int32_t width, const int32_t* w, int32_t radius, uint16_t* out) {
     const int64_t total = WeightTotal(w, radius);
@@ -166,10 +192,12 @@ void BlurRow(Input input, int32_t width, const int32_t* w, int32_t radius, uint1
         return;
     }
     const auto t = static_cast<double>(total);
-    if (SumsFit32Bits(w, radius)) {
-        generic::RunRow<Loop32>(input, width, w, radius, t, out);
+    const int32_t used = UsedRadius(w, radius);
+    const auto taps = TapInput(input, radius, used);
+    if (SumsFit32Bits(w, used)) {
+        generic::RunRow<Loop32>(taps, width, w, used, t, out);
     } else {
-        generic::RunRow<Loop64>(input, width, w, radius, t, out);
+        generic::RunRow<Loop64>(taps, width, w, used, t, out);
     }
 }
 

@@ -9,7 +9,8 @@
 // memory), the blur amount, the grain style (non-zero: the digital-noise style, which turns
 // the blur off), width and height. They use R = trunc(amount / 20 + 1) + 5 taps on each side
 // (single precision), clamped to the image, and divide by the sum of the weights used, so
-// flat areas stay flat whatever the scale of the weights. Y is averaged with its sign and
+// flat areas stay flat whatever the scale of the weights; taps whose weight is 0 are left out,
+// as they add nothing to the sums or the total. Y is averaged with its sign and
 // written back in sign-magnitude form; alpha is the centre pixel's. A wrong argument count,
 // a row at or beyond the height, an inactive blur, a weight buffer shorter than R + 1
 // entries, R of kBlurWeightCount or more and missing rows leave the output row unwritten.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -363,6 +364,78 @@ TEST(GrainBlurRowPath, BothBuildsAgree) {
             EXPECT_EQ(out[0][0], out[1][0])
                 << "horizontal, amount " << amount << " width " << width;
             EXPECT_EQ(out[0][1], out[1][1]) << "vertical, amount " << amount << " width " << width;
+        }
+    }
+}
+
+// The blur as the rules state it, one output pixel: every tap 1 .. r, at(k) the input pixel
+// k steps from the centre (the caller clamps), 32-bit products added to double sums and
+// divided by the integer total.
+void ReferencePixel(const std::function<const uint16_t*(int32_t)>& at, const int32_t* w, int32_t r,
+                    uint16_t* out) {
+    using qv::filter::generic::SignedFirst;
+    const uint16_t* c = at(0);
+    int64_t total = w[0];
+    double sy = w[0] * SignedFirst(c);
+    double scr = w[0] * int32_t{static_cast<int16_t>(c[2])};
+    double scb = w[0] * int32_t{static_cast<int16_t>(c[3])};
+    for (int32_t j = 1; j <= r; ++j) {
+        const uint16_t* left = at(-j);
+        const uint16_t* right = at(j);
+        total += 2 * w[j];
+        sy += (SignedFirst(left) + SignedFirst(right)) * w[j];
+        scr += (static_cast<int16_t>(left[2]) + static_cast<int16_t>(right[2])) * w[j];
+        scb += (static_cast<int16_t>(left[3]) + static_cast<int16_t>(right[3])) * w[j];
+    }
+    const auto t = static_cast<double>(total);
+    qv::filter::generic::StoreYcc(out, static_cast<int32_t>(sy / t), static_cast<int32_t>(scr / t),
+                                  static_cast<int32_t>(scb / t), c[1]);
+}
+
+// Taps whose weight is 0 add nothing, so the row functions leave them out (the Gaussian
+// weights end in zeros: at amount 77, taps 7 to 9 weigh 0): the words must still be those of
+// every tap. Weights with zeros inside as well as at the end, and both builds.
+TEST(GrainBlurRowPath, ZeroWeightTapsLeftOutGiveTheSameWords) {
+    struct Case {
+        std::vector<int32_t> w;
+        int32_t r;
+    };
+    const Case cases[] = {
+        {WeightsFor(20), kd::BlurRadius(20)},    // 1591, 965, 215, 17, then 0 up to 7
+        {WeightsFor(77), kd::BlurRadius(77)},    // 9 taps, the last three 0
+        {WeightsFor(400), kd::BlurRadius(400)},  // 26 taps, the last two 0
+        {Padded({500, 0, 300, 0, 0, 40, 0, 0}), 7},
+        {Padded({0, 0, 9, 0}), 3},  // no centre weight
+        {Padded({1000}), 6},        // only the centre: the input itself
+    };
+    for (const Case& c : cases) {
+        for (int width : {1, 2, 7, 40, 300}) {
+            const size_t words = static_cast<size_t>(width) * 4;
+            std::vector<std::vector<uint16_t>> rows;
+            std::vector<const uint16_t*> pointers;
+            for (int k = 0; k <= 2 * c.r; ++k) {
+                rows.push_back(RandomWords(words, static_cast<uint32_t>(k * 7919 + width)));
+            }
+            for (const auto& row : rows) {
+                pointers.push_back(row.data());
+            }
+            std::vector<uint16_t> wantH(words), wantV(words);
+            for (int x = 0; x < width; ++x) {
+                ReferencePixel(
+                    [&](int32_t k) { return &rows[0][std::clamp(x + k, 0, width - 1) * 4]; },
+                    c.w.data(), c.r, &wantH[x * 4]);
+                ReferencePixel([&](int32_t k) { return &rows[c.r + k][x * 4]; }, c.w.data(), c.r,
+                               &wantV[x * 4]);
+            }
+            for (bool wide : {false, true}) {
+                qv::filter::generic::EnableWidePath(wide);
+                std::vector<uint16_t> gotH(words), gotV(words);
+                kd::HorizontalBlurRow(rows[0].data(), width, c.w.data(), c.r, gotH.data());
+                kd::VerticalBlurRow(pointers.data(), width, c.w.data(), c.r, gotV.data());
+                EXPECT_EQ(gotH, wantH) << "horizontal, r " << c.r << " width " << width;
+                EXPECT_EQ(gotV, wantV) << "vertical, r " << c.r << " width " << width;
+            }
+            qv::filter::generic::EnableWidePath(true);
         }
     }
 }
