@@ -98,13 +98,17 @@ const ParameterDecl* FindParameter(int64_t key) {
     return nullptr;
 }
 
+CValue MakeDeclaredValue(const ParameterDecl& decl) {
+    return CValue(decl.key, decl.label, decl.caption, decl.caption, decl.min, decl.max,
+                  decl.defaultValue, decl.step, decl.scale, decl.kind, decl.level, decl.group, -1,
+                  decl.valueName, false);
+}
+
 }  // namespace vl
 
 void DeclareVLFilterParameters(CValueList& list) {
     for (const vl::ParameterDecl& decl : vl::ParameterTable()) {
-        list.entries.emplace_back(decl.key, decl.label, decl.caption, decl.caption, decl.min,
-                                  decl.max, decl.defaultValue, decl.step, decl.scale, decl.kind,
-                                  decl.level, decl.group, -1, decl.valueName, false);
+        list.entries.push_back(vl::MakeDeclaredValue(decl));
         CValue* first = list.Find(decl.key);
         if (decl.categoryFlags != 0) {
             first->categoryFlags = decl.categoryFlags;

@@ -14,6 +14,7 @@
 
 #include "foundation/FourCC.h"
 
+class CValue;
 class CValueList;
 
 namespace vl {
@@ -44,6 +45,11 @@ std::span<const ParameterDecl> ParameterTable();
 // product does not declare.
 const ParameterDecl* FindParameter(int64_t key);
 
+// A definition made from the declaration: its key, labels, range, default (at level -1),
+// step, scale, kind, level (as the value's scope), group, no tab (-1) and value name; the
+// flag word and the item labels are not part of it.
+CValue MakeDeclaredValue(const ParameterDecl& decl);
+
 // key with the range number in bits 32..47 (range 0 is the plain key).
 constexpr int64_t InstanceKey(uint32_t fourCC, uint16_t range) {
     return (static_cast<int64_t>(range) << 32) | fourCC;
@@ -66,8 +72,7 @@ inline constexpr std::array<uint32_t, 14> kMaskKeys = {
 
 }  // namespace vl
 
-// Appends one definition per table row, in table order, with the row's key, labels, range,
-// default, step, scale, kind, level (scope), group, no tab (-1) and value name. The flag
+// Appends one definition per table row (MakeDeclaredValue), in table order. The flag
 // word and the item labels go to the first entry with each key, so a list that already
 // held an entry with that key gets them on the older entry; appending to a list twice gives
 // two sets of entries, of which look-ups find the first.
