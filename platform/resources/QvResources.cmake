@@ -10,7 +10,8 @@
 #
 # <type> is a resource type text such as MODEL, PNG, RTF, BITMAP, CURSOR or ICON;
 # <id-or-name> is a number 1..65535 or a name (letters, digits, "_", "-", "."); <file> is
-# relative to the calling folder. The bytes are pulled in by the assembler's .incbin, so
+# relative to the calling folder; a file in the build folder may be the output of a custom
+# command of the same folder. The bytes are pulled in by the assembler's .incbin, so
 # models of many megabytes cost no compile time, and a changed file rebuilds its bundle.
 function(qv_resources bundle)
   cmake_parse_arguments(R "" "" "ENTRIES" ${ARGN})
@@ -57,7 +58,9 @@ function(qv_resources bundle)
     list(APPEND keys "${unique}")
 
     get_filename_component(path "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-    if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+    # Files below the build folder are made by the build (list their command's outputs).
+    string(FIND "${path}" "${CMAKE_BINARY_DIR}/" in_build)
+    if(NOT in_build EQUAL 0 AND (NOT EXISTS "${path}" OR IS_DIRECTORY "${path}"))
       message(FATAL_ERROR "qv_resources(${bundle}): no file ${path}")
     endif()
     if(path MATCHES "[\"\\\\\n]")

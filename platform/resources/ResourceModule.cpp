@@ -11,11 +11,6 @@ extern "C" {
 [[gnu::visibility("hidden")]] extern const ResourceBundle __stop_qv_resources[];
 }
 
-struct ResourceModule {
-    const ResourceBundle* first;
-    const ResourceBundle* last;
-};
-
 namespace {
 
 // An empty bundle in this object makes sure the section, and so its bounds, exist

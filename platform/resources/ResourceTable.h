@@ -4,8 +4,9 @@
 // "qv_resources" section of the object it generates; the linker gathers the
 // bundles of every object that goes into one program or shared library between
 // __start_qv_resources and __stop_qv_resources, so each of them sees exactly the
-// resources linked into itself. Only generated code and ResourceModule.cpp use
-// these records; everybody else calls ResourceModule.h.
+// resources linked into itself. Generated code and ResourceModule.cpp use these
+// records, and tests that need a module of their own making; everybody else calls
+// ResourceModule.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +31,11 @@ struct alignas(16) ResourceBundle {
     std::size_t count;
 };
 static_assert(sizeof(ResourceBundle) == 16, "bundles are read as a packed array");
+
+// A module's resources: the bundles [first, last).
+struct ResourceModule {
+    const ResourceBundle* first;
+    const ResourceBundle* last;
+};
 
 }  // namespace qv::platform
