@@ -1,0 +1,46 @@
+#include "engines/detection/HumanDetector.h"
+
+#include "engines/detection/PixelMatrix.h"
+#include "engines/detection/SquareImage.h"
+
+namespace qv::cvmodel {
+
+namespace {
+
+constexpr int32_t kPersonClasses = 4;
+
+}  // namespace
+
+bool human_detector::Load() {
+    SetSettings(SegmentationSettings(kPersonClasses));
+    return model::Load();
+}
+
+bool human_detector::Segment(int32_t width, int32_t height, uint32_t bitsPerPixel, int32_t rowBytes,
+                             void* pixels) {
+    const cv::Mat image =
+        ViewPixels(width, height, bitsPerPixel == 24 ? CV_8UC3 : CV_8UC4, rowBytes, pixels);
+    if (!HasNetwork() || image.empty() || !GetSettings().IsValid()) {
+        return false;
+    }
+    ClearWorkingState();
+    const int side = GetSettings().inputWidth;
+    const SquareImage square = make_image_square(image, side, side / 64);
+    scaledWidth_ = square.scaledWidth;
+    scaledHeight_ = square.scaledHeight;
+    return Label(square.square);
+}
+
+void human_detector::BuildPersonClassMasks(std::span<const PersonMaskDefinition> table) {
+    if (labelMap_.empty()) {
+        return;
+    }
+    maskCache_.clear();
+    // Masks are kept by class, so a class named twice gets one mask.
+    for (const PersonMaskDefinition& definition : table) {
+        cv::compare(labelMap_, cv::Scalar(definition.personClass),
+                    maskCache_[definition.personClass], cv::CMP_EQ);
+    }
+}
+
+}  // namespace qv::cvmodel
