@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "compute/KernelRows.h"
+#include "compute/RowKernel.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 #include "engines/grain/KDLUT.h"
@@ -366,19 +367,10 @@ void StoreStep(const PixelWork& w, uint16_t* out) {
 // under way together, few enough for the block's work to stay in the first-level cache.
 constexpr int kBlockPixels = 64;
 
-template <class Layout>
-[[gnu::flatten]] void FilmLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
-                                    int64_t x0, int n, uint16_t* dst) {
-    constexpr SampleDepth kDepth = Layout::kDepth;
-    PixelWork work[kBlockPixels];
+// Steps 1 to 10 of n pixels, each step over all of them before the next.
+inline void LookSteps(const FilmLookSettings& s, const Tables& t, PixelWork* work, int n) {
     for (int i = 0; i < n; ++i) {
-        const generic::Rgba c = in[x0 + i];
-        PixelWork& w = work[i];
-        w.r = SampleOf<kDepth>(c.r);
-        w.g = SampleOf<kDepth>(c.g);
-        w.b = SampleOf<kDepth>(c.b);
-        w.alphaWord = FilmLookAlpha<Layout>(c.a);
-        SourceStep(s, w);
+        SourceStep(s, work[i]);
     }
     for (int i = 0; i < n; ++i) {
         ToneStep(s, t, work[i]);
@@ -395,50 +387,90 @@ template <class Layout>
     for (int i = 0; i < n; ++i) {
         CoordinateStep(t, work[i]);
     }
+}
+
+// A source pixel as the look takes it in.
+template <class Layout>
+void LoadPixel(const generic::Rgba& c, PixelWork& w) {
+    constexpr SampleDepth kDepth = Layout::kDepth;
+    w.r = SampleOf<kDepth>(c.r);
+    w.g = SampleOf<kDepth>(c.g);
+    w.b = SampleOf<kDepth>(c.b);
+    w.alphaWord = FilmLookAlpha<Layout>(c.a);
+}
+
+template <class Layout>
+[[gnu::flatten]] void FilmLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
+                                    int64_t x0, int n, uint16_t* dst) {
+    PixelWork work[kBlockPixels];
+    for (int i = 0; i < n; ++i) {
+        LoadPixel<Layout>(in[x0 + i], work[i]);
+    }
+    LookSteps(s, t, work, n);
     for (int i = 0; i < n; ++i) {
         StoreStep(work[i], dst + (x0 + i) * generic::kYccWords);
     }
 }
 
-}  // namespace
-
-void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, int32_t g, int32_t b,
-                   int32_t alphaWord, uint16_t* out) {
-    const Tables t(block);
-    PixelWork w{};
-    w.r = r;
-    w.g = g;
-    w.b = b;
-    w.alphaWord = alphaWord;
-    SourceStep(s, w);
-    ToneStep(s, t, w);
-    HueStep(s, t, w);
-    LightnessStep(t, w);
-    ToningStep(s, t, w);
-    CoordinateStep(t, w);
-    StoreStep(w, out);
+// The same block through a worker's colour cache (8-bit layouts): a pixel whose colour the
+// cache holds takes the cached working pixel with its own alpha; the others go through the
+// steps together, as above, and into the cache.
+template <class Layout>
+[[gnu::flatten]] void CachedLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
+                                      int64_t x0, int n, const FilmLookColourCache& cache,
+                                      uint16_t* dst) {
+    static_assert(Layout::kDepth == SampleDepth::k8);
+    PixelWork work[kBlockPixels];
+    FilmLookColourCache::Slot slots[kBlockPixels];
+    int64_t at[kBlockPixels];
+    int misses = 0;
+    for (int i = 0; i < n; ++i) {
+        const generic::Rgba c = in[x0 + i];
+        const FilmLookColourCache::Slot slot = cache.Find(
+            static_cast<uint32_t>(c.r), static_cast<uint32_t>(c.g), static_cast<uint32_t>(c.b));
+        const uint64_t entry = *slot.entry;
+        if (FilmLookColourCache::Holds(entry, slot.mark)) {
+            FilmLookColourCache::Store(entry, FilmLookAlpha<Layout>(c.a),
+                                       dst + (x0 + i) * generic::kYccWords);
+            continue;
+        }
+        LoadPixel<Layout>(c, work[misses]);
+        slots[misses] = slot;
+        at[misses] = x0 + i;
+        ++misses;
+    }
+    LookSteps(s, t, work, misses);
+    for (int m = 0; m < misses; ++m) {
+        uint16_t* out = dst + at[m] * generic::kYccWords;
+        StoreStep(work[m], out);
+        *slots[m].entry = FilmLookColourCache::EntryOf(slots[m].mark, out);
+    }
 }
 
-bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
-                 const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst) {
+// A row in blocks, through the cache when it is given and the layout has 8-bit samples.
+bool LookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+             const uint8_t* src, int64_t planeBytes, int32_t width,
+             const FilmLookColourCache* cache, uint16_t* dst) {
     const Tables t(tables);
     return generic::VisitSourceLayout(format, src, planeBytes, [&](auto in) {
+        using Layout = decltype(in);
         for (int64_t x = 0; x < width; x += kBlockPixels) {
             const int n = static_cast<int>(std::min<int64_t>(kBlockPixels, width - x));
+            if constexpr (Layout::kDepth == SampleDepth::k8) {
+                if (cache != nullptr) {
+                    CachedLookBlock(settings, t, in, x, n, *cache, dst);
+                    continue;
+                }
+            }
             FilmLookBlock(settings, t, in, x, n, dst);
         }
     });
 }
 
-bool IsFilmLookSourceFormat(int32_t format) {
-    static constexpr uint8_t kNoRow[1] = {};
-    return generic::VisitSourceLayout(format, kNoRow, 0, [](auto) {});
-}
-
-void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    if (args.size() != kApplyKDColorArgCount) {
-        return;
-    }
+// The launch's row y, through the cache when one is given; nothing for a row at or beyond
+// the height, a missing row or table buffer.
+void LaunchRow(const std::vector<qv::parallel::KernelArg>& args, int32_t y,
+               const FilmLookColourCache* cache) {
     const int32_t width = args[14].intValue;
     if (width <= 0 || y < 0 || y >= args[15].intValue) {
         return;
@@ -462,7 +494,71 @@ void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y)
         args[12].intValue,
         args[13].floatValue,
     };
-    FilmLookRow(settings, tables, in.format, in.data, in.planeBytes, width, out);
+    LookRow(settings, tables, in.format, in.data, in.planeBytes, width, cache, out);
+}
+
+}  // namespace
+
+void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, int32_t g, int32_t b,
+                   int32_t alphaWord, uint16_t* out) {
+    const Tables t(block);
+    PixelWork w{};
+    w.r = r;
+    w.g = g;
+    w.b = b;
+    w.alphaWord = alphaWord;
+    SourceStep(s, w);
+    ToneStep(s, t, w);
+    HueStep(s, t, w);
+    LightnessStep(t, w);
+    ToningStep(s, t, w);
+    CoordinateStep(t, w);
+    StoreStep(w, out);
+}
+
+bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+                 const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst) {
+    return LookRow(settings, tables, format, src, planeBytes, width, nullptr, dst);
+}
+
+bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+                       const uint8_t* src, int64_t planeBytes, int32_t width,
+                       const FilmLookColourCache& cache, uint16_t* dst) {
+    return LookRow(settings, tables, format, src, planeBytes, width,
+                   cache.Usable() ? &cache : nullptr, dst);
+}
+
+bool IsFilmLookSourceFormat(int32_t format) {
+    static constexpr uint8_t kNoRow[1] = {};
+    return generic::VisitSourceLayout(format, kNoRow, 0, [](auto) {});
+}
+
+void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
+    if (args.size() == kApplyKDColorArgCount) {
+        LaunchRow(args, y, nullptr);
+    }
+}
+
+qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::KernelArg>& args,
+                                            int32_t first, int32_t end,
+                                            qv::parallel::xcpu_device::KernelInfo info) {
+    if (args.size() != kApplyKDColorCachedArgCount) {
+        return RowKernel<apply_KD_color>(args, first, end, info);
+    }
+    // The worker's own row of the cache buffer; without one the rows take the plain path.
+    const qv::parallel::xBuffer* caches = args[kApplyKDColorArgCount].buffer;
+    uint8_t* memory = caches != nullptr ? caches->RowPointer(info.threadIndex) : nullptr;
+    const uint64_t bytes = memory != nullptr ? caches->GetChunkInfo(info.threadIndex).rowBytes : 0;
+    const FilmLookColourCache cache(reinterpret_cast<uint64_t*>(memory), bytes / sizeof(uint64_t));
+    const FilmLookColourCache* use = cache.Usable() ? &cache : nullptr;
+    // The row wrapper's loop and cancel test (RowKernel.h), with the cache.
+    for (int32_t y = first; y < end; ++y) {
+        if ((y & 15) == 15 && qv::parallel::IsCancelled(info.cancel)) {
+            break;
+        }
+        LaunchRow(args, y, use);
+    }
+    return {first, end};
 }
 
 }  // namespace qv::filter::processor::kd

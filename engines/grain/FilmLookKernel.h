@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "compute/KernelArg.h"
+#include "compute/KernelRet.h"
+#include "compute/xcpu_device.h"
+#include "engines/grain/FilmLookColourCache.h"
 
 namespace qv::filter::processor::kd {
 
@@ -24,6 +27,9 @@ inline constexpr char kApplyKDColor[] = "kernel::kd::apply_KD_color";
 // Arguments of "kernel::kd::apply_KD_color", in order (buffers: source, destination, table
 // block; integers and the float as in FilmLookSettings; width; height).
 inline constexpr size_t kApplyKDColorArgCount = 16;
+// The same followed by a buffer of colour caches for 8-bit sources, one row per worker of the
+// launch, each row the memory of one FilmLookColourCache.
+inline constexpr size_t kApplyKDColorCachedArgCount = kApplyKDColorArgCount + 1;
 
 // The fields of the run's parameter block that shape the look.
 struct FilmLookSettings {
@@ -62,6 +68,14 @@ void FilmLookPixel(const FilmLookSettings& settings, const int32_t* tables, int3
 bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                  const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst);
 
+// FilmLookRow through a worker's colour cache, which must hold the results of these settings
+// and tables only: the same bytes, with the look computed once per colour the cache does not
+// hold. Layouts with 16-bit samples, and all layouts when the cache is not usable, take the
+// plain path.
+bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+                       const uint8_t* src, int64_t planeBytes, int32_t width,
+                       const FilmLookColourCache& cache, uint16_t* dst);
+
 // True for the codes FilmLookRow reads.
 bool IsFilmLookSourceFormat(int32_t format);
 
@@ -69,5 +83,14 @@ bool IsFilmLookSourceFormat(int32_t format);
 // beyond the height, a missing row, a table buffer smaller than the block or a code that is
 // no source layout, the destination row is left as it was.
 void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y);
+
+// The kernel function of "kernel::kd::apply_KD_color": with the row body's arguments, the row
+// wrapper around it; with the cache buffer after them, the same rows (and cancel test every
+// 16 rows) through the cache in the buffer's row of the worker's thread index, which a
+// launch must hand to one worker only and fresh (header word 0). A worker without a usable
+// row takes the plain path. Either way the bytes are those of the row body.
+qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::KernelArg>& args,
+                                            int32_t first, int32_t end,
+                                            qv::parallel::xcpu_device::KernelInfo info);
 
 }  // namespace qv::filter::processor::kd

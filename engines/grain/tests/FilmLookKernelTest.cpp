@@ -20,6 +20,7 @@ using qv::filter::xImage;
 namespace {
 
 using Words = std::array<uint16_t, 4>;
+using Cache = kd::FilmLookColourCache;
 
 // Settings of the default parameters: colour mode, half of the tone curve per channel, no
 // colour filter darkening, no toning mix.
@@ -349,6 +350,73 @@ TEST_F(FilmLookKernelTest, RowBodyThroughLaunches) {
                 Pixel(s, in[3 * x] * 256, in[3 * x + 1] * 256, in[3 * x + 2] * 256, 0);
             ASSERT_EQ((Words{out[4 * x], out[4 * x + 1], out[4 * x + 2], out[4 * x + 3]}), want)
                 << x << "," << y;
+        }
+    }
+}
+
+// The kernel function with a cache buffer after the row body's arguments gives the bytes of
+// the plain launch: for an 8-bit source whose colours repeat, each pixel with an alpha of its
+// own, and for a 16-bit source; with a row for every worker, rows for only some (the others
+// take the plain path) and rows of a size that is no table (all plain).
+TEST_F(FilmLookKernelTest, CacheBufferThroughLaunches) {
+    std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("test", 4));
+    device->RegisterKernel(kd::kApplyKDColor, kd::apply_KD_color_rows);
+    const int32_t width = 45;
+    const int32_t height = 130;  // five chunks for four workers
+    std::unique_ptr<qv::parallel::xBuffer> lutBuffer(
+        device->CreateBufferFromHost(1, tables.size() * 4, tables.data()));
+    kd::FilmLookSettings s = DefaultSettings();
+    s.saturation = 900;
+    s.hueShift = -300;
+    const auto targetBytes = [&](const xImage& target) {
+        std::vector<uint8_t> bytes;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* p = target.GetBuffer()->RowPointer(y);
+            bytes.insert(bytes.end(), p, p + width * 8);
+        }
+        return bytes;
+    };
+    for (const auto& [format, sampleBytes] : {std::pair{0x1505, 1}, std::pair{0x190d, 2}}) {
+        xImage source(device.get());
+        ASSERT_TRUE(
+            source.Allocate(width, height, format, 0, nullptr, true, true, 32, true, false));
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* p = source.GetBuffer()->RowPointer(y);
+            for (int32_t x = 0; x < width; ++x) {
+                const uint32_t colour = (x / 3 + y / 5) % 17 * 2654435761u;  // 17 colours
+                for (int c = 0; c < 4; ++c) {
+                    const uint32_t v = c < 3 ? colour >> (8 * c) : uint32_t(x * 31 + y);
+                    std::memcpy(p + (x * 4 + c) * sampleBytes, &v, sampleBytes);
+                }
+            }
+        }
+        const auto run = [&](qv::parallel::xBuffer* caches) {
+            xImage target(device.get());
+            EXPECT_TRUE(target.Allocate(width, height, 0x3811, width * 8, nullptr, true, false, 32,
+                                        true, false));
+            std::vector<qv::parallel::KernelArg> args{
+                source.GetBuffer(), target.GetBuffer(),  lutBuffer.get(), s.filterColor[0],
+                s.filterColor[1],   s.filterColor[2],    s.monochrome,    s.filterDensity,
+                s.filterOn,         s.curveChannelShare, s.saturation,    s.hueShift,
+                s.filterHue,        s.toningMix,         width,           height};
+            if (caches != nullptr) {
+                args.emplace_back(caches);
+            }
+            std::unique_ptr<qv::parallel::xKernel> kernel(device->CreateKernel(""));
+            kernel->SetKernelName(kd::kApplyKDColor);
+            kernel->Launch(args, height);
+            EXPECT_TRUE(kernel->RunKernel(nullptr, true));
+            return targetBytes(target);
+        };
+        const std::vector<uint8_t> plain = run(nullptr);
+        for (const auto& [rows, words] :
+             {std::pair{4, Cache::WordsOf(12)}, std::pair{2, Cache::WordsOf(13)},
+              std::pair{4, Cache::WordsOf(12) + 1}}) {
+            std::vector<uint64_t> memory(rows * words, 0);
+            std::unique_ptr<qv::parallel::xBuffer> caches(
+                device->CreateBufferFromHost(rows, words * 8, memory.data()));
+            EXPECT_EQ(run(caches.get()), plain)
+                << std::hex << format << std::dec << ": " << rows << " rows of " << words;
         }
     }
 }

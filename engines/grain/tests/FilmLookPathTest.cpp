@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -90,17 +91,30 @@ protected:
         }
     }
 
-    // The row of one layout through FilmLookRow against each pixel through FilmLookPixel.
+    // The row of one layout through FilmLookRow, or given a cache through FilmLookRowCached,
+    // against each pixel through FilmLookPixel. With a palette the colours repeat: each pixel
+    // takes one of `palette` colours, with an alpha of its own.
     void ExpectRowMatchesPixels(const kd::FilmLookSettings& s, const LayoutCase& layout,
-                                int32_t width) {
+                                int32_t width, const kd::FilmLookColourCache* cache = nullptr,
+                                int palette = 0) {
         const int64_t sampleBytes = layout.wide ? 2 : 1;
+        std::vector<uint16_t> colours(size_t(palette) * layout.channels);
+        for (uint16_t& v : colours) {
+            v = Sample(layout.wide);
+        }
         std::vector<uint16_t> samples(size_t(width) * layout.channels);
         for (int32_t x = 0; x < width; ++x) {
             uint16_t* p = samples.data() + size_t(x) * layout.channels;
             for (int c = 0; c < layout.channels; ++c) {
                 p[c] = Sample(layout.wide);
             }
-            if (x % 5 == 1) {  // a grey
+            if (palette > 0) {
+                const auto k = std::uniform_int_distribution<int>(0, palette - 1)(random);
+                const uint16_t* colour = colours.data() + size_t(k) * layout.channels;
+                for (int c : {layout.r, layout.g, layout.b}) {
+                    p[c] = colour[c];
+                }
+            } else if (x % 5 == 1) {  // a grey
                 p[layout.g] = p[layout.b] = p[layout.r];
             }
         }
@@ -116,8 +130,11 @@ protected:
             }
         }
         std::vector<uint16_t> got(size_t(width) * 4 + 4, 0xABCD);
-        ASSERT_TRUE(kd::FilmLookRow(s, tables.data(), layout.format, row.data(), planeBytes, width,
-                                    got.data()));
+        ASSERT_TRUE(cache != nullptr
+                        ? kd::FilmLookRowCached(s, tables.data(), layout.format, row.data(),
+                                                planeBytes, width, *cache, got.data())
+                        : kd::FilmLookRow(s, tables.data(), layout.format, row.data(), planeBytes,
+                                          width, got.data()));
         EXPECT_EQ(got[size_t(width) * 4], 0xABCD) << "written past the row";
         const int scale = layout.wide ? 1 : 256;
         for (int32_t x = 0; x < width; ++x) {
@@ -163,6 +180,58 @@ TEST_F(FilmLookPathTest, ManySettingsAndTables) {
         }
         const kd::FilmLookSettings s = RandomSettings();
         ExpectRowMatchesPixels(s, kLayouts[round % std::size(kLayouts)], 1000);
+    }
+}
+
+// A worker's colour cache of its smallest size, so that colours often meet each other's
+// entries, fresh (header word 0) for each set of settings and tables.
+class CachedFilmLookPathTest : public FilmLookPathTest {
+protected:
+    static constexpr int kBits = kd::FilmLookColourCache::kMinBits;
+
+    const kd::FilmLookColourCache& FreshCache() {
+        memory.assign(kd::FilmLookColourCache::WordsOf(kBits), 0xABCDABCDABCDABCDull);
+        memory[0] = 0;
+        cache = std::make_unique<kd::FilmLookColourCache>(memory.data(), memory.size());
+        return *cache;
+    }
+
+    std::vector<uint64_t> memory;
+    std::unique_ptr<kd::FilmLookColourCache> cache;
+};
+
+// Through the cache every layout gives the bytes of the single pixel: 8-bit layouts take the
+// cached pixels of earlier rows and of repeated colours with each pixel's own alpha; 16-bit
+// layouts pass by the cache. Rows of any colour (the cache's entries taken over again and
+// again) and rows of few colours (mostly found).
+TEST_F(CachedFilmLookPathTest, EveryLayoutGivesThePixelsBytes) {
+    for (int round = 0; round < 4; ++round) {
+        const kd::FilmLookSettings s = RandomSettings();
+        const kd::FilmLookColourCache& c = FreshCache();
+        ASSERT_TRUE(c.Usable());
+        for (const LayoutCase& layout : kLayouts) {
+            for (int32_t width : kWidths) {
+                for (int palette : {0, 5, 300}) {
+                    ExpectRowMatchesPixels(s, layout, width, &c, palette);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CachedFilmLookPathTest, ManySettingsAndTables) {
+    for (int round = 0; round < 40; ++round) {
+        if (round % 10 == 0) {
+            RandomParameterTables();
+        }
+        const kd::FilmLookSettings s = RandomSettings();
+        const kd::FilmLookColourCache& c = FreshCache();
+        for (int palette : {0, 50, 2000}) {
+            for (int row = 0; row < 3; ++row) {
+                ExpectRowMatchesPixels(s, kLayouts[(round + row) % std::size(kLayouts)], 1000, &c,
+                                       palette);
+            }
+        }
     }
 }
 

@@ -1,0 +1,119 @@
+// The film look's colour cache: its sizes, when it clears its memory, that no two colours
+// share an entry's name, and what an entry keeps of a working pixel.
+
+#include "engines/grain/FilmLookColourCache.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kd = qv::filter::processor::kd;
+using Cache = kd::FilmLookColourCache;
+
+namespace {
+
+// The least power of two holding a worker's pixels, 2^12 .. 2^18.
+TEST(FilmLookColourCache, BitsForAWorkersShare) {
+    const std::pair<int64_t, int> cases[] = {
+        {0, 12},      {1, 12},      {4096, 12},   {4097, 13},    {8192, 13},
+        {131073, 18}, {262144, 18}, {262145, 18}, {1600000, 18},  // a 24-megapixel photo on 15
+                                                                  // workers
+    };
+    for (const auto& [pixels, bits] : cases) {
+        EXPECT_EQ(Cache::BitsFor(pixels), bits) << pixels;
+    }
+    EXPECT_EQ(Cache::WordsOf(12), 4097u);
+    EXPECT_EQ(Cache::WordsOf(18), 262145u);
+}
+
+TEST(FilmLookColourCache, UsableOnlyOverTheMemoryOfATable) {
+    std::vector<uint64_t> memory(Cache::WordsOf(19) + 1, 0);
+    for (int bits = 12; bits <= 18; ++bits) {
+        memory[0] = 0;
+        EXPECT_TRUE(Cache(memory.data(), Cache::WordsOf(bits)).Usable()) << bits;
+        EXPECT_EQ(memory[0], static_cast<uint64_t>(bits)) << "cleared, header set";
+    }
+    for (uint64_t words : {uint64_t{0}, uint64_t{1}, Cache::WordsOf(12) - 1, Cache::WordsOf(12) + 1,
+                           Cache::WordsOf(11), Cache::WordsOf(19)}) {
+        memory[0] = 0;
+        EXPECT_FALSE(Cache(memory.data(), words).Usable()) << words;
+        EXPECT_EQ(memory[0], 0u) << "untouched";
+    }
+    EXPECT_FALSE(Cache(nullptr, Cache::WordsOf(12)).Usable());
+}
+
+// Fresh memory (header 0) is cleared, whatever it held; memory a cache has cleared keeps its
+// entries for the next view of the same launch's thread.
+TEST(FilmLookColourCache, ClearsFreshMemoryOnly) {
+    std::vector<uint64_t> memory(Cache::WordsOf(12), 0);
+    const uint16_t pixel[4] = {1234, 0x8000 | 99, 0xFFF0, 7};
+    {
+        Cache first(memory.data(), memory.size());
+        const Cache::Slot slot = first.Find(10, 20, 30);
+        ASSERT_FALSE(Cache::Holds(*slot.entry, slot.mark));
+        *slot.entry = Cache::EntryOf(slot.mark, pixel);
+    }
+    Cache again(memory.data(), memory.size());
+    const Cache::Slot kept = again.Find(10, 20, 30);
+    EXPECT_TRUE(Cache::Holds(*kept.entry, kept.mark));
+
+    memory[0] = 0;  // the memory handed to a new launch
+    Cache fresh(memory.data(), memory.size());
+    const Cache::Slot cleared = fresh.Find(10, 20, 30);
+    EXPECT_FALSE(Cache::Holds(*cleared.entry, cleared.mark));
+    EXPECT_EQ(*cleared.entry, 0u);
+}
+
+// A cache answers with another colour's pixel only if two colours had the same entry and the
+// same mark: every one of the 2^24 colours must name a place of its own, at both ends of the
+// sizes, and every mark carries its marker (an empty entry of 0 holds no colour).
+TEST(FilmLookColourCache, EveryColourHasANameOfItsOwn) {
+    for (int bits : {Cache::kMinBits, Cache::kMaxBits}) {
+        std::vector<uint64_t> memory(Cache::WordsOf(bits), 0);
+        const Cache cache(memory.data(), memory.size());
+        const int tagBits = 24 - bits;
+        std::vector<bool> seen(size_t{1} << 24, false);
+        int repeats = 0;
+        int unmarked = 0;
+        for (uint32_t c = 0; c < (1u << 24); ++c) {
+            const Cache::Slot slot = cache.Find(c & 255, (c >> 8) & 255, c >> 16);
+            const uint64_t index = static_cast<uint64_t>(slot.entry - (memory.data() + 1));
+            const uint64_t mark = slot.mark >> 49;
+            unmarked += (mark >> tagBits) != 1 ? 1 : 0;
+            const uint64_t name = index << tagBits | (mark & ((uint64_t{1} << tagBits) - 1));
+            repeats += seen[name] ? 1 : 0;
+            seen[name] = true;
+        }
+        EXPECT_EQ(repeats, 0) << bits;
+        EXPECT_EQ(unmarked, 0) << bits;
+    }
+}
+
+// An entry keeps words 0, 2 and 3 and the sign of word 1; the reader's alpha word (its low 15
+// bits) completes word 1.
+TEST(FilmLookColourCache, EntryKeepsThePixelButItsAlpha) {
+    std::vector<uint64_t> memory(Cache::WordsOf(12), 0);
+    const Cache cache(memory.data(), memory.size());
+    const Cache::Slot slot = cache.Find(255, 0, 128);
+    struct Case {
+        std::array<uint16_t, 4> pixel;
+        int32_t alphaWord;
+        std::array<uint16_t, 4> stored;
+    };
+    const Case cases[] = {
+        {{43983, 0x8000 | 5, 0x8001, 0x7FFF}, 32640, {43983, 0x8000 | 32640, 0x8001, 0x7FFF}},
+        {{0, 32767, 0xFFFF, 0}, 0, {0, 0, 0xFFFF, 0}},
+        {{17, 0, 3, 4}, 0x1FFFF, {17, 0x7FFF, 3, 4}},  // only 15 bits of alpha
+    };
+    for (const Case& c : cases) {
+        const uint64_t entry = Cache::EntryOf(slot.mark, c.pixel.data());
+        EXPECT_TRUE(Cache::Holds(entry, slot.mark));
+        std::array<uint16_t, 4> out{};
+        Cache::Store(entry, c.alphaWord, out.data());
+        EXPECT_EQ(out, c.stored);
+    }
+}
+
+}  // namespace
