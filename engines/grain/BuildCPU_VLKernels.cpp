@@ -15,7 +15,7 @@ bool BuildCPU_VLKernels(qv::parallel::x_device* device) {
     static const std::vector<KernelEntry> kKernels = [] {
         std::vector<KernelEntry> kernels(generic::GenericKernels().begin(),
                                          generic::GenericKernels().end());
-        kernels.push_back({kApplyKDColor, RowKernel<apply_KD_color>});
+        kernels.push_back({kApplyKDColor, apply_KD_color_rows});  // the row wrapper, or with caches
         kernels.push_back({kApplyKDHorizontalBlur, RowKernel<apply_KD_horizontal_blur>});
         kernels.push_back({kApplyKDVerticalBlur, RowKernel<apply_KD_vertical_blur>});
         kernels.push_back({kApplyKDGrain, RowKernel<apply_KD_grain>});
