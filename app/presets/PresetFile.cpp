@@ -222,7 +222,7 @@ FileStatus SavePresetFile(CPreset& preset, bool lastUsed, bool overwrite) {
             return chosen;
         }
         if (exists && !overwrite) {
-            return FileStatus::Failure("The preset file " + Quoted(path) + " exists already.");
+            return FileStatus::Exists("The preset file " + Quoted(path) + " exists already.");
         }
     }
     std::u16string text;

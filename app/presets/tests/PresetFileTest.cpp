@@ -129,7 +129,9 @@ TEST_F(PresetFileTest, WithoutOverwriteAnExistingCopyIsLeftAlone) {
     std::u16string before;
     ASSERT_TRUE(ReadSettingsText(ToFilePath(preset.filePath), before));
     CPreset again = NewPreset(u"g", u"n", 9);
-    EXPECT_FALSE(SavePresetFile(again, false, false));
+    const FileStatus refused = SavePresetFile(again, false, false);
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.exists);
     std::u16string after;
     ReadSettingsText(ToFilePath(preset.filePath), after);
     EXPECT_EQ(after, before);
