@@ -1,0 +1,57 @@
+#pragma once
+// The root of every application object: one per run of a program or call of a filter
+// plug-in. It holds the preferences, knows the product's settings folder, remembers the
+// window that is on top (the parent of the dialogs the application opens) and carries the
+// About entry of a filter plug-in. It is the owner the presets and preferences reach their
+// settings through (CPresetOwner). UI thread only (the host's thread in a plug-in).
+
+#include <string>
+
+#include "app/presets/CPreferences.h"
+#include "app/presets/CPresetOwner.h"
+#include "app/presets/FileStatus.h"
+#include "app/shell/ProductInfo.h"
+#include "foundation/CValue.h"
+
+class CGenericDialog;
+
+class CApplication : public CPresetOwner {
+public:
+    explicit CApplication(const ProductInfo& product);
+    CApplication(const CApplication&) = delete;
+    CApplication& operator=(const CApplication&) = delete;
+
+    virtual CGenericDialog* GetCurrentWindow() { return currentWindow; }
+    // Stores the window; the previous one is not freed.
+    virtual void SetCurrentWindow(CGenericDialog* window) { currentWindow = window; }
+    CPreferences* GetPreferences() override { return &preferences; }
+    // Copies the values (unless other is the embedded preferences), the owner and the
+    // preset folder.
+    virtual void SetPreferences(const CPreferences& other);
+    ~CApplication() override = default;
+    // Appends a copy of the value to the preferences.
+    virtual void AddPreference(const CValue& value);
+    // The About entry of a filter plug-in: preferences, the diagnostic log, the About box.
+    virtual void RunAbout();
+    // Reads or writes "Preferences.xml" of the settings folder; failures name the file.
+    virtual FileStatus LoadPreferences();
+    virtual FileStatus SavePreferences();
+    void GetSettingsFolder(std::u16string& folder) override;
+    virtual void ShowAbout(bool main) = 0;
+    virtual void ShowPreferences() = 0;
+
+    // Without a session there are no live values; the photo application has them.
+    CValueList* GetLiveValues() override { return nullptr; }
+
+    // Whether the preferences hold 'prDc' with the value 1 (at its current level).
+    bool IsDataSharingEnabled();
+    // "{digits}.{letter}{number}": "3155.D131" for version 3.1.5.5, build D131.
+    std::string FormatVersionText() const;
+
+    const ProductInfo& GetProduct() const { return product; }
+
+protected:
+    ProductInfo product;
+    CGenericDialog* currentWindow = nullptr;
+    CPreferences preferences;
+};

@@ -1,0 +1,20 @@
+#pragma once
+// The build constants of a product that the application objects need: its name (captions),
+// the short code and version that name its settings folder, the previous version whose
+// presets are imported once, the version digits and build of the version text, and the codes
+// the diagnostic log is started with.
+
+#include <cstdint>
+#include <string_view>
+
+struct ProductInfo {
+    std::u16string_view name;             // "Kelvadi"
+    std::u16string_view code;             // "KD": the settings folder and the log upload
+    std::u16string_view version;          // "3.0": the settings folder
+    std::u16string_view previousVersion;  // "2.1": the folder presets are imported from
+    int32_t versionDigits = 0;            // 3155 for version 3.1.5.5
+    std::string_view buildLetter;         // "D"
+    int32_t buildNumber = 0;              // 131
+    std::string_view logTag;              // product and host: "KDLR" standalone, "KDPS" plug-in
+    std::string_view hostCode;            // "LR" standalone, "PS" plug-in
+};
