@@ -1,0 +1,49 @@
+#include "engines/portrait/BuildCPU_VLKernels.h"
+
+#include "compute/ColourKernels.h"
+#include "compute/GaussianKernels.h"
+#include "compute/ScaleKernels.h"
+#include "compute/xcpu_device.h"
+#include "engines/portrait/CopyKernels.h"
+#include "engines/portrait/VLKernelNames.h"
+#include "engines/portrait/VLRowKernel.h"
+
+namespace vl {
+
+std::span<const qv::filter::KernelEntry> VLKernels() {
+    namespace generic = qv::filter::generic;
+    using qv::filter::RowRange;
+    // The generic bodies serve the portrait's names of the same kernels; their argument
+    // lists are the portrait's.
+    static constexpr qv::filter::KernelEntry kKernels[] = {
+        {kernel::kVGaussianPixelY24Down, RowKernel<generic::vGaussian_pixelY24_down>},
+        {kernel::kVGaussianPixelY24Up, RowKernel<generic::vGaussian_pixelY24_up>},
+        {kernel::kConvertAllToBGR24, RowKernel<generic::ConvertAllToBGR24>},
+        {kernel::kScaleUpYccStage1, RowKernel<generic::ScaleUp2BicubicYCC_Stage1>},
+        {kernel::kScaleUpYccStage2,
+         RowKernel<generic::ScaleUp2BicubicYCC_Stage2, RowRange::kDoubled>},
+        {kernel::kScaleDownRgb8Stage1,
+         RowKernel<generic::ScaleDown2Average2x_RGB2YCC_Stage1, RowRange::kHalved>},
+        {kernel::kScaleDownRgb16Stage1,
+         RowKernel<generic::ScaleDown2Average2x_RGB2YCC_Stage1, RowRange::kHalved>},
+        {kernel::kScaleDownRgb8Stage2, RowKernel<generic::ScaleDown2Average2x_RGB242YCC_Stage2>},
+        {kernel::kScaleDownRgb16Stage2, RowKernel<generic::ScaleDown2Average2x_RGB482YCC_Stage2>},
+        {kernel::kScaleDownYccStage1,
+         RowKernel<generic::ScaleDown2Average2x_YCC2YCC_Stage1, RowRange::kHalved>},
+        {kernel::kScaleDownYccStage2, RowKernel<generic::ScaleDown2Average2x_YCC2YCC_Stage2>},
+        {kernel::kCopyMask16, CopyMask16},
+        {kernel::kCopyYcc, CopyYcc},
+    };
+    return kKernels;
+}
+
+bool BuildCPU_VLKernels(qv::parallel::x_device* device) {
+    return qv::filter::RegisterKernels(device, VLKernels());
+}
+
+qv::parallel::xcpu_device* CreateFilterDevice(std::u16string_view name) {
+    // The registry refuses every device that is not a CPU device, so what comes back is one.
+    return static_cast<qv::parallel::xcpu_device*>(::CreateFilterDevice(name, BuildCPU_VLKernels));
+}
+
+}  // namespace vl

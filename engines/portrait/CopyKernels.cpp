@@ -1,0 +1,83 @@
+#include "engines/portrait/CopyKernels.h"
+
+#include <cstring>
+
+#include "compute/xBuffer.h"
+
+namespace vl {
+
+namespace {
+
+using qv::parallel::KernelArg;
+
+constexpr size_t kCopyArguments = 4;
+constexpr uint64_t kYccPixelBytes = 8;
+
+// Row y of the argument's buffer when it holds at least `bytes` bytes, else null.
+uint8_t* RowOf(const KernelArg& arg, int32_t y, uint64_t bytes) {
+    uint8_t* row = arg.RowPointer(y);
+    return row != nullptr && arg.GetChunkInfo(y).rowBytes >= bytes ? row : nullptr;
+}
+
+// The chunk data of row y and the row's index in it, when the chunk holds that row's
+// `bytes` packed bytes at element index r x bytes; null data otherwise.
+qv::parallel::RowPosition PackedRowOf(const KernelArg& arg, int32_t y, uint64_t bytes) {
+    if (arg.RowPointer(y) == nullptr) {
+        return {};
+    }
+    const qv::parallel::RowPosition position = arg.LocateRow(y);
+    const qv::parallel::ChunkInfo chunk = arg.GetChunkInfo(y);
+    if (position.data == nullptr || position.rowInChunk >= chunk.rows ||
+        (position.rowInChunk + 1) * bytes > chunk.rows * chunk.rowBytes) {
+        return {};
+    }
+    return position;
+}
+
+}  // namespace
+
+qv::parallel::KernelRet CopyMask16(const std::vector<KernelArg>& args, int32_t first, int32_t end,
+                                   qv::parallel::xcpu_device::KernelInfo /*info*/) {
+    if (args.size() != kCopyArguments) {
+        return {first, end};
+    }
+    const int32_t width = args[2].intValue;
+    const int32_t height = args[3].intValue;
+    if (width <= 0) {
+        return {first, end};
+    }
+    const uint64_t bytes = uint64_t{2} * static_cast<uint64_t>(width);
+    for (int32_t y = first; y < end && y < height; ++y) {
+        const uint8_t* src = RowOf(args[0], y, bytes);
+        uint8_t* dst = RowOf(args[1], y, bytes);
+        if (src != nullptr && dst != nullptr) {
+            std::memmove(dst, src, bytes);
+        }
+    }
+    return {first, end};
+}
+
+qv::parallel::KernelRet CopyYcc(const std::vector<KernelArg>& args, int32_t first, int32_t end,
+                                qv::parallel::xcpu_device::KernelInfo /*info*/) {
+    if (args.size() != kCopyArguments) {
+        return {first, end};
+    }
+    const int32_t width = args[2].intValue;
+    const int32_t height = args[3].intValue;
+    if (width <= 0) {
+        return {first, end};
+    }
+    const uint64_t bytes = kYccPixelBytes * static_cast<uint64_t>(width);
+    for (int32_t y = first; y < end && y < height; ++y) {
+        const qv::parallel::RowPosition src = PackedRowOf(args[0], y, bytes);
+        const qv::parallel::RowPosition dst = PackedRowOf(args[1], y, bytes);
+        if (src.data == nullptr || dst.data == nullptr || dst.rowInChunk != src.rowInChunk) {
+            continue;
+        }
+        const uint64_t offset = src.rowInChunk * bytes;
+        std::memmove(dst.data + offset, src.data + offset, bytes);
+    }
+    return {first, end};
+}
+
+}  // namespace vl

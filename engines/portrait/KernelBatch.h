@@ -1,0 +1,46 @@
+#pragma once
+// One batch of portrait kernel launches: a kernel object made on the device with an empty
+// name, launches queued by kernel name, one run, and the kernel object deleted with the
+// batch. Launches run in the order queued, each finished before the next starts, so a
+// later launch may read what an earlier one wrote. Every buffer an argument names must
+// stay alive until Run has returned. One thread (the run's) uses a batch.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compute/CancelByte.h"
+#include "compute/KernelArg.h"
+
+namespace qv::parallel {
+class x_device;
+class xKernel;
+}  // namespace qv::parallel
+
+namespace vl {
+
+class KernelBatch {
+public:
+    // Not ready without a device or when the device cannot make a ready kernel object.
+    explicit KernelBatch(qv::parallel::x_device* device);
+    KernelBatch(const KernelBatch&) = delete;
+    KernelBatch& operator=(const KernelBatch&) = delete;
+    ~KernelBatch();
+
+    bool IsReady() const { return ready_; }
+    // Queues the named kernel over rows [0, rows) in 32-row chunks; nothing runs yet.
+    // Ignored by a batch that is not ready.
+    void Launch(const char* name, const std::vector<qv::parallel::KernelArg>& arguments,
+                int32_t rows);
+    // Runs every launch. False when the batch is not ready, when a launch names a kernel
+    // the device does not have (then nothing runs), or when the cancel byte holds anything
+    // but 0 at the end: the row wrappers stop on every non-zero byte, so such a run is
+    // reported as cancelled.
+    bool Run(const qv::parallel::CancelByte* cancel);
+
+private:
+    std::unique_ptr<qv::parallel::xKernel> kernel_;
+    bool ready_ = false;
+};
+
+}  // namespace vl
