@@ -1,0 +1,349 @@
+#include "engines/noise/EdgeKernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "engines/noise/DMFilterGlobalData.h"
+#include "engines/noise/WorkingPixel.h"
+
+namespace qv::filter::processor::dm {
+
+namespace {
+
+constexpr int kDiamond[8][2] = {{0, -2}, {-1, -1}, {1, -1}, {-2, 0},
+                                {2, 0},  {-1, 1},  {1, 1},  {0, 2}};
+// The first neighbour (dx, dy) of each direction code's pair; the second is (-dx, -dy).
+constexpr int kPairs[9][2] = {{0, 0}, {2, 0},  {2, 1},  {2, 2}, {1, 2},
+                              {0, 2}, {-1, 2}, {-2, 2}, {-2, 1}};
+constexpr int64_t kUnusableCost = 134217727;
+constexpr int64_t kCostCap = 2147483647;
+
+const uint16_t* Words(const uint8_t* row) {
+    return reinterpret_cast<const uint16_t*>(row);
+}
+
+int32_t Channel(const Int4& p, int c) {
+    return c == 0 ? p.y : c == 1 ? p.cr : p.cb;
+}
+
+// Rows y - 2 .. y + 2 of a working image, a missing row replaced by the nearer one toward y.
+std::array<const uint8_t*, 5> Window5(const qv::parallel::KernelArg& image, int32_t y) {
+    std::array<const uint8_t*, 5> rows{};
+    rows[2] = image.RowPointer(y);
+    rows[1] = image.RowPointer(y - 1);
+    rows[3] = image.RowPointer(y + 1);
+    rows[1] = rows[1] != nullptr ? rows[1] : rows[2];
+    rows[3] = rows[3] != nullptr ? rows[3] : rows[2];
+    rows[0] = image.RowPointer(y - 2);
+    rows[4] = image.RowPointer(y + 2);
+    rows[0] = rows[0] != nullptr ? rows[0] : rows[1];
+    rows[4] = rows[4] != nullptr ? rows[4] : rows[3];
+    return rows;
+}
+
+const TableRecord* TableRow(const qv::parallel::KernelArg& table, int32_t level, int32_t luma) {
+    const auto* records = static_cast<const TableRecord*>(table.Data());
+    if (records == nullptr) {
+        return nullptr;
+    }
+    const int32_t j = std::min(std::max(luma, 0) >> 11, kHalfBins - 1);
+    return records + level * kHalfBins + j;
+}
+
+}  // namespace
+
+int32_t EdgeStrength(int64_t delta, int64_t t) {
+    if (t < 1) {
+        return 255;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(std::llabs(delta) * 65280 / (t * 256 + 1), 255));
+}
+
+int32_t DespeckleThreshold(int32_t level) {
+    return level == 0 ? 63 : 255 / (level / 2 + 4);
+}
+
+void EdgeDetector(const Args& args, int32_t y) {
+    if (args.size() != 14) {
+        return;
+    }
+    const int32_t level = args[7].intValue;
+    const int32_t width = args[11].intValue;
+    const uint8_t* centreRow = args[0].RowPointer(y);
+    uint8_t* edge = args[4].RowPointer(y);
+    if (level > 8 || centreRow == nullptr || edge == nullptr ||
+        (level < 6 && args[2].Data() == nullptr)) {
+        return;
+    }
+    uint8_t* edge2 = args[5].RowPointer(y);
+    const uint8_t* coarser = level == 0 ? args[6].RowPointer(y / 2) : nullptr;
+    const std::array<const uint8_t*, 5> rows = Window5(args[0], y);
+    for (int32_t x = 0; x < width; ++x) {
+        const Int4 c = UnpackPackedPixel(Words(centreRow) + 4 * x);
+        int64_t t[3] = {0, 0, 0};
+        if (level < 6) {
+            const TableRecord* row = TableRow(args[2], level, c.y);
+            for (int k = 0; k < 3; ++k) {
+                t[k] = 2 * int64_t{(*row)[static_cast<size_t>(k)]};
+            }
+        }
+        int32_t maxY = 0, maxCr = 0, maxCb = 0;
+        for (const auto& d : kDiamond) {
+            const int32_t nx = x + d[0];
+            if (nx < 0 || nx >= width) {
+                continue;
+            }
+            const uint16_t* n = Words(rows[static_cast<size_t>(2 + d[1])]) + 4 * nx;
+            if (AlphaField(n) == 0) {
+                continue;
+            }
+            const Int4 v = UnpackPackedPixel(n);
+            maxY = std::max(maxY, EdgeStrength(int64_t{v.y} - c.y, t[0]));
+            if (level > 0) {
+                maxCr =
+                    std::max({maxCr, EdgeStrength(int64_t{v.cr} - c.cr, t[1]), maxY / (level + 1)});
+                maxCb =
+                    std::max({maxCb, EdgeStrength(int64_t{v.cb} - c.cb, t[2]), maxY / (level + 1)});
+            }
+        }
+        if (coarser != nullptr) {
+            maxY = (3 * maxY + coarser[4 * (x / 2)]) >> 2;
+        }
+        uint8_t* e = edge + 4 * x;
+        e[0] = static_cast<uint8_t>(maxY);
+        e[1] = static_cast<uint8_t>(maxCr);
+        e[2] = static_cast<uint8_t>(maxCb);
+        e[3] = 0;
+        if (edge2 != nullptr) {
+            std::copy(e, e + 4, edge2 + 4 * x);
+        }
+    }
+}
+
+void Despeckle(const Args& args, int32_t y) {
+    if (args.size() != 7) {
+        return;
+    }
+    const int32_t level = args[3].intValue;
+    const int32_t width = args[5].intValue;
+    const int32_t height = args[6].intValue;
+    const uint8_t* src = args[0].RowPointer(y);
+    uint8_t* dst = args[1].RowPointer(y);
+    if (y < 1 || y > height - 2 || src == nullptr || dst == nullptr || width < 1) {
+        return;
+    }
+    std::copy(src, src + 4 * int64_t{width}, dst);
+    const int32_t t = DespeckleThreshold(level);
+    const int channels = level == 0 ? 1 : 3;
+    for (int32_t x = 3; x <= width - 4; ++x) {
+        for (int k = -2; k <= 2; ++k) {
+            const int32_t top = y - 3 - k;
+            const int32_t bottom = y + 3 - k;
+            const uint8_t* topRow = args[0].RowPointer(top);
+            const uint8_t* bottomRow = args[0].RowPointer(bottom);
+            if (top < 0 || bottom >= height || topRow == nullptr || bottomRow == nullptr) {
+                continue;
+            }
+            bool loud[3] = {false, false, false};
+            const auto note = [&](const uint8_t* p) {
+                for (int c = 0; c < channels; ++c) {
+                    loud[c] = loud[c] || p[c] > t;
+                }
+            };
+            for (int32_t cx = x - 3; cx <= x + 3; ++cx) {
+                note(topRow + 4 * cx);
+                note(bottomRow + 4 * cx);
+            }
+            for (int32_t r = top + 1; r < bottom; ++r) {
+                const uint8_t* row = args[0].RowPointer(r);
+                note(row + 4 * (x - 3));
+                note(row + 4 * (x + 3));
+            }
+            if (level == 0) {
+                if (!loud[0]) {
+                    for (int32_t px = x - 2; px <= x + 2; ++px) {
+                        dst[4 * px] = std::min<uint8_t>(dst[4 * px], src[4 * px] >> 1);
+                    }
+                }
+                continue;
+            }
+            if (loud[0] && loud[1] && loud[2]) {
+                continue;
+            }
+            const int f[3] = {loud[0] ? 4 : 2, loud[1] ? 4 : 1, loud[2] ? 4 : 1};
+            for (int32_t px = x - 2; px <= x + 2; ++px) {
+                for (int c = 0; c < 3; ++c) {
+                    uint8_t& d = dst[4 * px + c];
+                    d = static_cast<uint8_t>(std::min<int32_t>(d, (src[4 * px + c] * f[c]) >> 2));
+                }
+            }
+        }
+    }
+}
+
+void BlurEdges(const Args& args, int32_t y) {
+    if (args.size() != 7) {
+        return;
+    }
+    const int32_t level = args[3].intValue;
+    const int32_t width = args[5].intValue;
+    const int32_t height = args[6].intValue;
+    const uint8_t* mid = args[0].RowPointer(y);
+    uint8_t* dst = args[1].RowPointer(y);
+    if (y < 1 || y > height - 2 || mid == nullptr || dst == nullptr || width < 3) {
+        return;
+    }
+    const uint8_t* above = args[0].RowPointer(y - 1);
+    const uint8_t* below = args[0].RowPointer(y + 1);
+    above = above != nullptr ? above : mid;
+    below = below != nullptr ? below : mid;
+    const int blurred = level >= 3 ? 3 : 1;
+    for (int32_t x = 1; x <= width - 2; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            if (c >= blurred) {
+                dst[4 * x + c] = mid[4 * x + c];
+                continue;
+            }
+            int32_t sum = 0;
+            for (const uint8_t* row : {above, mid, below}) {
+                sum += row[4 * (x - 1) + c] + row[4 * x + c] + row[4 * (x + 1) + c];
+            }
+            dst[4 * x + c] = static_cast<uint8_t>(std::min(255, sum / 9));
+        }
+    }
+}
+
+namespace {
+
+// The direction code of least cost for channel c at (x, y), a lower code winning ties.
+uint8_t BestDirection(const std::array<const uint8_t*, 5>& rows, int32_t x, int32_t width,
+                      const Int4& centre, int c) {
+    int64_t best = 0;
+    uint8_t code = 0;
+    const int32_t v = Channel(centre, c);
+    for (uint8_t k = 1; k <= 8; ++k) {
+        int64_t cost = 0;
+        for (int side : {1, -1}) {
+            const int32_t nx = x + side * kPairs[k][0];
+            const uint8_t* row = rows[static_cast<size_t>(2 + side * kPairs[k][1])];
+            const uint16_t* n =
+                row != nullptr && nx >= 0 && nx < width ? Words(row) + 4 * nx : nullptr;
+            if (n == nullptr || AlphaField(n) == 0) {
+                cost += kUnusableCost;
+                continue;
+            }
+            const int64_t d = (v - Channel(UnpackPackedPixel(n), c)) >> 1;
+            cost += d * d;
+        }
+        if (k == 1) {
+            cost = std::min(cost, kCostCap);
+        }
+        if (k == 1 || cost < best) {
+            best = cost;
+            code = k;
+        }
+    }
+    return code;
+}
+
+}  // namespace
+
+void GetGradientTempBuffer(const Args& args, int32_t y) {
+    if (args.size() != 11) {
+        return;
+    }
+    const int32_t level = args[5].intValue;
+    const int32_t width = args[7].intValue;
+    const uint8_t* centreRow = args[0].RowPointer(y);
+    const uint8_t* edge = args[2].RowPointer(y);
+    uint8_t* out = args[4].RowPointer(y);
+    if (centreRow == nullptr || edge == nullptr || args[3].RowPointer(y) == nullptr ||
+        out == nullptr) {
+        return;
+    }
+    // Rows outside the image stay null: their neighbours are unusable.
+    std::array<const uint8_t*, 5> rows{};
+    for (int k = 0; k < 5; ++k) {
+        rows[static_cast<size_t>(k)] = args[0].RowPointer(y - 2 + k);
+    }
+    for (int32_t x = 0; x < width; ++x) {
+        const Int4 centre = UnpackPackedPixel(Words(centreRow) + 4 * x);
+        const uint8_t* e = edge + 4 * x;
+        uint8_t* o = out + 4 * x;
+        const uint8_t codeY = e[0] < 2 ? 0 : BestDirection(rows, x, width, centre, 0);
+        o[0] = codeY;
+        o[1] = codeY;
+        o[2] = codeY;
+        if (codeY == 0 && level > 0) {
+            o[1] = e[1] < 2 ? 0 : BestDirection(rows, x, width, centre, 1);
+            o[2] = e[2] < 2 ? 0 : BestDirection(rows, x, width, centre, 2);
+        }
+    }
+}
+
+void GradientCorrection(const Args& args, int32_t y) {
+    if (args.size() != 7) {
+        return;
+    }
+    const int32_t level = args[2].intValue;
+    const int32_t width = args[3].intValue;
+    const int32_t height = args[4].intValue;
+    uint8_t* dst = args[0].RowPointer(y);
+    const uint8_t* src = args[1].RowPointer(y);
+    if (dst == nullptr || src == nullptr) {
+        return;
+    }
+    const auto copyPixel = [&](int32_t x) {
+        dst[4 * x] = src[4 * x];
+        dst[4 * x + 1] = level == 0 ? 0 : src[4 * x + 1];
+        dst[4 * x + 2] = level == 0 ? 0 : src[4 * x + 2];
+    };
+    if (y <= 1 || y >= height - 2) {
+        for (int32_t x = 0; x < width; ++x) {
+            copyPixel(x);
+        }
+        return;
+    }
+    std::array<const uint8_t*, 5> rows{};
+    for (int k = 0; k < 5; ++k) {
+        rows[static_cast<size_t>(k)] = args[1].RowPointer(y - 2 + k);
+        if (rows[static_cast<size_t>(k)] == nullptr) {
+            return;
+        }
+    }
+    for (int32_t x = 0; x < width; ++x) {
+        if (x < 2 || x >= width - 2) {
+            copyPixel(x);
+            continue;
+        }
+        const int channels = level == 0 ? 1 : 3;
+        for (int c = 0; c < 3; ++c) {
+            if (c >= channels || src[4 * x + c] == 0) {
+                dst[4 * x + c] = c >= channels ? 0 : src[4 * x + c];
+                continue;
+            }
+            const bool ring = c == 0 ? level >= 2 : level >= 1;
+            int32_t votes[9] = {};
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const bool inner = std::abs(dx) <= 1 && std::abs(dy) <= 1;
+                    if (!inner && !ring) {
+                        continue;
+                    }
+                    const uint8_t code = rows[static_cast<size_t>(2 + dy)][4 * (x + dx) + c];
+                    if (code >= 1 && code <= 8) {
+                        votes[code] += inner ? 2 : 1;
+                    }
+                }
+            }
+            uint8_t best = 1;
+            for (uint8_t k = 2; k <= 8; ++k) {
+                best = votes[k] > votes[best] ? k : best;
+            }
+            dst[4 * x + c] = best;
+        }
+    }
+}
+
+}  // namespace qv::filter::processor::dm

@@ -1,0 +1,52 @@
+#pragma once
+// Reading and writing the working pixel record (four 16-bit words: |Y|; sign of Y in bit 15
+// and a 15-bit alpha; Cr; Cb) as the noise kernels do, and the conversion of a YCC value
+// into 16-bit RGB channels.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "compute/YccPixel.h"
+
+namespace qv::filter::processor::dm {
+
+struct Int4 {
+    int32_t y, cr, cb, a;
+};
+
+// Y signed, Cr and Cb sign-extended, alpha = word 1 x 2 mod 65536 (twice the alpha field).
+inline Int4 UnpackPackedPixel(const uint16_t* p) {
+    return {generic::SignedFirst(p), static_cast<int16_t>(p[2]), static_cast<int16_t>(p[3]),
+            generic::TwiceAlpha(p)};
+}
+
+// |Y|, Cr, Cb, the sign of Y and alpha >> 1. Values outside the record's ranges saturate
+// (|Y| at 65535, Cr and Cb at -32768 .. 32767, alpha at 0 .. 65535) rather than wrap.
+inline void PackPixel(uint16_t* p, int32_t y, int32_t cr, int32_t cb, int32_t alpha) {
+    const int64_t magnitude = y < 0 ? -int64_t{y} : int64_t{y};
+    p[0] = static_cast<uint16_t>(std::min<int64_t>(magnitude, 65535));
+    p[1] = static_cast<uint16_t>((y < 0 ? 0x8000 : 0) | (std::clamp(alpha, 0, 65535) >> 1));
+    p[2] = static_cast<uint16_t>(std::clamp(cr, -32768, 32767));
+    p[3] = static_cast<uint16_t>(std::clamp(cb, -32768, 32767));
+}
+
+inline int32_t AlphaField(const uint16_t* p) {
+    return p[1] & 0x7FFF;
+}
+
+// One 16-bit channel from a scaled value: (v >> 10) + ((v >> 9) & 2), limited to 0 .. 65535.
+inline int32_t ChannelOf(int32_t v) {
+    return std::clamp((v >> 10) + ((v >> 9) & 2), 0, 65535);
+}
+
+struct Rgb16 {
+    int32_t r, g, b;
+};
+
+inline Rgb16 YccToRgb16(int32_t y, int32_t cr, int32_t cb) {
+    const int32_t s = y * 1526;
+    return {ChannelOf(s + cr * 2092), ChannelOf(s - cr * 1066 - cb * 516),
+            ChannelOf(s + cb * 2644)};
+}
+
+}  // namespace qv::filter::processor::dm
