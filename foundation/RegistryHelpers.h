@@ -1,7 +1,8 @@
 #pragma once
 // String values of the current user's settings, addressed like registry values: a key
 // path of names separated by "\" (for example "Software\Qorvane\KD") and a value name.
-// Texts are narrow (ANSI code page). Neither function raises.
+// Texts are narrow (ANSI code page). Neither function raises. Every distinct pair of key path
+// and value name is a distinct value (see platform/settings/UserSettings.h).
 
 #include <string>
 #include <string_view>

@@ -26,4 +26,14 @@ TEST(RegistryHelpers, EmptyValueCreatesNoKey) {
     EXPECT_FALSE(std::filesystem::exists(folders.config() / "Qorvane"));
 }
 
+// The empty key path and the empty value name are a value of their own (the top key's own
+// value), not a write that answers true and stores nothing.
+TEST(RegistryHelpers, EmptyKeyAndNameAreAValueOfTheirOwn) {
+    qv::testing::ScopedUserFolders folders;
+    ASSERT_TRUE(WriteRegistryString("", "", "top value"));
+    ASSERT_TRUE(WriteRegistryString(kKey, "", "key value"));
+    EXPECT_EQ(ReadRegistryString("", ""), "top value");
+    EXPECT_EQ(ReadRegistryString(kKey, ""), "key value");
+}
+
 }  // namespace

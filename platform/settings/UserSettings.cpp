@@ -13,8 +13,70 @@ namespace qv::platform {
 
 namespace {
 
-// "Software\Qorvane\KD" and "Special1" give "Software/Qorvane/KD/Special1"; empty
-// names between separators are dropped.
+// Length of the valid UTF-8 sequence at the start of bytes (shortest form, no surrogates, at
+// most U+10FFFF), or 0 when it starts with a byte that no valid sequence does.
+size_t Utf8SequenceLength(std::string_view bytes) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    // The lead byte gives the length and the range of the second byte, which rules out
+    // longer forms than needed, surrogates and code points beyond U+10FFFF.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// One key name or value name as the INI layer stores it, so that distinct names stay distinct
+// entries: the layer takes "/" and "\" as group separators, drops empty names and turns every
+// invalid UTF-8 byte into the same replacement character. Those bytes, and "%" itself, become
+// "%" and two hexadecimal digits; everything else, valid UTF-8 included, is kept, so names
+// stored before this escaping read as they did. The empty name becomes "%" alone, which no
+// escaped name can equal.
+QString StoredName(std::string_view name) {
+    if (name.empty())
+        return QStringLiteral("%");
+    std::string escaped;
+    escaped.reserve(name.size());
+    for (size_t at = 0; at < name.size();) {
+        const char c = name[at];
+        const size_t length = Utf8SequenceLength(name.substr(at));
+        if (length == 0 || c == '%' || c == '/' || c == '\\') {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(c);
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
+            ++at;
+        } else {
+            escaped.append(name.substr(at, length));
+            at += length;
+        }
+    }
+    return QString::fromUtf8(escaped.data(), static_cast<qsizetype>(escaped.size()));
+}
+
+// "Software\Qorvane\KD" and "Special1" give "Software/Qorvane/KD/Special1", each name
+// escaped; empty names between separators are dropped, as the key path means the same key.
 QString SettingsKey(std::string_view keyPath, std::string_view name) {
     QString key;
     size_t start = 0;
@@ -23,11 +85,10 @@ QString SettingsKey(std::string_view keyPath, std::string_view name) {
         if (end == std::string_view::npos)
             end = keyPath.size();
         if (end > start)
-            key += QString::fromUtf8(keyPath.data() + start, static_cast<qsizetype>(end - start)) +
-                   u'/';
+            key += StoredName(keyPath.substr(start, end - start)) + u'/';
         start = end + 1;
     }
-    return key + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return key + StoredName(name);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 // $XDG_CONFIG_HOME/Qorvane/Registry.ini, whose groups are the key path's names. Values
 // are stored as the exact bytes given, followed by the terminating NUL that the stored
 // size counts. Names are compared exactly (case matters here). Any thread may call these.
+//
+// Every distinct pair of key path and value name is its own entry, whatever bytes the names
+// hold: a value name may contain "\" and "/", names need not be UTF-8, and the empty value
+// name is the key's own value (the empty key path is the top key). Empty names between the
+// key path's separators are dropped, so "A\\B\" is the key "A\B".
 
 #include <filesystem>
 #include <optional>

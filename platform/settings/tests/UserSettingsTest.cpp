@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,82 @@ TEST_F(UserSettings, UnwritableFileFails) {
     // A folder in the file's place cannot be replaced, even by root.
     fs::create_directories(folders_.config() / "Qorvane" / "Registry.ini");
     EXPECT_FALSE(WriteUserString(kKey, "Special1", "value"));
+}
+
+// Every distinct pair of key path and value name is its own entry, whatever bytes the names
+// hold, and the file reads back whole. The INI layer takes "/" and "\" as group separators,
+// refuses an empty name and turns invalid UTF-8 into one replacement character, so without
+// escaping these pairs collided, vanished or wrote lines that could not be read again.
+TEST_F(UserSettings, EveryDistinctNameIsItsOwnEntry) {
+    const std::string paths[] = {
+        "", "A", "A\\b", "A/b", "a", "%", "%2F", "\xff", "\xc3\xbc", "General",
+    };
+    const std::string names[] = {
+        "",
+        "/",
+        "\\",
+        "//",
+        "b",
+        "b/c",
+        "c",
+        "b\\c",
+        "A\\b",
+        "%",
+        "%25",
+        "%2F",
+        "\xff",
+        "\xfe",
+        "\xc3",              // a sequence cut short
+        "\xc0\xaf",          // "/" in a longer form than needed
+        "\xed\xa0\x80",      // a surrogate
+        "\xf4\x90\x80\x80",  // beyond U+10FFFF
+        "\xef\xbf\xbd",      // the replacement character itself
+        "\xc3\xbc",
+        "\xf0\x9f\x98\x80",  // outside the basic plane
+        std::string("a\0b", 3),
+        "a\nb",
+        "=",
+        ";x",
+        "#x",
+        "[x]",
+        " lead",
+        "@Variant(x)",
+        "General",
+    };
+    std::vector<std::pair<const std::string*, const std::string*>> pairs;
+    for (const std::string& path : paths) {
+        for (const std::string& name : names)
+            pairs.emplace_back(&path, &name);
+    }
+    const auto valueOf = [](size_t i) { return "value " + std::to_string(i); };
+    for (size_t i = 0; i < pairs.size(); ++i)
+        ASSERT_TRUE(WriteUserString(*pairs[i].first, *pairs[i].second, valueOf(i))) << i;
+
+    const auto expectAll = [&] {
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            EXPECT_EQ(ReadUserString(*pairs[i].first, *pairs[i].second), valueOf(i))
+                << "path \"" << *pairs[i].first << "\", name \"" << *pairs[i].second << "\"";
+        }
+    };
+    expectAll();
+    // The same file read afresh from another folder (nothing kept in memory) holds them all.
+    const fs::path file = folders_.config() / "Qorvane" / "Registry.ini";
+    qv::testing::ScopedUserFolders other;
+    fs::create_directories(other.config() / "Qorvane");
+    fs::copy_file(file, other.config() / "Qorvane" / "Registry.ini");
+    expectAll();
+}
+
+// Names stored before the escaping, plain and UTF-8, still read.
+TEST_F(UserSettings, PlainNamesAreStoredAsTheyAre) {
+    fs::create_directories(folders_.config() / "Qorvane");
+    std::ofstream(folders_.config() / "Qorvane" / "Registry.ini")
+        << "[Software]\nQorvane\\KD\\Special1=stored\nQorvane\\KD\\Gr%FC%DFe=utf\n";
+    EXPECT_EQ(ReadUserString(kKey, "Special1"), "stored");
+    EXPECT_EQ(ReadUserString(kKey,
+                             "Gr\xc3\xbc\xc3\x9f"
+                             "e"),
+              "utf");
 }
 
 }  // namespace
