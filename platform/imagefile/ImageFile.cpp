@@ -1,6 +1,8 @@
 #include "platform/imagefile/ImageFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -40,15 +42,36 @@ std::optional<ImageFileFormat> FormatFromSignature(const uint8_t* bytes, size_t 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
+using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-uint64_t StreamSize(FILE* file) {
+// Opens path for reading without waiting on a pipe that has no writer, and refuses anything
+// but a regular file (a folder, a pipe, a device), which could block for ever or never end.
+ImageFileStatus OpenInput(const std::string& path, FileHandle& file, uint64_t& size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Failure("cannot open the file: ", ErrnoText(errno));
     struct stat status;
-    if (::fstat(::fileno(file), &status) != 0 || status.st_size < 0)
-        return 0;
-    return static_cast<uint64_t>(status.st_size);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &status) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Failure("cannot open the file: ", ErrnoText(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return Failure("cannot open the file: ", "it is not a regular file");
+    }
+    file.reset(::fdopen(fd, "rb"));
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return Failure("cannot open the file: ", ErrnoText(error));
+    }
+    size = static_cast<uint64_t>(status.st_size);
+    return {};
 }
 
-ImageFileStatus DecodeStream(FILE* file, DecodedImage& image) {
+ImageFileStatus DecodeStream(FILE* file, uint64_t size, DecodedImage& image) {
     uint8_t signature[kSignatureBytes];
     const size_t count = std::fread(signature, 1, sizeof(signature), file);
     if (std::ferror(file) != 0)
@@ -60,11 +83,11 @@ ImageFileStatus DecodeStream(FILE* file, DecodedImage& image) {
         return Failure("cannot read the file: ", ErrnoText(errno));
     switch (*format) {
         case ImageFileFormat::Jpeg:
-            return DecodeJpeg(file, image);
+            return DecodeJpeg(file, size, image);
         case ImageFileFormat::Png:
-            return DecodePng(file, StreamSize(file), image);
+            return DecodePng(file, size, image);
         case ImageFileFormat::Tiff:
-            return DecodeTiff(file, image);
+            return DecodeTiff(file, size, image);
     }
     return Failure("", "unknown image format");
 }
@@ -87,15 +110,26 @@ ImageFileStatus CheckEncodable(ImageFileFormat format, const ImageRows& image,
 
 ImageFileStatus EncodeStream(FILE* file, ImageFileFormat format, const ImageRows& image,
                              const EncodeOptions& options) {
+    errno = 0;
+    ImageFileStatus status = Failure("", "unknown image format");
     switch (format) {
         case ImageFileFormat::Jpeg:
-            return EncodeJpeg(file, image, options.jpegQuality);
+            status = EncodeJpeg(file, image, options.jpegQuality);
+            break;
         case ImageFileFormat::Png:
-            return EncodePng(file, image);
+            status = EncodePng(file, image);
+            break;
         case ImageFileFormat::Tiff:
-            return EncodeTiff(file, image, options.tiffCompression);
+            status = EncodeTiff(file, image, options.tiffCompression);
+            break;
     }
-    return Failure("", "unknown image format");
+    // The JPEG and PNG libraries only say that a write failed; the stream knows why.
+    if (!status.ok() && format != ImageFileFormat::Tiff && std::ferror(file) != 0 && errno != 0) {
+        status = Failure(format == ImageFileFormat::Jpeg ? "JPEG: cannot write the file: "
+                                                         : "PNG: cannot write the file: ",
+                         ErrnoText(errno));
+    }
+    return status;
 }
 
 ImageFileStatus OutOfMemory() {
@@ -131,11 +165,13 @@ std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path) 
 ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image) {
     image = DecodedImage{};
     try {
-        std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
-        if (file == nullptr)
-            return Failure("cannot open the file: ", ErrnoText(errno));
+        FileHandle file;
+        uint64_t size = 0;
+        ImageFileStatus status = OpenInput(path, file, size);
+        if (!status.ok())
+            return status;
         DecodedImage decoded;
-        ImageFileStatus status = DecodeStream(file.get(), decoded);
+        status = DecodeStream(file.get(), size, decoded);
         if (status.ok())
             image = std::move(decoded);
         return status;

@@ -23,11 +23,17 @@ enum class ImageFileFormat { Jpeg, Png, Tiff };
 // hostile header cannot make the decoder claim more memory than any photo needs.
 inline constexpr uint64_t kMaxImageFilePixels = uint64_t{1} << 28;
 
-// Success, or the reason for a failure.
+// Success, or the reason for a failure. A decode that succeeded may still report damage: the
+// decoder met corrupt data it could step over (a bad code in the compressed data, stray bytes
+// between parts of the file, a broken checksum of optional data, tag data it could not read)
+// and the pixels may be wrong in places. Such a file must not be written over as if it had
+// been read whole.
 struct ImageFileStatus {
-    std::string error;  // empty on success
+    std::string error;   // empty on success
+    std::string damage;  // on success: the decoder's first report of corrupt data, or empty
 
     bool ok() const { return error.empty(); }
+    bool damaged() const { return !damage.empty(); }
 };
 
 // Size and pixel layout of an image's rows.
@@ -69,13 +75,18 @@ std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path);
 // Reads the first image of the file at path (UTF-8), its format recognised from the file's
 // first bytes, whatever its name. Fills image on success and leaves it empty on failure.
 // JPEG files give 8-bit grey or RGB; PNG and TIFF files give their own depth and channels,
-// palette and low-depth grey PNG files widened to 8 bits. Truncated or damaged files fail.
+// palette and low-depth grey PNG files widened to 8 bits. Only regular files are read: a pipe
+// or a device is refused at once. Files whose image data is missing in part (cut short, a scan
+// or strip that is not there) fail; memory is claimed only as far as the file can hold the
+// pixels it declares, so a short file declaring a huge image fails without claiming much.
 ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image);
 
 // Writes image to the file at path (UTF-8), replacing what it held. JPEG files hold no alpha
 // and 8 bits only: 16-bit samples are rounded to 8 bits, and images with alpha are refused.
 // Success means every byte reached the file. Bad arguments fail before the file is touched;
-// a failure while writing leaves no file behind when the call created it.
+// a failure while writing leaves no file behind when the call created it. Only a regular file
+// (or a new one) is written: a pipe or a device is refused at once. A failed write names its
+// cause ("No space left on device").
 ImageFileStatus EncodeImageFile(const std::string& path, const ImageRows& image,
                                 const EncodeOptions& options = {});
 

@@ -28,13 +28,21 @@ LongJumpTrap& TrapOf(j_common_ptr info) {
 }
 
 void JpegEmitMessage(j_common_ptr info, int level) {
+    if (level >= 0)
+        return;  // trace messages
     // Where the data ends early, at the end of the file or at a marker inside the entropy-coded
     // data, the library goes on with grey rows. Such a file is truncated or corrupt, so those
-    // two warnings are fatal here; other warnings (stray bytes between markers and the like)
-    // are common in camera files and harmless.
+    // two warnings are fatal here. The others (a bad code, stray bytes between markers, a
+    // broken colour profile) are stepped over and reported as damage, apart from the two that
+    // only say the file uses a newer or unusual version of a header.
     const int code = info->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
         JpegErrorExit(info);
+    if (code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM) {
+        char text[JMSG_LENGTH_MAX];
+        info->err->format_message(info, text);
+        TrapOf(info).NoteDamage(text);
+    }
 }
 
 void JpegOutputMessage(j_common_ptr) {}
@@ -77,14 +85,68 @@ void SelectJpegOutput(jpeg_decompress_struct& info, LongJumpTrap& trap) {
     jpeg_calc_output_dimensions(&info);
 }
 
+// Files read in several scans (progressive ones) hold all their coefficients in memory, two
+// bytes each, before the first row comes out. A Huffman-coded scan spends at least one bit on
+// every block it covers, so a file of n bytes can fill at most 8n blocks of 128 bytes: a
+// claim beyond that cannot be honest and fails before the buffer is claimed. (Arithmetic
+// coding has no such floor; the same bound is applied to it, since no camera or editor writes
+// such files at that density.)
+void CheckJpegScanMemory(jpeg_decompress_struct& info, LongJumpTrap& trap, uint64_t fileSize) {
+    if (!jpeg_has_multiple_scans(&info))
+        return;
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        blocks += uint64_t{component.width_in_blocks} * component.height_in_blocks;
+    }
+    constexpr uint64_t kBlocksPerByte = 8;
+    if (blocks > fileSize * kBlocksPerByte)
+        trap.Fail("the file is too short for the image it declares");
+}
+
+// A progressive file whose later scans are missing still decodes (to a blurred picture) with
+// no warning: every coefficient must have been coded down to its lowest bit.
+void CheckJpegScansComplete(jpeg_decompress_struct& info, LongJumpTrap& trap) {
+    if (!info.progressive_mode || info.coef_bits == nullptr)
+        return;
+    for (int c = 0; c < info.num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (info.coef_bits[c][k] != 0)
+                trap.Fail("scans of the image are missing");
+        }
+    }
+}
+
+// An arithmetic-coded scan whose data is missing decodes to grey without a warning (the
+// decoder reads zeros past the marker that ends the data, as the format lets it do for the
+// scan's last bytes). Its decoder reads at most two bytes ahead, so meeting the marker before
+// the scan's last row of blocks means rows are left without data. (The Huffman decoder warns
+// of missing data itself, and reads further ahead, so this cannot apply to it. An arithmetic
+// scan whose last row of blocks codes into less than two bytes would be refused as well; no
+// camera or editor writes arithmetic coding.)
+void CheckJpegDataLeft(jpeg_decompress_struct& info, LongJumpTrap& trap) {
+    const int marker = info.unread_marker;
+    const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+    if (info.arith_code && marker != 0 && !restart && info.input_iMCU_row < info.total_iMCU_rows &&
+        !jpeg_has_multiple_scans(&info))
+        trap.Fail("the image data ends before the image is complete");
+}
+
 void ReadJpegRows(jpeg_decompress_struct& info, LongJumpTrap& trap, DecodedImage& image) {
     jpeg_start_decompress(&info);
+    CheckJpegScansComplete(info, trap);
+    // Several rows per call: the library hands out up to a row of blocks at a time.
+    constexpr uint32_t kRowsPerCall = 16;
+    JSAMPROW rows[kRowsPerCall];
     while (info.output_scanline < image.height) {
         const uint32_t y = info.output_scanline;
-        if (!GrowDecodedRows(image, y + 1))
+        const uint32_t count = std::min(kRowsPerCall, image.height - y);
+        if (!GrowDecodedRows(image, y + count))
             trap.Fail("not enough memory for the image");
-        JSAMPROW row = DecodedRow(image, y);
-        jpeg_read_scanlines(&info, &row, 1);
+        for (uint32_t i = 0; i < count; ++i)
+            rows[i] = DecodedRow(image, y + i);
+        jpeg_read_scanlines(&info, rows, count);
+        CheckJpegDataLeft(info, trap);
     }
     jpeg_finish_decompress(&info);
 }
@@ -119,7 +181,7 @@ void WriteJpegRows(jpeg_compress_struct& info, const ImageRows& image, std::vect
 
 }  // namespace
 
-ImageFileStatus DecodeJpeg(FILE* file, DecodedImage& image) {
+ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, DecodedImage& image) {
     JpegSession<jpeg_decompress_struct> session;
     jpeg_decompress_struct& info = session.info;
     LongJumpTrap& trap = session.trap;
@@ -133,8 +195,13 @@ ImageFileStatus DecodeJpeg(FILE* file, DecodedImage& image) {
         return Failure("JPEG: ", trap.Message());
     ImageFileStatus status =
         SetDecodedLayout(image, info.output_width, info.output_height, info.output_components, 8);
-    if (status.ok() && !trap.Run([&] { ReadJpegRows(info, trap, image); }))
+    if (status.ok() && !trap.Run([&] {
+            CheckJpegScanMemory(info, trap, fileSize);
+            ReadJpegRows(info, trap, image);
+        }))
         status = Failure("JPEG: ", trap.Message());
+    if (status.ok())
+        status.damage = trap.Damage();
     return status;
 }
 

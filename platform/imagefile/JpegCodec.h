@@ -1,16 +1,17 @@
 #pragma once
 // JPEG streams through libjpeg-turbo.
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/imagefile/ImageFile.h"
 
 namespace qv::platform {
 
-// Reads a baseline or progressive JPEG stream as 8-bit grey or RGB. Colour spaces other than
-// grey, YCbCr and RGB (CMYK, YCCK) are refused; a stream whose image data ends early (at the
-// end of the file or at a marker) fails.
-ImageFileStatus DecodeJpeg(FILE* file, DecodedImage& image);
+// Reads a baseline or progressive JPEG stream of fileSize bytes as 8-bit grey or RGB. Colour
+// spaces other than grey, YCbCr and RGB (CMYK, YCCK) are refused; a stream whose image data
+// ends early (at the end of the file or at a marker) or lacks scans fails.
+ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, DecodedImage& image);
 
 // Fails when a JPEG file cannot hold image (alpha, a side over the format's limit) or quality
 // lies outside 0..1.

@@ -5,6 +5,7 @@
 //
 // The steps passed to Run must keep no object with a destructor alive across a library call,
 // since the jump skips destructors; they may call Fail themselves to stop with a message.
+// Warnings of damage that the library steps over are kept too (the first one only).
 
 #include <csetjmp>
 #include <cstring>
@@ -31,9 +32,20 @@ public:
     // The text given to the last Fail.
     const char* Message() const { return message_; }
 
+    // Keeps message when it is the first report of damage.
+    void NoteDamage(const char* message) {
+        if (damage_[0] == '\0') {
+            std::strncpy(damage_, message, sizeof(damage_) - 1);
+            damage_[sizeof(damage_) - 1] = '\0';
+        }
+    }
+    // The first report of damage, or an empty text.
+    const char* Damage() const { return damage_; }
+
 private:
     std::jmp_buf jump_;
     char message_[256] = {};
+    char damage_[256] = {};
 };
 
 }  // namespace qv::platform

@@ -2,10 +2,15 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
+#include <new>
+#include <string_view>
+#include <vector>
 
 #include "platform/imagefile/ImageFileSupport.h"
 #include "platform/imagefile/LongJumpTrap.h"
+#include "platform/imagefile/PngPixels.h"
 
 namespace qv::platform {
 
@@ -21,88 +26,153 @@ constexpr int kPngColourTypes[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPH
 
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
+// The library's own default for the memory one chunk may claim.
+constexpr uint64_t kMaxChunkBytes = 8000000;
+
+// Chunks the decoder has no use for are skipped unread, so that none can claim memory: text,
+// suggested palettes, histograms, background, timestamps, physical and calibration data, EXIF.
+// The palette, transparency, colour profile and resolution chunks are read.
+constexpr png_byte kSkippedChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iTXt\0oFFs\0pCAL\0"
+    "sBIT\0sCAL\0sPLT\0tEXt\0tIME\0zTXt";
+
 [[noreturn]] void PngError(png_structp png, png_const_charp message) {
     static_cast<LongJumpTrap*>(png_get_error_ptr(png))->Fail(message);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// The library goes on after a chunk that is larger than its limits (having claimed memory for
+// it first) and after broken optional data; the first stop here, the others are damage. Notes
+// about colour chunks (a profile the library knows to be slightly wrong, a gamma it ignores)
+// say nothing about the pixels.
+void PngWarning(png_structp png, png_const_charp message) {
+    const std::string_view text = message;
+    if (Contains(text, "too large") || Contains(text, "exceeds ") || Contains(text, "memory") ||
+        Contains(text, "Memory"))
+        PngError(png, message);
+    const bool colourNote = (text.starts_with("iCCP") || text.starts_with("sRGB") ||
+                             text.starts_with("cHRM") || text.starts_with("gAMA")) &&
+                            !Contains(text, "CRC");
+    if (!colourNote)
+        static_cast<LongJumpTrap*>(png_get_error_ptr(png))->NoteDamage(message);
+}
 
 struct PngHeader {
-    uint32_t width = 0;
+    PngStoredLayout layout;
     uint32_t height = 0;
     bool interlaced = false;
-    uint64_t storedBytes = 0;  // bytes of the pixels as the file stores them, unfiltered
+    uint64_t storedRowBytes = 0;  // bytes of one row as the file stores it, unfiltered
 };
 
-PngHeader ReadPngHeader(png_structp png, png_infop info, FILE* file) {
+PngHeader ReadPngHeader(png_structp png, png_infop info, FILE* file, uint64_t fileSize) {
     png_init_io(png, file);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks,
+                                static_cast<int>(sizeof(kSkippedChunks) / 5));
+    // No chunk can hold more than the file, or inflate to more than its best ratio allows.
+    png_set_chunk_malloc_max(png,
+                             std::clamp<uint64_t>(fileSize * kMaxInflateRatio, 1, kMaxChunkBytes));
     png_read_info(png, info);
     PngHeader header;
-    header.width = png_get_image_width(png, info);
+    PngStoredLayout& layout = header.layout;
+    layout.width = png_get_image_width(png, info);
+    layout.colourType = png_get_color_type(png, info);
+    layout.bitDepth = png_get_bit_depth(png, info);
     header.height = png_get_image_height(png, info);
     header.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    const uint64_t rowBits =
-        uint64_t{header.width} * png_get_channels(png, info) * png_get_bit_depth(png, info);
-    header.storedBytes = (rowBits + 7) / 8 * header.height;
+    const uint64_t rowBits = uint64_t{layout.width} * png_get_channels(png, info) *
+                             static_cast<uint64_t>(layout.bitDepth);
+    header.storedRowBytes = (rowBits + 7) / 8;
+
+    png_colorp palette = nullptr;
+    int colours = 0;
+    if (png_get_PLTE(png, info, &palette, &colours) != 0) {
+        for (int i = 0; i < std::min(colours, 256); ++i) {
+            layout.palette[3 * i] = palette[i].red;
+            layout.palette[3 * i + 1] = palette[i].green;
+            layout.palette[3 * i + 2] = palette[i].blue;
+        }
+    }
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    png_color_16p colour = nullptr;
+    if (png_get_tRNS(png, info, &alpha, &alphas, &colour) != 0) {
+        layout.transparency = true;
+        if (layout.colourType == PNG_COLOR_TYPE_PALETTE && alpha != nullptr) {
+            for (int i = 0; i < std::min(alphas, 256); ++i)
+                layout.paletteAlpha[i] = alpha[i];
+        } else if (colour != nullptr) {
+            // Only the low bits of the depth count, as the library compares them.
+            const auto mask = static_cast<uint16_t>((1u << layout.bitDepth) - 1);
+            layout.transparentColour = {
+                static_cast<uint16_t>(
+                    (layout.colourType == PNG_COLOR_TYPE_GRAY ? colour->gray : colour->red) & mask),
+                static_cast<uint16_t>(colour->green & mask),
+                static_cast<uint16_t>(colour->blue & mask)};
+        }
+    }
+    if (header.interlaced)
+        png_set_interlace_handling(png);
+    png_read_update_info(png, info);
     return header;
 }
 
-// Widens what the file stores to 8- or 16-bit grey, grey and alpha, RGB or RGBA, with the
-// rows of an interlaced file put together by the library.
-void SelectPngOutput(png_structp png, png_infop info) {
-    const int colourType = png_get_color_type(png, info);
-    const int bits = png_get_bit_depth(png, info);
-    if (colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && bits < 8)
-        png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
-        png_set_tRNS_to_alpha(png);
-    if (bits == 16 && kLittleEndian)
-        png_set_swap(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-}
-
-void ReadPngRows(png_structp png, LongJumpTrap& trap, DecodedImage& image, bool interlaced) {
-    // Every pass of an interlaced file adds pixels to every row, so all rows are needed at
-    // once; otherwise rows are added as they arrive.
-    const int passes = interlaced ? 7 : 1;
-    if (interlaced && !GrowDecodedRows(image, image.height))
-        trap.Fail("not enough memory for the image");
+// An interlaced image is put together at its stored depth in stored, since every pass adds
+// pixels to every row, then widened row by row; other images are widened as each row arrives
+// in stored, which holds one row then.
+void ReadPngRows(png_structp png, LongJumpTrap& trap, const PngHeader& header,
+                 std::vector<uint8_t>& stored, DecodedImage& image) {
+    const int passes = header.interlaced ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (uint32_t y = 0; y < image.height; ++y) {
+            uint8_t* row = stored.data() + (header.interlaced ? header.storedRowBytes * y : 0);
+            png_read_row(png, row, nullptr);
+            if (header.interlaced)
+                continue;
             if (!GrowDecodedRows(image, y + 1))
                 trap.Fail("not enough memory for the image");
-            png_read_row(png, DecodedRow(image, y), nullptr);
+            WidenPngRow(header.layout, row, DecodedRow(image, y));
         }
     }
     png_read_end(png, nullptr);
+    for (uint32_t y = 0; header.interlaced && y < image.height; ++y) {
+        if (!GrowDecodedRows(image, y + 1))
+            trap.Fail("not enough memory for the image");
+        WidenPngRow(header.layout, stored.data() + header.storedRowBytes * y, DecodedRow(image, y));
+    }
 }
 
 ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FILE* file,
                         uint64_t fileSize, DecodedImage& image) {
     PngHeader header;
-    if (!trap.Run([&] { header = ReadPngHeader(png, info, file); }))
+    if (!trap.Run([&] { header = ReadPngHeader(png, info, file, fileSize); }))
         return Failure("PNG: ", trap.Message());
-    ImageFileStatus status = CheckDecodedSize(header.width, header.height);
+    const PngStoredLayout& layout = header.layout;
+    ImageFileStatus status = SetDecodedLayout(image, layout.width, header.height,
+                                              layout.DecodedChannels(), layout.DecodedBits());
     if (!status.ok())
         return status;
-    // Interlaced rows are allocated before any is decoded, so the file must at least be
-    // large enough to inflate to the image it declares.
-    if (header.interlaced && fileSize * kMaxInflateRatio < header.storedBytes)
+    // Interlaced rows are all claimed before any is decoded, so the file must at least be
+    // large enough to inflate to the stored image it declares.
+    if (header.interlaced && fileSize * kMaxInflateRatio < header.storedRowBytes * header.height)
         return Failure("PNG: ", "the file is too short for the image it declares");
-    if (!trap.Run([&] { SelectPngOutput(png, info); }))
+    // The library writes the stored rows: their size must be the one claimed.
+    if (png_get_rowbytes(png, info) != header.storedRowBytes)
+        return Failure("PNG: ", "unexpected stored row layout");
+    // Allocated here, since a library error jumps over the destructors inside the trap.
+    std::vector<uint8_t> stored;
+    try {
+        stored.resize(header.storedRowBytes * (header.interlaced ? header.height : 1));
+    } catch (const std::bad_alloc&) {
+        return Failure("PNG: ", "not enough memory for the image");
+    }
+    if (!trap.Run([&] { ReadPngRows(png, trap, header, stored, image); }))
         return Failure("PNG: ", trap.Message());
-    // The size passed its check above, so this cannot fail.
-    SetDecodedLayout(image, header.width, header.height, png_get_channels(png, info),
-                     png_get_bit_depth(png, info));
-    // The rows are written by the library: their size must be the one allocated.
-    if (png_get_rowbytes(png, info) != image.rowBytes)
-        return Failure("PNG: ", "unexpected row layout after widening the pixels");
-    if (!trap.Run([&] { ReadPngRows(png, trap, image, header.interlaced); }))
-        return Failure("PNG: ", trap.Message());
-    return {};
+    status.damage = trap.Damage();
+    return status;
 }
 
 }  // namespace

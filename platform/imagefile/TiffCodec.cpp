@@ -4,9 +4,13 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/imagefile/ImageFileSupport.h"
@@ -15,45 +19,94 @@ namespace qv::platform {
 
 namespace {
 
-// The first error the library reported for one file; warnings are dropped.
+// What the library reported for one file: its first error, and its first warning of damaged
+// data that it stepped over.
 struct TiffMessages {
     char error[256] = {};
+    char damage[256] = {};
 };
 
+void KeepFirst(char (&text)[256], const char* module, const char* format, va_list args) {
+    if (text[0] != '\0')
+        return;
+    const int prefix = module != nullptr ? std::snprintf(text, sizeof(text), "%s: ", module) : 0;
+    if (prefix >= 0 && static_cast<size_t>(prefix) < sizeof(text))
+        std::vsnprintf(text + prefix, sizeof(text) - static_cast<size_t>(prefix), format, args);
+}
+
 int KeepTiffError(TIFF*, void* messages, const char* module, const char* format, va_list args) {
-    char* error = static_cast<TiffMessages*>(messages)->error;
-    constexpr size_t kSize = sizeof(TiffMessages::error);
-    if (error[0] == '\0') {
-        const int prefix = module != nullptr ? std::snprintf(error, kSize, "%s: ", module) : 0;
-        if (prefix >= 0 && static_cast<size_t>(prefix) < kSize)
-            std::vsnprintf(error + prefix, kSize - static_cast<size_t>(prefix), format, args);
-    }
+    KeepFirst(static_cast<TiffMessages*>(messages)->error, module, format, args);
     return 1;  // handled: the process-wide handlers, which print to stderr, are skipped
 }
 
-int DropTiffWarning(TIFF*, void*, const char*, const char*, va_list) {
+// Warnings that tag data could not be read (the file is cut short, an offset points past its
+// end), that a value is out of its bounds or that compressed data is corrupt are damage.
+// Others are about tags the library does not know or minor slips of writers (unsorted tags,
+// text without its terminator) and say nothing about the pixels.
+bool IsDamageWarning(std::string_view text) {
+    constexpr std::string_view kDamage[] = {
+        "IO error",   "ncorrect count", "ncorrect value", "Sanity check",
+        "orrupt",     "truncat",        "Premature",      "Read error",
+        "Seek error", "Out of memory",  "Wrong length",   "Not enough data",
+    };
+    for (std::string_view part : kDamage) {
+        if (text.find(part) != std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+int KeepTiffWarning(TIFF*, void* messages, const char* module, const char* format, va_list args) {
+    char text[256] = {};
+    KeepFirst(text, module, format, args);
+    char* damage = static_cast<TiffMessages*>(messages)->damage;
+    if (damage[0] == '\0' && IsDamageWarning(text))
+        std::memcpy(damage, text, sizeof(text));
     return 1;
 }
 
-FILE* StreamOf(thandle_t handle) {
-    return static_cast<FILE*>(handle);
+// The stream a file is read or written through, with the system's reason for the first of its
+// calls that failed: the library reports a failed write as a seek past its size limit, which
+// would hide a full disk.
+struct TiffStream {
+    FILE* file = nullptr;
+    int error = 0;
+
+    void Note(bool failed) {
+        if (failed && error == 0)
+            error = errno != 0 ? errno : EIO;
+    }
+};
+
+TiffStream& StreamOf(thandle_t handle) {
+    return *static_cast<TiffStream*>(handle);
 }
 
 tmsize_t ReadTiffStream(thandle_t handle, void* buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(
-        std::fread(buffer, 1, static_cast<size_t>(size), StreamOf(handle)));
+    TiffStream& stream = StreamOf(handle);
+    const size_t read = std::fread(buffer, 1, static_cast<size_t>(size), stream.file);
+    stream.Note(read != static_cast<size_t>(size) && std::ferror(stream.file) != 0);
+    return static_cast<tmsize_t>(read);
 }
 
 tmsize_t WriteTiffStream(thandle_t handle, void* buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(
-        std::fwrite(buffer, 1, static_cast<size_t>(size), StreamOf(handle)));
+    TiffStream& stream = StreamOf(handle);
+    errno = 0;
+    const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(size), stream.file);
+    stream.Note(written != static_cast<size_t>(size));
+    return static_cast<tmsize_t>(written);
 }
 
 toff_t SeekTiffStream(thandle_t handle, toff_t offset, int whence) {
-    // Offsets beyond off_t's range turn negative and are refused by fseeko.
-    if (::fseeko(StreamOf(handle), static_cast<off_t>(offset), whence) != 0)
+    TiffStream& stream = StreamOf(handle);
+    errno = 0;
+    // Offsets beyond off_t's range turn negative and are refused by fseeko. A seek flushes the
+    // stream's buffer, so it is where a full disk shows first.
+    if (::fseeko(stream.file, static_cast<off_t>(offset), whence) != 0) {
+        stream.Note(std::ferror(stream.file) != 0);
         return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(::ftello(StreamOf(handle)));
+    }
+    return static_cast<toff_t>(::ftello(stream.file));
 }
 
 // The stream stays open: its owner closes it and checks the result.
@@ -62,7 +115,7 @@ int CloseTiffStream(thandle_t) {
 }
 
 toff_t TiffStreamSize(thandle_t handle) {
-    FILE* stream = StreamOf(handle);
+    FILE* stream = StreamOf(handle).file;
     const off_t position = ::ftello(stream);
     if (position < 0 || ::fseeko(stream, 0, SEEK_END) != 0)
         return 0;
@@ -82,14 +135,14 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle OpenTiff(FILE* file, const char* mode, TiffMessages& messages) {
+TiffHandle OpenTiff(TiffStream& stream, const char* mode, TiffMessages& messages) {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options == nullptr)
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, KeepTiffError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, DropTiffWarning, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, KeepTiffWarning, &messages);
     TIFF* tiff =
-        TIFFClientOpenExt("image", mode, file, ReadTiffStream, WriteTiffStream, SeekTiffStream,
+        TIFFClientOpenExt("image", mode, &stream, ReadTiffStream, WriteTiffStream, SeekTiffStream,
                           CloseTiffStream, TiffStreamSize, MapTiffStream, UnmapTiffStream, options);
     TIFFOpenOptionsFree(options);
     return TiffHandle(tiff);
@@ -120,6 +173,56 @@ int SupportedTiffChannels(TIFF* tiff) {
     return supported ? samples : 0;
 }
 
+// How many bytes of pixels one stored byte can give at most under a compression: packed bits
+// repeat a byte up to 128 times for 2 bytes, an LZW code of at least 9 bits gives at most 4096
+// bytes, a deflate stream codes 258 bytes in at least 2 bits. 0 for compressions with no
+// useful bound (such as LZMA and Zstandard): their rows are claimed only as they decode.
+uint64_t MaxExpansion(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 64;
+        case COMPRESSION_LZW:
+            return 4096 * 8 / 9 + 1;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return 1032;
+        default:
+            return 0;
+    }
+}
+
+// Every strip must lie inside the file and, under its compression, be able to hold the rows it
+// stands for; this is checked before any row is claimed, so that a file of a few hundred bytes
+// declaring rows of gigabytes fails at once.
+ImageFileStatus CheckTiffStrips(TIFF* tiff, uint64_t fileSize, const DecodedImage& image) {
+    uint32_t rowsPerStrip = image.height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t expansion = MaxExpansion(compression);
+    const uint32_t strips = TIFFNumberOfStrips(tiff);
+    if (uint64_t{strips} * rowsPerStrip < image.height)
+        return Failure("TIFF: ", "strips of the image are missing");
+    for (uint32_t strip = 0; strip < strips; ++strip) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, strip, &error);
+        const uint64_t bytes = error == 0 ? TIFFGetStrileByteCountWithErr(tiff, strip, &error) : 0;
+        const uint64_t firstRow = uint64_t{strip} * rowsPerStrip;
+        if (firstRow >= image.height)
+            break;
+        if (error != 0 || bytes == 0 || offset > fileSize || bytes > fileSize - offset)
+            return Failure("TIFF: ", "the data of strip " + std::to_string(strip) +
+                                         " is missing or lies past the end of the file");
+        const uint64_t rows = std::min<uint64_t>(rowsPerStrip, image.height - firstRow);
+        if (expansion != 0 && rows * image.rowBytes > bytes * expansion)
+            return Failure("TIFF: ", "the file is too short for the image it declares");
+    }
+    return {};
+}
+
 // Row by row, so that a strip declaring many rows costs only those it really holds.
 ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, DecodedImage& image) {
     for (uint32_t y = 0; y < image.height; ++y) {
@@ -131,7 +234,8 @@ ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, DecodedIm
     return {};
 }
 
-ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, DecodedImage& image) {
+ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t fileSize,
+                         DecodedImage& image) {
     uint32_t width = 0, height = 0;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 0 ||
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 0)
@@ -150,7 +254,12 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, DecodedImage&
     // The rows are written by the library: their size must be the one allocated.
     if (TIFFScanlineSize64(tiff) != image.rowBytes)
         return Failure("TIFF: ", "unexpected row layout");
-    return ReadTiffRows(tiff, messages, image);
+    status = CheckTiffStrips(tiff, fileSize, image);
+    if (status.ok())
+        status = ReadTiffRows(tiff, messages, image);
+    if (status.ok())
+        status.damage = messages.damage;
+    return status;
 }
 
 bool SetTiffTags(TIFF* tiff, const ImageRows& image, TiffCompression compression) {
@@ -195,23 +304,27 @@ bool WriteTiffStrips(TIFF* tiff, const ImageRows& image) {
 
 }  // namespace
 
-ImageFileStatus DecodeTiff(FILE* file, DecodedImage& image) {
+ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, DecodedImage& image) {
     TiffMessages messages;
-    TiffHandle tiff = OpenTiff(file, "r", messages);
+    TiffStream stream{file};
+    TiffHandle tiff = OpenTiff(stream, "r", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the file cannot be opened as TIFF");
-    return ReadTiff(tiff.get(), messages, image);
+    return ReadTiff(tiff.get(), messages, fileSize, image);
 }
 
 ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, TiffCompression compression) {
     TiffMessages messages;
-    TiffHandle tiff = OpenTiff(file, "w", messages);
+    TiffStream stream{file};
+    TiffHandle tiff = OpenTiff(stream, "w", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
     const bool written = SetTiffTags(tiff.get(), image, compression) &&
                          WriteTiffStrips(tiff.get(), image) && TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();
+    if (stream.error != 0)
+        return Failure("TIFF: cannot write the file: ", ErrnoText(stream.error));
     if (!written || messages.error[0] != '\0')
         return TiffFailure(messages, "the image cannot be written");
     return {};

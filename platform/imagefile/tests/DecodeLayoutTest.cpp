@@ -5,6 +5,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,41 @@ void WritePng(const std::string& path, const PngLayout& layout,
             png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
         if (transparentGrey != nullptr)
             png_set_tRNS(png, info, nullptr, 0, transparentGrey);
+        png_write_info(png, info);
+        std::vector<png_bytep> pointers;
+        for (const auto& row : rows)
+            pointers.push_back(const_cast<png_bytep>(row.data()));
+        png_write_image(png, pointers.data());
+        png_write_end(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// As WritePng, with a transparency chunk when asked: half-transparent alphas for the first
+// two palette entries, or key as the transparent grey or RGB colour.
+void WritePngWithTransparency(const std::string& path, const PngLayout& layout,
+                              const std::vector<std::vector<uint8_t>>& rows,
+                              const std::vector<png_color>& palette, bool transparency,
+                              const png_color_16& key) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        ADD_FAILURE() << "libpng failed to write the fixture";
+    } else {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+                     layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (!palette.empty())
+            png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+        const png_byte alphas[] = {128, 0};
+        if (transparency && !palette.empty())
+            png_set_tRNS(png, info, alphas, 2, nullptr);
+        else if (transparency)
+            png_set_tRNS(png, info, nullptr, 0, &key);
         png_write_info(png, info);
         std::vector<png_bytep> pointers;
         for (const auto& row : rows)
@@ -123,6 +159,118 @@ TEST(DecodeLayout, InterlacedPngIsPutTogether) {
     const DecodedImage image = DecodeOrFail(folder.Path("interlaced.png"));
     ASSERT_EQ(image.bitsPerChannel, 16);
     EXPECT_EQ(CompareSamples(source, image).largest, 0);
+}
+
+// Decodes path the way the library's own transformations widen it, as a reference.
+std::vector<uint8_t> DecodeWithLibraryTransforms(const std::string& path, uint32_t& rowBytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> pixels;
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        ADD_FAILURE() << "libpng failed to read the fixture";
+    } else {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE)
+            png_set_palette_to_rgb(png);
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_GRAY &&
+            png_get_bit_depth(png, info) < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+            png_set_tRNS_to_alpha(png);
+        if (png_get_bit_depth(png, info) == 16)
+            png_set_swap(png);  // the tests run little-endian
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        rowBytes = static_cast<uint32_t>(png_get_rowbytes(png, info));
+        const uint32_t height = png_get_image_height(png, info);
+        pixels.resize(size_t{rowBytes} * height);
+        std::vector<png_bytep> rows;
+        for (uint32_t y = 0; y < height; ++y)
+            rows.push_back(pixels.data() + size_t{rowBytes} * y);
+        png_read_image(png, rows.data());
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return pixels;
+}
+
+// Every stored layout, with and without transparency and interlacing, widens to the same bytes
+// as the library's own transformations give.
+TEST(DecodeLayout, PngWideningMatchesTheLibrarysTransforms) {
+    TempFolder folder;
+    const struct {
+        int bits, colourType;
+    } layouts[] = {
+        {1, PNG_COLOR_TYPE_GRAY},        {2, PNG_COLOR_TYPE_GRAY},
+        {4, PNG_COLOR_TYPE_GRAY},        {8, PNG_COLOR_TYPE_GRAY},
+        {16, PNG_COLOR_TYPE_GRAY},       {8, PNG_COLOR_TYPE_GRAY_ALPHA},
+        {16, PNG_COLOR_TYPE_GRAY_ALPHA}, {8, PNG_COLOR_TYPE_RGB},
+        {16, PNG_COLOR_TYPE_RGB},        {8, PNG_COLOR_TYPE_RGB_ALPHA},
+        {16, PNG_COLOR_TYPE_RGB_ALPHA},  {1, PNG_COLOR_TYPE_PALETTE},
+        {2, PNG_COLOR_TYPE_PALETTE},     {4, PNG_COLOR_TYPE_PALETTE},
+        {8, PNG_COLOR_TYPE_PALETTE},
+    };
+    uint32_t state = 99;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (const auto& l : layouts) {
+        for (bool transparency : {false, true}) {
+            for (bool interlaced : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "bits " << l.bits << " type " << l.colourType << " tRNS "
+                             << transparency << " interlaced " << interlaced);
+                const bool alpha = (l.colourType & PNG_COLOR_MASK_ALPHA) != 0;
+                if (transparency && alpha)
+                    continue;  // no transparency chunk beside an alpha channel
+                constexpr uint32_t kWidth = 13, kHeight = 9;
+                const int channels = l.colourType == PNG_COLOR_TYPE_GRAY_ALPHA  ? 2
+                                     : l.colourType == PNG_COLOR_TYPE_RGB       ? 3
+                                     : l.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                                                                                : 1;
+                const size_t rowBytes = (size_t{kWidth} * channels * l.bits + 7) / 8;
+                // Few distinct values, so that the transparent colour occurs.
+                const uint32_t values = l.colourType == PNG_COLOR_TYPE_PALETTE ? 3 : 4;
+                std::vector<std::vector<uint8_t>> rows(kHeight, std::vector<uint8_t>(rowBytes));
+                for (auto& row : rows) {
+                    for (uint32_t s = 0; s < kWidth * channels; ++s) {
+                        const uint32_t v = next() % values;
+                        const uint32_t bit = s * l.bits;
+                        if (l.bits == 16) {
+                            row[2 * s] = static_cast<uint8_t>(v * 0x51);
+                            row[2 * s + 1] = static_cast<uint8_t>(v * 0x33);
+                        } else if (l.bits == 8) {
+                            const bool index = l.colourType == PNG_COLOR_TYPE_PALETTE;
+                            row[s] = static_cast<uint8_t>(index ? v : v * 0x51);
+                        } else {
+                            row[bit / 8] |= static_cast<uint8_t>((v & ((1u << l.bits) - 1))
+                                                                 << (8 - l.bits - bit % 8));
+                        }
+                    }
+                }
+                // Three entries (two at 1 bit), the first two with alphas when transparent.
+                std::vector<png_color> palette = {{10, 20, 30}, {200, 100, 50}, {0, 255, 7}};
+                palette.resize(std::min<size_t>(palette.size(), size_t{1} << l.bits));
+                png_color_16 key{};
+                key.gray = key.red = l.bits == 16 ? 0x5133 : l.bits == 8 ? 0x51 : 1;
+                key.green = key.blue = key.red;
+                const std::string path = folder.Path("layout.png");
+                WritePngWithTransparency(
+                    path, {kWidth, kHeight, l.bits, l.colourType, interlaced}, rows,
+                    l.colourType == PNG_COLOR_TYPE_PALETTE ? palette : std::vector<png_color>{},
+                    transparency, key);
+                uint32_t referenceRowBytes = 0;
+                const std::vector<uint8_t> reference =
+                    DecodeWithLibraryTransforms(path, referenceRowBytes);
+                const DecodedImage image = DecodeOrFail(path);
+                ASSERT_EQ(image.rowBytes, referenceRowBytes);
+                EXPECT_EQ(image.pixels, reference);
+            }
+        }
+    }
 }
 
 struct TiffLayout {

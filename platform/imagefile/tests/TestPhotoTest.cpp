@@ -1,10 +1,14 @@
 // The shared test photos decode to their known size and content.
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/tests/ImageFileTestSupport.h"
@@ -103,6 +107,54 @@ TEST_F(TestPhoto, GraceHopperJpeg) {
     // Dark uniform (about 52, 48, 52).
     for (int c = 0; c < 3; ++c)
         EXPECT_LT(RegionMean(image_, 40, 440, 120, 500, c), 80.0) << c;
+}
+
+// The photos as the libraries decode them with nothing around: the plain JPEG decoder reading
+// RGB rows, and the PNG library's own simplified reader giving RGB.
+std::vector<uint8_t> PlainJpegPixels(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    std::vector<uint8_t> pixels(size_t{info.output_width} * info.output_height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + size_t{info.output_scanline} * info.output_width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return pixels;
+}
+
+std::vector<uint8_t> PlainPngPixels(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0)
+        pixels.clear();
+    return pixels;
+}
+
+// Bounding the decoders' memory and checking for damage changes no decoded byte.
+TEST_F(TestPhoto, PixelsAreThoseOfThePlainLibraries) {
+    Decode("grace_hopper_512x512.jpg");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    EXPECT_TRUE(image_.pixels ==
+                PlainJpegPixels(std::string(QV_TESTDATA_DIR) + "/grace_hopper_512x512.jpg"));
+    Decode("astronaut.png");
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(image_.pixels == PlainPngPixels(std::string(QV_TESTDATA_DIR) + "/astronaut.png"));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -69,6 +71,32 @@ TEST(WriteFailure, WriteFailingPartWayLeavesNoPartialFile) {
     for (const ImageFileStatus& status : statuses) {
         EXPECT_FALSE(status.ok());
         EXPECT_FALSE(std::filesystem::exists(folder.Path("image")));
+    }
+}
+
+// The failure names the system's reason. The TIFF library reports a write that fails when a
+// seek flushes the stream as "Maximum TIFF file size exceeded", which hid a full disk; the
+// process's file-size limit makes writes fail the same way ("File too large").
+TEST(WriteFailure, FailedWriteNamesTheCause) {
+    TempFolder folder;
+    const TestImage image = MakeWaveImage(200, 200, 3, 16);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ImageFileStatus statuses[3];
+    for (int i = 0; i < 3; ++i)
+        statuses[i] = EncodeImageFile(folder.Path("image"), image.Rows(), Format(kFormats[i]));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    const std::string cause = std::strerror(EFBIG);
+    for (const ImageFileStatus& status : statuses) {
+        EXPECT_NE(status.error.find("cannot write the file: " + cause), std::string::npos)
+            << status.error;
+        EXPECT_EQ(status.error.find("Maximum TIFF file size"), std::string::npos);
     }
 }
 
