@@ -21,6 +21,7 @@ struct NativeWindow final : QWidget {
     WindowHandler* handler;
     QImage backing;  // the window's device pixels as last painted
     int paintCount = 0;
+    int itemId = 0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -131,6 +132,28 @@ bool IsChildWindow(const NativeWindow* window) {
     return live != nullptr && !live->isWindow();
 }
 
+void SetWindowItemId(NativeWindow* window, int id) {
+    if (NativeWindow* live = Live(window))
+        live->itemId = id;
+}
+
+int GetWindowItemId(const NativeWindow* window) {
+    const NativeWindow* live = Live(window);
+    return live != nullptr ? live->itemId : 0;
+}
+
+NativeWindow* FindChildWindow(const NativeWindow* parent, int id) {
+    const NativeWindow* live = Live(parent);
+    if (live == nullptr)
+        return nullptr;
+    for (QObject* child : live->children()) {
+        auto* window = Live(dynamic_cast<NativeWindow*>(child));
+        if (window != nullptr && !window->isWindow() && window->itemId == id)
+            return window;
+    }
+    return nullptr;
+}
+
 NativeWindow* ParentWindow(const NativeWindow* window) {
     const NativeWindow* live = Live(window);
     return live != nullptr ? Live(dynamic_cast<NativeWindow*>(live->parentWidget())) : nullptr;
@@ -237,6 +260,32 @@ std::unique_ptr<Canvas> RenderWindow(NativeWindow* window) {
 int WindowPaintCount(const NativeWindow* window) {
     const NativeWindow* live = Live(window);
     return live != nullptr ? live->paintCount : 0;
+}
+
+}  // namespace qv::platform
+
+namespace qv::platform {
+
+bool HasKeyboardFocus(const NativeWindow* window) {
+    const NativeWindow* live = Live(window);
+    return live != nullptr && live->hasFocus();
+}
+
+void SetKeyboardFocus(NativeWindow* window) {
+    if (NativeWindow* live = Live(window)) {
+        live->setFocusPolicy(Qt::StrongFocus);
+        live->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool IsActiveWindow(const NativeWindow* window) {
+    const NativeWindow* live = Live(window);
+    return live != nullptr && live->isWindow() && live->isActiveWindow();
+}
+
+void ActivateWindow(NativeWindow* window) {
+    if (NativeWindow* live = Live(window))
+        live->activateWindow();
 }
 
 }  // namespace qv::platform

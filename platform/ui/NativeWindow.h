@@ -59,6 +59,11 @@ void SetWindowHandler(NativeWindow* window, WindowHandler* handler);
 WindowHandler* GetWindowHandler(const NativeWindow* window);
 
 bool IsChildWindow(const NativeWindow* window);
+// A child window's number within its parent (0 when none was given).
+void SetWindowItemId(NativeWindow* window, int id);
+int GetWindowItemId(const NativeWindow* window);
+// The first child window of parent with that number; null when there is none.
+NativeWindow* FindChildWindow(const NativeWindow* parent, int id);
 NativeWindow* ParentWindow(const NativeWindow* window);
 
 // Moves and sizes the client area; nothing is repainted by the move itself.
@@ -90,5 +95,16 @@ void PaintWindowNow(NativeWindow* window);
 std::unique_ptr<Canvas> RenderWindow(NativeWindow* window);
 // How many times the window's handler painted it, to check that invalidation happened.
 int WindowPaintCount(const NativeWindow* window);
+
+}  // namespace qv::platform
+
+namespace qv::platform {
+
+// The keyboard focus and the active window.
+bool HasKeyboardFocus(const NativeWindow* window);
+void SetKeyboardFocus(NativeWindow* window);
+// The top-level window that has the input focus of the program.
+bool IsActiveWindow(const NativeWindow* window);
+void ActivateWindow(NativeWindow* window);
 
 }  // namespace qv::platform

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QThread>
 
@@ -31,6 +32,13 @@ ScreenDotsPerInch ReadScreenDotsPerInch() {
         dpi.y = static_cast<float>(screen->logicalDotsPerInchY());
     }
     return dpi;
+}
+
+SystemRgb SystemButtonFaceColor() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return {};
+    const QColor c = QGuiApplication::palette().color(QPalette::Button);
+    return {c.red(), c.green(), c.blue()};
 }
 
 }  // namespace qv::platform

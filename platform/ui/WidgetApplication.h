@@ -22,4 +22,13 @@ struct ScreenDotsPerInch {
 };
 ScreenDotsPerInch ReadScreenDotsPerInch();
 
+// The system's button-face colour as 8-bit red, green, blue (light grey without a widget
+// application).
+struct SystemRgb {
+    int r = 240;
+    int g = 240;
+    int b = 240;
+};
+SystemRgb SystemButtonFaceColor();
+
 }  // namespace qv::platform
