@@ -83,10 +83,13 @@ ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image);
 
 // Writes image to the file at path (UTF-8), replacing what it held. JPEG files hold no alpha
 // and 8 bits only: 16-bit samples are rounded to 8 bits, and images with alpha are refused.
-// Success means every byte reached the file. Bad arguments fail before the file is touched;
-// a failure while writing leaves no file behind when the call created it. Only a regular file
-// (or a new one) is written: a pipe or a device is refused at once. A failed write names its
-// cause ("No space left on device").
+// The file is written beside the target under a temporary name, flushed to the disk and
+// renamed over the target only once complete, so the target holds its old content or the
+// whole new one at every moment, even when the process is killed; a failure leaves it as it
+// was. The replaced file's mode, owner and group are kept. Success means every byte reached
+// the disk. Bad arguments fail before anything is written. Only a regular file (or a new one)
+// is written: a pipe or a device is refused at once. A failed write names its cause ("No
+// space left on device"). The folder must be writable.
 ImageFileStatus EncodeImageFile(const std::string& path, const ImageRows& image,
                                 const EncodeOptions& options = {});
 
