@@ -4,6 +4,7 @@
 #include "engines/detection/FaceDetector.h"
 #include "engines/detection/FacePlacement.h"
 #include "engines/detection/Guarded.h"
+#include "engines/detection/Truncate.h"
 
 namespace {
 
@@ -15,14 +16,8 @@ FaceRect Clip(int64_t left, int64_t top, int64_t right, int64_t bottom, int32_t 
             static_cast<int32_t>(std::clamp<int64_t>(bottom, 0, limitY))};
 }
 
-// The product truncated, kept inside the int32 range (a NaN gives 0) so that no
-// conversion overflows on odd scale factors.
 int32_t Scaled(int32_t value, float scale) {
-    const float product = static_cast<float>(value) * scale;
-    if (!(product == product)) {
-        return 0;
-    }
-    return static_cast<int32_t>(std::clamp(product, -2147483520.0f, 2147483520.0f));
+    return qv::cvmodel::TruncateToInt32(static_cast<float>(value) * scale);
 }
 
 }  // namespace

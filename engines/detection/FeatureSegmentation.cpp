@@ -8,21 +8,23 @@
 #include "engines/detection/FaceMaskTables.h"
 #include "engines/detection/Guarded.h"
 #include "engines/detection/PixelMatrix.h"
+#include "engines/detection/Truncate.h"
 
 namespace qv::fd::api {
 
 namespace {
 
+using qv::cvmodel::TruncateToInt32;
+
 int32_t Divided(int32_t value, float divisor) {
-    return static_cast<int32_t>(static_cast<float>(value) / divisor);
+    return TruncateToInt32(static_cast<float>(value) / divisor);
 }
 
 // The part of the detection image a face box covers, inside the image.
 cv::Rect CropRect(const DetectionImage& image, const FaceRect& box) {
-    const cv::Rect crop(static_cast<int>(static_cast<float>(box.left) / image.scaleX),
-                        static_cast<int>(static_cast<float>(box.top) / image.scaleY),
-                        static_cast<int>(static_cast<float>(box.right - box.left) / image.scaleX),
-                        static_cast<int>(static_cast<float>(box.bottom - box.top) / image.scaleY));
+    const cv::Rect crop(Divided(box.left, image.scaleX), Divided(box.top, image.scaleY),
+                        Divided(box.right - box.left, image.scaleX),
+                        Divided(box.bottom - box.top, image.scaleY));
     return crop & cv::Rect(0, 0, image.width, image.height);
 }
 
@@ -42,8 +44,8 @@ MaskPlacement PlaceMask(const DetectionImage& image, const FaceRecord& face, flo
                         Divided(box.bottom - box.top, divisor)};
     if (cropped) {
         placement.size = {
-            static_cast<int>(static_cast<float>(region.right - region.left) / divisor + 0.5f),
-            static_cast<int>(static_cast<float>(region.bottom - region.top) / divisor + 0.5f)};
+            TruncateToInt32(static_cast<float>(region.right - region.left) / divisor + 0.5f),
+            TruncateToInt32(static_cast<float>(region.bottom - region.top) / divisor + 0.5f)};
         placement.target.x = Divided(box.left - region.left, divisor);
         placement.target.y = Divided(box.top - region.top, divisor);
     } else {

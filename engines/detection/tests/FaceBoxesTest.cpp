@@ -6,6 +6,7 @@
 #include "engines/detection/FaceDetector.h"
 #include "engines/detection/FacePlacement.h"
 #include "engines/detection/SuppressOverlaps.h"
+#include "engines/detection/Truncate.h"
 
 namespace {
 
@@ -168,6 +169,42 @@ TEST(PlaceFaceBox, ScalesSquaresClipsAndGrowsTheRegion) {
         PlaceFaceBox(face, c.scale, c.scale, 200, 200, c.margin);
         EXPECT_EQ(face.box, c.expectedBox) << c.how;
         EXPECT_EQ(face.region, c.expectedRegion) << c.how;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TruncateToInt32, TruncatesTowardZeroInsideTheRange) {
+    struct Case {
+        float value;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {2.9f, 2},
+        {-1.5f, -1},
+        {0.0f, 0},
+        {1e30f, 2147483520},
+        {-1e30f, -2147483520},
+        {std::numeric_limits<float>::infinity(), 2147483520},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qv::cvmodel::TruncateToInt32(c.value), c.expected) << c.value;
+    }
+}
+
+TEST(PlaceFaceBox, OddScaleFactorsStayInsideThePicture) {
+    for (float scale : {1e30f, std::numeric_limits<float>::quiet_NaN(), -3.0f}) {
+        FaceRecord face;
+        face.box = {10, 10, 50, 50};
+        PlaceFaceBox(face, scale, scale, 200, 100, 50);
+        EXPECT_GE(face.box.left, 0);
+        EXPECT_LE(face.box.right, 200);
+        EXPECT_LE(face.box.bottom, 100);
+        EXPECT_GE(face.region.top, 0);
+        EXPECT_LE(face.region.right, 200);
     }
 }
 
