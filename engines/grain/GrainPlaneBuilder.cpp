@@ -127,16 +127,35 @@ void SoftenRowLoop(const int32_t* a, const int32_t* s, const int32_t* b, int32_t
     o[kLastIndex] = Softened(a, s, b, kLastIndex - 1, kLastIndex, 0, k, o[kLastIndex]);
 }
 
-}  // namespace
-
-std::array<GrainAmount, 3> GrainAmountsOf(const KDFilterParams& params) {
+std::array<GrainAmount, 3> AmountsOf(int32_t lumaGrain, int32_t colorGrain,
+                                     const std::array<int32_t, 3>& sizes) {
     std::array<GrainAmount, 3> amounts{};
     for (int size = 0; size < 3; ++size) {
-        const int32_t f = params.grainSizes[size];
-        const int32_t chroma = (f * params.colorGrain) >> 7;
-        amounts[size] = {(f * params.lumaGrain) >> 7, chroma, chroma};
+        const int32_t f = sizes[size];
+        const int32_t chroma = (f * colorGrain) >> 7;
+        amounts[size] = {(f * lumaGrain) >> 7, chroma, chroma};
     }
     return amounts;
+}
+
+// What Block answers for a block that was never made.
+const int32_t* ZeroBlock() {
+    static const std::vector<int32_t> zeros(static_cast<size_t>(kBlockValues), 0);
+    return zeros.data();
+}
+
+}  // namespace
+
+GrainPlaneInputs GrainPlaneInputsOf(const KDFilterGlobalData& block) {
+    const KDFilterParams& p = block.params;
+    return {p.lumaGrain,       p.colorGrain,          p.grainSizes,    p.grainStyle,
+            p.grainDensity,    p.resolution,          p.convertToBw,   p.darkLightPlus,
+            p.darkLightMinus,  p.greenRedPlus,        p.greenRedMinus, p.blueYellowPlus,
+            p.blueYellowMinus, block.monochromeSource};
+}
+
+std::array<GrainAmount, 3> GrainAmountsOf(const KDFilterParams& params) {
+    return AmountsOf(params.lumaGrain, params.colorGrain, params.grainSizes);
 }
 
 GrainResponse GrainResponseOf(const KDFilterParams& params) {
@@ -161,36 +180,48 @@ GrainResponse GrainResponseOf(const KDFilterParams& params) {
     return {points, points, points};
 }
 
-GrainPlaneBuilder::GrainPlaneBuilder() {
-    for (std::vector<int32_t>& plane : planes_) {
-        plane.assign(static_cast<size_t>(kBlocks * kBlockValues), 0);
-    }
+void GrainPlaneBuilder::Prepare(const KDFilterGlobalData& block) {
+    SetInputs(GrainPlaneInputsOf(block));
+    grainResponses_.fill(GrainResponseOf(block.params));
 }
 
-void GrainPlaneBuilder::Prepare(const KDFilterGlobalData& block) {
-    params_ = block.params;
-    monochromeSource_ = block.monochromeSource;
-    grainAmounts_ = GrainAmountsOf(params_);
-    grainResponses_.fill(GrainResponseOf(params_));
+void GrainPlaneBuilder::SetInputs(const GrainPlaneInputs& inputs) {
+    inputs_ = inputs;
+    grainAmounts_ = AmountsOf(inputs.lumaGrain, inputs.colorGrain, inputs.grainSizes);
 }
 
 GrainPlaneBuilder::BlockSet GrainPlaneBuilder::Blocks(int q) {
-    zero_ = false;  // the caller may write the block
-    BlockSet set;
-    for (int k = 0; k < kPlanes; ++k) {
-        set.plane[k] = planes_[k].data() + q * kBlockValues;
+    BlockSet set{};
+    for (int k = 0; k < PlaneCount(); ++k) {
+        std::vector<int32_t>& block = blocks_[k][q];
+        if (block.empty()) {
+            block.assign(static_cast<size_t>(kBlockValues), 0);
+        }
+        zero_[k][q] = false;  // the caller may write the block
+        set.plane[k] = block.data();
     }
     return set;
 }
 
+GrainPlaneBuilder::BlockSet GrainPlaneBuilder::Cleared(int q) {
+    for (int k = 0; k < PlaneCount(); ++k) {
+        std::vector<int32_t>& block = blocks_[k][q];
+        if (!block.empty() && !zero_[k][q]) {
+            std::fill(block.begin(), block.end(), 0);
+        }
+    }
+    return Blocks(q);
+}
+
 const int32_t* GrainPlaneBuilder::Block(int plane, int q) const {
-    return planes_[plane].data() + q * kBlockValues;
+    const std::vector<int32_t>& block = blocks_[plane][q];
+    return block.empty() ? ZeroBlock() : block.data();
 }
 
 bool GrainPlaneBuilder::AddNoiseLayer(int n, int size, int b, int c, const BlockSet& target) {
     const GrainAmount& amount = grainAmounts_[size];
-    const bool bw = params_.convertToBw == 1;
-    const KDFilterParams& p = params_;
+    const GrainPlaneInputs& p = inputs_;
+    const bool bw = p.convertToBw == 1;
     const LayerNoise noise{(3 * amount.luma) / 2,
                            bw ? 0 : amount.chromaRed,
                            bw ? 0 : amount.chromaBlue,
@@ -203,8 +234,8 @@ bool GrainPlaneBuilder::AddNoiseLayer(int n, int size, int b, int c, const Block
                            p.darkLightMinus,
                            p.darkLightPlus};
     const GrainRandom random(static_cast<uint32_t>(size + 5 * b + 4095 * c + 2));
-    return monochromeSource_ == 0 ? AddLayerRows<true>(noise, random, n, target)
-                                  : AddLayerRows<false>(noise, random, n, target);
+    return p.monochromeSource == 0 ? AddLayerRows<true>(noise, random, n, target)
+                                   : AddLayerRows<false>(noise, random, n, target);
 }
 
 template <bool Colour>
@@ -255,7 +286,7 @@ bool GrainPlaneBuilder::Resample(int n, int num, int den, const BlockSet& source
 }
 
 bool GrainPlaneBuilder::AddLayerSet(int size, const BlockSet& target) {
-    switch (params_.grainDensity) {
+    switch (inputs_.grainDensity) {
         case 0:
             return AddNoiseLayer(kSide, size, 0, 0, target);
         case 1:
@@ -280,25 +311,20 @@ bool GrainPlaneBuilder::AddLayerSet(int size, const BlockSet& target) {
     }
 }
 
-void GrainPlaneBuilder::Zero(int q) {
-    for (std::vector<int32_t>& plane : planes_) {
-        std::fill_n(plane.begin() + q * kBlockValues, kBlockValues, 0);
-    }
-}
-
 void GrainPlaneBuilder::Copy(int from, int to) {
-    for (std::vector<int32_t>& plane : planes_) {
-        std::copy_n(plane.begin() + from * kBlockValues, kBlockValues,
-                    plane.begin() + to * kBlockValues);
+    const BlockSet source = Blocks(from);
+    const BlockSet target = Blocks(to);
+    for (int k = 0; k < PlaneCount(); ++k) {
+        std::copy_n(source.plane[k], kBlockValues, target.plane[k]);
     }
 }
 
-// Q1 += Q2 + Q3 in all three planes.
+// Q1 += Q2 + Q3 in the planes in use.
 bool GrainPlaneBuilder::AddBlocks() {
     const BlockSet q1 = Blocks(1), q2 = Blocks(2), q3 = Blocks(3);
     for (int y = 0; y < kSide; ++y) {
         const int64_t row = int64_t{y} * kSide;
-        for (int k = 0; k < kPlanes; ++k) {
+        for (int k = 0; k < PlaneCount(); ++k) {
             int32_t* sum = q1.plane[k] + row;
             const int32_t* a = q2.plane[k] + row;
             const int32_t* b = q3.plane[k] + row;
@@ -347,7 +373,7 @@ bool GrainPlaneBuilder::Soften() {
         const int64_t up = int64_t{(y + kLastIndex) & kLastIndex} * kSide;
         const int64_t mid = int64_t{y} * kSide;
         const int64_t down = int64_t{(y + 1) & kLastIndex} * kSide;
-        for (int plane = 0; plane < kPlanes; ++plane) {
+        for (int plane = 0; plane < PlaneCount(); ++plane) {
             generic::RunRow<SoftenRowLoop>(copy.plane[plane] + up, copy.plane[plane] + mid,
                                            copy.plane[plane] + down, k, out.plane[plane] + mid);
         }
@@ -363,32 +389,34 @@ bool GrainPlaneBuilder::BuildPlanes(const qv::parallel::CancelByte* cancel) {
     if (Cancelled()) {
         return false;
     }
-    if (!zero_) {
-        for (int q = 0; q < kBlocks; ++q) {
-            Zero(q);
+    // A monochrome source's chroma planes stay zero: blocks of an earlier colour build go.
+    for (int k = PlaneCount(); k < kPlanes; ++k) {
+        for (std::vector<int32_t>& block : blocks_[k]) {
+            std::vector<int32_t>().swap(block);
         }
     }
-    const bool digital = params_.grainStyle == 1;
+    // Layers add into Q1, which is cleared each time; every resampling and copy overwrites
+    // its whole target.
+    const bool digital = inputs_.grainStyle == 1;
     if (digital) {
         // Medium and large grain: the layers magnified twice, into Q2 and Q3.
         for (int size = 1; size <= 2; ++size) {
-            if (!AddLayerSet(size, Blocks(1)) ||
+            if (!AddLayerSet(size, Cleared(1)) ||
                 !Resample(kSide, 1, 2, Blocks(1), Blocks(size + 1))) {
                 return false;
             }
-            Zero(1);
         }
     }
-    // Film grain leaves Q2 and Q3 at zero, so adding them changes nothing.
-    if (!AddLayerSet(0, Blocks(1)) || (digital && !AddBlocks())) {
+    // Film grain has no Q2 and Q3 to add: the design's sum with their zeros changes nothing.
+    if (!AddLayerSet(0, Cleared(1)) || (digital && !AddBlocks())) {
         return false;
     }
-    const int32_t res = std::max(params_.resolution, kBaseResolution);
+    const int32_t res = std::max(inputs_.resolution, kBaseResolution);
     if (digital) {
         return Resample(kSide, 1, 1, Blocks(1), Blocks(0));
     }
     // Film grain grows with the scan resolution, less at higher densities.
-    const int32_t t = ((6 - params_.grainDensity) * (res - kBaseResolution)) / 6 + kBaseResolution;
+    const int32_t t = ((6 - inputs_.grainDensity) * (res - kBaseResolution)) / 6 + kBaseResolution;
     if (!Resample(kSide, kBaseResolution, t, Blocks(1), Blocks(0))) {
         return false;
     }
@@ -415,12 +443,16 @@ bool GrainPlaneBuilder::BuildPlanes(const qv::parallel::CancelByte* cancel) {
 }
 
 void GrainPlaneBuilder::CopyResult(KDFilterGlobalData& block) const {
+    CopyPlanes(block);
+    block.grainAmounts = grainAmounts_;
+    block.grainResponses = grainResponses_;
+}
+
+void GrainPlaneBuilder::CopyPlanes(KDFilterGlobalData& block) const {
     for (int k = 0; k < kPlanes; ++k) {
         const int32_t* q0 = Block(k, 0);
         block.grainPlanes[k].assign(q0, q0 + kBlockValues);
     }
-    block.grainAmounts = grainAmounts_;
-    block.grainResponses = grainResponses_;
 }
 
 }  // namespace qv::filter::processor::kd
