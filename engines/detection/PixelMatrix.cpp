@@ -17,7 +17,7 @@ cv::Mat ViewPixels(int64_t cols, int64_t rows, int type, int64_t rowBytes, void*
     constexpr int64_t kMaxSide = std::numeric_limits<int>::max();
     const int64_t pixelBytes = CV_ELEM_SIZE(type);
     if (pixels == nullptr || cols < 1 || rows < 1 || cols > kMaxSide || rows > kMaxSide ||
-        rowBytes < cols * pixelBytes) {
+        rowBytes < cols * pixelBytes || rowBytes % CV_ELEM_SIZE1(type) != 0) {
         return {};
     }
     return cv::Mat(static_cast<int>(rows), static_cast<int>(cols), type, pixels,

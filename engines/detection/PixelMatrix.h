@@ -14,7 +14,7 @@ class xImage;
 namespace qv::cvmodel {
 
 // rows x cols pixels of the OpenCV type at pixels, rowBytes apart; empty for null pixels, a
-// size below 1 or rows shorter than their pixels.
+// size below 1, rows shorter than their pixels or a row step that splits a sample.
 cv::Mat ViewPixels(int64_t cols, int64_t rows, int type, int64_t rowBytes, void* pixels);
 
 // The pixel memory of an image held in one block (linear, or a single chunk); null when it

@@ -218,6 +218,30 @@ TEST_F(PhotoDetection, SegmentingAgainReplacesEveryMaskImage) {
         << "same photo, same mask";
 }
 
+TEST_F(PhotoDetection, AFaceThatCannotBeSegmentedFailsWithEmptyMasks) {
+    TestPicture picture = detection_test::PhotoPicture("astronaut.png", device_);
+    FaceMap faces;
+    faces[kWholeImageKey] = FaceRecord{};
+    faces[0].box = {2000, 2000, 2100, 2100};  // outside the 1024 x 1024 picture
+    faces[0].region = faces[0].box;
+    faces[0].index = 0;
+    FaceFeatureData features;
+    EXPECT_FALSE(GetFaceApi()->SegmentFaceFeatures(&picture.image, faces, 2.0f, features));
+    ASSERT_EQ(features[0].size(), FaceMaskTable.size());
+    for (const auto& [id, entry] : features[0]) {
+        const cv::Mat mask = qv::cvmodel::ViewMask(entry.image.get());
+        ASSERT_FALSE(mask.empty()) << "mask " << id << " is allocated";
+        EXPECT_EQ(cv::countNonZero(mask), 0) << "mask " << id;
+    }
+
+    // Without a device no mask could be made: both operations refuse at once.
+    picture.image.device = nullptr;
+    FaceFeatureData none;
+    EXPECT_FALSE(GetFaceApi()->SegmentFaceFeatures(&picture.image, faces, 2.0f, none));
+    EXPECT_FALSE(GetFaceApi()->DetectPersons(&picture.image, faces, 2.0f, none));
+    EXPECT_TRUE(none.empty());
+}
+
 TEST_F(PhotoDetection, ElongatedPicturesFailCleanly) {
     TestPicture picture = detection_test::FlatPicture(1100, 1, 50, 60, 70, device_);
     FaceMap faces;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engines/detection/PixelMatrix.h"
 #include "engines/detection/SegmentationModel.h"
 #include "engines/detection/SquareImage.h"
 
@@ -57,6 +58,17 @@ TEST(SquareImage, RefusesWhatItCannotScale) {
     EXPECT_TRUE(restore_image_from_square(square, 4, -1).empty());
     EXPECT_TRUE(restore_image_from_square(square, 9, 4).empty()) << "larger than the square";
     EXPECT_EQ(restore_image_from_square(square, 8, 2).size(), cv::Size(8, 2));
+}
+
+TEST(ViewPixels, RefusesLayoutsThatDoNotHoldTheirPixels) {
+    uint8_t pixels[64] = {};
+    EXPECT_FALSE(qv::cvmodel::ViewPixels(4, 2, CV_8UC3, 12, pixels).empty());
+    EXPECT_TRUE(qv::cvmodel::ViewPixels(4, 2, CV_8UC3, 11, pixels).empty()) << "short rows";
+    EXPECT_TRUE(qv::cvmodel::ViewPixels(2, 2, CV_16UC3, 13, pixels).empty()) << "odd step";
+    EXPECT_TRUE(qv::cvmodel::ViewPixels(0, 2, CV_8UC1, 4, pixels).empty());
+    EXPECT_TRUE(qv::cvmodel::ViewPixels(2, 2, CV_8UC1, 4, nullptr).empty());
+    EXPECT_TRUE(
+        qv::cvmodel::ViewPixels(int64_t{1} << 32, 1, CV_8UC1, int64_t{1} << 32, pixels).empty());
 }
 
 TEST(ArgMaxLabels, HighestScoreWinsAndTiesGoToTheLowerClass) {
