@@ -99,51 +99,45 @@ void BM_DetectFaces(benchmark::State& state) {
     state.counters["faces"] = static_cast<double>(faces.size() - 1);
 }
 
-void BM_SegmentFaceFeatures(benchmark::State& state) {
+// Times one operation on the faces and masks of the scene.
+template <typename Operation>
+void BenchPrepared(benchmark::State& state, Operation operation) {
     Scene& scene = GetScene();
     Prepared prepared;
-    if (!Ready(state, scene) || !Prepare(scene, prepared)) {
+    if (!Ready(state, scene)) {
+        return;
+    }
+    if (!Prepare(scene, prepared)) {
+        state.SkipWithError("no face found");
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(GetFaceApi()->SegmentFaceFeatures(&scene.image, prepared.faces,
-                                                                   2.0f, prepared.features));
+        benchmark::DoNotOptimize(operation(scene.image, prepared));
     }
+}
+
+void BM_SegmentFaceFeatures(benchmark::State& state) {
+    BenchPrepared(state, [](const DetectionImage& image, Prepared& p) {
+        return GetFaceApi()->SegmentFaceFeatures(&image, p.faces, 2.0f, p.features);
+    });
 }
 
 void BM_DetectPersons(benchmark::State& state) {
-    Scene& scene = GetScene();
-    Prepared prepared;
-    if (!Ready(state, scene) || !Prepare(scene, prepared)) {
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            GetFaceApi()->DetectPersons(&scene.image, prepared.faces, 2.0f, prepared.features));
-    }
+    BenchPrepared(state, [](const DetectionImage& image, Prepared& p) {
+        return GetFaceApi()->DetectPersons(&image, p.faces, 2.0f, p.features);
+    });
 }
 
 void BM_MeasureFaceColors(benchmark::State& state) {
-    Scene& scene = GetScene();
-    Prepared prepared;
-    if (!Ready(state, scene) || !Prepare(scene, prepared)) {
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            GetFaceApi()->MeasureFaceColors(&scene.image, prepared.faces, prepared.features));
-    }
+    BenchPrepared(state, [](const DetectionImage& image, Prepared& p) {
+        return GetFaceApi()->MeasureFaceColors(&image, p.faces, p.features);
+    });
 }
 
 void BM_AlignFaces(benchmark::State& state) {
-    Scene& scene = GetScene();
-    Prepared prepared;
-    if (!Ready(state, scene) || !Prepare(scene, prepared)) {
-        return;
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(GetFaceApi()->AlignFaces(prepared.features, prepared.faces));
-    }
+    BenchPrepared(state, [](const DetectionImage&, Prepared& p) {
+        return GetFaceApi()->AlignFaces(p.features, p.faces);
+    });
 }
 
 // The whole preparation: faces, features, persons, colours, alignment.
