@@ -13,6 +13,7 @@ namespace qv::platform {
 
 struct CanvasPath::Impl {
     QPainterPath path;
+    bool figureOpen = false;  // a figure is being built: the next arc joins it
 };
 
 struct CanvasImage::Impl {

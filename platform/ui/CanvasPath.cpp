@@ -22,32 +22,43 @@ CanvasPath& CanvasPath::operator=(const CanvasPath& other) {
 
 void CanvasPath::MoveTo(float x, float y) {
     impl_->path.moveTo(x, y);
+    impl_->figureOpen = true;
 }
 
 void CanvasPath::LineTo(float x, float y) {
     impl_->path.lineTo(x, y);
+    impl_->figureOpen = true;
 }
 
 void CanvasPath::CubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y) {
     impl_->path.cubicTo(c1x, c1y, c2x, c2y, x, y);
+    impl_->figureOpen = true;
 }
 
 void CanvasPath::ArcTo(float x, float y, float width, float height, float startAngle,
                        float sweepAngle) {
-    // Qt counts angles counter-clockwise on the screen.
-    impl_->path.arcTo(QRectF(x, y, width, height), -startAngle, -sweepAngle);
+    // Qt counts angles counter-clockwise on the screen. A new figure starts where its first
+    // arc starts.
+    const QRectF box(x, y, width, height);
+    if (!impl_->figureOpen)
+        impl_->path.arcMoveTo(box, -startAngle);
+    impl_->path.arcTo(box, -startAngle, -sweepAngle);
+    impl_->figureOpen = true;
 }
 
 void CanvasPath::Close() {
     impl_->path.closeSubpath();
+    impl_->figureOpen = false;
 }
 
 void CanvasPath::AddEllipse(float x, float y, float width, float height) {
     impl_->path.addEllipse(QRectF(x, y, width, height));
+    impl_->figureOpen = false;
 }
 
 void CanvasPath::AddRect(float x, float y, float width, float height) {
     impl_->path.addRect(QRectF(x, y, width, height));
+    impl_->figureOpen = false;
 }
 
 CanvasPath CanvasPath::Subtracted(const CanvasPath& other) const {
