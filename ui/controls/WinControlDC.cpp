@@ -232,11 +232,15 @@ void WinControlDC::DrawSegment(UiPoint from, UiPoint to, uint32_t color) {
 }
 
 void WinControlDC::DrawRect(const UiRect& r, uint32_t color) {
-    const std::array<ui::CanvasPointF, 4> corners{{{F(r.left), F(r.top)},
-                                                   {F(r.right - 1), F(r.top)},
-                                                   {F(r.right - 1), F(r.bottom - 1)},
-                                                   {F(r.left), F(r.bottom - 1)}}};
-    target->StrokePolyline(corners, true, ToCanvas(color), true);
+    // Four lines through (left, top) and (right - 1, bottom - 1).
+    const UiPoint corners[] = {{r.left, r.top},
+                               {r.right - 1, r.top},
+                               {r.right - 1, r.bottom - 1},
+                               {r.left, r.bottom - 1},
+                               {r.left, r.top}};
+    for (int i = 0; i < 4; ++i)
+        target->StrokeLine(F(corners[i].x), F(corners[i].y), F(corners[i + 1].x),
+                           F(corners[i + 1].y), ToCanvas(color), true);
 }
 
 void WinControlDC::DrawRoundRect(const UiRect& r, uint32_t color, int32_t diameter) {
