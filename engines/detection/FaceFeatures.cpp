@@ -1,7 +1,5 @@
 #include "engines/detection/FaceFeatures.h"
 
-#include "engines/detection/PixelMatrix.h"
-
 namespace qv::cvmodel {
 
 namespace {
@@ -10,15 +8,12 @@ constexpr int32_t kFaceClasses = 11;
 
 }  // namespace
 
-bool face_features::Load() {
-    SetSettings(SegmentationSettings(kFaceClasses));
-    return model::Load();
-}
+face_features::face_features(std::vector<uint8_t> modelBytes)
+    : segmentation_model(std::move(modelBytes), kFaceClasses) {}
 
 bool face_features::Segment(int32_t width, int32_t height, uint32_t bitsPerPixel, int32_t rowBytes,
                             void* pixels) {
-    return Label(
-        ViewPixels(width, height, bitsPerPixel == 24 ? CV_8UC3 : CV_8UC4, rowBytes, pixels));
+    return Label(ViewInput(width, height, bitsPerPixel, rowBytes, pixels));
 }
 
 void face_features::BuildFaceClassMasks(std::span<const FaceMaskDefinition> table) {

@@ -11,9 +11,7 @@ namespace qv::cvmodel {
 
 class face_features : public segmentation_model {
 public:
-    using segmentation_model::segmentation_model;
-
-    bool Load() override;
+    explicit face_features(std::vector<uint8_t> modelBytes);
 
     // Labels the pixels (24 bits: blue, green, red; otherwise four 8-bit channels).
     bool Segment(int32_t width, int32_t height, uint32_t bitsPerPixel, int32_t rowBytes,

@@ -1,6 +1,5 @@
 #include "engines/detection/HumanDetector.h"
 
-#include "engines/detection/PixelMatrix.h"
 #include "engines/detection/SquareImage.h"
 
 namespace qv::cvmodel {
@@ -11,15 +10,12 @@ constexpr int32_t kPersonClasses = 4;
 
 }  // namespace
 
-bool human_detector::Load() {
-    SetSettings(SegmentationSettings(kPersonClasses));
-    return model::Load();
-}
+human_detector::human_detector(std::vector<uint8_t> modelBytes)
+    : segmentation_model(std::move(modelBytes), kPersonClasses) {}
 
 bool human_detector::Segment(int32_t width, int32_t height, uint32_t bitsPerPixel, int32_t rowBytes,
                              void* pixels) {
-    const cv::Mat image =
-        ViewPixels(width, height, bitsPerPixel == 24 ? CV_8UC3 : CV_8UC4, rowBytes, pixels);
+    const cv::Mat image = ViewInput(width, height, bitsPerPixel, rowBytes, pixels);
     if (!HasNetwork() || image.empty() || !GetSettings().IsValid()) {
         return false;
     }

@@ -11,9 +11,7 @@ namespace qv::cvmodel {
 
 class human_detector : public segmentation_model {
 public:
-    using segmentation_model::segmentation_model;
-
-    bool Load() override;
+    explicit human_detector(std::vector<uint8_t> modelBytes);
 
     // Labels the pixels of the whole image (24 bits: blue, green, red; otherwise four 8-bit
     // channels) and remembers the size it was scaled to in the square input.

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engines/detection/PixelMatrix.h"
+
 namespace qv::cvmodel {
 
 namespace {
@@ -46,15 +48,24 @@ void ArgMaxLabels(const float* scores, int32_t count, int64_t planeSize, uint8_t
     }
 }
 
-ModelSettings segmentation_model::SegmentationSettings(int32_t classCount) {
+segmentation_model::segmentation_model(std::vector<uint8_t> modelBytes, int32_t classCount)
+    : model(std::move(modelBytes)), classCount_(classCount) {}
+
+bool segmentation_model::Load() {
     ModelSettings settings;
     settings.scale = 1.0;
     settings.kind = kModelOnnx;
-    settings.classCount = classCount;
+    settings.classCount = classCount_;
     settings.inputWidth = kSegmentationSize;
     settings.inputHeight = kSegmentationSize;
     settings.swapRedBlue = 1;
-    return settings;
+    SetSettings(settings);
+    return model::Load();
+}
+
+cv::Mat segmentation_model::ViewInput(int32_t width, int32_t height, uint32_t bitsPerPixel,
+                                      int32_t rowBytes, void* pixels) {
+    return ViewPixels(width, height, bitsPerPixel == 24 ? CV_8UC3 : CV_8UC4, rowBytes, pixels);
 }
 
 cv::Mat segmentation_model::GetClassMask(int32_t id) const {

@@ -13,7 +13,10 @@ namespace qv::cvmodel {
 
 class segmentation_model : public model {
 public:
-    using model::model;
+    segmentation_model(std::vector<uint8_t> modelBytes, int32_t classCount);
+
+    // Sets the 512 x 512 settings with this network's class count, then builds it.
+    bool Load() override;
 
     // A shallow copy of the cached mask of that id; empty when there is none or the
     // settings are not valid.
@@ -29,11 +32,16 @@ protected:
     // exceptions pass to the caller.
     bool Label(const cv::Mat& image);
 
-    // Settings of both networks; only the class count differs.
-    static ModelSettings SegmentationSettings(int32_t classCount);
+    // The caller's pixels: 24 bits per pixel are blue, green, red; anything else is read as
+    // four 8-bit channels.
+    static cv::Mat ViewInput(int32_t width, int32_t height, uint32_t bitsPerPixel, int32_t rowBytes,
+                             void* pixels);
 
     cv::Mat labelMap_;                      // 8-bit class numbers, input height x width
     std::map<int32_t, cv::Mat> maskCache_;  // 0/255 masks by id, from the label map
+
+private:
+    int32_t classCount_;
 };
 
 // Scales each of the blob's three planes in place: divide by 255, subtract the channel's
