@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "engines/noise/DMFilterGlobalData.h"
+#include "engines/noise/TableArg.h"
 #include "engines/noise/WorkingPixel.h"
 
 namespace qv::filter::processor::dm {
@@ -42,15 +42,6 @@ std::array<const uint8_t*, 5> Window5(const qv::parallel::KernelArg& image, int3
     return rows;
 }
 
-const TableRecord* TableRow(const qv::parallel::KernelArg& table, int32_t level, int32_t luma) {
-    const auto* records = static_cast<const TableRecord*>(table.Data());
-    if (records == nullptr) {
-        return nullptr;
-    }
-    const int32_t j = std::min(std::max(luma, 0) >> 11, kHalfBins - 1);
-    return records + level * kHalfBins + j;
-}
-
 }  // namespace
 
 int32_t EdgeStrength(int64_t delta, int64_t t) {
@@ -72,8 +63,9 @@ void EdgeDetector(const Args& args, int32_t y) {
     const int32_t width = args[11].intValue;
     const uint8_t* centreRow = args[0].RowPointer(y);
     uint8_t* edge = args[4].RowPointer(y);
+    const TableView table = ViewTable(args[2]);
     if (level > 8 || centreRow == nullptr || edge == nullptr ||
-        (level < 6 && args[2].Data() == nullptr)) {
+        (level < 6 && !table.Covers(level))) {
         return;
     }
     uint8_t* edge2 = args[5].RowPointer(y);
@@ -83,7 +75,7 @@ void EdgeDetector(const Args& args, int32_t y) {
         const Int4 c = UnpackPackedPixel(Words(centreRow) + 4 * x);
         int64_t t[3] = {0, 0, 0};
         if (level < 6) {
-            const TableRecord* row = TableRow(args[2], level, c.y);
+            const TableRecord* row = table.At(level, c.y);
             for (int k = 0; k < 3; ++k) {
                 t[k] = 2 * int64_t{(*row)[static_cast<size_t>(k)]};
             }

@@ -8,13 +8,9 @@
 // of opposite neighbours in the 5 x 5 window); byte 3 of both is not used.
 
 #include <cstdint>
-#include <vector>
-
-#include "compute/KernelArg.h"
+#include "engines/noise/KernelArgs.h"
 
 namespace qv::filter::processor::dm {
-
-using Args = std::vector<qv::parallel::KernelArg>;
 
 // Strength of a difference against a threshold: 255 when t < 1, else
 // |delta| x 65280 / (t x 256 + 1) at most 255 (64-bit products: thresholds reach 2^26).

@@ -35,16 +35,19 @@ inline int32_t AlphaField(const uint16_t* p) {
 }
 
 // One 16-bit channel from a scaled value: (v >> 10) + ((v >> 9) & 2), limited to 0 .. 65535.
-inline int32_t ChannelOf(int32_t v) {
-    return std::clamp((v >> 10) + ((v >> 9) & 2), 0, 65535);
+// 64-bit, so that values far outside the record's range saturate instead of overflowing.
+inline int32_t ChannelOf(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>((v >> 10) + ((v >> 9) & 2), 0, 65535));
 }
 
 struct Rgb16 {
     int32_t r, g, b;
 };
 
-inline Rgb16 YccToRgb16(int32_t y, int32_t cr, int32_t cb) {
-    const int32_t s = y * 1526;
+// YCC to 16-bit R, G, B: y = Y x 1526, R = F(y + 2092 Cr), G = F(y - 1066 Cr - 516 Cb),
+// B = F(y + 2644 Cb).
+inline Rgb16 YccToRgb16(int64_t y, int64_t cr, int64_t cb) {
+    const int64_t s = y * 1526;
     return {ChannelOf(s + cr * 2092), ChannelOf(s - cr * 1066 - cb * 516),
             ChannelOf(s + cb * 2644)};
 }

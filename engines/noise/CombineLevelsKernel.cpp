@@ -1,0 +1,232 @@
+#include "engines/noise/CombineLevelsKernel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engines/noise/DestinationLayout.h"
+#include "engines/noise/LevelsGain.h"
+#include "engines/noise/SourceLevels.h"
+#include "engines/noise/TableArg.h"
+#include "engines/noise/WorkingPixel.h"
+
+namespace qv::filter::processor::dm {
+
+namespace {
+
+constexpr int32_t kMaxLuma = 43983;
+constexpr int32_t kChromaLow = -22472;
+constexpr int32_t kChromaHigh = 22479;
+
+const uint16_t* Words(const uint8_t* row) {
+    return reinterpret_cast<const uint16_t*>(row);
+}
+
+struct CombineRow {
+    const uint8_t* source;        // 0
+    const uint8_t* coarseSource;  // 1
+    const uint8_t* coarseResult;  // 3
+    const uint8_t* edge;          // 9
+    const uint8_t* coarserEdge;   // 10, may be null
+    const uint16_t* blurred;      // 20, may be null
+    const int32_t* tone;          // 24, may be null
+    TableView table;
+    int32_t level, tableLevel;
+    int32_t lumaStrength, chromaStrength;
+    int32_t sharpening, contrast;
+    int32_t cap, lumaEdge, chromaEdge, lumaDivisor, chromaDivisor;
+    float exposureGain, sharpenGain;
+};
+
+// (v x num^p) / den^p for p = 3 or 4 in 64 bits: w x D x k^p / 255^p.
+int64_t Pull(int64_t w, int64_t d, int64_t k, int64_t n, int power) {
+    int64_t kp = k * k * k;
+    int64_t np = n * n * n;
+    if (power == 4) {
+        kp *= k;
+        np *= n;
+    }
+    return w * d * kp / np;
+}
+
+int32_t PullChroma(int32_t value, int32_t coarse, int32_t e, int32_t e0, const CombineRow& r) {
+    if (e <= r.chromaEdge) {
+        return coarse;
+    }
+    const int64_t n = r.level <= 1 ? 127 : 255;
+    const int64_t k = std::max<int64_t>(n - e, 0);
+    const int64_t wc = std::min<int64_t>({int64_t{e0} * 128 / e, 128, r.cap});
+    const int64_t d = int64_t{coarse} - value;
+    return static_cast<int32_t>(value + (Pull(wc, d, k, n, 3) + (128 - wc) * d * k / n) / 128);
+}
+
+int32_t Restore(int32_t value, int32_t source, int32_t coarseSource, int32_t coarseResult,
+                int32_t strength) {
+    const int64_t detail = (int64_t{source} - coarseSource) - (int64_t{value} - coarseResult);
+    return static_cast<int32_t>(value - detail * (strength - 128) / 128);
+}
+
+// Steps up to the detail restore and the level-0 blend: {Y, Cr, Cb, A} before the store.
+Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
+    const uint8_t* e = r.edge + 4 * x;
+    const int32_t e0 = e[0], e1 = e[1], e2 = e[2];
+    const Int4 h = UnpackPackedPixel(Words(r.coarseResult) + 4 * x);
+    int32_t rY = 0, rCr = 0, rCb = 0;
+    if (r.level <= 5) {
+        const TableRecord& t = *r.table.At(r.tableLevel, h.y);
+        rY = t[0];
+        rCr = t[1];
+        rCb = t[2];
+    }
+    const Int4 f = UnpackPackedPixel(Words(r.coarseSource) + 4 * x);
+    const Int4 s = UnpackPackedPixel(Words(r.source) + 4 * x);
+    if (r.blurred != nullptr) {
+        const int32_t p = r.blurred[x];
+        if (r.level >= 1 && (r.sharpening > 0 || r.contrast > 0)) {
+            const int32_t amount = r.level == 1 ? 2 * (3 * r.contrast + r.sharpening)
+                                                : (2048 * r.contrast) / (256 * r.level - 255);
+            v.y = SharpenValue(v.y, p,
+                               static_cast<int32_t>(static_cast<float>(amount) * r.sharpenGain));
+        } else if (r.level == 0 && r.sharpening > 0) {
+            v.y = SharpenValue(
+                v.y, p,
+                static_cast<int32_t>(static_cast<float>(16 * r.sharpening) * r.sharpenGain));
+        }
+    }
+    const int32_t eY = std::min(e0 * 128 / r.lumaDivisor, 255);
+    const int32_t eCr = std::min(e1 * 128 / r.chromaDivisor, 255);
+    const int32_t eCb = std::min(e2 * 128 / r.chromaDivisor, 255);
+    if (eY > r.lumaEdge) {
+        const int64_t k = 255 - eY;
+        int64_t w = r.cap;
+        if (r.coarserEdge != nullptr) {
+            w = std::min<int64_t>(
+                r.cap, int64_t{r.coarserEdge[4 * (x / 2)]} * r.cap / ((r.level / 2 + 2) * eY));
+        }
+        const int64_t d = int64_t{h.y} - v.y;
+        const int64_t first = Pull(w, d, k, 255, r.level >= 1 ? 4 : 3);
+        const int64_t second = (128 - w) * d * k / 255;
+        v.y = static_cast<int32_t>(v.y + (first + second) / 128);
+    } else {
+        v.y = h.y;
+    }
+    v.cr = PullChroma(v.cr, h.cr, eCr, e0, r);
+    v.cb = PullChroma(v.cb, h.cb, eCb, e0, r);
+    v.y = Restore(v.y, s.y, f.y, h.y, rY);
+    v.cr = Restore(v.cr, s.cr, f.cr, h.cr, rCr);
+    v.cb = Restore(v.cb, s.cb, f.cb, h.cb, rCb);
+    v.a = h.a + (s.a - f.a);
+    if (r.level == 0) {
+        const auto blend = [](int32_t value, int32_t source, int32_t a) {
+            return static_cast<int32_t>((int64_t{value} * a - int64_t{source} * (a - 128)) / 128);
+        };
+        v.y = blend(v.y, s.y, r.lumaStrength);
+        v.cr = blend(v.cr, s.cr, r.chromaStrength);
+        v.cb = blend(v.cb, s.cb, r.chromaStrength);
+        v.a = s.a;
+    }
+    return v;
+}
+
+// The tone curve's value of input i, i limited to the table's inputs.
+int32_t Tone(const int32_t* tone, int64_t i) {
+    const int64_t last =
+        qv::filter::dm::kToneCurveFirstInput + qv::filter::dm::kToneCurveEntries - 1;
+    return tone[std::clamp<int64_t>(i, qv::filter::dm::kToneCurveFirstInput, last) -
+                qv::filter::dm::kToneCurveFirstInput];
+}
+
+int32_t ToneChroma(const int32_t* tone, int32_t c, float x) {
+    const auto i = static_cast<int64_t>((static_cast<float>(c) * x * 43983.0f) / (x * 22479.0f));
+    return std::clamp(Tone(tone, i) * 22479 / 43983, kChromaLow, kChromaHigh);
+}
+
+Rgb16 OutputRgb(const CombineRow& r, const Int4& v) {
+    if (r.tone != nullptr && r.exposureGain > 1.0f) {
+        const int32_t yi = std::clamp(v.y, 0, kMaxLuma);
+        const int32_t y = std::min(std::max(Tone(r.tone, yi), yi), kMaxLuma);
+        return YccToRgb16(y, ToneChroma(r.tone, v.cr, r.exposureGain),
+                          ToneChroma(r.tone, v.cb, r.exposureGain));
+    }
+    return YccToRgb16(v.y, v.cr, v.cb);
+}
+
+}  // namespace
+
+int32_t SharpenValue(int32_t v, int32_t b, int32_t t) {
+    const int64_t d = int64_t{v} - b;
+    const int64_t u = (d * t * 2) >> 9;
+    const float ratio = static_cast<float>(u < 0 ? -u : u) / 2000.0f;
+    const auto m = static_cast<int64_t>(2000.0f * std::pow(ratio, 0.6666667f));
+    return static_cast<int32_t>(std::min<int64_t>(d >= 0 ? v + m : v - m, 65535));
+}
+
+void CombineLevels(const Args& args, int32_t y) {
+    if (args.size() != 29) {
+        return;
+    }
+    const int32_t width = args[25].intValue;
+    const int32_t height = args[26].intValue;
+    if (y >= height || width < 1) {
+        return;
+    }
+    CombineRow r{};
+    r.source = args[0].RowPointer(y);
+    r.coarseSource = args[1].RowPointer(y);
+    const uint8_t* smoothed = args[2].RowPointer(y);
+    r.coarseResult = args[3].RowPointer(y);
+    uint8_t* out = args[4].RowPointer(y);
+    r.edge = args[9].RowPointer(y);
+    r.coarserEdge = args[10].RowPointer(y / 2);
+    r.blurred = reinterpret_cast<const uint16_t*>(args[20].RowPointer(y));
+    r.tone = args[24].kind == qv::parallel::KernelArg::kBuffer
+                 ? static_cast<const int32_t*>(args[24].Data())
+                 : nullptr;
+    r.table = ViewTable(args[6]);
+    r.level = args[12].intValue;
+    r.tableLevel = args[13].intValue + r.level;
+    // The smoothed level is read from the destination itself (arguments 2 and 4 are one
+    // image); any other pairing is refused.
+    if (r.source == nullptr || r.coarseSource == nullptr || smoothed != out ||
+        r.coarseResult == nullptr || out == nullptr || r.edge == nullptr ||
+        (r.level <= 5 && !r.table.Covers(r.tableLevel))) {
+        return;
+    }
+    r.lumaStrength = args[16].intValue;
+    r.chromaStrength = args[17].intValue;
+    const int32_t lumaDetail = std::min(args[18].intValue, 128);
+    const int32_t chromaDetail = std::min(args[19].intValue, 128);
+    r.sharpening = args[21].intValue;
+    r.contrast = args[22].intValue;
+    const int32_t exposure = args[23].intValue;
+    // The level-0 cap with sharpening is set once per row: every pixel of the row gets the
+    // same weight, whatever its position.
+    r.cap = r.level == 0 ? 64 : 128;
+    if (r.level == 0 && r.sharpening > 0) {
+        r.cap = (131 - r.sharpening) * r.cap / 512;
+    }
+    r.lumaEdge = r.level == 0 ? 5 : 3;
+    r.chromaEdge = r.level == 0 ? 7 : 3;
+    r.lumaDivisor = 128 - lumaDetail * 15 / 16;
+    r.chromaDivisor = 128 - chromaDetail * 15 / 16;
+    r.exposureGain = qv::filter::dm::ExposureGain(args[27].floatValue, exposure);
+    r.sharpenGain = std::sqrt(std::max(r.exposureGain, 1.0f));
+    const qv::parallel::ChunkInfo info = args[4].GetChunkInfo(y);
+    const auto planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
+    // Each pixel is read before it is overwritten, through the destination's layout.
+    VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {
+        for (int32_t x = 0; x < width; ++x) {
+            if constexpr (std::decay_t<decltype(dst)>::kYcc) {
+                Int4 v = CombinePixel(r, x, UnpackPackedPixel(dst.p + 4 * x));
+                PackPixel(dst.p + 4 * x, std::max(v.y, 0), v.cr, v.cb, v.a);
+            } else {
+                const Rgb16 c = dst.Get(x);
+                const Int4 smoothedValue{generic::LumaOf(c.r, c.g, c.b),
+                                         generic::CrOf(c.r, c.g, c.b), generic::CbOf(c.r, c.g, c.b),
+                                         0};
+                dst.Put(x, OutputRgb(r, CombinePixel(r, x, smoothedValue)));
+            }
+        }
+    });
+}
+
+}  // namespace qv::filter::processor::dm

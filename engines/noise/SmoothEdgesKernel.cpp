@@ -1,0 +1,111 @@
+#include "engines/noise/SmoothEdgesKernel.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engines/noise/DMFilterGlobalData.h"
+#include "engines/noise/DestinationLayout.h"
+#include "engines/noise/TableArg.h"
+#include "engines/noise/WorkingPixel.h"
+
+namespace qv::filter::processor::dm {
+
+namespace {
+
+constexpr int kReach = 5;  // the farthest tap, in rows and columns
+
+struct SmoothRow {
+    std::array<const uint16_t*, 2 * kReach + 1> rows;  // rows y - 5 .. y + 5, null outside
+    const uint8_t* codes;
+    TableView table;
+    int32_t tableLevel;  // offset + level, or -1 above level 5
+    int32_t level;
+    int32_t width;
+    int32_t height;
+    int32_t y;
+};
+
+// {Y', Cr', Cb', alpha field} of pixel x.
+Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
+    const uint16_t* centreWords = r.rows[kReach] + 4 * x;
+    const Int4 c = UnpackPackedPixel(centreWords);
+    int64_t t[3] = {0, 0, 0};
+    if (r.tableLevel >= 0) {
+        const TableRecord& e = *r.table.At(r.tableLevel, c.y);
+        for (int k = 0; k < 3; ++k) {
+            t[k] = 2 * int64_t{e[static_cast<size_t>(k)]};
+        }
+    }
+    const auto mean = [&](int channel, int32_t centre, int64_t threshold) {
+        const int code = r.codes[4 * x + channel];
+        if (code < 1 || code > 8) {
+            return centre;
+        }
+        threshold = threshold == 0 ? 1 : threshold;
+        return DirectionalMean(centre, threshold, code, x, r.y, r.width, r.height,
+                               [&](int32_t tx, int32_t ty, int32_t& v) {
+                                   const uint16_t* p =
+                                       r.rows[static_cast<size_t>(ty - r.y + kReach)] + 4 * tx;
+                                   if (AlphaField(p) == 0) {
+                                       return false;
+                                   }
+                                   const Int4 q = UnpackPackedPixel(p);
+                                   v = channel == 0 ? q.y : channel == 1 ? q.cr : q.cb;
+                                   return true;
+                               });
+    };
+    const int32_t y = std::max(0, mean(0, c.y, r.level >= 1 ? t[0] : t[0] >> 1));
+    if (r.level < 1) {
+        return {y, c.cr, c.cb, AlphaField(centreWords)};
+    }
+    return {y, mean(1, c.cr, t[1]), mean(2, c.cb, t[2]), AlphaField(centreWords)};
+}
+
+}  // namespace
+
+void SmoothEdges(const Args& args, int32_t y) {
+    if (args.size() != 9) {
+        return;
+    }
+    const qv::parallel::RowPosition source = args[0].LocateRow(y);
+    const TableView table = ViewTable(args[2]);
+    const int32_t offset = args[5].intValue;
+    const int32_t level = args[6].intValue;
+    const int32_t width = args[7].intValue;
+    const int32_t height = args[8].intValue;
+    if (y >= height) {
+        return;
+    }
+    SmoothRow r{};
+    for (int k = -kReach; k <= kReach; ++k) {
+        r.rows[static_cast<size_t>(k + kReach)] =
+            reinterpret_cast<const uint16_t*>(args[0].RowPointer(y + k));
+    }
+    r.codes = args[3].RowPointer(y);
+    uint8_t* out = args[1].RowPointer(y);
+    const qv::parallel::ChunkInfo info = args[1].GetChunkInfo(y);
+    r.tableLevel = level <= 5 ? offset + level : -1;
+    if (source.data == nullptr || out == nullptr || r.codes == nullptr || width < 1 ||
+        r.rows[kReach] == nullptr || table.records == nullptr ||
+        (r.tableLevel >= 0 && !table.Covers(r.tableLevel))) {
+        return;
+    }
+    r.table = table;
+    r.level = level;
+    r.width = width;
+    r.height = height;
+    r.y = y;
+    const auto planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
+    VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {
+        for (int32_t x = 0; x < width; ++x) {
+            const Int4 v = SmoothPixel(r, x);
+            if constexpr (std::decay_t<decltype(dst)>::kYcc) {
+                PackPixel(dst.p + 4 * x, v.y, v.cr, v.cb, 2 * v.a);
+            } else {
+                dst.Put(x, YccToRgb16(v.y, v.cr, v.cb));
+            }
+        }
+    });
+}
+
+}  // namespace qv::filter::processor::dm
