@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "compute/xBuffer.h"
+#include "engines/portrait/VLRowKernel.h"
 
 namespace vl {
 
@@ -37,8 +38,8 @@ qv::parallel::RowPosition PackedRowOf(const KernelArg& arg, int32_t y, uint64_t 
 }  // namespace
 
 qv::parallel::KernelRet CopyMask16(const std::vector<KernelArg>& args, int32_t first, int32_t end,
-                                   qv::parallel::xcpu_device::KernelInfo /*info*/) {
-    if (args.size() != kCopyArguments) {
+                                   qv::parallel::xcpu_device::KernelInfo info) {
+    if (args.size() != kCopyArguments || SkipsChunk(info.cancel)) {
         return {first, end};
     }
     const int32_t width = args[2].intValue;
@@ -58,8 +59,8 @@ qv::parallel::KernelRet CopyMask16(const std::vector<KernelArg>& args, int32_t f
 }
 
 qv::parallel::KernelRet CopyYcc(const std::vector<KernelArg>& args, int32_t first, int32_t end,
-                                qv::parallel::xcpu_device::KernelInfo /*info*/) {
-    if (args.size() != kCopyArguments) {
+                                qv::parallel::xcpu_device::KernelInfo info) {
+    if (args.size() != kCopyArguments || SkipsChunk(info.cancel)) {
         return {first, end};
     }
     const int32_t width = args[2].intValue;

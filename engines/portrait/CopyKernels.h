@@ -1,7 +1,8 @@
 #pragma once
 // The portrait engine's two copy kernels. Both are range kernels: the kernel function
-// itself loops over its chunk's rows [first, end), makes no cancel test (a copy always
-// finishes its chunk) and returns {first, end}.
+// itself loops over its chunk's rows [first, end), makes no cancel test within the chunk
+// (a copy always finishes it) and returns {first, end}. Like a row kernel, it skips a
+// chunk that starts under a cancel byte other than 0 and 1 (VLRowKernel.h).
 //
 // Each takes exactly four arguments (source buffer, destination buffer, int width, int
 // height) and does nothing with any other count. Rows at or past height, a width of 0 or

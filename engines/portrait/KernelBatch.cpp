@@ -24,12 +24,12 @@ void KernelBatch::Launch(const char* name, const std::vector<qv::parallel::Kerne
     kernel_->Launch(arguments, rows);
 }
 
+bool RunLaunches(qv::parallel::xKernel* kernel, const qv::parallel::CancelByte* cancel) {
+    return kernel != nullptr && kernel->RunKernel(cancel, false) && !IsRunStopped(cancel);
+}
+
 bool KernelBatch::Run(const qv::parallel::CancelByte* cancel) {
-    if (!ready_) {
-        return false;
-    }
-    const bool ran = kernel_->RunKernel(cancel, false);
-    return ran && !IsRunStopped(cancel);
+    return ready_ && RunLaunches(kernel_.get(), cancel);
 }
 
 }  // namespace vl

@@ -19,6 +19,12 @@ class xKernel;
 
 namespace vl {
 
+// Runs every launch queued on the kernel object; true unless the run failed (a launch of an
+// unregistered name, which then runs nothing) or the cancel byte holds anything but 0 at
+// the end: the row wrappers stop on every non-zero byte, so such a run is reported as
+// cancelled. A null kernel object fails.
+bool RunLaunches(qv::parallel::xKernel* kernel, const qv::parallel::CancelByte* cancel);
+
 class KernelBatch {
 public:
     // Not ready without a device or when the device cannot make a ready kernel object.
@@ -32,10 +38,7 @@ public:
     // Ignored by a batch that is not ready.
     void Launch(const char* name, const std::vector<qv::parallel::KernelArg>& arguments,
                 int32_t rows);
-    // Runs every launch. False when the batch is not ready, when a launch names a kernel
-    // the device does not have (then nothing runs), or when the cancel byte holds anything
-    // but 0 at the end: the row wrappers stop on every non-zero byte, so such a run is
-    // reported as cancelled.
+    // Runs every launch (RunLaunches); false for a batch that is not ready.
     bool Run(const qv::parallel::CancelByte* cancel);
 
 private:

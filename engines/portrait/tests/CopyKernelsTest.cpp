@@ -122,6 +122,23 @@ TEST_F(CopyKernels, Mask16CopiesNothingForBadArguments) {
     }
 }
 
+TEST_F(CopyKernels, CancelBytesOnlySkipChunksThatTheRunWouldNotSkip) {
+    const xImage* src = Image(8, 32, kMask16, 16, true);
+    const xImage* dst = Image(8, 32, kMask16, 16, false);
+    const std::vector<KernelArg> args = {KernelArg(src->GetBuffer()), KernelArg(dst->GetBuffer()),
+                                         KernelArg(8), KernelArg(32)};
+    // 2 makes the chunk do nothing, as the run itself skips chunks once the byte reads 1.
+    qv::parallel::CancelByte two{2};
+    vl::CopyMask16(args, 0, 32, {0, 0, &two});
+    EXPECT_TRUE(Untouched(dst, 0, 0, 16));
+    // A copy that has started finishes its chunk: no test inside it.
+    qv::parallel::CancelByte one{1};
+    const qv::parallel::KernelRet range = vl::CopyMask16(args, 0, 32, {0, 0, &one});
+    EXPECT_EQ(SameBytes(src, dst, 31, 16), 16u);
+    EXPECT_EQ(range.first, 0);
+    EXPECT_EQ(range.end, 32);
+}
+
 TEST_F(CopyKernels, YccCopiesRowsOfTheSameChunkLayout) {
     // Rows of exactly 8 x width bytes, 32-row chunks, 45 rows.
     const xImage* src = Image(5, 45, kYcc, 40, true);

@@ -55,7 +55,11 @@ TEST(VLRowKernel, CancelTestPointsStopTheChunk) {
         {"not cancelled", 0, 32, 0, -1, 0, Rows(0, 31)},
         {"set before the chunk: rows 0 to 14, the test before row 15 stops", 0, 32, 1, -1, 0,
          Rows(0, 14)},
-        {"any non-zero byte stops the loop, 2 as well as 1", 0, 32, 2, -1, 0, Rows(0, 14)},
+        {"2 set at row 5 stops at the next test point as 1 does", 0, 32, 0, 5, 2, Rows(0, 14)},
+        {"255 set at row 40 of [32, 64): rows up to 46", 32, 64, 0, 40, 255, Rows(32, 46)},
+        // The device's run skips chunks that start once the byte reads 1; for any other
+        // non-zero value the wrapper skips them itself.
+        {"a chunk that starts under 2 runs nothing", 0, 32, 2, -1, 0, {}},
         {"set at row 40 of [32, 64): rows up to 46, the test before 47 stops", 32, 64, 0, 40, 1,
          Rows(32, 46)},
         {"set at row 15 itself: row 15 already passed its test", 0, 32, 0, 15, 1, Rows(0, 30)},
