@@ -1,0 +1,190 @@
+#include "products/grain/CVLFunction.h"
+
+#include <thread>
+
+#include "app/shell/CPhotoApplication.h"
+#include "compute/ObjectRegistry.h"
+#include "foundation/FourCC.h"
+#include "foundation/ValueDataCopy.h"
+#include "products/grain/FilmGrainParameters.h"
+#include "products/grain/FilmGrainPreferences.h"
+#include "products/grain/FilmGrainPresets.h"
+
+namespace kelvadi {
+
+namespace {
+
+constexpr int64_t kThreadCount = qv::FourCC("prTc");
+constexpr int32_t kMaxThreads = 8;
+constexpr int32_t kFallbackThreads = 2;
+
+}  // namespace
+
+CVLFunction::CVLFunction(CPhotoApplication* application) : CVLApplicationMeta(application) {}
+
+CVLFunction::~CVLFunction() {
+    KDFilterDestroy(&engine);
+    ReleaseImages();
+}
+
+void CVLFunction::DeclareFilterParameters() {
+    KDFilterDestroy(&engine);
+    engine = KDFilterCreate();
+    if (!engine) {
+        return;
+    }
+    keyMap.clear();
+    for (const auto& [key, index] : FilmGrainEngineKeys()) {
+        keyMap.emplace(key, index);
+    }
+    if (application) {
+        DeclareFilmGrainParameters(*application->GetSession()->GetValues());
+    }
+}
+
+void CVLFunction::DeclarePreferences() {
+    if (application) {
+        DeclareFilmGrainPreferences(*application);
+    }
+}
+
+CImageVLFilterMob* CVLFunction::CreateFilterMob() {
+    return new CImageVLFilterMob(application);
+}
+
+void CVLFunction::RegisterGenericPresets(const std::u16string& group) {
+    RegisterPresetGroup(kGenericPresets, group, application, *application->GetPresets());
+}
+void CVLFunction::RegisterColorFilmPresets(const std::u16string& group) {
+    RegisterPresetGroup(kColorFilmPresets, group, application, *application->GetPresets());
+}
+void CVLFunction::RegisterBlackWhitePresets(const std::u16string& group) {
+    RegisterPresetGroup(kBlackWhitePresets, group, application, *application->GetPresets());
+}
+void CVLFunction::RegisterGrainEffectPresets(const std::u16string& group) {
+    RegisterPresetGroup(kGrainEffectPresets, group, application, *application->GetPresets());
+}
+void CVLFunction::RegisterSplitTonePresets(const std::u16string& group) {
+    RegisterPresetGroup(kSplitTonePresets, group, application, *application->GetPresets());
+}
+void CVLFunction::RegisterOtherEffectPresets(const std::u16string& group) {
+    RegisterPresetGroup(kOtherEffectPresets, group, application, *application->GetPresets());
+}
+
+void CVLFunction::ReleaseImages() {
+    workingImage.reset();
+    sourceCopy.reset();
+    secondImage.reset();
+    previewTarget.reset();
+    // The registry's images were made for the released images; the signatures of what they
+    // were computed from go with them.
+    GetObjectRegistry().ReleaseAll();
+}
+
+bool CVLFunction::AttachEngineImages(bool preview) {
+    ReleaseImages();
+    if (!application) {
+        return false;
+    }
+    GetObjectRegistry().SetDevice(application->GetDevice());
+    const auto [second, source] = application->GetSourceImage();
+    sourceCopy.reset(source);
+    workingImage.reset(application->CopyXImage(sourceCopy.get(), preview));
+    if (!workingImage) {
+        ReleaseImages();
+        return false;
+    }
+    if (!final) {
+        previewTarget.reset(application->CreateXImage(workingImage.get()));
+    }
+    KDFilterImage* sourceHolder = KDFilterCreateImage(workingImage.get());
+    KDFilterImage* targetHolder =
+        KDFilterCreateImage(final ? workingImage.get() : previewTarget.get());
+    if (KDFilterSetSource(engine, sourceHolder)) {
+        KDFilterSetTarget(engine, targetHolder);
+    }
+    KDFilterReleaseImage(&sourceHolder);
+    KDFilterReleaseImage(&targetHolder);
+    return true;
+}
+
+bool CVLFunction::PrepareEngine() {
+    if (!KDFilterPrepare(engine)) {
+        return false;
+    }
+    int32_t* counts = nullptr;
+    if (!KDFilterGetHistogram(engine, &counts) || !counts) {
+        return false;
+    }
+    histogram.assign(counts, counts + 256);
+    return true;
+}
+
+void CVLFunction::PrepareRun() {
+    AttachEngineImages(true);
+    if (engine) {
+        PrepareEngine();
+    }
+    int32_t count = 0;
+    if (application) {
+        const CValue* threads = application->GetPreferences()->Find(kThreadCount);
+        count = threads ? threads->GetValue(threads->currentLevel) : 0;
+    }
+    if (count == 0) {
+        count = static_cast<int32_t>(std::thread::hardware_concurrency());
+    }
+    threadCount = count >= 1 && count <= kMaxThreads ? count : kFallbackThreads;
+}
+
+bool CVLFunction::API_RunFilter(bool reinit) {
+    if (reinit) {
+        SetFinal(true);
+        DeclareFilterParameters();
+        AttachEngineImages(false);
+        if (engine) {
+            PrepareEngine();
+        }
+    }
+    if (!workingImage || !final || !engine || !application) {
+        return false;
+    }
+    const CValueList values = *application->GetSession()->GetValues();
+    for (const auto& [key, index] : keyMap) {
+        if (!KDFilterSetParameter(engine, index, values.GetLevelValue(-1, key))) {
+            return false;
+        }
+    }
+    CPhotoApplication* owner = application;
+    const bool forward = final;
+    return KDFilterRunSync(engine, [owner, forward](KDFilterObject*, int32_t, int32_t percent) {
+        CImageDataProvider* provider = owner->GetDataProvider();
+        if (forward && provider) {
+            provider->ReportProgress(percent, 100);
+        }
+    });
+}
+
+void CVLFunction::ApplyValues(const CValueDataList& values) {
+    if (application) {
+        ApplyValueData(application->GetSession()->GetValues()->entries, values.entries);
+    }
+}
+
+uint32_t CVLFunction::GetDefaultPresetId() {
+    return qv::FourCC("setA");
+}
+
+std::tuple<int32_t, int32_t, int32_t> CVLFunction::GetImageInfo() {
+    if (!workingImage) {
+        return {0, 0, 0};
+    }
+    return {static_cast<int32_t>(workingImage->GetBitsPerPixel()),
+            static_cast<int32_t>(workingImage->GetHeight()),
+            static_cast<int32_t>(workingImage->GetWidth())};
+}
+
+void CVLFunction::StopFilter() {
+    KDFilterStop(engine);
+}
+
+}  // namespace kelvadi

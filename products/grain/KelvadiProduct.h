@@ -1,0 +1,12 @@
+#pragma once
+// The film-grain product's build constants.
+
+#include "app/shell/ProductInfo.h"
+
+namespace kelvadi {
+
+// The standalone program's constants; the filter plug-ins log as "KDPS" with host "PS".
+inline constexpr ProductInfo kStandaloneProduct = {u"Kelvadi", u"KD", u"3.0", u"2.1", 3155,
+                                                   "D",        131,   "KDLR", "LR"};
+
+}  // namespace kelvadi
