@@ -533,6 +533,14 @@ bool IsFilmLookSourceFormat(int32_t format) {
     return generic::VisitSourceLayout(format, kNoRow, 0, [](auto) {});
 }
 
+bool IsFilmLookCachedFormat(int32_t format) {
+    static constexpr uint8_t kNoRow[1] = {};
+    bool cached = false;
+    generic::VisitSourceLayout(format, kNoRow, 0,
+                               [&](auto in) { cached = decltype(in)::kDepth == SampleDepth::k8; });
+    return cached;
+}
+
 void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
     if (args.size() == kApplyKDColorArgCount) {
         LaunchRow(args, y, nullptr);

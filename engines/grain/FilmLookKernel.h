@@ -78,6 +78,8 @@ bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, 
 
 // True for the codes FilmLookRow reads.
 bool IsFilmLookSourceFormat(int32_t format);
+// True for the codes FilmLookRowCached takes through the cache (8-bit samples).
+bool IsFilmLookCachedFormat(int32_t format);
 
 // Row body of "kernel::kd::apply_KD_color". With another argument count, a row at or
 // beyond the height, a missing row, a table buffer smaller than the block or a code that is

@@ -1,5 +1,6 @@
 #include "engines/grain/FilterProcessor.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "compute/CVLPyramid.h"
@@ -7,6 +8,7 @@
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
 #include "compute/x_device.h"
+#include "engines/grain/FilmLookColourCache.h"
 #include "engines/grain/FilmLookKernel.h"
 #include "engines/grain/GrainBlurKernels.h"
 #include "engines/grain/GrainKernel.h"
@@ -52,26 +54,47 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
         return false;
     }
     parameters_ = input->parameters;
-    if (kernel_ == nullptr || !CheckInput()) {
+    if (kernel_ == nullptr) {
+        return false;
+    }
+    // Planes still in the making are waited for after the film look and the blur when this
+    // stage runs its launches; a caller's kernel object runs them later, so the planes must
+    // be in the block before anything is queued.
+    const bool planesLater = planes_ != nullptr && OwnsKernel();
+    if (planes_ != nullptr && !planesLater &&
+        (parameters_ == nullptr || !planes_->Finish(*parameters_, input->cancel))) {
+        return false;
+    }
+    if (!CheckInput(planesLater)) {
         return false;
     }
     // The kernels only read the table; the buffer type has no read-only wrapper.
     auto* lookup = const_cast<int32_t*>(input->lookupTables->Data());
-    if (!WrapHost(lookupBuffer_, 1, uint64_t{KDLUT::kEntryCount} * sizeof(int32_t), lookup)) {
+    if (!WrapHost(lookupBuffer_, 1, uint64_t{KDLUT::kEntryCount} * sizeof(int32_t), lookup) ||
+        !MakeLookCaches()) {
         return false;
     }
     LaunchFilmLook(lookupBuffer_.get());
-    if (!LaunchBlur() || !LaunchGrain()) {
+    if (!LaunchBlur()) {
         return false;
     }
-    return !OwnsKernel() || kernel_->RunKernel(input->cancel, true);
+    if (!planesLater) {
+        return LaunchGrain(*kernel_) && (!OwnsKernel() || kernel_->RunKernel(input->cancel, true));
+    }
+    if (!kernel_->RunKernel(input->cancel, true) || !planes_->Finish(*parameters_, input->cancel)) {
+        return false;
+    }
+    // A kernel object runs every launch it holds: the grain launch gets one of its own.
+    const std::unique_ptr<qv::parallel::xKernel> grain(device_->CreateKernel(""));
+    return grain != nullptr && grain->Prepare() && LaunchGrain(*grain) &&
+           grain->RunKernel(input->cancel, true);
 }
 
 bool FilterProcessor::BuildBlurWeights(float x) {
     return ComputeBlurWeights(x, weights_);
 }
 
-bool FilterProcessor::CheckInput() const {
+bool FilterProcessor::CheckInput(bool planesLater) const {
     const StageInput& in = *input_;
     const xImage* source = in.source;
     if (parameters_ == nullptr || in.lookupTables == nullptr ||
@@ -87,7 +110,7 @@ bool FilterProcessor::CheckInput() const {
         return false;
     }
     for (const std::vector<int32_t>& plane : parameters_->grainPlanes) {
-        if (plane.size() != static_cast<size_t>(kGrainPlaneEntries)) {
+        if (!planesLater && plane.size() != static_cast<size_t>(kGrainPlaneEntries)) {
             return false;
         }
     }
@@ -98,17 +121,55 @@ bool FilterProcessor::CheckInput() const {
            IsGrainTargetFormat(in.target->GetFormat()) && IsPyramidOf(in.pyramid, *source);
 }
 
+// The caches hold the results of one launch's settings and tables, so they are handed only
+// to a film look this stage runs itself, once; on a caller's kernel object the launches may
+// run more than once, the look then takes its plain path.
+bool FilterProcessor::MakeLookCaches() {
+    lookCacheBuffer_.reset();
+    lookCaches_.reset();
+    const xImage& source = *input_->source;
+    if (!OwnsKernel() || !IsFilmLookCachedFormat(source.GetFormat())) {
+        return true;
+    }
+    // A launch runs on at least two workers, each with a thread index below the count.
+    const uint64_t workers = std::max<uint32_t>(2, kernel_->GetDevice()->GetWorkerCount());
+    const auto pixels = static_cast<int64_t>(source.GetWidth() * source.GetHeight());
+    const uint64_t words = FilmLookColourCache::WordsOf(FilmLookColourCache::BitsFor(
+        (pixels + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers)));
+    // Left uninitialised: each worker clears its own row before its first use.
+    lookCaches_.reset(new uint64_t[workers * words]);
+    for (uint64_t t = 0; t < workers; ++t) {
+        lookCaches_[t * words] = 0;  // fresh
+    }
+    return WrapHost(lookCacheBuffer_, workers, words * sizeof(uint64_t), lookCaches_.get());
+}
+
 void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {
     const StageInput& in = *input_;
     const KDFilterGlobalData& p = *parameters_;
     const auto width = static_cast<int32_t>(in.source->GetWidth());
     const auto height = static_cast<int32_t>(in.source->GetHeight());
+    std::vector<KernelArg> args{in.source->GetBuffer(),
+                                in.scratchA->GetBuffer(),
+                                lookupBuffer,
+                                p.filterColor[0],
+                                p.filterColor[1],
+                                p.filterColor[2],
+                                p.monochrome,
+                                p.filterDensity,
+                                p.filterOn,
+                                p.curveChannelShare,
+                                p.saturation,
+                                p.hueShift,
+                                p.filterHue,
+                                p.toningMix,
+                                width,
+                                height};
+    if (lookCacheBuffer_ != nullptr) {
+        args.emplace_back(lookCacheBuffer_.get());
+    }
     kernel_->SetKernelName(kApplyKDColor);
-    kernel_->Launch(
-        {in.source->GetBuffer(), in.scratchA->GetBuffer(), lookupBuffer, p.filterColor[0],
-         p.filterColor[1], p.filterColor[2], p.monochrome, p.filterDensity, p.filterOn,
-         p.curveChannelShare, p.saturation, p.hueShift, p.filterHue, p.toningMix, width, height},
-        height);
+    kernel_->Launch(args, height);
 }
 
 bool FilterProcessor::LaunchBlur() {
@@ -134,7 +195,7 @@ bool FilterProcessor::LaunchBlur() {
     return true;
 }
 
-bool FilterProcessor::LaunchGrain() {
+bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel) {
     const StageInput& in = *input_;
     KDFilterGlobalData& p = *parameters_;
     for (size_t k = 0; k < grainBuffers_.size(); ++k) {
@@ -146,8 +207,8 @@ bool FilterProcessor::LaunchGrain() {
     const auto height = static_cast<int32_t>(in.source->GetHeight());
     const GrainAmount& amount = p.grainAmounts[0];
     const GrainResponse& response = p.grainResponses[0];
-    kernel_->SetKernelName(kApplyKDGrain);
-    kernel_->Launch(
+    kernel.SetKernelName(kApplyKDGrain);
+    kernel.Launch(
         {in.scratchA->GetBuffer(), in.target->GetBuffer(), in.pyramid->GetLevel(1)->GetBuffer(),
          grainBuffers_[0].get(), grainBuffers_[1].get(), grainBuffers_[2].get(), kGrainPlaneSide,
          amount.luma, amount.chromaRed, amount.chromaBlue, p.monochromeSource != 0 ? 1 : 0,

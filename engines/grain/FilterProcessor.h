@@ -9,7 +9,10 @@
 // Reads the input's parameter block, source, scratch images, target, pyramid, look-up
 // tables and cancel byte; writes scratch A, scratch B (only when blurring) and the target.
 // The look-up table and the grain planes reach the kernels through buffers that wrap their
-// memory; the owners keep it in place until Process returns.
+// memory; the owners keep it in place until Process returns. When the stage runs its own
+// launches and the source has 8-bit samples, each worker of the film look keeps the working
+// pixels of the colours it meets in a colour cache of its own (FilmLookColourCache.h): the
+// same bytes, with the look computed about once per colour and worker.
 
 #include <array>
 #include <cstdint>
@@ -18,6 +21,7 @@
 
 #include "compute/ProcessorBase.h"
 #include "compute/xBuffer.h"
+#include "engines/grain/GrainPlaneCache.h"
 #include "engines/grain/PyramidResult.h"
 #include "engines/grain/StageInput.h"
 
@@ -25,9 +29,12 @@ namespace qv::filter::processor::kd {
 
 class FilterProcessor : public ProcessorBase<StageInput, PyramidResult> {
 public:
-    // Given only a device, the stage makes and owns its kernel object.
-    FilterProcessor(qv::parallel::x_device* device, qv::parallel::xKernel* kernel)
-        : ProcessorBase(device, kernel) {}
+    // Given only a device, the stage makes and owns its kernel object. planes, when given,
+    // is the engine's plane cache that the grain stage of the same run started
+    // (FilterGrainProcessor.h); it outlives the stage.
+    FilterProcessor(qv::parallel::x_device* device, qv::parallel::xKernel* kernel,
+                    GrainPlaneCache* planes = nullptr)
+        : ProcessorBase(device, kernel), planes_(planes) {}
 
     // Queues the launches and, when the stage owns its kernel object, runs them; the answer
     // of that run (false when cancelled). Without its own kernel object the launches stay
@@ -36,7 +43,10 @@ public:
     // scratch A or target, grain planes of the wrong size, a source format the film look
     // cannot read, scratch images or a target smaller than the source, or a source pyramid
     // that is not the two-level pyramid of this source (the engine was not prepared for it).
-    // The output record is only kept.
+    // The output record is only kept. With a plane cache the planes come from it into the
+    // block: on the stage's own kernel object after the film look and the blur have run
+    // (false when the wait for them meets the cancel byte at 1, and the grain launch then
+    // runs on a second kernel object), on a caller's before anything is queued.
     bool Process(StageInput* input, PyramidResult* output) override;
 
     // The blur weights for the variance x (ComputeBlurWeights); false for x <= 0, the
@@ -45,16 +55,23 @@ public:
     const std::vector<int32_t>& GetWeights() const { return weights_; }
 
 private:
-    bool CheckInput() const;
+    // The block's planes are checked unless they come from the cache later.
+    bool CheckInput(bool planesLater) const;
+    bool MakeLookCaches();
     void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
     bool LaunchBlur();
-    bool LaunchGrain();
+    bool LaunchGrain(qv::parallel::xKernel& kernel);
     // A buffer over caller memory on the source's device, replacing slot's previous buffer.
     bool WrapHost(std::unique_ptr<qv::parallel::xBuffer>& slot, uint64_t rows, uint64_t rowBytes,
                   void* memory);
 
+    GrainPlaneCache* planes_;                   // not owned; may be null
     KDFilterGlobalData* parameters_ = nullptr;  // the run's block, not owned
     std::unique_ptr<qv::parallel::xBuffer> lookupBuffer_;
+    // The film look's colour caches for an 8-bit source, one row per worker, each row
+    // cleared by its worker; empty when the look runs without them.
+    std::unique_ptr<uint64_t[]> lookCaches_;
+    std::unique_ptr<qv::parallel::xBuffer> lookCacheBuffer_;
     std::unique_ptr<qv::parallel::xBuffer> weightsBuffer_;
     std::array<std::unique_ptr<qv::parallel::xBuffer>, 3> grainBuffers_;
     std::vector<int32_t> weights_;

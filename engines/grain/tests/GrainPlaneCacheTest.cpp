@@ -1,0 +1,264 @@
+// The engine's plane cache: kept planes equal a fresh build, every input of the planes
+// rebuilds them and nothing else does, a build replaced in flight or waited for by a
+// cancelled job, and the stages that hand the planes on through it.
+
+#include "engines/grain/GrainPlaneCache.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "compute/CVLPyramid.h"
+#include "compute/xKernel.h"
+#include "engines/grain/FilterGrainProcessor.h"
+#include "engines/grain/FilterParamsProcessor.h"
+#include "engines/grain/FilterProcessor.h"
+#include "engines/grain/GrainPlaneBuilder.h"
+#include "engines/grain/KDLUT.h"
+#include "engines/grain/KDParameterTable.h"
+#include "engines/grain/KDPyramidProcessor.h"
+#include "engines/grain/tests/KDRunFixture.h"
+#include "foundation/CValueList.h"
+
+namespace kd = qv::filter::processor::kd;
+using qv::filter::xImage;
+
+namespace {
+
+constexpr int32_t kIdBlur = 4;
+
+// Film grain at 1800 ppi with uneven balances: a quick build with every kind of layer.
+kd::KDFilterGlobalData BlockOf(bool monochrome = false) {
+    kd::KDFilterGlobalData block;
+    kd::KDFilterParams& p = block.params;
+    p.lumaGrain = 70;
+    p.colorGrain = 40;
+    p.grainSizes = {128, 32, 8};
+    p.resolution = 1800;
+    p.darkLightPlus = 150;
+    p.darkLightMinus = 106;
+    p.greenRedPlus = 140;
+    p.greenRedMinus = 116;
+    p.blueYellowPlus = 120;
+    p.blueYellowMinus = 136;
+    p.grainShadows = p.grainMidtones = p.grainMidtones2 = p.grainHighlights = 64;
+    block.monochromeSource = monochrome ? 1 : 0;
+    return block;
+}
+
+// The planes a builder of its own makes for the block.
+std::array<std::vector<int32_t>, 3> FreshPlanes(const kd::KDFilterGlobalData& block) {
+    kd::GrainPlaneBuilder builder;
+    builder.Prepare(block);
+    EXPECT_TRUE(builder.BuildPlanes(nullptr));
+    kd::KDFilterGlobalData out;
+    builder.CopyPlanes(out);
+    return out.grainPlanes;
+}
+
+std::array<std::vector<int32_t>, 3> CachedPlanes(kd::GrainPlaneCache& cache,
+                                                 const kd::KDFilterGlobalData& block) {
+    cache.Start(block);
+    kd::KDFilterGlobalData out = block;
+    EXPECT_TRUE(cache.Finish(out, nullptr));
+    return out.grainPlanes;
+}
+
+// Parameters the planes are not made from keep them: no new build, the same planes.
+TEST(GrainPlaneCache, KeptPlanesServeRunsThatDifferElsewhere) {
+    kd::GrainPlaneCache cache;
+    const kd::KDFilterGlobalData block = BlockOf();
+    const auto planes = CachedPlanes(cache, block);
+    EXPECT_EQ(planes, FreshPlanes(block));
+    EXPECT_EQ(cache.GetBuildCount(), 1);
+    const std::vector<std::function<void(kd::KDFilterGlobalData&)>> others = {
+        [](auto& b) { b.params.blurAmount = 77; },
+        [](auto& b) { b.params.grainShadows = 10; },  // the responses, not the planes
+        [](auto& b) { b.params.grainHighlights = 128; },
+        [](auto& b) { b.params.masterSaturation = 30; },
+        [](auto& b) { b.params.autoResolution = 1; },
+        [](auto& b) { b.saturation = 900; },
+        [](auto& b) { b.sourceWidth = 6000; },
+        [](auto& b) { b.deepSource = 1; },
+    };
+    for (size_t i = 0; i < others.size(); ++i) {
+        kd::KDFilterGlobalData changed = block;
+        others[i](changed);
+        EXPECT_EQ(CachedPlanes(cache, changed), planes) << "change " << i;
+        EXPECT_EQ(cache.GetBuildCount(), 1) << "change " << i;
+    }
+}
+
+using BlockChange = std::function<void(kd::KDFilterGlobalData&)>;
+
+// Every parameter the planes are made from, changed one at a time.
+const std::vector<BlockChange>& PlaneInputChanges() {
+    static const std::vector<BlockChange> changes = {
+        [](auto& b) { b.params.lumaGrain = 71; },
+        [](auto& b) { b.params.colorGrain = 41; },
+        [](auto& b) { b.params.grainSizes[0] = 100; },
+        [](auto& b) { b.params.grainSizes[1] = 40; },
+        [](auto& b) { b.params.grainSizes[2] = 9; },
+        [](auto& b) { b.params.grainStyle = 1; },
+        [](auto& b) { b.params.grainDensity = 3; },
+        [](auto& b) { b.params.resolution = 2400; },
+        [](auto& b) { b.params.convertToBw = 1; },
+        [](auto& b) { b.params.darkLightPlus = 151; },
+        [](auto& b) { b.params.darkLightMinus = 107; },
+        [](auto& b) { b.params.greenRedPlus = 141; },
+        [](auto& b) { b.params.greenRedMinus = 117; },
+        [](auto& b) { b.params.blueYellowPlus = 121; },
+        [](auto& b) { b.params.blueYellowMinus = 137; },
+        [](auto& b) { b.monochromeSource = 1; },
+    };
+    return changes;
+}
+
+// The cache compares the inputs record, the only thing the builder reads: each of those
+// parameters must change it.
+TEST(GrainPlaneCache, TheInputsRecordHoldsEveryParameterOfThePlanes) {
+    const kd::KDFilterGlobalData block = BlockOf();
+    const kd::GrainPlaneInputs inputs = kd::GrainPlaneInputsOf(block);
+    for (size_t i = 0; i < PlaneInputChanges().size(); ++i) {
+        kd::KDFilterGlobalData changed = block;
+        PlaneInputChanges()[i](changed);
+        EXPECT_FALSE(kd::GrainPlaneInputsOf(changed) == inputs) << "change " << i;
+    }
+}
+
+// A changed input rebuilds the planes, which then equal a fresh build of the new inputs:
+// amounts, a balance, the style and the kind of source, each from the block before.
+TEST(GrainPlaneCache, AChangedInputRebuildsThePlanes) {
+    kd::GrainPlaneCache cache;
+    kd::KDFilterGlobalData block = BlockOf();
+    CachedPlanes(cache, block);
+    int32_t builds = 1;
+    for (size_t i : {0, 11, 15, 5}) {
+        PlaneInputChanges()[i](block);
+        EXPECT_EQ(CachedPlanes(cache, block), FreshPlanes(block)) << "change " << i;
+        EXPECT_EQ(cache.GetBuildCount(), ++builds) << "change " << i;
+    }
+}
+
+// A Start with other inputs while a build is in flight stops it; the planes are the newer
+// inputs'. Going back to the first inputs builds them again.
+TEST(GrainPlaneCache, BuildReplacedInFlight) {
+    kd::GrainPlaneCache cache;
+    const kd::KDFilterGlobalData first = BlockOf();
+    kd::KDFilterGlobalData second = BlockOf();
+    second.params.lumaGrain = 20;
+    cache.Start(first);
+    EXPECT_EQ(CachedPlanes(cache, second), FreshPlanes(second));
+    EXPECT_EQ(cache.GetBuildCount(), 2);
+    EXPECT_EQ(CachedPlanes(cache, first), FreshPlanes(first));
+    EXPECT_EQ(cache.GetBuildCount(), 3);
+}
+
+// A cancelled job stops waiting for planes still in the making and leaves its block as it
+// was; the build goes on and the next run of the same inputs takes it without a new one.
+TEST(GrainPlaneCache, CancelledWaitLeavesTheBuildForTheNextRun) {
+    kd::GrainPlaneCache cache;
+    const kd::KDFilterGlobalData block = BlockOf();
+    qv::parallel::CancelByte cancel{1};
+    cache.Start(block);
+    kd::KDFilterGlobalData out = block;
+    if (!cache.Finish(out, &cancel)) {
+        for (const std::vector<int32_t>& plane : out.grainPlanes) {
+            EXPECT_TRUE(plane.empty());
+        }
+    }
+    EXPECT_EQ(CachedPlanes(cache, block), FreshPlanes(block));
+    EXPECT_EQ(cache.GetBuildCount(), 1);
+}
+
+TEST(GrainPlaneCache, FinishWithoutStartAndDestroyDuringABuild) {
+    kd::KDFilterGlobalData block = BlockOf();
+    {
+        kd::GrainPlaneCache cache;
+        EXPECT_FALSE(cache.Finish(block, nullptr));
+        cache.Start(block);
+    }  // stops and joins the build
+    EXPECT_TRUE(block.grainPlanes[0].empty());
+    // A monochrome source's chroma planes come out zero.
+    kd::GrainPlaneCache cache;
+    const auto planes = CachedPlanes(cache, BlockOf(true));
+    EXPECT_EQ(planes[1], std::vector<int32_t>(kd::kGrainPlaneEntries, 0));
+    EXPECT_EQ(planes, FreshPlanes(BlockOf(true)));
+}
+
+// The grain and filter stages through the cache give the target of the stages without it,
+// on the stage's own kernel object (the planes waited for after the film look and the blur)
+// and on a caller's (waited for before anything is queued).
+class GrainPlaneCacheStagesTest : public kdtest::KDRunFixture {
+protected:
+    static constexpr uint64_t kWidth = 45;
+    static constexpr uint64_t kHeight = 70;
+
+    void SetUp() override {
+        KDRunFixture::SetUp();
+        kd::BuildKDParameterList(values);
+        values.SetValue(kd::kIdLumaGrain, 60);
+        values.SetValue(kd::kIdAutoResolution, 0);
+        values.SetValue(kIdBlur, 40);
+        source = NewPicture(kWidth, kHeight, 0x502);
+        scratchA = NewImage(kWidth, kHeight, 0x3811);
+        scratchB = NewImage(kWidth, kHeight, 0x3811);
+        ASSERT_TRUE(lut.Build(true));
+        kd::StageInput in;
+        in.source = source;
+        kd::PyramidResult out;
+        ASSERT_TRUE(kd::KDPyramidProcessor(device(), nullptr).Process(&in, &out));
+        pyramid = out.pyramid;
+    }
+
+    // The target of the grain and filter stages, through the cache when one is given, on a
+    // caller's kernel object when asked.
+    uint64_t TargetHash(kd::GrainPlaneCache* cache, bool callersKernel) {
+        kd::StageInput in;
+        in.values = &values;
+        in.source = source;
+        kd::PyramidResult parameters;
+        EXPECT_TRUE(kd::FilterParamsProcessor().Process(&in, &parameters));
+        kd::KDFilterGlobalData* block = parameters.globalData.get();
+        lut.Update(block->params);
+        in.parameters = block;
+        kd::PyramidResult unused;
+        EXPECT_TRUE(kd::FilterGrainProcessor(device(), nullptr, cache).Process(&in, &unused));
+        xImage* target = NewImage(kWidth, kHeight, 0x502);
+        kd::StageInput filterIn{&values,  nullptr, block,         source, scratchA,
+                                scratchB, target,  pyramid.get(), &lut,   nullptr};
+        std::unique_ptr<qv::parallel::xKernel> kernel(callersKernel ? device()->CreateKernel("")
+                                                                    : nullptr);
+        kd::FilterProcessor stage(callersKernel ? nullptr : device(), kernel.get(), cache);
+        EXPECT_TRUE(stage.Process(&filterIn, &unused));
+        if (callersKernel) {
+            EXPECT_TRUE(kernel->RunKernel(nullptr, true));
+        }
+        return HashOf(target);
+    }
+
+    CValueList values;
+    kd::KDLUT lut;
+    std::shared_ptr<qv::filter::common::CVLPyramid> pyramid;
+    xImage* source = nullptr;
+    xImage* scratchA = nullptr;
+    xImage* scratchB = nullptr;
+};
+
+TEST_F(GrainPlaneCacheStagesTest, SameTargetAsWithoutTheCache) {
+    const uint64_t plain = TargetHash(nullptr, false);
+    kd::GrainPlaneCache cache;
+    EXPECT_EQ(TargetHash(&cache, false), plain);
+    EXPECT_EQ(TargetHash(&cache, false), plain);  // kept planes
+    EXPECT_EQ(TargetHash(&cache, true), plain);
+    EXPECT_EQ(cache.GetBuildCount(), 1);
+    values.SetValue(kd::kIdLumaGrain, 30);
+    const uint64_t other = TargetHash(nullptr, true);
+    EXPECT_NE(other, plain);
+    EXPECT_EQ(TargetHash(&cache, true), other);
+    EXPECT_EQ(cache.GetBuildCount(), 2);
+}
+
+}  // namespace
