@@ -94,7 +94,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
         grainInput.parameters = block;
         grainInput.source = source.get();
         grainInput.cancel = cancel;
-        if (!FilterGrainProcessor(device_, nullptr).Process(&grainInput, &unused)) {
+        if (!FilterGrainProcessor(device_, nullptr, &grainPlanes_).Process(&grainInput, &unused)) {
             return false;
         }
     }
@@ -109,7 +109,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
         StageInput filterInput{runValues,           nullptr,         block,        source.get(),
                                scratchA_.get(),     scratchB_.get(), target.get(), pyramid.get(),
                                lookupTables_.get(), cancel};
-        if (!FilterProcessor(device_, nullptr).Process(&filterInput, &unused)) {
+        if (!FilterProcessor(device_, nullptr, &grainPlanes_).Process(&filterInput, &unused)) {
             return false;
         }
     }

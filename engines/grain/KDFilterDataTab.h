@@ -12,6 +12,7 @@
 // of each run. Images, parameters and preparation (InitPyramid, ComputeHistogram) are set
 // on the owner's thread while no run is in progress; a run works on the images that were
 // attached when it started.
+// The grain planes stay while their inputs are unchanged (GrainPlaneCache).
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "compute/FilterDataTab.h"
 #include "compute/ParameterRange.h"
+#include "engines/grain/GrainPlaneCache.h"
 
 namespace qv::filter::processor::kd {
 
@@ -68,6 +70,7 @@ private:
     std::shared_ptr<KDLUT> lookupTables_;
     std::unique_ptr<xImage> scratchA_;
     std::unique_ptr<xImage> scratchB_;
+    GrainPlaneCache grainPlanes_;  // handed from the grain stage to the filter stage
     std::atomic<uint8_t> finished_{0};
     std::atomic<int32_t> progress_{0};
     std::vector<int32_t> histogram_;
