@@ -34,6 +34,8 @@ public:
     ~KernelBatch();
 
     bool IsReady() const { return ready_; }
+    // The kernel object, for launch helpers that queue on a kernel object.
+    qv::parallel::xKernel* GetKernel() const { return ready_ ? kernel_.get() : nullptr; }
     // Queues the named kernel over rows [0, rows) in 32-row chunks; nothing runs yet.
     // Ignored by a batch that is not ready.
     void Launch(const char* name, const std::vector<qv::parallel::KernelArg>& arguments,

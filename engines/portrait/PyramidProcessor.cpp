@@ -68,6 +68,14 @@ int32_t PyramidLevelCount(uint64_t width, uint64_t height) {
     return width >= 512 && height >= 512 ? 7 : 6;
 }
 
+std::vector<LevelSize> PyramidLevelSizes(uint64_t width, uint64_t height) {
+    std::vector<LevelSize> sizes = {{width, height}};
+    for (int32_t n = 1; n < PyramidLevelCount(width, height); ++n) {
+        sizes.push_back({NextWidth(sizes.back().width), NextHeight(sizes.back().height)});
+    }
+    return sizes;
+}
+
 void ScaleDownPyramidLevel(qv::parallel::xKernel* kernel, const xImage* from, const xImage* to,
                            const xImage* temp) {
     if (kernel == nullptr || from == nullptr || to == nullptr || temp == nullptr ||
@@ -115,12 +123,12 @@ bool PyramidProcessor::BuildFromSource(CVLPyramid& pyramid, xImage* source, int3
     if (!base->ShareFrom(source) || !AddLevel(pyramid, std::move(base), 0)) {
         return false;
     }
+    const std::vector<LevelSize> sizes = PyramidLevelSizes(source->GetWidth(), source->GetHeight());
     for (int32_t n = 1; n < levelCount; ++n) {
-        const CVLPyramidLevel* last = pyramid.GetLevel(n - 1);
-        const uint64_t width = NextWidth(last->GetWidth());
+        const LevelSize size = sizes[n];
         auto level = std::make_unique<CVLPyramidLevel>(source->GetDevice());
-        if (!level->Allocate(width, NextHeight(last->GetHeight()), kWorkingFormat, width * 8,
-                             nullptr, true, true, 32, true, false) ||
+        if (!level->Allocate(size.width, size.height, kWorkingFormat, size.width * 8, nullptr, true,
+                             true, 32, true, false) ||
             !AddLevel(pyramid, std::move(level), n)) {
             return false;
         }

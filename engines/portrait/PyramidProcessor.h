@@ -11,6 +11,7 @@
 // (single precision), that is ceil(w / 2) x (floor(h / 2) + 1), row bytes width x 8.
 
 #include <cstdint>
+#include <vector>
 
 #include "compute/ProcessorBase.h"
 #include "engines/portrait/StageInput.h"
@@ -22,6 +23,16 @@ class xKernel;
 
 // Levels of a source pyramid of a w x h source.
 int32_t PyramidLevelCount(uint64_t width, uint64_t height);
+
+struct LevelSize {
+    uint64_t width = 0;
+    uint64_t height = 0;
+
+    bool operator==(const LevelSize&) const = default;
+};
+
+// The sizes of every level of the source pyramid of a w x h source, level 0 first.
+std::vector<LevelSize> PyramidLevelSizes(uint64_t width, uint64_t height);
 
 // Queues the two halving launches that make `to` (format 0x3811) from the finer level
 // `from` through the scratch `temp` ("tempBc"), each over from's height: the RGB-to-YCC pair
