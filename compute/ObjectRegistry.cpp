@@ -11,6 +11,15 @@ qv::filter::xImage* ObjectRegistry::FindImage(const std::u16string& name) {
     return dynamic_cast<qv::filter::xImage*>(found->second.object.get());
 }
 
+std::shared_ptr<qv::filter::xImage> ObjectRegistry::ShareImage(const std::u16string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = objects_.find(name);
+    if (found == objects_.end()) {
+        return nullptr;
+    }
+    return std::dynamic_pointer_cast<qv::filter::xImage>(found->second.object);
+}
+
 void ObjectRegistry::ReleaseAll() {
     std::lock_guard lock(mutex_);
     objects_.clear();

@@ -7,9 +7,12 @@
 // made, and empties the registry when the images of a document are released.
 //
 // Every access to the maps holds the registry's mutex for its whole duration; objects handed
-// out are used without it. Engines use each name from one stage at a time, and the registry
-// must not be released while an engine job runs. Names are whole wide strings: length and
-// every character count, a NUL character included.
+// out are used without it. Entries own their objects jointly with whoever took a share of
+// one (ShareImage): an entry removed or replaced while a share is held - a release of the
+// registry during a run, another engine object asking for another size - only drops the
+// registry's part, and the object lives until the last share lets go. Plain pointers
+// (FindImage) carry no share and must not outlive the entry. Names are whole wide strings:
+// length and every character count, a NUL character included.
 
 #include <atomic>
 #include <cstdint>
@@ -32,7 +35,7 @@ class xImage;
 class ObjectRegistry {
 public:
     struct Entry {
-        std::unique_ptr<qv::filter::xObject> object;  // may be null
+        std::shared_ptr<qv::filter::xObject> object;  // may be null
         bool temporary = false;                       // recorded when the entry was filled
     };
     using ObjectMap = std::map<std::u16string, Entry>;
@@ -57,6 +60,9 @@ public:
     // Under the lock: the image registered under the name, or null when the name is absent
     // or holds another kind of object. The registry keeps ownership.
     qv::filter::xImage* FindImage(const std::u16string& name);
+    // Under the lock: a share of the image registered under the name, null when the name is
+    // absent or holds another kind of object.
+    std::shared_ptr<qv::filter::xImage> ShareImage(const std::u16string& name);
     // Under the lock: deletes every object and empties every map. The device stays.
     void ReleaseAll();
 
