@@ -122,12 +122,13 @@ std::unique_ptr<Canvas> Canvas::Create(int width, int height, CanvasFormat forma
     if (width <= 0 || height <= 0)
         return nullptr;
     auto impl = std::make_unique<Impl>();
-    impl->owned =
-        QImage(width, height,
-               format == CanvasFormat::kRgb32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
+    const QImage::Format qtFormat = format == CanvasFormat::kRgb32   ? QImage::Format_RGB32
+                                    : format == CanvasFormat::kBgr24 ? QImage::Format_BGR888
+                                                                     : QImage::Format_ARGB32;
+    impl->owned = QImage(width, height, qtFormat);
     if (impl->owned.isNull())
         return nullptr;
-    impl->owned.fill(Qt::black);
+    impl->owned.fill(format == CanvasFormat::kArgb32 ? Qt::transparent : Qt::black);
     impl->image = &impl->owned;
     return std::make_unique<Canvas>(std::move(impl));
 }
@@ -141,8 +142,14 @@ int Canvas::Height() const {
 }
 
 CanvasFormat Canvas::Format() const {
-    return impl_->image->format() == QImage::Format_BGR888 ? CanvasFormat::kBgr24
-                                                           : CanvasFormat::kRgb32;
+    switch (impl_->image->format()) {
+        case QImage::Format_BGR888:
+            return CanvasFormat::kBgr24;
+        case QImage::Format_ARGB32:
+            return CanvasFormat::kArgb32;
+        default:
+            return CanvasFormat::kRgb32;
+    }
 }
 
 uint8_t* Canvas::Row(int y) {

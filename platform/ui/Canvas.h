@@ -42,8 +42,9 @@ struct CanvasStop {
 };
 
 enum class CanvasFormat {
-    kRgb32,  // four bytes per pixel, opaque (buffers)
-    kBgr24,  // three bytes per pixel in the order B, G, R, rows padded to four bytes
+    kRgb32,   // four bytes per pixel, opaque (buffers)
+    kBgr24,   // three bytes per pixel in the order B, G, R, rows padded to four bytes
+    kArgb32,  // four bytes per pixel with alpha, starting transparent (images with alpha)
 };
 
 enum class CanvasLine { kSolid, kDotted };
@@ -66,8 +67,8 @@ struct CanvasTextLayout {
 
 class Canvas {
 public:
-    // A memory canvas of width x height device pixels, all black. Null when a size is not
-    // positive or memory runs out.
+    // A memory canvas of width x height device pixels, all black (transparent for kArgb32).
+    // Null when a size is not positive or memory runs out.
     static std::unique_ptr<Canvas> Create(int width, int height,
                                           CanvasFormat format = CanvasFormat::kRgb32);
     ~Canvas();

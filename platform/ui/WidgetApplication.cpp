@@ -17,7 +17,10 @@ bool EnsureWidgetApplication() {
         static int argc = 1;
         static char name[] = "qorvane";
         static char* argv[] = {name, nullptr};
-        static QApplication application(argc, argv);
+        // Never destroyed: at exit Qt's own globals may already be gone, and the
+        // application's destructor would touch them.
+        static QApplication* application = new QApplication(argc, argv);
+        (void)application;
     }
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
            QThread::currentThread() == QCoreApplication::instance()->thread();

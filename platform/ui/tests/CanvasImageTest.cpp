@@ -11,22 +11,24 @@ namespace {
 
 void PutLe(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size) {
     for (int i = 0; i < size; ++i)
-        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        bytes.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // A device-independent bitmap as a bitmap resource holds it: the 40-byte header, the
 // palette, then rows padded to four bytes.
 std::vector<uint8_t> Dib(int width, int height, int bits, const std::vector<uint8_t>& palette,
                          const std::vector<uint8_t>& pixels) {
-    std::vector<uint8_t> bytes(40, 0);
+    std::vector<uint8_t> bytes(40 + palette.size() + pixels.size(), 0);
     PutLe(bytes, 0, 40, 4);
     PutLe(bytes, 4, static_cast<uint32_t>(width), 4);
     PutLe(bytes, 8, static_cast<uint32_t>(height), 4);
     PutLe(bytes, 12, 1, 2);
     PutLe(bytes, 14, static_cast<uint32_t>(bits), 2);
     PutLe(bytes, 32, static_cast<uint32_t>(palette.size() / 4), 4);
-    bytes.insert(bytes.end(), palette.begin(), palette.end());
-    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    for (size_t i = 0; i < palette.size(); ++i)
+        bytes[40 + i] = palette[i];
+    for (size_t i = 0; i < pixels.size(); ++i)
+        bytes[40 + palette.size() + i] = pixels[i];
     return bytes;
 }
 
@@ -54,11 +56,12 @@ TEST(CanvasImageTest, BitmapsOfEachDepthDecodeBottomUpRowsInBgrOrder) {
     EXPECT_EQ(indexed->PixelAt(2, 0), (CanvasColor{0, 0, 255, 255}));
 
     // The same bitmap behind a file header.
-    std::vector<uint8_t> file(14, 0);
+    std::vector<uint8_t> file(14 + rgb.size(), 0);
     file[0] = 'B';
     file[1] = 'M';
     PutLe(file, 10, 14 + 40, 4);
-    file.insert(file.end(), rgb.begin(), rgb.end());
+    for (size_t i = 0; i < rgb.size(); ++i)
+        file[14 + i] = rgb[i];
     auto fromFile = CanvasImage::DecodeBitmap(file);
     ASSERT_NE(fromFile, nullptr);
     EXPECT_EQ(fromFile->PixelAt(0, 0), (CanvasColor{9, 8, 7, 255}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/ui/CanvasImage.h"
@@ -120,6 +122,24 @@ TEST_F(CanvasTest, TextIsDrawnInItsColourAndMeasuredInWorldUnits) {
     EXPECT_GE(one.height, 12);
     const Canvas::TextSize wrapped = wide->MeasureText(u"WWW WWW", font, true, three.width + 2);
     EXPECT_GE(wrapped.height, 2 * one.height);
+}
+
+TEST_F(CanvasTest, AlphaCanvasesStartClearAndKeepTheirAlphaThroughPng) {
+    auto clear = Canvas::Create(4, 2, CanvasFormat::kArgb32);
+    EXPECT_EQ(clear->Format(), CanvasFormat::kArgb32);
+    EXPECT_EQ(clear->PixelAt(0, 0), (CanvasColor{0, 0, 0, 0}));
+    clear->FillRect(0, 0, 2, 2, CanvasColor{10, 20, 30, 255});
+    const std::string path = ::testing::TempDir() + "/canvas-alpha.png";
+    ASSERT_TRUE(clear->SavePng(path));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<uint8_t> bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    auto image = CanvasImage::DecodePng(bytes);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->PixelAt(1, 1), (CanvasColor{10, 20, 30, 255}));
+    EXPECT_EQ(image->PixelAt(3, 1).a, 0);
 }
 
 TEST(FontTableTest, KnownFacesMapToTheirDejaVuFamilyAndOthersToSans) {
