@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/imagefile/ImageFileSupport.h"
+#include "platform/imagefile/ImageMetadata.h"
 #include "platform/imagefile/JpegCodec.h"
 #include "platform/imagefile/OutputFile.h"
 #include "platform/imagefile/PngCodec.h"
@@ -114,13 +115,13 @@ ImageFileStatus EncodeStream(FILE* file, ImageFileFormat format, const ImageRows
     ImageFileStatus status = Failure("", "unknown image format");
     switch (format) {
         case ImageFileFormat::Jpeg:
-            status = EncodeJpeg(file, image, options.jpegQuality);
+            status = EncodeJpeg(file, image, options);
             break;
         case ImageFileFormat::Png:
-            status = EncodePng(file, image);
+            status = EncodePng(file, image, options);
             break;
         case ImageFileFormat::Tiff:
-            status = EncodeTiff(file, image, options.tiffCompression);
+            status = EncodeTiff(file, image, options);
             break;
     }
     // The JPEG and PNG libraries only say that a write failed; the stream knows why.
@@ -194,6 +195,17 @@ ImageFileStatus EncodeImageFile(const std::string& path, const ImageRows& image,
         status = file.Open(path);
         if (status.ok())
             status = EncodeStream(file.Stream(), *format, image, options);
+        if (status.ok() && options.metadata != nullptr && !options.metadata->empty()) {
+            status = file.Close();
+            MetadataWriteOptions metadata;
+            metadata.width = image.width;
+            metadata.height = image.height;
+            metadata.software = options.software;
+            if (*format == ImageFileFormat::Tiff)
+                metadata.iccProfile = options.iccProfile;
+            if (status.ok())
+                status = WriteImageMetadata(file.TemporaryPath(), *options.metadata, metadata);
+        }
         if (status.ok())
             status = file.Commit();
         return status;

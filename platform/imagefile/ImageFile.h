@@ -7,7 +7,8 @@
 // - Failures are reported by the returned status with a text saying what went wrong; nothing
 //   here throws, prints or exits, whatever the file holds.
 // - Every call is independent: different threads may read and write different files at once.
-// - The files' metadata, orientation and colour profiles are not read or written yet.
+// - The embedded colour profile and the resolution travel with the pixels; the other metadata
+//   (EXIF, XMP, IPTC, comments) is read and written by ImageMetadata.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,9 @@ struct ImageRows : ImageLayout {
 // bytes per sample, and pixels holds rowBytes x height bytes.
 struct DecodedImage : ImageLayout {
     std::vector<uint8_t> pixels;
+    std::vector<uint8_t> iccProfile;  // the embedded colour profile, empty when there is none
+    double dpiX = 0;                  // resolution in dots per inch; 0 when the file gives none
+    double dpiY = 0;
 
     ImageRows Rows() const;
 };
@@ -66,6 +70,17 @@ struct EncodeOptions {
     // JPEG quality from 0 (smallest file) to 1 (best picture).
     float jpegQuality = 0.95f;
     TiffCompression tiffCompression = TiffCompression::None;
+    // A colour profile to embed; empty for none. It must describe the pixels written.
+    std::vector<uint8_t> iccProfile;
+    // Resolution in dots per inch to record; 0 records none (the format's default).
+    double dpiX = 0;
+    double dpiY = 0;
+    // Metadata written into the new file before it replaces the target (ImageMetadata.h);
+    // null for none.
+    const struct ImageMetadata* metadata = nullptr;
+    // With metadata: the creator stamp written as the Software tag and over an existing XMP
+    // creator tool; empty for none.
+    std::string software;
 };
 
 // The format a file name's extension names, compared without regard to case: ".jpg", ".jpeg",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,26 @@ struct JpegSession {
     JpegSession& operator=(const JpegSession&) = delete;
     ~JpegSession() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&info)); }
 };
+
+constexpr int kIccMarker = JPEG_APP0 + 2;
+constexpr double kCentimetresPerInch = 2.54;
+
+// The embedded colour profile (APP2 segments) and the JFIF resolution.
+void ReadJpegExtras(jpeg_decompress_struct& info, DecodedImage& image) {
+    JOCTET* profile = nullptr;
+    unsigned int length = 0;
+    if (jpeg_read_icc_profile(&info, &profile, &length)) {
+        image.iccProfile.assign(profile, profile + length);
+        std::free(profile);
+    }
+    const double perInch = info.density_unit == 1   ? 1.0
+                           : info.density_unit == 2 ? kCentimetresPerInch
+                                                    : 0.0;
+    if (info.saw_JFIF_marker && perInch > 0) {
+        image.dpiX = info.X_density * perInch;
+        image.dpiY = info.Y_density * perInch;
+    }
+}
 
 // Chooses the output colour space from the stream's own.
 void SelectJpegOutput(jpeg_decompress_struct& info, LongJumpTrap& trap) {
@@ -165,7 +186,6 @@ int LibraryQuality(float quality) {
 }
 
 void WriteJpegRows(jpeg_compress_struct& info, const ImageRows& image, std::vector<uint8_t>& row8) {
-    jpeg_start_compress(&info, TRUE);
     const size_t samples = size_t{image.width} * static_cast<size_t>(image.channels);
     for (uint32_t y = 0; y < image.height; ++y) {
         const uint8_t* source = image.pixels + image.rowBytes * size_t{y};
@@ -188,13 +208,17 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, DecodedImage& image) {
     const bool headerRead = trap.Run([&] {
         jpeg_create_decompress(&info);
         jpeg_stdio_src(&info, file);
+        jpeg_save_markers(&info, kIccMarker, 0xFFFF);
         jpeg_read_header(&info, TRUE);
         SelectJpegOutput(info, trap);
+        ReadJpegExtras(info, image);
     });
     if (!headerRead)
         return Failure("JPEG: ", trap.Message());
     ImageFileStatus status =
         SetDecodedLayout(image, info.output_width, info.output_height, info.output_components, 8);
+    if (!status.ok())
+        image.iccProfile.clear();
     if (status.ok() && !trap.Run([&] {
             CheckJpegScanMemory(info, trap, fileSize);
             ReadJpegRows(info, trap, image);
@@ -217,7 +241,7 @@ ImageFileStatus CheckJpegEncodable(const ImageRows& image, float quality) {
     return {};
 }
 
-ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, float quality) {
+ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, const EncodeOptions& options) {
     std::vector<uint8_t> row8(image.bitsPerChannel == 16 ? size_t{image.width} * image.channels
                                                          : 0);
     JpegSession<jpeg_compress_struct> session;
@@ -230,7 +254,17 @@ ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, float quality) {
         info.input_components = image.channels;
         info.in_color_space = image.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
         jpeg_set_defaults(&info);
-        jpeg_set_quality(&info, LibraryQuality(quality), TRUE);
+        jpeg_set_quality(&info, LibraryQuality(options.jpegQuality), TRUE);
+        if (options.dpiX > 0 && options.dpiY > 0) {
+            info.density_unit = 1;
+            info.X_density = static_cast<UINT16>(std::clamp(std::lround(options.dpiX), 1L, 65535L));
+            info.Y_density = static_cast<UINT16>(std::clamp(std::lround(options.dpiY), 1L, 65535L));
+        }
+        jpeg_start_compress(&info, TRUE);
+        if (!options.iccProfile.empty()) {
+            jpeg_write_icc_profile(&info, options.iccProfile.data(),
+                                   static_cast<unsigned int>(options.iccProfile.size()));
+        }
         WriteJpegRows(info, image, row8);
     });
     return written ? ImageFileStatus{} : Failure("JPEG: ", session.trap.Message());

@@ -130,6 +130,8 @@ OutputFile::~OutputFile() {
         std::fclose(file_);
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 ImageFileStatus OutputFile::Open(const std::string& path) {
@@ -147,6 +149,7 @@ ImageFileStatus OutputFile::Open(const std::string& path) {
     if (fd < 0)
         return Failure("cannot open the file for writing: ", ErrnoText(errno));
     CopyAttributes(fd, exists ? &existing : nullptr);
+    lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
         const int error = errno;
@@ -156,25 +159,41 @@ ImageFileStatus OutputFile::Open(const std::string& path) {
     return {};
 }
 
-ImageFileStatus OutputFile::Commit() {
+ImageFileStatus OutputFile::Close() {
     errno = 0;
     const bool written = std::fflush(file_) == 0 && std::ferror(file_) == 0;
     const int writeError = errno;
-    errno = 0;
-    const bool synced = written && ::fsync(::fileno(file_)) == 0;
-    const int syncError = errno;
     errno = 0;
     const bool closed = std::fclose(file_) == 0;
     const int closeError = errno;
     file_ = nullptr;
     if (!written)
         return Failure("cannot write the file: ", ErrnoText(writeError));
-    if (!synced)
-        return Failure("cannot write the file: ", ErrnoText(syncError));
     if (!closed)
         return Failure("cannot write the file: ", ErrnoText(closeError));
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-        return Failure("cannot replace the file: ", ErrnoText(errno));
+    return {};
+}
+
+ImageFileStatus OutputFile::Commit() {
+    if (file_ != nullptr) {
+        ImageFileStatus status = Close();
+        if (!status.ok())
+            return status;
+    }
+    // Opened anew: the metadata writer may have replaced the file it was given.
+    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Failure("cannot write the file: ", ErrnoText(errno));
+    errno = 0;
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    const bool renamed = synced && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    const int renameError = errno;
+    ::close(fd);
+    if (!synced)
+        return Failure("cannot write the file: ", ErrnoText(syncError));
+    if (!renamed)
+        return Failure("cannot replace the file: ", ErrnoText(renameError));
     temporary_.clear();
     // The rename is only durable once the folder is; the new file is complete either way.
     if (!SyncFolder(SplitPath(target_).folder))

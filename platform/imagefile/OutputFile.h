@@ -28,14 +28,20 @@ public:
     ImageFileStatus Open(const std::string& path);
     // The open stream; null before Open succeeds and after Commit.
     FILE* Stream() const { return file_; }
-    // Flushes, syncs and closes the stream, then renames it over the target and syncs the
-    // folder; fails when any write or any of these steps failed.
+    // Flushes and closes the stream, so that the written file can be completed by path (its
+    // metadata); fails when any write, the flush or the close failed.
+    ImageFileStatus Close();
+    // The file being written; empty once it has replaced the target.
+    const std::string& TemporaryPath() const { return temporary_; }
+    // Closes the stream when still open, syncs the file, renames it over the target and
+    // syncs the folder; fails when any write or any of these steps failed.
     ImageFileStatus Commit();
 
 private:
     std::string target_;     // the file replaced (a symbolic link's target resolved)
     std::string temporary_;  // the file written, beside it
     FILE* file_ = nullptr;
+    int lock_ = -1;  // a second descriptor holding the temporary file's lock while it exists
 };
 
 }  // namespace qv::platform

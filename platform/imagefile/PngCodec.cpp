@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,24 @@ PngHeader ReadPngHeader(png_structp png, png_infop info, FILE* file, uint64_t fi
     return header;
 }
 
+constexpr double kMetresPerInch = 0.0254;
+
+// The embedded colour profile and the physical resolution, when the file gives them in metres.
+void ReadPngExtras(png_structp png, png_infop info, DecodedImage& image) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) != 0 && profile != nullptr)
+        image.iccProfile.assign(profile, profile + length);
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER) {
+        image.dpiX = x * kMetresPerInch;
+        image.dpiY = y * kMetresPerInch;
+    }
+}
+
 // An interlaced image is put together at its stored depth in stored, since every pass adds
 // pixels to every row, then widened row by row; other images are widened as each row arrives
 // in stored, which holds one row then.
@@ -171,6 +190,7 @@ ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FIL
     }
     if (!trap.Run([&] { ReadPngRows(png, trap, header, stored, image); }))
         return Failure("PNG: ", trap.Message());
+    ReadPngExtras(png, info, image);
     status.damage = trap.Damage();
     return status;
 }
@@ -188,7 +208,7 @@ ImageFileStatus DecodePng(FILE* file, uint64_t fileSize, DecodedImage& image) {
     return status;
 }
 
-ImageFileStatus EncodePng(FILE* file, const ImageRows& image) {
+ImageFileStatus EncodePng(FILE* file, const ImageRows& image, const EncodeOptions& options) {
     LongJumpTrap trap;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trap, PngError, PngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -201,6 +221,17 @@ ImageFileStatus EncodePng(FILE* file, const ImageRows& image) {
         png_set_IHDR(png, info, image.width, image.height, image.bitsPerChannel,
                      kPngColourTypes[image.channels - 1], PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (!options.iccProfile.empty()) {
+            png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE,
+                         options.iccProfile.data(),
+                         static_cast<png_uint_32>(options.iccProfile.size()));
+        }
+        if (options.dpiX > 0 && options.dpiY > 0) {
+            png_set_pHYs(png, info,
+                         static_cast<png_uint_32>(std::lround(options.dpiX / kMetresPerInch)),
+                         static_cast<png_uint_32>(std::lround(options.dpiY / kMetresPerInch)),
+                         PNG_RESOLUTION_METER);
+        }
         png_write_info(png, info);
         if (image.bitsPerChannel == 16 && kLittleEndian)
             png_set_swap(png);

@@ -223,6 +223,29 @@ ImageFileStatus CheckTiffStrips(TIFF* tiff, uint64_t fileSize, const DecodedImag
     return {};
 }
 
+constexpr double kCentimetresPerInch = 2.54;
+
+// The embedded colour profile and the resolution, when given per inch or per centimetre.
+void ReadTiffExtras(TIFF* tiff, DecodedImage& image) {
+    uint32_t length = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &length, &profile) != 0 && profile != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(profile);
+        image.iccProfile.assign(bytes, bytes + length);
+    }
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    const double perInch = unit == RESUNIT_INCH         ? 1.0
+                           : unit == RESUNIT_CENTIMETER ? kCentimetresPerInch
+                                                        : 0.0;
+    if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x) != 0 &&
+        TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y) != 0 && perInch > 0 && x > 0 && y > 0) {
+        image.dpiX = x * perInch;
+        image.dpiY = y * perInch;
+    }
+}
+
 // Row by row, so that a strip declaring many rows costs only those it really holds.
 ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, DecodedImage& image) {
     for (uint32_t y = 0; y < image.height; ++y) {
@@ -258,8 +281,24 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     if (status.ok())
         status = ReadTiffRows(tiff, messages, image);
     if (status.ok())
+        ReadTiffExtras(tiff, image);
+    if (status.ok())
         status.damage = messages.damage;
     return status;
+}
+
+// The colour profile and the resolution of the options, where given.
+bool SetTiffExtras(TIFF* tiff, const EncodeOptions& options) {
+    const bool profile =
+        options.iccProfile.empty() ||
+        TIFFSetField(tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(options.iccProfile.size()),
+                     options.iccProfile.data()) != 0;
+    const bool resolution =
+        options.dpiX <= 0 || options.dpiY <= 0 ||
+        (TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(options.dpiX)) != 0 &&
+         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(options.dpiY)) != 0 &&
+         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) != 0);
+    return profile && resolution;
 }
 
 bool SetTiffTags(TIFF* tiff, const ImageRows& image, TiffCompression compression) {
@@ -313,14 +352,15 @@ ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, DecodedImage& image) {
     return ReadTiff(tiff.get(), messages, fileSize, image);
 }
 
-ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, TiffCompression compression) {
+ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptions& options) {
     TiffMessages messages;
     TiffStream stream{file};
     TiffHandle tiff = OpenTiff(stream, "w", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
-    const bool written = SetTiffTags(tiff.get(), image, compression) &&
-                         WriteTiffStrips(tiff.get(), image) && TIFFFlush(tiff.get()) != 0;
+    const bool written = SetTiffTags(tiff.get(), image, options.tiffCompression) &&
+                         SetTiffExtras(tiff.get(), options) && WriteTiffStrips(tiff.get(), image) &&
+                         TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();
     if (stream.error != 0)

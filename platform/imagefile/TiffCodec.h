@@ -13,11 +13,12 @@ namespace qv::platform {
 // most one extra sample taken as alpha, stored in strips with interleaved samples, under any
 // compression the library knows. Other layouts (tiles, separate planes, palette, CMYK, YCbCr,
 // other depths or sample formats) are refused. A strip missing from the file (fileSize bytes)
-// fails; tag data that cannot be read is reported as damage.
+// fails; tag data that cannot be read is reported as damage. The embedded colour profile and
+// the resolution are read too.
 ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, DecodedImage& image);
 
 // Writes 1 to 4 channels of 8 or 16 bits in the machine's byte order, alpha marked as
-// unassociated.
-ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, TiffCompression compression);
+// unassociated, compressed as the options say, with their colour profile and resolution.
+ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptions& options);
 
 }  // namespace qv::platform

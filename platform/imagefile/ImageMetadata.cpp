@@ -1,0 +1,234 @@
+#include "platform/imagefile/ImageMetadata.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <mutex>
+
+// exiv2 0.27 still hands out std::auto_ptr, which the standard library only keeps as a
+// deprecated name.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+#pragma GCC diagnostic pop
+
+#include "platform/imagefile/ImageFileSupport.h"
+
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace qv::platform {
+
+namespace {
+
+// The library reports what it steps over through one process-wide handler; each thread
+// collects its own call's first report here.
+thread_local std::string* t_libraryReport = nullptr;
+
+void KeepLibraryReport(int level, const char* message) {
+    if (t_libraryReport != nullptr && t_libraryReport->empty() && level >= Exiv2::LogMsg::warn &&
+        message != nullptr) {
+        *t_libraryReport = message;
+        while (!t_libraryReport->empty() && t_libraryReport->back() == '\n')
+            t_libraryReport->pop_back();
+    }
+}
+
+// Sets up the library once: its reports go to the handler above (never to stderr), and the
+// XMP toolkit is started before any two threads could start it at once.
+void StartLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
+        Exiv2::LogMsg::setHandler(KeepLibraryReport);
+        Exiv2::XmpParser::initialize();
+    });
+}
+
+// Collects the library's first report during one call.
+class LibraryReport {
+public:
+    LibraryReport() { t_libraryReport = &text_; }
+    ~LibraryReport() { t_libraryReport = nullptr; }
+    LibraryReport(const LibraryReport&) = delete;
+    LibraryReport& operator=(const LibraryReport&) = delete;
+
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+std::vector<uint8_t> ValueBytes(const Exiv2::Value& value, Exiv2::ByteOrder order) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(value.size()));
+    if (!bytes.empty())
+        value.copy(bytes.data(), order);
+    return bytes;
+}
+
+template <typename Datum>
+MetadataItem ItemOf(MetadataFamily family, const Datum& datum, Exiv2::ByteOrder order) {
+    MetadataItem item;
+    item.family = family;
+    item.key = datum.key();
+    item.group = datum.groupName();
+    item.name = datum.tagName();
+    item.tag = datum.tag();
+    item.type = static_cast<uint32_t>(datum.typeId());
+    item.count = static_cast<uint32_t>(datum.count());
+    item.bytes = ValueBytes(datum.value(), order);
+    return item;
+}
+
+Exiv2::Value::AutoPtr ValueOf(const MetadataItem& item, Exiv2::ByteOrder order) {
+    Exiv2::Value::AutoPtr value = Exiv2::Value::create(static_cast<Exiv2::TypeId>(item.type));
+    if (item.family == MetadataFamily::Xmp) {
+        value->read(std::string(item.bytes.begin(), item.bytes.end()));
+    } else if (!item.bytes.empty()) {
+        value->read(item.bytes.data(), static_cast<long>(item.bytes.size()), order);
+    }
+    return value;
+}
+
+// EXIF values are kept little-endian, IPTC ones in the order IPTC always uses.
+Exiv2::ByteOrder OrderOf(MetadataFamily family) {
+    return family == MetadataFamily::Iptc ? Exiv2::bigEndian : Exiv2::littleEndian;
+}
+
+// The EXIF thumbnail (the second directory and the JPEG it points to) would show the old
+// pixels; it is left out rather than copied stale.
+bool IsThumbnail(const MetadataItem& item) {
+    return item.group == "Thumbnail";
+}
+
+void SetPixelDimension(Exiv2::ExifData& exif, const char* key, uint32_t size) {
+    Exiv2::ExifData::iterator found = exif.findKey(Exiv2::ExifKey(key));
+    if (found == exif.end() || size == 0)
+        return;
+    if (found->typeId() == Exiv2::unsignedShort && size <= 0xFFFF)
+        *found = static_cast<uint16_t>(size);
+    else
+        *found = size;
+}
+
+// The XMP packet with an existing creator tool replaced by software; unchanged otherwise.
+std::string StampedXmp(const std::string& packet, const std::string& software) {
+    if (packet.empty() || software.empty())
+        return packet;
+    Exiv2::XmpData xmp;
+    if (Exiv2::XmpParser::decode(xmp, packet) != 0)
+        return packet;
+    Exiv2::XmpData::iterator tool = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.CreatorTool"));
+    if (tool == xmp.end())
+        return packet;
+    tool->setValue(software);
+    std::string stamped;
+    if (Exiv2::XmpParser::encode(stamped, xmp, Exiv2::XmpParser::useCompactFormat) != 0)
+        return packet;
+    return stamped;
+}
+
+bool IsTiff(const Exiv2::Image& image) {
+    return image.mimeType() == "image/tiff";
+}
+
+}  // namespace
+
+std::string MetadataItem::Text() const {
+    try {
+        return ValueOf(*this, OrderOf(family))->toString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+int64_t MetadataItem::Number() const {
+    try {
+        const Exiv2::Value::AutoPtr value = ValueOf(*this, OrderOf(family));
+        return value->count() > 0 ? value->toLong(0) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+const MetadataItem* ImageMetadata::Find(const std::string& key) const {
+    for (const MetadataItem& item : items) {
+        if (item.key == key)
+            return &item;
+    }
+    return nullptr;
+}
+
+ImageFileStatus ReadImageMetadata(const std::string& path, ImageMetadata& metadata) {
+    StartLibrary();
+    metadata = ImageMetadata{};
+    LibraryReport report;
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
+        image->readMetadata();
+        ImageMetadata read;
+        for (const Exiv2::Exifdatum& datum : image->exifData())
+            read.items.push_back(ItemOf(MetadataFamily::Exif, datum, Exiv2::littleEndian));
+        for (const Exiv2::Iptcdatum& datum : image->iptcData())
+            read.items.push_back(ItemOf(MetadataFamily::Iptc, datum, Exiv2::bigEndian));
+        for (const Exiv2::Xmpdatum& datum : image->xmpData()) {
+            MetadataItem item;
+            item.family = MetadataFamily::Xmp;
+            item.key = datum.key();
+            item.group = datum.groupName();
+            item.name = datum.tagName();
+            item.type = static_cast<uint32_t>(datum.typeId());
+            item.count = static_cast<uint32_t>(datum.count());
+            const std::string text = datum.toString();
+            item.bytes.assign(text.begin(), text.end());
+            read.items.push_back(std::move(item));
+        }
+        read.xmpPacket = image->xmpPacket();
+        read.comment = image->comment();
+        metadata = std::move(read);
+    } catch (const std::exception& error) {
+        return Failure("metadata: ", error.what());
+    }
+    ImageFileStatus status;
+    status.damage = report.Text();
+    return status;
+}
+
+ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata& metadata,
+                                   const MetadataWriteOptions& options) {
+    StartLibrary();
+    LibraryReport report;
+    try {
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
+        image->readMetadata();  // what the encoder wrote: the colour profile of a JPEG file
+        Exiv2::ExifData exif;
+        Exiv2::IptcData iptc;
+        for (const MetadataItem& item : metadata.items) {
+            if (item.family == MetadataFamily::Exif && !IsThumbnail(item))
+                exif.add(Exiv2::ExifKey(item.key), ValueOf(item, Exiv2::littleEndian).get());
+            else if (item.family == MetadataFamily::Iptc)
+                iptc.add(Exiv2::IptcKey(item.key), ValueOf(item, Exiv2::bigEndian).get());
+        }
+        SetPixelDimension(exif, "Exif.Photo.PixelXDimension", options.width);
+        SetPixelDimension(exif, "Exif.Photo.PixelYDimension", options.height);
+        if (!options.software.empty())
+            exif["Exif.Image.Software"] = options.software;
+        // A TIFF file keeps its profile among its tags, which the metadata replaces.
+        if (IsTiff(*image) && !options.iccProfile.empty()) {
+            Exiv2::DataValue profile(options.iccProfile.data(),
+                                     static_cast<long>(options.iccProfile.size()));
+            exif["Exif.Image.InterColorProfile"] = profile;
+        }
+        image->setExifData(exif);
+        image->setIptcData(iptc);
+        image->setXmpPacket(StampedXmp(metadata.xmpPacket, options.software));
+        image->writeXmpFromPacket(true);
+        if (!metadata.comment.empty() && image->supportsMetadata(Exiv2::mdComment))
+            image->setComment(metadata.comment);
+        image->writeMetadata();
+    } catch (const std::exception& error) {
+        return Failure("metadata: ", error.what());
+    }
+    return {};
+}
+
+}  // namespace qv::platform
