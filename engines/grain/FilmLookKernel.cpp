@@ -414,36 +414,41 @@ template <class Layout>
 
 // The same block through a worker's colour cache (8-bit layouts): a pixel whose colour the
 // cache holds takes the cached working pixel with its own alpha; the others go through the
-// steps together, as above, and into the cache.
+// steps together, as above, and into the cache. The block's entries are all read before any
+// is looked at, so that their reads, which mostly miss the processor's caches, overlap.
 template <class Layout>
 [[gnu::flatten]] void CachedLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
                                       int64_t x0, int n, const FilmLookColourCache& cache,
                                       uint16_t* dst) {
     static_assert(Layout::kDepth == SampleDepth::k8);
-    PixelWork work[kBlockPixels];
     FilmLookColourCache::Slot slots[kBlockPixels];
-    int64_t at[kBlockPixels];
+    uint64_t entries[kBlockPixels];
+    for (int i = 0; i < n; ++i) {
+        const generic::Rgba c = in[x0 + i];
+        slots[i] = cache.Find(static_cast<uint32_t>(c.r), static_cast<uint32_t>(c.g),
+                              static_cast<uint32_t>(c.b));
+        entries[i] = *slots[i].entry;
+    }
+    PixelWork work[kBlockPixels];
+    int at[kBlockPixels];
     int misses = 0;
     for (int i = 0; i < n; ++i) {
         const generic::Rgba c = in[x0 + i];
-        const FilmLookColourCache::Slot slot = cache.Find(
-            static_cast<uint32_t>(c.r), static_cast<uint32_t>(c.g), static_cast<uint32_t>(c.b));
-        const uint64_t entry = *slot.entry;
-        if (FilmLookColourCache::Holds(entry, slot.mark)) {
-            FilmLookColourCache::Store(entry, FilmLookAlpha<Layout>(c.a),
+        if (FilmLookColourCache::Holds(entries[i], slots[i].mark)) {
+            FilmLookColourCache::Store(entries[i], FilmLookAlpha<Layout>(c.a),
                                        dst + (x0 + i) * generic::kYccWords);
             continue;
         }
         LoadPixel<Layout>(c, work[misses]);
-        slots[misses] = slot;
-        at[misses] = x0 + i;
+        at[misses] = i;
         ++misses;
     }
     LookSteps(s, t, work, misses);
     for (int m = 0; m < misses; ++m) {
-        uint16_t* out = dst + at[m] * generic::kYccWords;
+        uint16_t* out = dst + (x0 + at[m]) * generic::kYccWords;
         StoreStep(work[m], out);
-        *slots[m].entry = FilmLookColourCache::EntryOf(slots[m].mark, out);
+        const FilmLookColourCache::Slot& slot = slots[at[m]];
+        *slot.entry = FilmLookColourCache::EntryOf(slot.mark, out);
     }
 }
 
