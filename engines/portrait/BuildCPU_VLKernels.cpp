@@ -5,6 +5,7 @@
 #include "compute/ScaleKernels.h"
 #include "compute/xcpu_device.h"
 #include "engines/portrait/CopyKernels.h"
+#include "engines/portrait/MaskGaussianKernels.h"
 #include "engines/portrait/VLKernelNames.h"
 #include "engines/portrait/VLRowKernel.h"
 
@@ -16,8 +17,15 @@ std::span<const qv::filter::KernelEntry> VLKernels() {
     // The generic bodies serve the portrait's names of the same kernels; their argument
     // lists are the portrait's.
     static constexpr qv::filter::KernelEntry kKernels[] = {
+        {kernel::kHGaussianMask, RowKernel<hGaussian_mask>},
+        {kernel::kHGaussianMask8, RowKernel<hGaussian_mask8>},
+        // The luma passes of both depths: the body reads the layout of its source.
+        {kernel::kHGaussianPixelY24, RowKernel<generic::hGaussian_pixelY>},
         {kernel::kVGaussianPixelY24Down, RowKernel<generic::vGaussian_pixelY24_down>},
         {kernel::kVGaussianPixelY24Up, RowKernel<generic::vGaussian_pixelY24_up>},
+        {kernel::kHGaussianPixelY48, RowKernel<generic::hGaussian_pixelY>},
+        {kernel::kVGaussianMask, RowKernel<vGaussian_mask>},
+        {kernel::kVGaussianMask8, RowKernel<vGaussian_mask8>},
         {kernel::kConvertAllToBGR24, RowKernel<generic::ConvertAllToBGR24>},
         {kernel::kScaleUpYccStage1, RowKernel<generic::ScaleUp2BicubicYCC_Stage1>},
         {kernel::kScaleUpYccStage2,
