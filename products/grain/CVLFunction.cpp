@@ -25,6 +25,12 @@ CVLFunction::CVLFunction(CPhotoApplication* application) : CVLApplicationMeta(ap
 CVLFunction::~CVLFunction() {
     KDFilterDestroy(&engine);
     ReleaseImages();
+    // The application deletes its device after the function object: the registry must not
+    // keep making images on it.
+    ObjectRegistry& registry = GetObjectRegistry();
+    if (application && registry.GetDevice() == application->GetDevice()) {
+        registry.SetDevice(nullptr);
+    }
 }
 
 void CVLFunction::DeclareFilterParameters() {

@@ -91,6 +91,7 @@ protected:
     std::vector<uint8_t> DirectRun(const CValueList& values) {
         std::unique_ptr<xImage> source = Picture();
         std::unique_ptr<xImage> target = Picture();
+        GetObjectRegistry().SetDevice(application.GetDevice());  // for the engine's scratch
         KDFilterObject* engine = KDFilterCreate();
         EXPECT_NE(engine, nullptr);
         KDFilterImage* s = KDFilterCreateImage(source.get());
@@ -213,6 +214,21 @@ TEST_F(CVLFunctionTest, ThreadCountComesFromThePreference) {
         function->PrepareRun();
         EXPECT_EQ(function->GetThreadCount(), c.threads) << c.preference;
     }
+}
+
+TEST(CVLFunctionLifetime, RegistryLetsGoOfTheApplicationsDevice) {
+    qv::testing::ScopedUserFolders folders;
+    {
+        shelltest::TestPhotoApplication application{qv::filter::processor::kd::BuildCPU_VLKernels};
+        application.SetFunction(new kelvadi::CVLFunction(&application));
+        std::unique_ptr<xImage> picture = std::make_unique<xImage>(application.GetDevice());
+        ASSERT_TRUE(picture->Allocate(32, 32, kBgr8, 0, nullptr, true, false, 32, true, false));
+        application.source = picture.get();
+        application.GetFunction()->PrepareRun();
+        EXPECT_EQ(GetObjectRegistry().GetDevice(), application.GetDevice());
+        application.source = nullptr;
+    }
+    EXPECT_EQ(GetObjectRegistry().GetDevice(), nullptr);
 }
 
 TEST_F(CVLFunctionTest, ApplyingAListTakesTheFirstValueOfEachKey) {
