@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/presets/PresetFile.h"
+#include "app/presets/SettingsFile.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
 #include "products/grain/FilmGrainParameters.h"
@@ -209,6 +211,34 @@ TEST_F(FilmGrainPresetsTest, SplitTonesSetBothToners) {
             EXPECT_EQ(preset.entries[i].key, keys[i]) << WideToAnsi(c.name);
             EXPECT_EQ(preset.entries[i].GetValue(-1), expected[i]) << WideToAnsi(c.name);
         }
+    }
+}
+
+// Every built-in preset saved as a user preset reads back from its file with the value that
+// takes effect for each of its keys (the first), and applies to the same session values.
+TEST_F(FilmGrainPresetsTest, EveryBuiltInSurvivesItsFile) {
+    const std::vector<CPreset> builtIns = *application.GetPresets();
+    for (const CPreset& builtIn : builtIns) {
+        SCOPED_TRACE(WideToAnsi(builtIn.name));
+        CPreset copy = builtIn;
+        copy.builtIn = false;
+        ASSERT_TRUE(SavePresetFile(copy, false, true));
+        CPreset read;
+        read.SetPresetOwner(&application);
+        read.filePath = copy.filePath;
+        const FileStatus loaded = LoadPresetFile(read, false);
+        ASSERT_TRUE(loaded) << loaded.message;
+        EXPECT_EQ(read.name, builtIn.name);
+        EXPECT_EQ(read.group, builtIn.group);
+        EXPECT_EQ(read.description, builtIn.description);
+        EXPECT_EQ(read.id, builtIn.id);
+        for (const CValueData& value : builtIn.entries) {
+            const CValueData* first = builtIn.Find(value.key);
+            const CValueData* stored = read.Find(value.key);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->values, first->values);
+        }
+        EXPECT_LE(read.entries.size(), builtIn.entries.size());
     }
 }
 
