@@ -6,6 +6,7 @@
 #include "compute/xcpu_device.h"
 #include "engines/portrait/CopyKernels.h"
 #include "engines/portrait/MaskGaussianKernels.h"
+#include "engines/portrait/MotionBlurKernels.h"
 #include "engines/portrait/VLKernelNames.h"
 #include "engines/portrait/VLRowKernel.h"
 
@@ -24,6 +25,10 @@ std::span<const qv::filter::KernelEntry> VLKernels() {
         {kernel::kVGaussianPixelY24Down, RowKernel<generic::vGaussian_pixelY24_down>},
         {kernel::kVGaussianPixelY24Up, RowKernel<generic::vGaussian_pixelY24_up>},
         {kernel::kHGaussianPixelY48, RowKernel<generic::hGaussian_pixelY>},
+        {kernel::kHMotionBlur, RowKernel<hMotionBlur>},
+        {kernel::kVMotionBlur, RowKernel<vMotionBlur>},
+        {kernel::kMotionBlurPixel24H, RowKernel<MotionBlurPixel24H>},
+        {kernel::kMotionBlurPixel24V, RowKernel<MotionBlurPixel24V>},
         {kernel::kVGaussianMask, RowKernel<vGaussian_mask>},
         {kernel::kVGaussianMask8, RowKernel<vGaussian_mask8>},
         {kernel::kConvertAllToBGR24, RowKernel<generic::ConvertAllToBGR24>},
