@@ -4,6 +4,7 @@
 
 #include "compute/GenericKernels.h"
 #include "compute/NamedBuffers.h"
+#include "compute/NoThrow.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/ScaleKernels.h"
 #include "compute/xBuffer.h"
@@ -53,10 +54,14 @@ bool ScratchFits(const xImage* scratch, const xImage* source, const xImage* leve
            scratch->GetRowBytes() >= (level1->GetWidth() + 1) * 16;
 }
 
-void Attach(CVLPyramid* pyramid, std::unique_ptr<CVLPyramidLevel> level, int32_t index) {
+std::unique_ptr<CVLPyramidLevel> NewLevel(qv::parallel::x_device* device) {
+    return qv::parallel::MakeUniqueOrNull<CVLPyramidLevel>(device);
+}
+
+bool Attach(CVLPyramid* pyramid, std::unique_ptr<CVLPyramidLevel> level, int32_t index) {
     level->SetLevelIndex(index);
     level->SetOwnerPyramid(pyramid);
-    pyramid->AddLevel(std::move(level));
+    return pyramid->AddLevel(std::move(level));
 }
 
 }  // namespace
@@ -69,8 +74,8 @@ void CVLPyramid::Clear() {
     levels_.clear();
 }
 
-void CVLPyramid::AddLevel(std::unique_ptr<CVLPyramidLevel> level) {
-    levels_.push_back(std::move(level));
+bool CVLPyramid::AddLevel(std::unique_ptr<CVLPyramidLevel> level) {
+    return qv::parallel::TryAllocate([&] { levels_.push_back(std::move(level)); });
 }
 
 CVLPyramidLevel* CVLPyramid::GetLevel(size_t k) const {
@@ -86,24 +91,24 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
         return false;
     }
     pyramid->Clear();
-    auto base = std::make_unique<CVLPyramidLevel>(device);
-    if (!base->ShareFrom(source)) {
+    std::unique_ptr<CVLPyramidLevel> base = NewLevel(device);
+    if (base == nullptr || !base->ShareFrom(source) || !Attach(pyramid, std::move(base), 0)) {
         return false;
     }
-    Attach(pyramid, std::move(base), 0);
     while (pyramid->GetLevelCount() < static_cast<size_t>(levelCount)) {
         const CVLPyramidLevel* last = pyramid->GetLevel(pyramid->GetLevelCount() - 1);
         if (!(levelFormat & kYccSpaceBit)) {
             return false;
         }
-        auto level = std::make_unique<CVLPyramidLevel>(device);
+        std::unique_ptr<CVLPyramidLevel> level = NewLevel(device);
         const uint64_t width = NextWidth(last->GetWidth());
-        if (!level->Allocate(width, NextHeight(last->GetHeight()), levelFormat, width * 8, nullptr,
-                             true, false, 32, true, false)) {
+        if (level == nullptr ||
+            !level->Allocate(width, NextHeight(last->GetHeight()), levelFormat, width * 8, nullptr,
+                             true, false, 32, true, false) ||
+            !Attach(pyramid, std::move(level), last->GetLevelIndex() + 1)) {
             pyramid->Clear();
             return false;
         }
-        Attach(pyramid, std::move(level), last->GetLevelIndex() + 1);
     }
     if (allocateScratch) {
         for (size_t k = 0; k < pyramid->GetLevelCount(); ++k) {
@@ -119,10 +124,14 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
         !ScratchFits(scratch, source, pyramid->GetLevel(1))) {
         return false;
     }
-    for (size_t k = 1; k < pyramid->GetLevelCount(); ++k) {
-        LaunchLevelScaleDown(kernel.get(), pyramid->GetLevel(k - 1), pyramid->GetLevel(k), scratch);
-    }
-    const bool ran = kernel->RunKernel(cancel, true);
+    // A launch that cannot be recorded marks the kernel object failed, so the run refuses.
+    const bool queued = qv::parallel::TryAllocate([&] {
+        for (size_t k = 1; k < pyramid->GetLevelCount(); ++k) {
+            LaunchLevelScaleDown(kernel.get(), pyramid->GetLevel(k - 1), pyramid->GetLevel(k),
+                                 scratch);
+        }
+    });
+    const bool ran = queued && kernel->RunKernel(cancel, true);
     if (ran) {
         source->SetOwnerPyramid(pyramid);
     }
@@ -138,14 +147,16 @@ bool BuildPyramidFromLevels(CVLPyramid* pyramid, const CValueList* values, const
     pyramid->Clear();
     for (int32_t n = 0; n < levelCount; ++n) {
         const CVLPyramidLevel* from = source->GetLevel(n);
-        auto level = std::make_unique<CVLPyramidLevel>(base->GetDevice());
-        if (from == nullptr || !level->ShareFrom(from)) {
+        std::unique_ptr<CVLPyramidLevel> level = NewLevel(base->GetDevice());
+        if (from == nullptr || level == nullptr || !level->ShareFrom(from) ||
+            !qv::parallel::TryAllocate([&] {
+                level->GetRecords16() = from->GetRecords16();
+                level->GetRecords24() = from->GetRecords24();
+            }) ||
+            !Attach(pyramid, std::move(level), n)) {
             pyramid->Clear();
             return false;
         }
-        level->GetRecords16() = from->GetRecords16();
-        level->GetRecords24() = from->GetRecords24();
-        Attach(pyramid, std::move(level), n);
     }
     for (size_t k = 0; k < pyramid->GetLevelCount(); ++k) {
         if (!pyramid->GetLevel(k)->AllocateScratchImages(values)) {

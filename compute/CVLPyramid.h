@@ -37,7 +37,8 @@ public:
 
     // Deletes every level.
     void Clear();
-    void AddLevel(std::unique_ptr<CVLPyramidLevel> level);
+    // False, deleting the level, when there is no room for it.
+    bool AddLevel(std::unique_ptr<CVLPyramidLevel> level);
     size_t GetLevelCount() const { return levels_.size(); }
     // Level k, or null past the last level.
     CVLPyramidLevel* GetLevel(size_t k) const;

@@ -1,6 +1,7 @@
 #include "compute/CVLPyramidLevel.h"
 
 #include "compute/CVLPyramid.h"
+#include "compute/NoThrow.h"
 #include "compute/YccPixel.h"
 
 namespace qv::filter::common {
@@ -15,7 +16,10 @@ CVLPyramidLevel::~CVLPyramidLevel() {
 }
 
 std::unique_ptr<xImage> CVLPyramidLevel::NewScratch() const {
-    auto image = std::make_unique<xImage>(GetDevice());
+    std::unique_ptr<xImage> image = qv::parallel::MakeUniqueOrNull<xImage>(GetDevice());
+    if (image == nullptr) {
+        return nullptr;
+    }
     image->SetContiguous(true);
     if (!image->Allocate(GetWidth(), GetHeight(), generic::kYccFormat, GetWidth() * 8, nullptr,
                          true, false, 32, true, false)) {

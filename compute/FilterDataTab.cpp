@@ -1,5 +1,8 @@
 #include "compute/FilterDataTab.h"
 
+#include <exception>
+
+#include "compute/NoThrow.h"
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
 #include "compute/x_device.h"
@@ -33,15 +36,17 @@ bool FilterDataTab::InitDevice() {
     }
     delete kernel_;
     kernel_ = device_->CreateKernel("");
-    return kernel_->Prepare();
+    return kernel_ != nullptr && kernel_->Prepare();
 }
 
 void FilterDataTab::CreateQueue() {
     // The old runner joins its workers before the handler and queue they use go away.
     runner_.reset();
-    handler_ = std::make_unique<helper::filter_queue>(this);
-    queue_ = std::make_unique<qo::queue::params_queue>();
-    runner_ = std::make_unique<QueueRunner>(queue_.get(), handler_.get());
+    handler_ = qv::parallel::MakeUniqueOrNull<helper::filter_queue>(this);
+    queue_ = qv::parallel::MakeUniqueOrNull<qo::queue::params_queue>();
+    if (handler_ != nullptr && queue_ != nullptr) {
+        runner_ = qv::parallel::MakeUniqueOrNull<QueueRunner>(queue_.get(), handler_.get());
+    }
 }
 
 bool FilterDataTab::Post(ProgressCallback progress, CompletionCallback completion,
@@ -50,10 +55,25 @@ bool FilterDataTab::Post(ProgressCallback progress, CompletionCallback completio
         runner_ == nullptr || queue_ == nullptr) {
         return false;
     }
-    auto job = std::make_shared<qo::queue::params_queue_data>(*values_, std::move(progress),
-                                                              std::move(completion));
+    std::shared_ptr<qo::queue::params_queue_data> job;
+    if (!qv::parallel::TryAllocate([&] {
+            job = std::make_shared<qo::queue::params_queue_data>(*values_, std::move(progress),
+                                                                 std::move(completion));
+        })) {
+        return false;  // the callbacks go with the unmade job, uncalled
+    }
     runner_->Stop(false);
-    runner_->Post(std::move(job));
+    try {
+        runner_->Post(job);
+    } catch (const std::exception&) {
+        // No room in the queue, or no worker thread (then no worker runs at all). A job
+        // that made it into the queue stays there cancelled, without its callbacks, for the
+        // next post's worker to drop; this post is refused like any other.
+        job->Cancel();
+        job->progress = nullptr;
+        job->completion = nullptr;
+        return false;
+    }
     if (!asynchronous) {
         runner_->Join();
     }
@@ -61,13 +81,18 @@ bool FilterDataTab::Post(ProgressCallback progress, CompletionCallback completio
 }
 
 bool FilterDataTab::RunAsync(ProgressCallback progress, CompletionCallback completion) {
+    CompletionCallback done;
+    if (!qv::parallel::TryAllocate([&] {
+            done = [this, completion = std::move(completion)](bool result) {
+                AsynchronousRunEnded();
+                if (completion) {
+                    completion(result);
+                }
+            };
+        })) {
+        return false;
+    }
     AsynchronousRunStarted();
-    auto done = [this, completion = std::move(completion)](bool result) {
-        AsynchronousRunEnded();
-        if (completion) {
-            completion(result);
-        }
-    };
     // A refused post destroys the callbacks uncalled, so the run it counted ends here.
     if (!Post(std::move(progress), std::move(done), true)) {
         AsynchronousRunEnded();
@@ -79,8 +104,12 @@ bool FilterDataTab::RunAsync(ProgressCallback progress, CompletionCallback compl
 bool FilterDataTab::RunSync(ProgressCallback progress) {
     // Written on the worker; Post joins the worker before this is read.
     bool result = false;
-    const bool posted = Post(
-        std::move(progress), [&result](bool finished) { result = finished; }, false);
+    CompletionCallback done;
+    if (!qv::parallel::TryAllocate(
+            [&] { done = [&result](bool finished) { result = finished; }; })) {
+        return false;
+    }
+    const bool posted = Post(std::move(progress), std::move(done), false);
     return posted && result;
 }
 
@@ -98,8 +127,9 @@ void FilterDataTab::AsynchronousRunEnded() {
 }
 
 void FilterDataTab::SetValue(int64_t id, int32_t value) {
+    // Without memory for the value the list keeps the old one.
     if (values_ != nullptr) {
-        values_->SetLevelValue(-1, id, value);
+        qv::parallel::TryAllocate([&] { values_->SetLevelValue(-1, id, value); });
     }
 }
 

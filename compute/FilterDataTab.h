@@ -56,7 +56,8 @@ public:
     void CreateQueue();
     // Queues one run of a copy of the value list; with asynchronous clear, returns only after
     // every worker ended (the run's own answer goes to the completion callback). False,
-    // calling neither callback, when the tab has no values or no queue.
+    // calling neither callback, when the tab has no values or no queue, or when the job or a
+    // worker thread for it cannot be had.
     bool Post(ProgressCallback progress, CompletionCallback completion, bool asynchronous);
     // An asynchronous run: Post with the running flag held at 1 from this call until the
     // completion of the last asynchronous run still in flight (a newer run replacing an older
@@ -71,6 +72,8 @@ public:
     // Cancels the queued jobs and joins every worker before it returns.
     void Stop();
 
+    // Whether CreateQueue made the handler, the parameter queue and the runner.
+    bool HasQueue() const { return handler_ != nullptr && queue_ != nullptr && runner_ != nullptr; }
     CValueList* GetValues() const { return values_.get(); }
     qv::parallel::x_device* GetDevice() const { return device_; }
     qv::parallel::xKernel* GetKernel() const { return kernel_; }

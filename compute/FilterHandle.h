@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "compute/FilterDataTab.h"
+#include "compute/NoThrow.h"
 #include "compute/ParameterRange.h"
 #include "compute/xImage.h"
 
@@ -58,17 +59,20 @@ void DestroyFilterHandle(Handle** handle) {
 }
 
 // A holder sharing image's header and pixels (not owning them), on image's device; null
-// for an image without device or without a pixel format.
+// for an image without device or without a pixel format, or when memory runs out.
 template <class Holder>
 Holder* CreateFilterImage(xImage* image) {
     if (image == nullptr || image->GetDevice() == nullptr) {
         return nullptr;
     }
-    auto shared = std::make_shared<xImage>(image->GetDevice());
-    if (!shared->ShareFrom(image)) {
-        return nullptr;
-    }
-    return new Holder{std::move(shared)};
+    Holder* holder = nullptr;
+    qv::parallel::TryAllocate([&] {
+        auto shared = std::make_shared<xImage>(image->GetDevice());
+        if (shared->ShareFrom(image)) {
+            holder = new Holder{std::move(shared)};
+        }
+    });
+    return holder;
 }
 
 // Drops the holder's reference, frees it and clears the caller's pointer.
@@ -109,7 +113,11 @@ bool GetFilterParameterRanges(Handle* handle, int32_t* triples) {
     if (engine == nullptr || triples == nullptr) {
         return false;
     }
-    for (const ParameterRange& range : engine->GetParameterRanges()) {
+    std::vector<ParameterRange> ranges;
+    if (!qv::parallel::TryAllocate([&] { ranges = engine->GetParameterRanges(); })) {
+        return false;
+    }
+    for (const ParameterRange& range : ranges) {
         *triples++ = range.min;
         *triples++ = range.max;
         *triples++ = range.defaultValue;
@@ -125,8 +133,9 @@ bool SetFilterParameter(Handle* handle, int32_t index, int32_t value) {
     if (engine == nullptr || index < 0) {
         return false;
     }
-    const std::vector<ParameterRange> ranges = engine->GetParameterRanges();
-    if (static_cast<size_t>(index) >= ranges.size()) {
+    std::vector<ParameterRange> ranges;
+    if (!qv::parallel::TryAllocate([&] { ranges = engine->GetParameterRanges(); }) ||
+        static_cast<size_t>(index) >= ranges.size()) {
         return false;
     }
     const ParameterRange& range = ranges[index];
@@ -143,19 +152,32 @@ bool RunFilterAsync(Handle* handle, HandleProgress<Handle> progress,
     if (engine == nullptr) {
         return false;
     }
-    auto done = [handle, completion = std::move(completion)](bool result) {
-        if (completion) {
-            completion(handle, result);
-        }
-    };
-    return engine->RunAsync(WrapHandleProgress(handle, std::move(progress)), std::move(done));
+    FilterDataTab::CompletionCallback done;
+    FilterDataTabBase::ProgressCallback report;
+    if (!qv::parallel::TryAllocate([&] {
+            done = [handle, completion = std::move(completion)](bool result) {
+                if (completion) {
+                    completion(handle, result);
+                }
+            };
+            report = WrapHandleProgress(handle, std::move(progress));
+        })) {
+        return false;
+    }
+    return engine->RunAsync(std::move(report), std::move(done));
 }
 
 // Runs and returns after the run with its own result (FilterDataTab::RunSync).
 template <class Handle>
 bool RunFilterSync(Handle* handle, HandleProgress<Handle> progress) {
     auto* engine = EngineOf(handle);
-    return engine != nullptr && engine->RunSync(WrapHandleProgress(handle, std::move(progress)));
+    FilterDataTabBase::ProgressCallback report;
+    if (engine == nullptr || !qv::parallel::TryAllocate([&] {
+            report = WrapHandleProgress(handle, std::move(progress));
+        })) {
+        return false;
+    }
+    return engine->RunSync(std::move(report));
 }
 
 // Cancels the queued runs and joins the worker before it returns.

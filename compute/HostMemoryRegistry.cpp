@@ -1,14 +1,16 @@
 #include "compute/HostMemoryRegistry.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <new>
 
 namespace qv::parallel {
 
 namespace {
 
-constexpr std::align_val_t kBlockAlignment{64};
+constexpr uint64_t kBlockAlignment = 64;
 
 }  // namespace
 
@@ -18,14 +20,26 @@ HostMemoryRegistry& HostMemoryRegistry::Instance() {
 }
 
 uint8_t* HostMemoryRegistry::Allocate(uint64_t size, bool zeroFill) {
-    auto* block = static_cast<uint8_t*>(::operator new(size, kBlockAlignment));
-    if (zeroFill) {
-        std::memset(block, 0, size);
+    if (size > std::numeric_limits<size_t>::max() - kBlockAlignment) {
+        return nullptr;
     }
-    std::lock_guard lock(mutex_);
-    blocks_.emplace(block, size);
-    bytesInUse_ += size;
-    peakBytes_ = std::max(peakBytes_, bytesInUse_);
+    // Room to move the block up to the next cache line.
+    const size_t bytes = static_cast<size_t>(size) + kBlockAlignment;
+    void* base = zeroFill ? std::calloc(bytes, 1) : std::malloc(bytes);
+    if (base == nullptr) {
+        return nullptr;
+    }
+    const auto address = reinterpret_cast<uintptr_t>(base);
+    auto* block = reinterpret_cast<uint8_t*>((address + kBlockAlignment) & ~(kBlockAlignment - 1));
+    try {
+        std::lock_guard lock(mutex_);
+        blocks_.emplace(block, Block{size, base});
+        bytesInUse_ += size;
+        peakBytes_ = std::max(peakBytes_, bytesInUse_);
+    } catch (const std::bad_alloc&) {
+        std::free(base);
+        return nullptr;
+    }
     return block;
 }
 
@@ -33,16 +47,18 @@ void HostMemoryRegistry::Free(uint8_t* block) {
     if (block == nullptr) {
         return;
     }
+    void* base = nullptr;
     {
         std::lock_guard lock(mutex_);
         auto found = blocks_.find(block);
         if (found == blocks_.end()) {
             return;
         }
-        bytesInUse_ -= found->second;
+        bytesInUse_ -= found->second.size;
+        base = found->second.base;
         blocks_.erase(found);
     }
-    ::operator delete(block, kBlockAlignment);
+    std::free(base);
 }
 
 uint64_t HostMemoryRegistry::GetBytesInUse() const {

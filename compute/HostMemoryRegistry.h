@@ -15,8 +15,9 @@ public:
     // destruction (named images released at exit) can still free their blocks.
     static HostMemoryRegistry& Instance();
 
-    // A new block of size bytes, aligned to a cache line, zero-filled when asked. Running
-    // out of memory travels to the caller as std::bad_alloc.
+    // A new block of size bytes, aligned to a cache line, zero-filled when asked; null when
+    // the memory cannot be had (nothing is thrown). Zero-filled blocks come from calloc, so
+    // large ones cost no fill: the system hands out fresh pages as zeros.
     uint8_t* Allocate(uint64_t size, bool zeroFill);
     // Frees a block this registry handed out; null and unknown pointers are ignored.
     void Free(uint8_t* block);
@@ -28,7 +29,11 @@ private:
     HostMemoryRegistry() = default;
 
     mutable std::mutex mutex_;
-    std::unordered_map<const void*, uint64_t> blocks_;
+    struct Block {
+        uint64_t size;
+        void* base;  // what the C allocator returned, before alignment
+    };
+    std::unordered_map<const void*, Block> blocks_;
     uint64_t bytesInUse_ = 0;
     uint64_t peakBytes_ = 0;
 };

@@ -24,7 +24,11 @@ public:
     virtual IBuilder& SetAccessFlag(bool access) = 0;
     virtual IBuilder& SetZeroFill(bool zeroFill) = 0;
     virtual IBuilder& SetRowsPerChunk(int32_t rowsPerChunk) = 0;
+    // Two extents stored for device kinds that take them, as kernel objects store theirs;
+    // Build does not use them.
+    virtual IBuilder& SetFirstExtent(int32_t extent) = 0;
     virtual IBuilder& SetChunked(bool chunked) = 0;
+    virtual IBuilder& SetSecondExtent(int32_t extent) = 0;
     virtual IBuilder& SetDevice(qv::parallel::x_device* device) = 0;
     virtual IBuilder& SetContiguous(bool contiguous) = 0;
     virtual IBuilder& SetSecondFlag(bool secondFlag) = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "compute/NoThrow.h"
+
 namespace qv::parallel {
 
 KernelArg::KernelArg(int32_t value) : intValue(value), kind(kInteger), size(sizeof(value)) {}
@@ -14,7 +16,10 @@ KernelArg::KernelArg(const void* data, uint32_t count) {
     if (data == nullptr || count == 0) {
         return;
     }
-    bytes = std::make_shared_for_overwrite<uint8_t[]>(count);
+    // Without memory for the copy the argument stays kNone, as for no bytes.
+    if (!TryAllocate([&] { bytes = std::make_shared_for_overwrite<uint8_t[]>(count); })) {
+        return;
+    }
     std::memcpy(bytes.get(), data, count);
     kind = kBytes;
     size = count;

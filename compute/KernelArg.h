@@ -16,7 +16,8 @@ struct KernelArg {
     KernelArg(int32_t value);    // NOLINT(google-explicit-constructor): argument lists read best
     KernelArg(float value);      // NOLINT(google-explicit-constructor)
     KernelArg(xBuffer* buffer);  // NOLINT(google-explicit-constructor); null gives kNone
-    // A shared copy of count bytes; a null pointer or a count of 0 gives kNone.
+    // A shared copy of count bytes; a null pointer, a count of 0 or no memory for the copy
+    // gives kNone.
     KernelArg(const void* bytes, uint32_t count);
 
     // The buffer's linear memory for a buffer argument, else the by-value bytes (null for

@@ -1,5 +1,8 @@
 #include "compute/KernelRegistry.h"
 
+#include <string>
+
+#include "compute/NoThrow.h"
 #include "platform/text/TextConversion.h"
 
 namespace qv::filter {
@@ -13,7 +16,9 @@ bool RegisterKernels(qv::parallel::x_device* device, std::span<const KernelEntry
         return false;
     }
     for (const KernelEntry& entry : kernels) {
-        cpu->RegisterKernel(entry.name, entry.function);
+        if (!cpu->RegisterKernel(entry.name, entry.function)) {
+            return false;
+        }
     }
     return true;
 }
@@ -25,7 +30,11 @@ qv::parallel::x_device* CreateFilterDevice(std::u16string_view name,
     if (name.empty() || registrar == nullptr) {
         return nullptr;
     }
-    qv::parallel::x_device* device = qv::parallel::CreateCpuDevice(qv::platform::Utf16ToUtf8(name));
+    std::string narrow;
+    if (!qv::parallel::TryAllocate([&] { narrow = qv::platform::Utf16ToUtf8(name); })) {
+        return nullptr;
+    }
+    qv::parallel::x_device* device = qv::parallel::CreateCpuDevice(narrow);
     if (device == nullptr) {
         return nullptr;
     }

@@ -27,7 +27,8 @@ struct KernelEntry {
 using KernelRegistrar = bool (*)(qv::parallel::x_device* device);
 
 // Writes every entry in order into the device's table, each replacing an entry of the same
-// name. False, writing nothing, when the device is null or not a CPU device.
+// name. False, writing nothing, when the device is null or not a CPU device; false also
+// when memory runs out (the device then holds only part of the set and must not be used).
 bool RegisterKernels(qv::parallel::x_device* device, std::span<const KernelEntry> kernels);
 
 }  // namespace qv::filter

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "compute/NoThrow.h"
 #include "compute/PixelFormat.h"
 #include "compute/xImage.h"
 
@@ -38,16 +39,21 @@ xImage* AcquireNamedBuffer(ObjectRegistry* registry, const std::u16string& name,
     const uint64_t rowBytes = RequestedRowBytes(format, width);
     ObjectRegistry::ObjectMap& objects = registry->GetObjects();
 
-    ObjectRegistry::Entry& entry = objects[name];
-    if (auto* image = dynamic_cast<xImage*>(entry.object.get())) {
-        if (Matches(*image, width, height, format, rowBytes))
-            return image;
-    }
-    entry.object = std::make_unique<xImage>(registry->GetDevice());
-    entry.temporary = temporary;
-    auto* image = static_cast<xImage*>(entry.object.get());
-    if (!image->Allocate(width, height, format, rowBytes, nullptr, true, false, 32, true, false)) {
-        objects.erase(name);
+    xImage* image = nullptr;
+    const bool made = qv::parallel::TryAllocate([&] {
+        ObjectRegistry::Entry& entry = objects[name];
+        image = dynamic_cast<xImage*>(entry.object.get());
+        if (image && Matches(*image, width, height, format, rowBytes))
+            return;
+        image = nullptr;
+        entry.object = std::make_unique<xImage>(registry->GetDevice());
+        entry.temporary = temporary;
+        auto* fresh = static_cast<xImage*>(entry.object.get());
+        if (fresh->Allocate(width, height, format, rowBytes, nullptr, true, false, 32, true, false))
+            image = fresh;
+    });
+    if (!made || !image) {
+        objects.erase(name);  // nothing under the name rather than an image without pixels
         return nullptr;
     }
     return image;
@@ -62,8 +68,11 @@ bool IsNamedBufferCurrent(ObjectRegistry* registry, const std::u16string& name,
     if (!registry)
         return false;
     const auto lock = registry->Lock();
-    // std::map compares size first, then the pairs in key order.
-    return registry->GetSignatures()[name] == signature;
+    bool current = false;
+    // std::map compares size first, then the pairs in key order. Without room for the empty
+    // signature the answer is false, which only makes the caller recompute.
+    qv::parallel::TryAllocate([&] { current = registry->GetSignatures()[name] == signature; });
+    return current;
 }
 
 void SetNamedBufferSignature(ObjectRegistry* registry, const std::u16string& name,
@@ -71,7 +80,10 @@ void SetNamedBufferSignature(ObjectRegistry* registry, const std::u16string& nam
     if (!registry)
         return;
     const auto lock = registry->Lock();
-    registry->GetSignatures()[name] = std::move(signature);
+    if (!qv::parallel::TryAllocate(
+            [&] { registry->GetSignatures()[name] = std::move(signature); })) {
+        registry->GetSignatures().erase(name);
+    }
 }
 
 void ReleaseTemporaryBuffers(ObjectRegistry* registry) {

@@ -38,7 +38,8 @@ qv::filter::xImage* FindNamedBuffer(ObjectRegistry* registry, const std::u16stri
 bool IsNamedBufferCurrent(ObjectRegistry* registry, const std::u16string& name,
                           const ObjectRegistry::ParameterSignature& signature);
 
-// Stores signature under name, replacing the one stored before.
+// Stores signature under name, replacing the one stored before. When memory runs out the
+// name keeps no signature, so the next check finds it out of date.
 void SetNamedBufferSignature(ObjectRegistry* registry, const std::u16string& name,
                              ObjectRegistry::ParameterSignature signature);
 

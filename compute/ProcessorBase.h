@@ -2,7 +2,8 @@
 // One stage of a filter run (parameters, pyramid, grain, filter ...): it takes an input
 // record and an output record of its own types and answers whether it succeeded. A stage
 // launches its kernels on the kernel object it was given, or, given only a device, on one
-// it makes itself and deletes with the stage.
+// it makes itself and deletes with the stage (none when the device cannot make one: such a
+// stage has no kernel object and refuses to run).
 
 #include <cstdint>
 
@@ -18,8 +19,10 @@ public:
         : kernel_(kernel), device_(device) {
         if (kernel_ == nullptr && device_ != nullptr) {
             kernel_ = device_->CreateKernel("");
-            owned_ = 1;
-            kernel_->Prepare();
+            if (kernel_ != nullptr) {
+                owned_ = 1;
+                kernel_->Prepare();
+            }
         }
     }
     ProcessorBase(const ProcessorBase&) = delete;

@@ -99,6 +99,9 @@ public:
     virtual bool WrapHost(uint64_t rows, uint64_t rowBytes, void* memory, bool access) = 0;
     // A second buffer object over all of source's memory and chunk layout.
     virtual bool AliasOf(const xBuffer* source) = 0;
+    // Whether the bytes live in a device's own memory rather than the host's; host buffers
+    // answer false, and nothing relies on the answer.
+    virtual bool IsDeviceMemory() const { return false; }
 
     virtual uint8_t* GetData() const = 0;  // linear memory, null for per-chunk buffers
     virtual const std::vector<ChunkRecord>& GetChunks() const = 0;

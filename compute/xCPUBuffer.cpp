@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "compute/HostMemoryRegistry.h"
 
@@ -52,9 +53,20 @@ void xCPUBuffer::Reset() {
     alias_ = false;
 }
 
-void xCPUBuffer::BuildLayout(uint64_t rows, uint64_t width, uint64_t rowBytes, uint8_t* block) {
+bool xCPUBuffer::ReserveChunks(size_t count) {
+    try {
+        chunks_.reserve(count);
+    } catch (const std::exception&) {  // bad_alloc, or length_error for absurd counts
+        return false;
+    }
+    return true;
+}
+
+bool xCPUBuffer::BuildLayout(uint64_t rows, uint64_t width, uint64_t rowBytes, uint8_t* block) {
     const auto perChunk = static_cast<uint64_t>(rowsPerChunk_);
-    chunks_.reserve((rows + perChunk - 1) / perChunk);
+    if (!ReserveChunks((rows + perChunk - 1) / perChunk)) {
+        return false;
+    }
     for (uint64_t first = 0; first < rows; first += perChunk) {
         ChunkRecord chunk;
         chunk.rows = std::min(perChunk, rows - first);
@@ -67,8 +79,9 @@ void xCPUBuffer::BuildLayout(uint64_t rows, uint64_t width, uint64_t rowBytes, u
             chunk.hasMemory = true;
             chunk.data = block + first * rowBytes;
         }
-        chunks_.push_back(chunk);
+        chunks_.push_back(chunk);  // fits the reserved room: no allocation
     }
+    return true;
 }
 
 bool xCPUBuffer::AllocateLinear(uint64_t size, const void* content, bool access, bool zeroFill) {
@@ -76,9 +89,12 @@ bool xCPUBuffer::AllocateLinear(uint64_t size, const void* content, bool access,
         return false;
     }
     Reset();
+    linear_ = Host().Allocate(size, zeroFill && content == nullptr);
+    if (linear_ == nullptr) {
+        return false;
+    }
     location_ = kHostMemory;
     size_ = size;
-    linear_ = Host().Allocate(size, zeroFill && content == nullptr);
     if (content != nullptr) {
         std::memcpy(linear_, content, size);
     }
@@ -91,16 +107,22 @@ bool xCPUBuffer::AllocateLike(uint64_t rows, uint64_t rowBytes,
         return false;
     }
     Reset();
+    if (!ReserveChunks(chunks.size())) {
+        return false;
+    }
     size_ = rows * rowBytes;
     location_ = kHostMemory;
-    chunks_.reserve(chunks.size());
     for (const ChunkRecord& source : chunks) {
         ChunkRecord chunk = source;
         // A wrapped host block records 0 bytes; its rows still hold rows x row bytes.
         chunk.bytes = source.rows * source.rowBytes;
         chunk.notOwned = false;
-        chunk.hasMemory = true;
         chunk.data = Host().Allocate(chunk.bytes, source.data == nullptr);
+        if (chunk.data == nullptr) {
+            Reset();
+            return false;
+        }
+        chunk.hasMemory = true;
         if (source.data != nullptr) {
             std::memcpy(chunk.data, source.data, chunk.bytes);
         }
@@ -119,10 +141,17 @@ bool xCPUBuffer::AllocateChunked(uint64_t rows, uint64_t width, uint64_t rowByte
     size_ = rows * rowBytes;
     location_ = kHostMemory;
     rowsPerChunk_ = ValidRowsPerChunk(rowsPerChunk);
-    BuildLayout(rows, width, rowBytes, nullptr);
+    if (!BuildLayout(rows, width, rowBytes, nullptr)) {
+        Reset();
+        return false;
+    }
     const auto* next = static_cast<const uint8_t*>(content);
     for (ChunkRecord& chunk : chunks_) {
         chunk.data = Host().Allocate(chunk.bytes, zeroFill && next == nullptr);
+        if (chunk.data == nullptr) {
+            Reset();  // frees the chunks allocated so far
+            return false;
+        }
         chunk.hasMemory = true;
         if (next != nullptr) {
             std::memcpy(chunk.data, next, chunk.bytes);
@@ -147,10 +176,13 @@ bool xCPUBuffer::AllocateContiguous(uint64_t rows, uint64_t width, uint64_t rowB
     singleBlock_ = true;
     // Zero-filled without content, as every new image starts.
     linear_ = Host().Allocate(size_, content == nullptr);
+    if (linear_ == nullptr || !BuildLayout(rows, width, rowBytes, linear_)) {
+        Reset();
+        return false;
+    }
     if (content != nullptr) {
         std::memcpy(linear_, content, size_);
     }
-    BuildLayout(rows, width, rowBytes, linear_);
     return true;
 }
 
@@ -168,7 +200,10 @@ bool xCPUBuffer::WrapChunked(uint64_t rows, uint64_t width, uint64_t rowBytes, v
     foreign_ = true;
     singleBlock_ = true;
     callerBlock_ = true;
-    BuildLayout(rows, width, rowBytes, linear_);
+    if (!BuildLayout(rows, width, rowBytes, linear_)) {
+        Reset();
+        return false;
+    }
     return true;
 }
 
@@ -177,6 +212,9 @@ bool xCPUBuffer::WrapHost(uint64_t rows, uint64_t rowBytes, void* memory, bool a
         return false;
     }
     Reset();
+    if (!ReserveChunks(1)) {
+        return false;
+    }
     foreign_ = true;
     singleBlock_ = true;
     callerBlock_ = true;
@@ -197,11 +235,14 @@ bool xCPUBuffer::AliasOf(const xBuffer* source) {
         return false;
     }
     Reset();
+    if (!ReserveChunks(source->GetChunks().size())) {
+        return false;
+    }
     foreign_ = true;
     alias_ = true;
     location_ = source->GetMemoryLocation();
     linear_ = source->GetData();
-    chunks_ = source->GetChunks();
+    chunks_ = source->GetChunks();  // fits the reserved room: no allocation
     for (ChunkRecord& chunk : chunks_) {
         chunk.notOwned = true;
     }
@@ -253,6 +294,9 @@ bool xCPUBuffer::CopyFrom(const xBuffer* other) {
     // Copy before releasing: the source may be an alias of this buffer's own memory.
     const uint64_t size = other->GetSize();
     uint8_t* copy = Host().Allocate(size, false);
+    if (copy == nullptr) {
+        return false;  // this buffer is left as it was
+    }
     std::memcpy(copy, other->GetData(), size);
     Reset();
     device_ = other->GetDevice();

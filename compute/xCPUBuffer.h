@@ -9,8 +9,11 @@
 //   WrapChunked         caller memory, chunks are views into it
 //   WrapHost            caller memory as one chunk of all rows
 //   AliasOf             another buffer's memory and chunk layout
-// Every allocation first releases what the buffer held, so none of them leaks.
+// Every allocation first releases what the buffer held, so none of them leaks. An
+// allocation that cannot have its memory answers false and leaves the buffer empty;
+// nothing is thrown.
 
+#include <cstddef>
 #include <vector>
 
 #include "compute/xBuffer.h"
@@ -59,9 +62,12 @@ private:
     // Frees exactly the memory this buffer owns, forgets every pointer, drops the chunk
     // records and clears the kind flags.
     void Reset();
+    // Room for count chunk records; false when it cannot be had.
+    bool ReserveChunks(size_t count);
     // Chunk records of rows rows in chunks of rowsPerChunk_ rows; chunk k's data is at
-    // block + rowBytes x rowsPerChunk_ x k when block is given.
-    void BuildLayout(uint64_t rows, uint64_t width, uint64_t rowBytes, uint8_t* block);
+    // block + rowBytes x rowsPerChunk_ x k when block is given. False when the records
+    // cannot be had.
+    bool BuildLayout(uint64_t rows, uint64_t width, uint64_t rowBytes, uint8_t* block);
 
     uint8_t* linear_ = nullptr;
     bool alias_ = false;

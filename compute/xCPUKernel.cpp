@@ -21,26 +21,31 @@ bool xCPUKernel::Dispatch() {
     if (!CanRun()) {
         return false;
     }
-    if (rows_ > 0) {
-        LaunchRecord launch;
-        launch.rows = rows_;
-        launch.jobs.push_back({name_, std::move(arguments_)});
-        launches_.push_back(std::move(launch));
-    }
+    const bool recorded = rows_ <= 0 || Record([&] {
+                              LaunchRecord launch;
+                              launch.rows = rows_;
+                              launch.jobs.push_back({name_, std::move(arguments_)});
+                              launches_.push_back(std::move(launch));
+                          });
     arguments_.clear();
-    return true;
+    return recorded;
 }
 
 bool xCPUKernel::Bind() {
     if (!CanRun() || launches_.empty()) {
         return Dispatch();
     }
-    launches_.back().jobs.push_back({name_, std::move(arguments_)});
+    const bool recorded = Record([&] {
+        launches_.back().jobs.push_back({name_, std::move(arguments_)});
+    });
     arguments_.clear();
-    return true;
+    return recorded;
 }
 
 bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
+    if (failed_) {
+        return false;
+    }
     if (launches_.empty() || !CanRun()) {
         return true;
     }
@@ -55,18 +60,22 @@ bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
     // leave its rows unwritten, so the run refuses as a whole.
     std::vector<ResolvedJob> resolved;
     std::vector<size_t> firstJob;
-    firstJob.reserve(launches_.size() + 1);
-    for (const LaunchRecord& launch : launches_) {
-        firstJob.push_back(resolved.size());
-        for (const Job& job : launch.jobs) {
-            const auto* function = device->FindKernel(job.name);
-            if (function == nullptr) {
-                return false;
+    bool found = true;
+    if (!TryAllocate([&] {
+            firstJob.reserve(launches_.size() + 1);
+            for (const LaunchRecord& launch : launches_) {
+                firstJob.push_back(resolved.size());
+                for (const Job& job : launch.jobs) {
+                    const auto* function = device->FindKernel(job.name);
+                    found = found && function != nullptr;
+                    resolved.push_back({function, &job.arguments});
+                }
             }
-            resolved.push_back({function, &job.arguments});
-        }
+            firstJob.push_back(resolved.size());
+        }) ||
+        !found) {
+        return false;
     }
-    firstJob.push_back(resolved.size());
 
     const uint32_t threads = std::max(kMinThreads, device->GetWorkerCount());
     for (size_t i = 0; i < launches_.size(); ++i) {
@@ -106,7 +115,10 @@ void xCPUKernel::RunStage(const LaunchRecord& launch, const ResolvedJob* jobs, s
     // Threads beyond the chunk count would find nothing to take.
     const auto count = static_cast<int32_t>(std::min<int64_t>(threads, chunks));
     std::vector<std::thread> workers;
-    workers.reserve(count);
+    if (!TryAllocate([&] { workers.reserve(count); })) {
+        work(0);  // no room to keep threads: this thread drains the stage
+        return;
+    }
     try {
         for (int32_t t = 0; t < count; ++t) {
             workers.emplace_back(work, t);

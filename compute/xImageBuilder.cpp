@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "compute/NoThrow.h"
 #include "compute/xImage.h"
 
 namespace qv::filter {
@@ -46,6 +47,16 @@ xImageBuilder& xImageBuilder::SetRowsPerChunk(int32_t rowsPerChunk) {
     return *this;
 }
 
+xImageBuilder& xImageBuilder::SetFirstExtent(int32_t extent) {
+    firstExtent_ = extent;
+    return *this;
+}
+
+xImageBuilder& xImageBuilder::SetSecondExtent(int32_t extent) {
+    secondExtent_ = extent;
+    return *this;
+}
+
 xImageBuilder& xImageBuilder::SetChunked(bool chunked) {
     chunked_ = chunked;
     return *this;
@@ -67,9 +78,12 @@ xImageBuilder& xImageBuilder::SetSecondFlag(bool secondFlag) {
 }
 
 xImage* xImageBuilder::Build() {
-    auto image = std::make_unique<xImage>(device_);
-    image->SetContiguous(contiguous_);
     lastBuilt_ = nullptr;
+    std::unique_ptr<xImage> image = qv::parallel::MakeUniqueOrNull<xImage>(device_);
+    if (image == nullptr) {
+        return nullptr;
+    }
+    image->SetContiguous(contiguous_);
     if (!image->Allocate(width_, height_, format_, rowBytes_, content_, access_, zeroFill_,
                          rowsPerChunk_, chunked_, secondFlag_)) {
         return nullptr;

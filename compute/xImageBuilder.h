@@ -19,15 +19,20 @@ public:
     xImageBuilder& SetAccessFlag(bool access) override;
     xImageBuilder& SetZeroFill(bool zeroFill) override;
     xImageBuilder& SetRowsPerChunk(int32_t rowsPerChunk) override;
+    xImageBuilder& SetFirstExtent(int32_t extent) override;
     xImageBuilder& SetChunked(bool chunked) override;
+    xImageBuilder& SetSecondExtent(int32_t extent) override;
     xImageBuilder& SetDevice(qv::parallel::x_device* device) override;
     xImageBuilder& SetContiguous(bool contiguous) override;
     xImageBuilder& SetSecondFlag(bool secondFlag) override;
-    // Null without a device or when the image refuses the values.
+    // Null without a device, when the image refuses the values or when its memory cannot be
+    // had.
     xImage* Build() override;
 
     // The image the last successful Build returned (not owned), null after a failed one.
     xImage* GetLastBuilt() const { return lastBuilt_; }
+    int32_t GetFirstExtent() const { return firstExtent_; }
+    int32_t GetSecondExtent() const { return secondExtent_; }
 
 private:
     uint64_t width_ = 0;
@@ -38,6 +43,8 @@ private:
     bool access_ = false;
     bool zeroFill_ = false;
     int32_t rowsPerChunk_ = 32;
+    int32_t firstExtent_ = 0;
+    int32_t secondExtent_ = 0;
     bool chunked_ = true;
     qv::parallel::x_device* device_ = nullptr;
     bool contiguous_ = false;

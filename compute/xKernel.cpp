@@ -10,8 +10,15 @@ xKernel::xKernel(x_device* device, std::string name, int32_t rows, int32_t first
       device_(device),
       name_(std::move(name)) {}
 
+void xKernel::SetKernelName(std::string_view name) {
+    Record([&] { name_.assign(name); });
+}
+
 void xKernel::Launch(const std::vector<KernelArg>& arguments, int32_t rows) {
-    arguments_.insert(arguments_.end(), arguments.begin(), arguments.end());
+    if (!Record([&] { arguments_.insert(arguments_.end(), arguments.begin(), arguments.end()); })) {
+        arguments_.clear();
+        return;
+    }
     rows_ = rows;
     chunkRows_ = kChunkRows;
     Dispatch();

@@ -7,14 +7,18 @@
 // Each launch keeps its own copy of the kernel name and arguments, so the caller may set the
 // next name and build the next arguments as soon as Launch returns. Buffers the arguments
 // refer to must stay alive until RunKernel returns. One thread (the engine's job thread)
-// calls every operation.
+// calls every operation. A name, argument or launch that cannot be recorded for want of
+// memory marks the object failed: its RunKernel then runs nothing and answers false, so no
+// stage takes a launch that was never recorded for done.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compute/CancelByte.h"
 #include "compute/KernelArg.h"
+#include "compute/NoThrow.h"
 
 namespace qv::parallel {
 
@@ -32,6 +36,9 @@ public:
     // Frees the launches, arguments and name; not the device.
     virtual ~xKernel() = default;
 
+    // Whether the kernel runs on a device of its own rather than on host threads; the CPU
+    // kernel answers false, and nothing relies on the answer.
+    virtual bool RunsOnDevice() const { return false; }
     // Makes the kernel ready to launch; true when it is.
     virtual bool Prepare() = 0;
     // Adds a launch of the current kernel name and arguments over rows [0, rows) and empties
@@ -48,7 +55,7 @@ public:
     // Appends arguments to the current ones, sets the row count and dispatches.
     void Launch(const std::vector<KernelArg>& arguments, int32_t rows);
 
-    void SetKernelName(std::string name) { name_ = std::move(name); }
+    void SetKernelName(std::string_view name);
     const std::string& GetKernelName() const { return name_; }
     // The arguments of the next launch or bind.
     std::vector<KernelArg>& GetArguments() { return arguments_; }
@@ -57,8 +64,15 @@ public:
     int32_t GetFirstExtent() const { return firstExtent_; }
     int32_t GetSecondExtent() const { return secondExtent_; }
     x_device* GetDevice() const { return device_; }
+    // Set once something could not be recorded for want of memory.
+    bool HasFailed() const { return failed_; }
 
 protected:
+    // Records make() (a change of the launch state); marks the object failed when it runs
+    // out of memory. The answer is whether it succeeded.
+    template <class Make>
+    bool Record(Make&& make);
+
     int32_t rows_ = 0;
     int32_t firstExtent_ = 0;
     int32_t secondExtent_ = 0;
@@ -66,6 +80,16 @@ protected:
     x_device* device_ = nullptr;
     std::string name_;
     std::vector<KernelArg> arguments_;
+    bool failed_ = false;
 };
+
+template <class Make>
+bool xKernel::Record(Make&& make) {
+    if (!TryAllocate(make)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
 
 }  // namespace qv::parallel

@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "compute/NoThrow.h"
 #include "compute/xCPUBuffer.h"
 #include "compute/xCPUKernel.h"
 #include "platform/sysinfo/SystemInfo.h"
@@ -17,8 +18,8 @@ constexpr int32_t kWrapRowsPerChunk = 32;
 // Runs one allocation on a fresh buffer; a refused allocation deletes the buffer again.
 template <typename Allocation>
 xBuffer* MakeBuffer(x_device* device, Allocation allocate) {
-    auto buffer = std::make_unique<xCPUBuffer>(device);
-    if (!allocate(*buffer)) {
+    std::unique_ptr<xCPUBuffer> buffer = MakeUniqueOrNull<xCPUBuffer>(device);
+    if (buffer == nullptr || !allocate(*buffer)) {
         return nullptr;
     }
     return buffer.release();
@@ -91,19 +92,19 @@ xBuffer* xcpu_device::CreateChunkedBuffer(uint64_t rows, uint64_t width, uint64_
 
 xKernel* xcpu_device::CreateKernel(const std::string& name, int32_t firstExtent,
                                    int32_t secondExtent) {
-    return new xCPUKernel(this, name, 0, firstExtent, secondExtent);
+    return NewOrNull<xCPUKernel>(this, name, 0, firstExtent, secondExtent);
 }
 
 xKernel* xcpu_device::CreateKernel(const std::string& name, int32_t rows) {
-    return new xCPUKernel(this, name, rows, 0, 0);
+    return NewOrNull<xCPUKernel>(this, name, rows, 0, 0);
 }
 
 xKernel* xcpu_device::CreateKernel(const std::string& name) {
-    return new xCPUKernel(this, name, 0, 0, 0);
+    return NewOrNull<xCPUKernel>(this, name, 0, 0, 0);
 }
 
-void xcpu_device::RegisterKernel(const std::string& name, KernelFunction function) {
-    kernels_.insert_or_assign(name, std::move(function));
+bool xcpu_device::RegisterKernel(const std::string& name, KernelFunction function) {
+    return TryAllocate([&] { kernels_.insert_or_assign(name, std::move(function)); });
 }
 
 const xcpu_device::KernelFunction* xcpu_device::FindKernel(const std::string& name) const {
@@ -116,16 +117,20 @@ xcpu_device* CreateCpuDevice(std::string_view name) {
 }
 
 xcpu_device* CreateCpuDevice(std::string_view /*name*/, uint32_t hardwareThreads) {
-    auto* device = new xcpu_device;
+    std::unique_ptr<xcpu_device> device = MakeUniqueOrNull<xcpu_device>();
+    if (device == nullptr || !TryAllocate([&] {
+            device->name_ = qv::platform::Utf8ToUtf16(qv::platform::GetProcessorName());
+            device->description_ = xcpu_device::kDescription;
+        })) {
+        return nullptr;
+    }
     device->workerCount_ = hardwareThreads;
-    device->name_ = qv::platform::Utf8ToUtf16(qv::platform::GetProcessorName());
-    device->description_ = xcpu_device::kDescription;
     device->deviceType_ = x_device::kCpuDeviceType;
     device->totalMemory_ = qv::platform::GetMemoryStatus().totalPhysical;
     if (device->workerCount_ == 0) {
         device->workerCount_ = 2;
     }
-    return device;
+    return device.release();
 }
 
 }  // namespace qv::parallel

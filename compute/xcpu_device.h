@@ -49,8 +49,9 @@ public:
     xKernel* CreateKernel(const std::string& name, int32_t rows) override;
     xKernel* CreateKernel(const std::string& name) override;
 
-    // Insert or replace: registering a name twice keeps the last function.
-    void RegisterKernel(const std::string& name, KernelFunction function);
+    // Insert or replace: registering a name twice keeps the last function. False when the
+    // entry cannot be had.
+    bool RegisterKernel(const std::string& name, KernelFunction function);
     // The function registered under exactly this name (case-sensitive), or null.
     const KernelFunction* FindKernel(const std::string& name) const;
     size_t GetKernelCount() const { return kernels_.size(); }

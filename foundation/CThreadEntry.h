@@ -36,6 +36,10 @@ public:
     virtual CThreadObject* GetObject() const { return object; }
     virtual void SetObject(CThreadObject* o) { object = o; }
     virtual qv::platform::SyncEvent* GetEventHandle() const { return eventHandle.get(); }
+    // Where the entry keeps its event, for a starter that puts the new event in place.
+    virtual std::unique_ptr<qv::platform::SyncEvent>* GetEventHandleAddress() {
+        return &eventHandle;
+    }
     virtual void SetEventHandle(std::unique_ptr<qv::platform::SyncEvent> event) {
         eventHandle = std::move(event);
     }

@@ -91,7 +91,8 @@ bool CImage::SplitIntoTiles(int32_t tileWidth, int32_t tileHeight, bool view) {
             d.column = column;
             d.row = row;
             d.index = index;
-            descriptors.push_back(d);
+            if (!qv::parallel::TryAllocate([&] { descriptors.push_back(d); }))
+                return false;
             left = right;
         }
         lastColumns = column;
@@ -202,8 +203,11 @@ bool CImage::Attach(qv::filter::xImage* engineImage, bool copy) {
         const qv::parallel::ChunkRecord& chunk = chunks[k];
         if (y + chunk.rows > kMaxCoordinate)
             return false;
-        std::unique_ptr<CImageTile> tile =
-            MakeChunkTile(this, *engineImage, static_cast<int64_t>(chunk.rowBytes));
+        std::unique_ptr<CImageTile> tile;
+        if (!qv::parallel::TryAllocate([&] {
+                tile = MakeChunkTile(this, *engineImage, static_cast<int64_t>(chunk.rowBytes));
+            }))
+            return false;
         // Every chunk spans the picture's width; a wrapped host block records no width.
         tile->left = 0;
         tile->top = static_cast<int32_t>(y);
@@ -223,13 +227,15 @@ bool CImage::Attach(qv::filter::xImage* engineImage, bool copy) {
         } else {
             tile->pixels = chunk.data;  // lives on the engine image's memory
         }
-        made.push_back(std::move(tile));
+        if (!qv::parallel::TryAllocate([&] { made.push_back(std::move(tile)); }))
+            return false;
         y += chunk.rows;
     }
+    if (!qv::parallel::TryAllocate([&] { tiles_.reserve(tiles_.size() + made.size()); }))
+        return false;
     // An own block goes, unless tiles laid out before still look into it.
     if (tiles_.empty())
         FreePixels();
-    tiles_.reserve(tiles_.size() + made.size());
     for (auto& tile : made)
         tiles_.push_back(tile.release());
     width = pictureWidth;
@@ -285,7 +291,8 @@ bool CImage::CreateScaledTileGrid(CImage& target, const CImage& source, int32_t 
             d.column = s->column;
             d.row = s->row;
             d.index = s->index;
-            descriptors.push_back(d);
+            if (!qv::parallel::TryAllocate([&] { descriptors.push_back(d); }))
+                return false;
             left = right;
         }
         top = bottom;
@@ -390,7 +397,13 @@ bool CImage::AdoptTiles(TileList& made, size_t expected) {
         made.clear();
         return false;
     }
-    tiles_.insert(tiles_.end(), made.begin(), made.end());
+    if (!qv::parallel::TryAllocate([&] { tiles_.reserve(tiles_.size() + made.size()); })) {
+        for (CImageTile* tile : made)
+            delete tile;
+        made.clear();
+        return false;
+    }
+    tiles_.insert(tiles_.end(), made.begin(), made.end());  // fits the reserved room
     made.clear();
     return true;
 }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "compute/NoThrow.h"
 #include "image/CImageTile.h"
 #include "image/PixelTypes.h"
 
@@ -60,6 +61,9 @@ public:
     // the call fails: false for a null engine image, one without buffer or chunks, or a
     // format code without a tiled form (such as 0x412 or 0x818).
     virtual bool Attach(qv::filter::xImage* engineImage, bool copy);
+    // An operation kept in its place among the virtual ones; no image class does anything
+    // in it.
+    virtual void EmptyOperation() {}
 
     // The tile factory: appends one typed tile per descriptor to `out`, choosing the type
     // from the channel count and format code. False (nothing made) for a pair without a
@@ -131,10 +135,17 @@ void CImage::MakeTypedTiles(TileList& out, const TileDescriptors& descriptors, i
         return;
     constexpr int64_t kPixelBytes = T::Pixel::kBytesPerPixel;
     std::vector<std::unique_ptr<T>> made;
-    made.reserve(static_cast<size_t>(count));
+    // Out of memory for the bookkeeping: the caller sees too few tiles, as for pixels.
+    if (!qv::parallel::TryAllocate([&] {
+            made.reserve(static_cast<size_t>(count));
+            out.reserve(out.size() + static_cast<size_t>(count));
+        }))
+        return;
     for (int32_t i = 0; i < count; ++i) {
         const CImageTile& d = descriptors.at(static_cast<size_t>(i));
-        auto tile = std::make_unique<T>(this);
+        std::unique_ptr<T> tile = qv::parallel::MakeUniqueOrNull<T>(this);
+        if (tile == nullptr)
+            return;
         // Rows of a tile's own block are 4-byte aligned, as bitmap rows are.
         int64_t stride = (int64_t{d.right - d.left} * kPixelBytes + 3) / 4 * 4;
         if (view && pixels != nullptr)
@@ -158,11 +169,10 @@ void CImage::MakeTypedTiles(TileList& out, const TileDescriptors& descriptors, i
                 return;  // out of memory: the caller sees too few tiles
             tile->ownsPixels = true;
         }
-        made.push_back(std::move(tile));
+        made.push_back(std::move(tile));  // fits the reserved room
     }
-    out.reserve(out.size() + made.size());
     for (auto& tile : made)
-        out.push_back(tile.release());
+        out.push_back(tile.release());  // fits the reserved room
 }
 
 }  // namespace ui::image

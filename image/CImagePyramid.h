@@ -25,6 +25,9 @@ public:
     // Destroys the scaled levels; an adopted base image stays.
     virtual void Clear() = 0;
     virtual int32_t GetLevelCount() const = 0;
+    // Two constant queries kept in their places among the operations; nothing calls them.
+    virtual int32_t QueryOne() const { return 1; }
+    virtual int32_t QueryZero() const { return 0; }
     // Level i; null at or beyond the level count. A negative i raises std::out_of_range.
     virtual CImage* GetLevel(int32_t i) const = 0;
     // The level that suits a zoom percentage: level 0 from 51 % up (100 % and above: the
@@ -34,6 +37,8 @@ public:
     virtual LevelChoice SelectLevelForZoom(int32_t percent) const;
     // The zoom percentage at which level 0 fits a width x height area; -1 without level 0.
     virtual float FitZoom(int32_t width, int32_t height) const;
+    // A third constant query; nothing calls it.
+    virtual int32_t QuerySecondZero() const { return 0; }
     // Fills every level from the one above it with the bilinear scale-down at 512 / 1024.
     // With onlyNotReady only the tiles whose source tile is ready and whose target is not.
     // Every caller passes from = 0.

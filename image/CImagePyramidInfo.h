@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "compute/NoThrow.h"
 #include "image/CImageCopyProcessor.h"
 #include "image/CImagePyramid.h"
 #include "image/CScaleDown2AverageProcessor.h"
@@ -62,9 +63,12 @@ public:
         }
         // Every level exists before any gets tiles, so no tile is laid out on an image that
         // the array later moves.
-        levels.reserve(static_cast<size_t>(std::max(0, levelCount - first)));
+        // Without memory for the levels the pyramid keeps none beyond an adopted image.
+        const auto count = static_cast<size_t>(std::max(0, levelCount - first));
+        if (!qv::parallel::TryAllocate([&] { levels.reserve(count); }))
+            return;
         for (int32_t i = first; i < levelCount; ++i) {
-            CViewImage<P>& level = levels.emplace_back();
+            CViewImage<P>& level = levels.emplace_back();  // fits the reserved room
             level.pyramid = this;
             level.level = i;
             level.formatCode = formatCode;

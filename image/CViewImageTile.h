@@ -37,8 +37,12 @@ public:
         }
         const auto at = static_cast<size_t>(index);
         if (at >= bitmaps_.size()) {
-            bitmaps_.resize(at, nullptr);
-            bitmaps_.push_back(bitmap);
+            // Without room for the slot the bitmap is released: the tile draws it anew.
+            if (!qv::parallel::TryAllocate([&] {
+                    bitmaps_.resize(at, nullptr);
+                    bitmaps_.push_back(bitmap);
+                }))
+                qv::platform::ReleaseDisplayBitmap(bitmap);
             return;
         }
         if (bitmaps_[at] != bitmap)

@@ -273,4 +273,22 @@ TEST_F(ImageTest, DataReachesRowZeroOfOneBlockImages) {
     EXPECT_EQ(xImage(device.get()).Data(), nullptr);
 }
 
+// The two extents are kept for other device kinds and change nothing the CPU device makes.
+TEST_F(ImageTest, BuilderExtentsAreStoredAndIgnored) {
+    xImageBuilder builder;
+    std::unique_ptr<xImage> image(builder.SetDevice(device.get())
+                                      .SetWidth(10)
+                                      .SetHeight(40)
+                                      .SetFormat(0x501)
+                                      .SetFirstExtent(7)
+                                      .SetSecondExtent(-3)
+                                      .Build());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(builder.GetFirstExtent(), 7);
+    EXPECT_EQ(builder.GetSecondExtent(), -3);
+    EXPECT_EQ(image->GetRowBytes(), 48u);
+    EXPECT_EQ(image->GetBuffer()->GetChunks().size(), 2u);
+    EXPECT_FALSE(image->GetBuffer()->IsDeviceMemory());  // host memory
+}
+
 }  // namespace

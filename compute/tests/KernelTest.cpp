@@ -260,4 +260,10 @@ TEST(CpuKernel, SixteenWorkersRunSixteenThreads) {
     EXPECT_EQ(ThreadIndexesOfARun(16, 16), expected);
 }
 
+TEST(CpuKernel, RunsOnHostThreadsNotOnADevice) {
+    std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("test"));
+    std::unique_ptr<qv::parallel::xKernel> kernel(device->CreateKernel(""));
+    EXPECT_FALSE(kernel->RunsOnDevice());
+}
+
 }  // namespace

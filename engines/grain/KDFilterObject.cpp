@@ -3,19 +3,23 @@
 #include <vector>
 
 #include "compute/FilterHandle.h"
+#include "compute/NoThrow.h"
 #include "engines/grain/KDFilterDataTab.h"
 
 namespace frame = qv::filter::processor;
 using qv::filter::processor::kd::KDFilterDataTab;
 
 KDFilterObject* KDFilterCreate() {
-    auto handle = std::make_unique<KDFilterObject>();
-    auto engine = std::make_unique<KDFilterDataTab>();
-    if (!engine->InitDevice()) {
+    auto handle = qv::parallel::MakeUniqueOrNull<KDFilterObject>();
+    auto engine = qv::parallel::MakeUniqueOrNull<KDFilterDataTab>();
+    if (handle == nullptr || engine == nullptr || !engine->InitDevice() ||
+        !qv::parallel::TryAllocate([&] { engine->BuildParameterTable(); })) {
         return nullptr;
     }
-    engine->BuildParameterTable();
     engine->CreateQueue();
+    if (!engine->HasQueue()) {
+        return nullptr;
+    }
     handle->engine = engine.release();
     return handle.release();
 }
@@ -42,10 +46,13 @@ bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image) {
 
 bool KDFilterPrepare(KDFilterObject* handle) {
     KDFilterDataTab* engine = frame::EngineOf(handle);
-    if (engine == nullptr || engine->GetSource() == nullptr || !engine->InitPyramid()) {
+    if (engine == nullptr || engine->GetSource() == nullptr) {
         return false;
     }
-    return engine->ComputeHistogram();
+    bool prepared = false;
+    qv::parallel::TryAllocate(
+        [&] { prepared = engine->InitPyramid() && engine->ComputeHistogram(); });
+    return prepared;
 }
 
 bool KDFilterGetHistogram(KDFilterObject* handle, int32_t** counts) {

@@ -43,7 +43,8 @@ using KDProgressCallback = std::function<void(KDFilterObject*, int32_t, int32_t)
 // (handle, result): the run's answer, true for a finished, uncancelled run.
 using KDCompletionCallback = std::function<void(KDFilterObject*, bool)>;
 
-// A new engine with its device, parameter table and queue; null when no device can be made.
+// A new engine with its device, parameter table and queue; null when no device can be made
+// or memory runs out.
 KDFilterObject* KDFilterCreate();
 // Destroys the engine (stopping and joining its worker) and clears the caller's handle.
 void KDFilterDestroy(KDFilterObject** handle);

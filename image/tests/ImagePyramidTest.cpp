@@ -196,4 +196,16 @@ TEST(ImagePyramidTest, LevelForZoom) {
 }
 
 }  // namespace
+TEST(ImagePyramidTest, ConstantQueriesAndTheEmptyOperation) {
+    Pyramid pyramid;
+    const CImagePyramid& base = pyramid;
+    EXPECT_EQ(base.QueryOne(), 1);
+    EXPECT_EQ(base.QueryZero(), 0);
+    EXPECT_EQ(base.QuerySecondZero(), 0);
+    CImage image;
+    image.EmptyOperation();  // changes nothing
+    EXPECT_EQ(image.TileCount(), 0);
+    EXPECT_EQ(image.formatCode, kFormatNone);
+}
+
 }  // namespace ui::image
