@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compute/NoiseProfileBase.h"
+
 namespace qv::filter::dm {
 
 static_assert(std::endian::native == std::endian::little, "the record is stored little-endian");
@@ -26,7 +28,7 @@ inline constexpr int kNoiseBins = 11;
 inline constexpr int kNoiseChannels = 3;
 inline constexpr int kLevelRecordBytes = 272;
 
-class NoiseProfile {
+class NoiseProfile : public qv::filter::processor::NoiseProfileBase {
 public:
     // A fresh, zero-filled record whose size field holds 2732.
     NoiseProfile() { SetInt(0, kNoiseProfileBytes); }
