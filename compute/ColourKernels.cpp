@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "compute/KernelRows.h"
-#include "compute/RowPath.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
+#include "foundation/RowPath.h"
 
 namespace qv::filter::generic {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "compute/KernelRows.h"
-#include "compute/RowPath.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
+#include "foundation/RowPath.h"
 
 namespace qv::filter::generic {
 

@@ -12,7 +12,7 @@
 #include <immintrin.h>
 #endif
 
-#include "compute/RowPath.h"
+#include "foundation/RowPath.h"
 #include "image/TileNeighbourhood.h"
 
 namespace ui::image {

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "compute/RowPath.h"
+#include "foundation/RowPath.h"
 
 namespace qv::bench {
 

@@ -23,10 +23,10 @@
 
 #include "compute/ColourKernels.h"
 #include "compute/GaussianKernels.h"
-#include "compute/RowPath.h"
 #include "compute/ScaleKernels.h"
 #include "compute/YccPixel.h"
 #include "compute/bench/BesideCopy.h"
+#include "foundation/RowPath.h"
 
 namespace {
 

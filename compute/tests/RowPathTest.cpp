@@ -1,7 +1,7 @@
 // The baseline and the AVX2 build of every row function give the same bytes, over every
 // layout and widths around both vector lengths (so vector bodies and scalar tails run).
 
-#include "compute/RowPath.h"
+#include "foundation/RowPath.h"
 
 #include <gtest/gtest.h>
 

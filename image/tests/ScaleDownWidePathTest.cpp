@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "compute/RowPath.h"
+#include "foundation/RowPath.h"
 #include "image/CScaleDownBilinearProcessor.h"
 #include "image/ScaleDownBilinearKernels.h"
 #include "image/tests/TestImages.h"

@@ -1,4 +1,4 @@
-#include "compute/RowPath.h"
+#include "foundation/RowPath.h"
 
 namespace qv::filter::generic {
 
