@@ -82,6 +82,7 @@ ImageFileStatus DecodeStream(FILE* file, uint64_t size, DecodedImage& image) {
         return Failure("", "the file is not a JPEG, PNG or TIFF image");
     if (std::fseek(file, 0, SEEK_SET) != 0)
         return Failure("cannot read the file: ", ErrnoText(errno));
+    image.format = *format;
     switch (*format) {
         case ImageFileFormat::Jpeg:
             return DecodeJpeg(file, size, image);

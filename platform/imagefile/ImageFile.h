@@ -54,6 +54,8 @@ struct ImageRows : ImageLayout {
 // An image read from a file. Its rows are packed: rowBytes is exactly width x channels x
 // bytes per sample, and pixels holds rowBytes x height bytes.
 struct DecodedImage : ImageLayout {
+    ImageFileFormat format = ImageFileFormat::Jpeg;  // the file's format, from its content
+    uint32_t pages = 1;  // images the file holds (TIFF pages); the first one is decoded
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> iccProfile;  // the embedded colour profile, empty when there is none
     double dpiX = 0;                  // resolution in dots per inch; 0 when the file gives none

@@ -280,8 +280,10 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     status = CheckTiffStrips(tiff, fileSize, image);
     if (status.ok())
         status = ReadTiffRows(tiff, messages, image);
-    if (status.ok())
+    if (status.ok()) {
         ReadTiffExtras(tiff, image);
+        image.pages = TIFFNumberOfDirectories(tiff);
+    }
     if (status.ok())
         status.damage = messages.damage;
     return status;

@@ -355,5 +355,30 @@ TEST(DecodeLayout, UnsupportedTiffLayoutsAreRefused) {
     }
 }
 
+// A file of several pages decodes its first and says how many it holds.
+TEST(DecodeLayout, TiffPagesAreCounted) {
+    TempFolder folder;
+    const TestImage source = MakeWaveImage(8, 6, 1, 8);
+    TIFF* tiff = TIFFOpen(folder.Path("pages.tif").c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (int page = 0; page < 3; ++page) {
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 8);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 6);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 6);
+        std::vector<uint8_t> row(8, static_cast<uint8_t>(page * 50));
+        for (uint32_t y = 0; y < 6; ++y)
+            TIFFWriteScanline(tiff, row.data(), y, 0);
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
+    const DecodedImage image = DecodeOrFail(folder.Path("pages.tif"));
+    EXPECT_EQ(image.pages, 3u);
+    EXPECT_EQ(image.format, ImageFileFormat::Tiff);
+    EXPECT_EQ(DecodedSample(image, 3, 3, 0), 0);  // the first page
+}
+
 }  // namespace
 }  // namespace qv::platform::test
