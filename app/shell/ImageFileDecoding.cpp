@@ -1,0 +1,179 @@
+#include "app/shell/ImageFileDecoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "app/shell/ImageOrientation.h"
+#include "compute/xImage.h"
+#include "compute/xImageBuilder.h"
+#include "foundation/TextHelpers.h"
+#include "platform/imagefile/ColourProfile.h"
+#include "platform/imagefile/ImageMetadata.h"
+
+using qv::platform::DecodedImage;
+using qv::platform::ImageFileFormat;
+using qv::platform::ImageFileStatus;
+using qv::platform::ImageMetadata;
+
+namespace {
+
+constexpr double kDefaultDpi = 96;
+constexpr uint16_t kExifSrgb = 1;
+
+// Sample c (0 to channels - 1) of a decoded pixel, as 16 bits; grey gives its one sample to
+// every colour.
+uint16_t Sample16(const DecodedImage& image, const uint8_t* pixel, int c) {
+    const int colours = image.channels >= 3 ? 3 : 1;
+    const int index = colours == 1 ? 0 : c;
+    if (image.bitsPerChannel == 8)
+        return static_cast<uint16_t>(pixel[index] * 257);
+    uint16_t value;
+    std::memcpy(&value, pixel + 2 * index, sizeof(value));
+    return value;
+}
+
+uint8_t Sample8(const DecodedImage& image, const uint8_t* pixel, int c) {
+    if (image.bitsPerChannel == 8)
+        return pixel[image.channels >= 3 ? c : 0];
+    return static_cast<uint8_t>((uint32_t{Sample16(image, pixel, c)} * 255u + 32767u) / 65535u);
+}
+
+// Writes the upright (and for a thumbnail scaled) picture into the image's rows.
+void FillRows(const DecodedImage& source, int depth, int32_t orientation, uint64_t width,
+              uint64_t height, qv::filter::xImage& image) {
+    const uint64_t uprightWidth = SwapsSides(orientation) ? source.height : source.width;
+    const uint64_t uprightHeight = SwapsSides(orientation) ? source.width : source.height;
+    const uint64_t pixelBytes = (uint64_t(source.bitsPerChannel) / 8) * source.channels;
+    uint8_t* rows = image.Data();
+    for (uint64_t y = 0; y < height; ++y) {
+        uint8_t* target = rows + image.GetRowBytes() * y;
+        // Nearest pixel: the upright pixel whose area holds the target pixel's centre.
+        const uint64_t uy = std::min(uprightHeight - 1, (2 * y + 1) * uprightHeight / (2 * height));
+        for (uint64_t x = 0; x < width; ++x) {
+            const uint64_t ux =
+                std::min(uprightWidth - 1, (2 * x + 1) * uprightWidth / (2 * width));
+            const PixelPosition stored =
+                StoredPosition(orientation, {uy, ux}, source.width, source.height);
+            const uint8_t* pixel =
+                source.pixels.data() + source.rowBytes * stored.row + pixelBytes * stored.column;
+            if (depth == 1) {
+                for (int c = 0; c < 3; ++c)
+                    target[3 * x + (2 - c)] = Sample8(source, pixel, c);  // B, G, R
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t value = Sample16(source, pixel, c);
+                    std::memcpy(target + 6 * x + 2 * c, &value, sizeof(value));
+                }
+            }
+        }
+    }
+}
+
+// 8 bits for 8-bit colour files and thumbnails, 16 for the rest (grey files included).
+int DepthFor(const DecodedImage& image, uint32_t thumbnailSize) {
+    return thumbnailSize != 0 || (image.bitsPerChannel == 8 && image.channels >= 3) ? 1 : 2;
+}
+
+// The EXIF orientation of a JPEG file; other formats read as 1.
+int32_t OrientationOf(const DecodedImage& image, const ImageMetadata& metadata) {
+    if (image.format != ImageFileFormat::Jpeg)
+        return 1;
+    const qv::platform::MetadataItem* item = metadata.Find("Exif.Image.Orientation");
+    constexpr uint32_t kShort = 3;
+    if (item == nullptr || item->type != kShort)
+        return 1;
+    return ValidOrientation(static_cast<int32_t>(item->Number()));
+}
+
+// The file's colour context: its embedded profile, else its EXIF colour space.
+std::optional<ImageColorContext> ColorContextOf(const DecodedImage& image,
+                                                const ImageMetadata& metadata) {
+    if (!image.iccProfile.empty())
+        return ImageColorContext{image.iccProfile, 0};
+    const qv::platform::MetadataItem* space = metadata.Find("Exif.Photo.ColorSpace");
+    if (space != nullptr && space->Number() > 0)
+        return ImageColorContext{{}, static_cast<uint16_t>(space->Number())};
+    return std::nullopt;
+}
+
+}  // namespace
+
+qv::filter::xImage* CreateXImageFromDecoded(const DecodedImage& source, int depth, int channels,
+                                            qv::parallel::x_device* device, uint32_t thumbnailSize,
+                                            int32_t orientation) {
+    if (device == nullptr || source.pixels.empty() || (depth != 1 && depth != 2) || channels != 3)
+        return nullptr;
+    uint64_t width = SwapsSides(orientation) ? source.height : source.width;
+    uint64_t height = SwapsSides(orientation) ? source.width : source.height;
+    if (thumbnailSize != 0) {
+        // Single precision, each side truncated toward zero, as the thumbnails were always made.
+        const float scale =
+            static_cast<float>(thumbnailSize) / static_cast<float>(std::max(width, height));
+        width = static_cast<uint64_t>(static_cast<float>(width) * scale);
+        height = static_cast<uint64_t>(static_cast<float>(height) * scale);
+        if (width == 0 || height == 0)
+            return nullptr;
+    }
+    qv::filter::xImageBuilder builder;
+    builder.SetDevice(device)
+        .SetWidth(width)
+        .SetHeight(height)
+        .SetRowBytes(0)
+        .SetFormat(depth == 1 ? kImageFormatBgr8 : kImageFormatRgb16)
+        .SetChunked(true)
+        .SetContiguous(true)
+        .SetRowsPerChunk(thumbnailSize != 0 ? static_cast<int32_t>(height) : 0);
+    std::unique_ptr<qv::filter::xImage> image(builder.Build());
+    if (image == nullptr || image->Data() == nullptr)
+        return nullptr;
+    FillRows(source, depth, orientation, width, height, *image);
+    return image.release();
+}
+
+qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
+                                    qv::parallel::x_device* device, uint32_t thumbnailSize) {
+    if (path.empty() || device == nullptr)
+        return nullptr;
+    // The path is used as given: a backslash is part of a file name here.
+    const std::string file = WideToAnsi(path);
+    const bool full = thumbnailSize == 0;
+    if (full)
+        info.Reset();
+    DecodedImage decoded;
+    ImageFileStatus status = qv::platform::DecodeImageFile(file, decoded);
+    if (!status.ok())
+        return nullptr;
+    ImageMetadata metadata;
+    const ImageFileStatus read = qv::platform::ReadImageMetadata(file, metadata);
+    if (!read.ok())
+        return nullptr;
+    const int depth = DepthFor(decoded, thumbnailSize);
+    if (full) {
+        info.metadata = BuildMetadataTree(metadata, decoded.format == ImageFileFormat::Tiff);
+        info.pixelFormat = depth == 1 ? kImageFormatBgr8 : kImageFormatRgb16;
+        info.sourceColorContext = ColorContextOf(decoded, metadata);
+        if (info.sourceColorContext)
+            info.displayColorContext = ImageColorContext{{}, kExifSrgb};
+        if (status.damaged() || read.damaged())
+            info.keepOriginalReason = status.damaged() ? status.damage : read.damage;
+        else if (decoded.pages > 1)
+            info.keepOriginalReason = "the file holds " + std::to_string(decoded.pages) +
+                                      " pages, of which only the first is read";
+    }
+    info.orientation = OrientationOf(decoded, metadata);
+    const bool resolution = decoded.dpiX > 0 && decoded.dpiY > 0;
+    info.dpiX = resolution ? decoded.dpiX : kDefaultDpi;
+    info.dpiY = resolution ? decoded.dpiY : kDefaultDpi;
+    return CreateXImageFromDecoded(decoded, depth, 3, device, thumbnailSize, info.orientation);
+}
+
+bool TransformToSrgb(int32_t width, int32_t height, int32_t rowBytes, const uint8_t* source,
+                     uint8_t* target, const ImageFileInfo& info) {
+    if (source == nullptr || target == nullptr || width <= 0 || height <= 0 || rowBytes <= 0 ||
+        !info.sourceColorContext || !info.displayColorContext)
+        return false;
+    return qv::platform::TransformBgr8ToSrgb(
+        info.sourceColorContext->iccProfile, static_cast<uint32_t>(width),
+        static_cast<uint32_t>(height), static_cast<size_t>(rowBytes), source, target);
+}

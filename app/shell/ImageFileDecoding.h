@@ -1,0 +1,46 @@
+#pragma once
+// Opening an image file as an engine image for the standalone program: the full picture with
+// everything saving it needs (ImageFileInfo), or an 8-bit thumbnail.
+//
+// Files are read through the image-file layer whatever their name says (JPEG, PNG, TIFF). The
+// engine image is upright (the EXIF orientation of JPEG files applied) and has three channels:
+// 8 bits in B, G, R order (format 0x0501) for 8-bit colour files and every thumbnail, else 16
+// bits in R, G, B order (0x090A), grey repeated into the three. Failures give null; the image
+// is owned by the caller. Any thread may decode, one info per call.
+
+#include <cstdint>
+#include <string>
+
+#include "app/shell/ImageFileInfo.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace qv::parallel {
+class x_device;
+}
+namespace qv::filter {
+class xImage;
+}
+
+inline constexpr int32_t kImageFormatBgr8 = 0x0501;
+inline constexpr int32_t kImageFormatRgb16 = 0x090A;
+
+// thumbnailSize 0: the full picture, metadata and profile read into info (Reset first);
+// otherwise an 8-bit picture whose longer side is thumbnailSize (smaller pictures are
+// enlarged), with only info's orientation and resolution set. Null at once for an empty path
+// or no device. A file that decodes with damage reported, or that holds several pages, opens,
+// and info says why it must not be saved over.
+qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
+                                    qv::parallel::x_device* device, uint32_t thumbnailSize);
+
+// The engine image of decoded pixels: depth 1 (8-bit B, G, R) or 2 (16-bit R, G, B), three
+// channels, turned upright by orientation and, for a thumbnail, scaled (nearest pixel) so that
+// its longer side is thumbnailSize. Null for missing pixels, another depth or channel count,
+// or when the image cannot be made.
+qv::filter::xImage* CreateXImageFromDecoded(const qv::platform::DecodedImage& source, int depth,
+                                            int channels, qv::parallel::x_device* device,
+                                            uint32_t thumbnailSize, int32_t orientation);
+
+// Converts 8-bit B, G, R rows from info's colour context to sRGB into target (same layout).
+// False for missing buffers or sizes, or when info has no colour context.
+bool TransformToSrgb(int32_t width, int32_t height, int32_t rowBytes, const uint8_t* source,
+                     uint8_t* target, const ImageFileInfo& info);

@@ -1,0 +1,152 @@
+#include "app/shell/ImageFileEncoding.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "app/shell/ImageFileDecoding.h"
+#include "app/shell/ImageOrientation.h"
+#include "compute/xImage.h"
+#include "foundation/TextHelpers.h"
+#include "platform/imagefile/ImageFile.h"
+
+using qv::platform::EncodeOptions;
+using qv::platform::ImageFileFormat;
+using qv::platform::ImageRows;
+
+namespace {
+
+constexpr char16_t kMaker[] = u"Qorvane";
+constexpr uint16_t kTiffDeflate = 8;
+
+std::optional<ImageFileFormat> ContainerOf(const std::u16string& path) {
+    if (path.empty())
+        return std::nullopt;
+    const std::optional<ImageFileFormat> format =
+        qv::platform::ImageFileFormatFromPath(WideToAnsi(path));
+    if (format == ImageFileFormat::Png)
+        return std::nullopt;  // opened, never saved
+    return format;
+}
+
+// An embedded profile goes back into the file only when it describes RGB pixels, which are
+// what is written: a grey file's profile would misdescribe them.
+bool DescribesRgb(const std::vector<uint8_t>& profile) {
+    constexpr size_t kColourSpaceAt = 16;
+    return profile.size() >= kColourSpaceAt + 4 &&
+           std::memcmp(profile.data() + kColourSpaceAt, "RGB ", 4) == 0;
+}
+
+// The pixels of the engine image back in the orientation the file stores them in, as packed
+// R, G, B rows of the image's depth.
+struct StoredPixels {
+    ImageRows rows;
+    std::vector<uint8_t> bytes;
+};
+
+bool StorePixels(const qv::filter::xImage& image, int32_t orientation, StoredPixels& stored) {
+    const uint8_t* data = image.Data();
+    if (data == nullptr)
+        return false;
+    const uint64_t width = image.GetWidth(), height = image.GetHeight();
+    const bool bgr8 = image.GetFormat() == kImageFormatBgr8;
+    const uint64_t sampleBytes = bgr8 ? 1 : 2;
+    const uint64_t storedWidth = SwapsSides(orientation) ? height : width;
+    const uint64_t storedHeight = SwapsSides(orientation) ? width : height;
+    ImageRows& rows = stored.rows;
+    rows.width = static_cast<uint32_t>(storedWidth);
+    rows.height = static_cast<uint32_t>(storedHeight);
+    rows.channels = 3;
+    rows.bitsPerChannel = bgr8 ? 8 : 16;
+    rows.rowBytes = storedWidth * 3 * sampleBytes;
+    try {
+        stored.bytes.resize(rows.rowBytes * storedHeight);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (uint64_t y = 0; y < height; ++y) {
+        const uint8_t* source = data + image.GetRowBytes() * y;
+        for (uint64_t x = 0; x < width; ++x) {
+            const PixelPosition at = StoredPosition(orientation, {y, x}, storedWidth, storedHeight);
+            uint8_t* target =
+                stored.bytes.data() + rows.rowBytes * at.row + 3 * sampleBytes * at.column;
+            const uint8_t* pixel = source + 3 * sampleBytes * x;
+            if (bgr8) {
+                target[0] = pixel[2];
+                target[1] = pixel[1];
+                target[2] = pixel[0];
+            } else {
+                std::memcpy(target, pixel, 6);
+            }
+        }
+    }
+    rows.pixels = stored.bytes.data();
+    return true;
+}
+
+// Step 3 of a save: the compression the TIFF is written with, stored back into info when it
+// came from the file.
+bool ChooseDeflate(ImageFileInfo& info) {
+    if (info.tiffCompression != 0)
+        return info.tiffCompression == kTiffDeflate;
+    const bool deflate = GetTiffCompressionTag(info.metadata) == kTiffDeflate;
+    info.tiffCompression = deflate ? kTiffDeflate : 1;
+    return deflate;
+}
+
+}  // namespace
+
+bool IsJpegFileName(const std::u16string& path) {
+    return ContainerOf(path) == ImageFileFormat::Jpeg;
+}
+
+bool IsTiffFileName(const std::u16string& path) {
+    return ContainerOf(path) == ImageFileFormat::Tiff;
+}
+
+std::u16string BuildCreatorStamp(const ProductInfo& product) {
+    std::u16string stamp = kMaker;
+    stamp += u" ";
+    stamp += product.name;
+    stamp += u" (build ";
+    stamp += AnsiToWide(std::to_string(product.versionDigits));
+    stamp += u")";
+    return stamp;
+}
+
+std::string BuildCreatorStampA(const ProductInfo& product) {
+    return WideToAnsi(BuildCreatorStamp(product));
+}
+
+bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
+                     const qv::filter::xImage* image, const ProductInfo& product) {
+    const std::optional<ImageFileFormat> container = ContainerOf(path);
+    if (!container || image == nullptr || !info.keepOriginalReason.empty() ||
+        image->GetFormat() != info.pixelFormat ||
+        (info.pixelFormat != kImageFormatBgr8 && info.pixelFormat != kImageFormatRgb16))
+        return false;
+    EncodeOptions options;
+    options.format = container;
+    options.jpegQuality = std::clamp(info.jpegQuality, 0.0f, 1.0f);
+    const bool deflate = ChooseDeflate(info);
+    options.tiffCompression =
+        deflate ? qv::platform::TiffCompression::Deflate : qv::platform::TiffCompression::None;
+    qv::platform::ImageMetadata metadata;
+    if (!info.metadata.empty()) {
+        options.dpiX = info.dpiX;
+        options.dpiY = info.dpiY;
+        if (*container == ImageFileFormat::Tiff)
+            SetTiffCompressionTag(info.metadata, static_cast<uint16_t>(info.tiffCompression));
+        metadata = FlattenMetadataTree(info.metadata);
+        options.metadata = &metadata;
+        options.software = BuildCreatorStampA(product);
+    }
+    if (info.sourceColorContext && info.displayColorContext &&
+        DescribesRgb(info.sourceColorContext->iccProfile))
+        options.iccProfile = info.sourceColorContext->iccProfile;
+    StoredPixels stored;
+    if (!StorePixels(*image, info.orientation, stored))
+        return false;
+    return qv::platform::EncodeImageFile(WideToAnsi(path), stored.rows, options).ok();
+}

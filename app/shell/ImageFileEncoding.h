@@ -1,0 +1,37 @@
+#pragma once
+// Saving an engine image over the image file it was opened from (or another JPEG or TIFF
+// file), with what ImageFileInfo kept of the file: its orientation restored (the pixels go
+// back to the orientation the file stored them in, so its orientation tag stays true), its
+// colour profile embedded again, its whole metadata tree copied with the creator stamp.
+//
+// The file is written beside its target and renamed over it only once complete (the
+// image-file layer's rule), so a failed save leaves the file as it was. A file whose decode
+// reported damage, or that holds more pages than were read, is never written over.
+
+#include <cstdint>
+#include <string>
+
+#include "app/shell/ImageFileInfo.h"
+#include "app/shell/ProductInfo.h"
+
+namespace qv::filter {
+class xImage;
+}
+
+// True when the path's extension, compared without regard to case, is ".jpg", ".jpeg", ".jpe"
+// or ".jfif" (JPEG), or ".tif" or ".tiff" (TIFF); false for an empty path.
+bool IsJpegFileName(const std::u16string& path);
+bool IsTiffFileName(const std::u16string& path);
+
+// The maker's name, a space, the product's name, " (build ", its version digits, ")":
+// "Qorvane Kelvadi (build 3155)"; as wide and as 8-bit text.
+std::u16string BuildCreatorStamp(const ProductInfo& product);
+std::string BuildCreatorStampA(const ProductInfo& product);
+
+// Writes the image (format info.pixelFormat) to path as JPEG (info.jpegQuality) or TIFF
+// (info.tiffCompression: 8 deflate, another value none, 0 the file's own compression, which
+// is then stored back into info). True when the new file replaced the target. False before
+// anything is written for no image, an extension of neither format, an image whose format
+// is not info's, or an info that keeps the original (keepOriginalReason).
+bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
+                     const qv::filter::xImage* image, const ProductInfo& product);

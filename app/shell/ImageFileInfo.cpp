@@ -1,0 +1,8 @@
+#include "app/shell/ImageFileInfo.h"
+
+void ImageFileInfo::Reset() {
+    metadata.clear();
+    sourceColorContext.reset();
+    displayColorContext.reset();
+    keepOriginalReason.clear();
+}

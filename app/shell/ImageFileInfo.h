@@ -1,0 +1,46 @@
+#pragma once
+// What the standalone program keeps of an image file between opening and saving it:
+// resolution, the whole metadata tree, the embedded colour profile, the EXIF orientation and
+// the pixel format chosen, the save options, and why the file must not be written over.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shell/MetadataTree.h"
+
+// A colour description of pixels: an ICC profile, or (with no profile) the EXIF colour space
+// number (1 sRGB).
+struct ImageColorContext {
+    std::vector<uint8_t> iccProfile;
+    uint16_t exifColorSpace = 0;
+
+    bool operator==(const ImageColorContext&) const = default;
+};
+
+class ImageFileInfo {
+public:
+    virtual ~ImageFileInfo() = default;
+
+    // Before every full decode: releases the colour contexts, empties the metadata tree and
+    // forgets why the file was kept. The other fields are set by each decode, and the save
+    // options by the caller.
+    void Reset();
+
+    double dpiX = 0;  // dots per inch; 0 until decoded
+    double dpiY = 0;
+    MetadataTree metadata;  // empty until a full decode
+    // The file's colour context, and sRGB beside it; both present or both absent.
+    std::optional<ImageColorContext> sourceColorContext;
+    std::optional<ImageColorContext> displayColorContext;
+    int32_t pixelFormat = 0;      // engine format of the decoded pixels: 0x0501 or 0x090A; 0 none
+    int32_t orientation = 1;      // EXIF orientation 1..8 of the file
+    int32_t tiffCompression = 0;  // 0 keep the file's, 1 none, 8 deflate
+    float jpegQuality = 0.95f;    // 0..1
+
+    // Why saving over the file would lose what it holds: the decoder's report of damage it
+    // stepped over, or a file of several pages of which one is read. Empty when it may be
+    // saved. Saving refuses while it is not empty.
+    std::string keepOriginalReason;
+};

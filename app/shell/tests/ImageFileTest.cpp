@@ -1,0 +1,447 @@
+// Opening image files as engine images and saving them back over their files: orientation,
+// formats, thumbnails, metadata and colour profile kept, files that must not be written over.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/ImageFileDecoding.h"
+#include "app/shell/ImageFileEncoding.h"
+#include "app/shell/ImageOrientation.h"
+#include "compute/xImage.h"
+#include "compute/xcpu_device.h"
+#include "foundation/TextHelpers.h"
+#include "platform/imagefile/ColourProfile.h"
+#include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/ImageMetadata.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::platform::DecodedImage;
+using qv::platform::EncodeOptions;
+using qv::platform::ImageMetadata;
+using qv::platform::ImageRows;
+using qv::platform::MetadataFamily;
+using qv::platform::MetadataItem;
+
+const ProductInfo kKelvadi{u"Kelvadi", u"KD", u"3.0", u"2.1", 3155, "D", 131, "KDLR", "LR"};
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "shell-image-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+    std::u16string Wide(const std::string& name) const { return AnsiToWide(Path(name)); }
+
+private:
+    fs::path path_;
+};
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A picture whose every pixel differs: R from x, G from y, B from both.
+struct Picture {
+    ImageRows rows;
+    std::vector<uint8_t> bytes;
+};
+
+Picture MakePicture(uint32_t width, uint32_t height, int channels, int bits) {
+    Picture picture;
+    const size_t sampleBytes = static_cast<size_t>(bits / 8);
+    picture.rows.width = width;
+    picture.rows.height = height;
+    picture.rows.channels = channels;
+    picture.rows.bitsPerChannel = bits;
+    picture.rows.rowBytes = size_t{width} * channels * sampleBytes;
+    picture.bytes.resize(picture.rows.rowBytes * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const uint32_t v = c == 0 ? x * 8 : c == 1 ? y * 8 : c == 2 ? (x + y) * 4 : 200;
+                uint8_t* at = picture.bytes.data() + picture.rows.rowBytes * y +
+                              (size_t{x} * channels + c) * sampleBytes;
+                if (bits == 8) {
+                    *at = static_cast<uint8_t>(v);
+                } else {
+                    const auto wide = static_cast<uint16_t>(v * 257 + 3);
+                    std::memcpy(at, &wide, 2);
+                }
+            }
+        }
+    }
+    picture.rows.pixels = picture.bytes.data();
+    return picture;
+}
+
+MetadataItem ShortItem(const char* key, const char* group, const char* name, uint16_t tag,
+                       uint16_t value) {
+    MetadataItem item;
+    item.family = MetadataFamily::Exif;
+    item.key = key;
+    item.group = group;
+    item.name = name;
+    item.tag = tag;
+    item.type = 3;  // short
+    item.count = 1;
+    item.bytes = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    return item;
+}
+
+MetadataItem TextItem(const char* key, const char* group, const char* name, uint16_t tag,
+                      const std::string& text) {
+    MetadataItem item;
+    item.family = MetadataFamily::Exif;
+    item.key = key;
+    item.group = group;
+    item.name = name;
+    item.tag = tag;
+    item.type = 2;  // text
+    item.bytes.assign(text.begin(), text.end());
+    item.bytes.push_back(0);
+    item.count = static_cast<uint32_t>(item.bytes.size());
+    return item;
+}
+
+// EXIF with an orientation, GPS data and a Software tag.
+ImageMetadata CameraMetadata(uint16_t orientation) {
+    ImageMetadata metadata;
+    metadata.items.push_back(
+        ShortItem("Exif.Image.Orientation", "Image", "Orientation", 274, orientation));
+    metadata.items.push_back(TextItem("Exif.Image.Make", "Image", "Make", 271, "Qorvane Test"));
+    metadata.items.push_back(TextItem("Exif.Image.Software", "Image", "Software", 305, "fw 1.0"));
+    metadata.items.push_back(
+        TextItem("Exif.GPSInfo.GPSLatitudeRef", "GPSInfo", "GPSLatitudeRef", 1, "N"));
+    return metadata;
+}
+
+void Write(const std::string& path, const Picture& picture, const EncodeOptions& options = {}) {
+    const qv::platform::ImageFileStatus status =
+        qv::platform::EncodeImageFile(path, picture.rows, options);
+    ASSERT_TRUE(status.ok()) << status.error;
+}
+
+DecodedImage Read(const std::string& path) {
+    DecodedImage image;
+    const qv::platform::ImageFileStatus status = qv::platform::DecodeImageFile(path, image);
+    EXPECT_TRUE(status.ok()) << status.error;
+    return image;
+}
+
+class ImageFile : public ::testing::Test {
+protected:
+    ImageFile() : device_(qv::parallel::CreateCpuDevice("test")) {}
+
+    std::unique_ptr<qv::filter::xImage> Decode(const std::string& name, ImageFileInfo& info,
+                                               uint32_t thumbnailSize = 0) {
+        return std::unique_ptr<qv::filter::xImage>(
+            DecodeImageFile(dir_.Wide(name), info, device_.get(), thumbnailSize));
+    }
+
+    std::unique_ptr<qv::parallel::xcpu_device> device_;
+    TempDir dir_;
+};
+
+// Sample c of pixel (x, y) of an engine image in R, G, B order, as 16 bits.
+uint16_t EngineSample(const qv::filter::xImage& image, uint64_t x, uint64_t y, int c) {
+    const uint8_t* row = image.Data() + image.GetRowBytes() * y;
+    if (image.GetFormat() == kImageFormatBgr8)
+        return row[3 * x + (2 - c)] * 257;
+    uint16_t value;
+    std::memcpy(&value, row + 6 * x + 2 * c, 2);
+    return value;
+}
+
+uint16_t DecodedSample16(const DecodedImage& image, uint64_t x, uint64_t y, int c) {
+    const uint8_t* pixel = image.pixels.data() + image.rowBytes * y +
+                           (x * image.channels + c) * (image.bitsPerChannel / 8);
+    if (image.bitsPerChannel == 8)
+        return *pixel * 257;
+    uint16_t value;
+    std::memcpy(&value, pixel, 2);
+    return value;
+}
+
+// Upright position -> stored position of a 3 x 2 stored image (columns 0..2, rows 0..1),
+// worked out by drawing each turn on paper.
+TEST(ImageOrientation, StoredPositionsOfEveryOrientation) {
+    const struct {
+        int32_t orientation;
+        PixelPosition upright, stored;
+    } cases[] = {
+        {1, {1, 2}, {1, 2}},
+        {0, {1, 2}, {1, 2}},
+        {9, {0, 1}, {0, 1}},
+        {2, {0, 0}, {0, 2}},
+        {3, {0, 0}, {1, 2}},
+        {4, {0, 2}, {1, 2}},
+        // Upright 2 wide, 3 high from here on.
+        {5, {2, 1}, {1, 2}},
+        {6, {0, 1}, {0, 0}},
+        {6, {2, 0}, {1, 2}},
+        {7, {0, 0}, {1, 2}},
+        {7, {2, 1}, {0, 0}},
+        {8, {2, 0}, {0, 0}},
+        {8, {0, 1}, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        const PixelPosition at = StoredPosition(c.orientation, c.upright, 3, 2);
+        EXPECT_EQ(at.row, c.stored.row) << c.orientation;
+        EXPECT_EQ(at.column, c.stored.column) << c.orientation;
+    }
+    EXPECT_FALSE(SwapsSides(4));
+    EXPECT_TRUE(SwapsSides(5));
+    EXPECT_FALSE(SwapsSides(0));
+}
+
+// Every orientation decodes upright and saves back to the stored pixels with its tag.
+TEST_F(ImageFile, JpegOrientationIsAppliedAndRestored) {
+    const Picture picture = MakePicture(24, 16, 3, 8);
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const ImageMetadata metadata = CameraMetadata(orientation);
+        EncodeOptions options;
+        options.metadata = &metadata;
+        Write(dir_.Path("a.jpg"), picture, options);
+        const DecodedImage stored = Read(dir_.Path("a.jpg"));
+
+        ImageFileInfo info;
+        const auto image = Decode("a.jpg", info);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(info.orientation, orientation);
+        EXPECT_EQ(image->GetFormat(), kImageFormatBgr8);
+        ASSERT_EQ(image->GetWidth(), SwapsSides(orientation) ? 16u : 24u);
+        for (uint64_t y = 0; y < image->GetHeight(); ++y) {
+            for (uint64_t x = 0; x < image->GetWidth(); ++x) {
+                const PixelPosition at = StoredPosition(orientation, {y, x}, 24, 16);
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(EngineSample(*image, x, y, c),
+                              DecodedSample16(stored, at.column, at.row, c));
+                }
+            }
+        }
+
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+        const DecodedImage saved = Read(dir_.Path("a.jpg"));
+        ASSERT_EQ(saved.width, 24u);
+        ImageMetadata after;
+        ASSERT_TRUE(qv::platform::ReadImageMetadata(dir_.Path("a.jpg"), after).ok());
+        ASSERT_NE(after.Find("Exif.Image.Orientation"), nullptr);
+        EXPECT_EQ(after.Find("Exif.Image.Orientation")->Number(), orientation);
+        // Saved again through the JPEG coder: close to the stored pixels, never turned.
+        int largest = 0;
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 24; ++x)
+                for (int c = 0; c < 3; ++c)
+                    largest = std::max(largest, std::abs(DecodedSample16(saved, x, y, c) / 257 -
+                                                         DecodedSample16(stored, x, y, c) / 257));
+        EXPECT_LT(largest, 24);
+    }
+}
+
+// The metadata tree goes back whole, stamped; the embedded profile is the same bytes.
+TEST_F(ImageFile, MetadataAndProfileAreKept) {
+    const ImageMetadata metadata = CameraMetadata(6);
+    EncodeOptions options;
+    options.metadata = &metadata;
+    options.iccProfile = qv::platform::SrgbProfile();
+    options.dpiX = options.dpiY = 300;
+    Write(dir_.Path("photo.JPG"), MakePicture(32, 20, 3, 8), options);
+
+    ImageFileInfo info;
+    const auto image = Decode("photo.JPG", info);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(info.sourceColorContext.has_value());
+    EXPECT_EQ(info.sourceColorContext->iccProfile, options.iccProfile);
+    EXPECT_TRUE(info.displayColorContext.has_value());
+    EXPECT_EQ(info.dpiX, 300);
+    ASSERT_NE(FindMetadataNode(info.metadata, u"/app1/ifd/{ushort=274}"), nullptr);
+    ASSERT_NE(FindMetadataNode(info.metadata, u"/app1/{ushort=0}/gps/{ushort=1}"), nullptr);
+    EXPECT_TRUE(info.keepOriginalReason.empty()) << info.keepOriginalReason;
+
+    ASSERT_TRUE(EncodeImageFile(dir_.Wide("photo.JPG"), info, image.get(), kKelvadi));
+    ImageMetadata after;
+    ASSERT_TRUE(qv::platform::ReadImageMetadata(dir_.Path("photo.JPG"), after).ok());
+    EXPECT_EQ(after.Find("Exif.Image.Software")->Text(), "Qorvane Kelvadi (build 3155)");
+    EXPECT_EQ(after.Find("Exif.Image.Make")->Text(), "Qorvane Test");
+    EXPECT_EQ(after.Find("Exif.GPSInfo.GPSLatitudeRef")->Text(), "N");
+    const DecodedImage saved = Read(dir_.Path("photo.JPG"));
+    EXPECT_EQ(saved.iccProfile, options.iccProfile);
+    EXPECT_EQ(saved.width, 32u);  // stored orientation, as before
+    EXPECT_EQ(saved.dpiX, 300);
+}
+
+// 16-bit TIFF files stay 16-bit and exact; a deflated file is saved deflated when the
+// preference keeps the file's compression.
+TEST_F(ImageFile, SixteenBitTiffRoundTripsExactly) {
+    const Picture picture = MakePicture(20, 12, 3, 16);
+    const ImageMetadata metadata = CameraMetadata(6);  // ignored in TIFF files
+    EncodeOptions options;
+    options.tiffCompression = qv::platform::TiffCompression::Deflate;
+    options.metadata = &metadata;
+    Write(dir_.Path("a.tif"), picture, options);
+    ImageFileInfo info;
+    const auto image = Decode("a.tif", info);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetFormat(), kImageFormatRgb16);
+    EXPECT_EQ(info.orientation, 1);
+    EXPECT_EQ(GetTiffCompressionTag(info.metadata), 8);
+    ASSERT_TRUE(EncodeImageFile(dir_.Wide("a.Tiff"), info, image.get(), kKelvadi));
+    EXPECT_EQ(info.tiffCompression, 8);
+    const DecodedImage saved = Read(dir_.Path("a.Tiff"));
+    EXPECT_EQ(saved.bitsPerChannel, 16);
+    EXPECT_EQ(saved.pixels, picture.bytes);
+    ImageMetadata after;
+    ASSERT_TRUE(qv::platform::ReadImageMetadata(dir_.Path("a.Tiff"), after).ok());
+    EXPECT_EQ(after.Find("Exif.Image.Compression")->Number(), 8);
+}
+
+TEST_F(ImageFile, FormatsChosenFromTheSource) {
+    const struct {
+        const char* name;
+        int channels, bits;
+        int32_t format;
+    } cases[] = {
+        {"grey.jpg", 1, 8, kImageFormatRgb16},    {"rgba.png", 4, 8, kImageFormatBgr8},
+        {"rgba16.png", 4, 16, kImageFormatRgb16}, {"rgb.tif", 3, 8, kImageFormatBgr8},
+        {"grey16.tif", 1, 16, kImageFormatRgb16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(dir_.Path(c.name), MakePicture(10, 6, c.channels, c.bits));
+        ImageFileInfo info;
+        const auto image = Decode(c.name, info);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetFormat(), c.format);
+        EXPECT_EQ(info.pixelFormat, c.format);
+        EXPECT_EQ(info.dpiX, 96);  // no resolution in the file
+        // Grey is repeated into the three colours.
+        if (c.channels == 1)
+            EXPECT_EQ(EngineSample(*image, 3, 2, 0), EngineSample(*image, 3, 2, 2));
+    }
+}
+
+TEST_F(ImageFile, ThumbnailsAreEightBitWithTheLongerSideGiven) {
+    Write(dir_.Path("wide.tif"), MakePicture(200, 100, 3, 16));
+    ImageFileInfo info;
+    info.pixelFormat = 1234;  // a thumbnail leaves it alone
+    auto image = Decode("wide.tif", info, 480);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 480u);
+    EXPECT_EQ(image->GetHeight(), 240u);
+    EXPECT_EQ(image->GetFormat(), kImageFormatBgr8);
+    EXPECT_EQ(info.pixelFormat, 1234);
+    EXPECT_TRUE(info.metadata.empty());
+    // Nearest pixel: target column 479 shows source column 199 (R = 199 x 8 = 1592 & 0xFF...).
+    EXPECT_EQ(EngineSample(*image, 0, 0, 1), EngineSample(*image, 479, 0, 1));
+
+    Write(dir_.Path("tall.jpg"), MakePicture(30, 90, 3, 8));
+    image = Decode("tall.jpg", info, 480);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 160u);
+    EXPECT_EQ(image->GetHeight(), 480u);
+}
+
+// A file decoded with damage reported opens, but is never written over.
+TEST_F(ImageFile, DamagedFilesAreNotSavedOver) {
+    Write(dir_.Path("a.jpg"), MakePicture(16, 16, 3, 8));
+    std::vector<uint8_t> bytes = Bytes(dir_.Path("a.jpg"));
+    const size_t next = 4 + (size_t{bytes[4]} << 8 | bytes[5]);
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(next), {0x00, 0x00});
+    std::ofstream(dir_.Path("a.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    ImageFileInfo info;
+    const auto image = Decode("a.jpg", info);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(info.keepOriginalReason.find("Corrupt JPEG data"), std::string::npos);
+    EXPECT_FALSE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+    EXPECT_EQ(Bytes(dir_.Path("a.jpg")), bytes);
+}
+
+// Saving over a file of several pages would drop all but the first.
+TEST_F(ImageFile, MultiPageFilesAreNotSavedOver) {
+    Write(dir_.Path("one.tif"), MakePicture(8, 8, 3, 8));
+    const std::vector<uint8_t> page = Bytes(dir_.Path("one.tif"));
+    // Two pages: the file's one directory points on to a copy of itself placed after it.
+    std::vector<uint8_t> two = page;
+    const uint32_t firstDirectory = two[4] | two[5] << 8 | two[6] << 16 | uint32_t{two[7]} << 24;
+    const uint16_t entries =
+        static_cast<uint16_t>(two[firstDirectory] | two[firstDirectory + 1] << 8);
+    const size_t nextField = firstDirectory + 2 + 12 * size_t{entries};
+    const auto copyAt = static_cast<uint32_t>(two.size());
+    two.insert(two.end(), page.begin() + firstDirectory,
+               page.begin() + static_cast<std::ptrdiff_t>(nextField + 4));
+    for (int i = 0; i < 4; ++i)
+        two[nextField + i] = static_cast<uint8_t>(copyAt >> (8 * i));
+    std::ofstream(dir_.Path("two.tif"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(two.data()), static_cast<std::streamsize>(two.size()));
+    ImageFileInfo info;
+    const auto image = Decode("two.tif", info);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(info.keepOriginalReason.find("2 pages"), std::string::npos)
+        << info.keepOriginalReason;
+    EXPECT_FALSE(EncodeImageFile(dir_.Wide("two.tif"), info, image.get(), kKelvadi));
+    EXPECT_EQ(Bytes(dir_.Path("two.tif")), two);
+}
+
+TEST_F(ImageFile, RefusalsLeaveTheFileUntouched) {
+    Write(dir_.Path("a.png"), MakePicture(8, 8, 3, 8));
+    const std::vector<uint8_t> original = Bytes(dir_.Path("a.png"));
+    ImageFileInfo info;
+    const auto image = Decode("a.png", info);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(EncodeImageFile(dir_.Wide("a.png"), info, image.get(), kKelvadi));
+    EXPECT_FALSE(EncodeImageFile(dir_.Wide("a.jpg"), info, nullptr, kKelvadi));
+    info.pixelFormat = kImageFormatRgb16;  // not the image's
+    EXPECT_FALSE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+    EXPECT_EQ(Bytes(dir_.Path("a.png")), original);
+    EXPECT_FALSE(fs::exists(dir_.Path("a.jpg")));
+
+    EXPECT_EQ(DecodeImageFile(u"", info, device_.get(), 0), nullptr);
+    EXPECT_EQ(DecodeImageFile(dir_.Wide("a.png"), info, nullptr, 0), nullptr);
+    EXPECT_FALSE(IsJpegFileName(u""));
+    EXPECT_TRUE(IsJpegFileName(u"x.JPEG"));
+    EXPECT_TRUE(IsTiffFileName(u"x.Tiff"));
+    EXPECT_FALSE(IsTiffFileName(u"x.png"));
+}
+
+// A backslash is part of a file name here: the path is used as given.
+TEST_F(ImageFile, BackslashesStayInTheName) {
+    Write(dir_.Path("a\\b.jpg"), MakePicture(8, 8, 3, 8));
+    ImageFileInfo info;
+    EXPECT_NE(Decode("a\\b.jpg", info), nullptr);
+}
+
+TEST(MetadataTree, QueryPathAliases) {
+    EXPECT_EQ(NormalizeQueryPath(u"/app1/{ushort=0}"), u"/app1/ifd");
+    EXPECT_EQ(NormalizeQueryPath(u"/app13/irb/{ulonglong=61857348781060}"), u"/app13/irb/8bimiptc");
+    EXPECT_EQ(NormalizeQueryPath(u"/ifd/{ushort=34853}"), u"/ifd/gps");
+    EXPECT_EQ(NormalizeQueryPath(u"/app1/{ushort=0} "), u"/app1/{ushort=0} ");  // whole path only
+    EXPECT_EQ(NormalizeQueryPath(u"/APP1/{ushort=0}"), u"/APP1/{ushort=0}");    // case counts
+}
+
+TEST(MetadataTree, CreatorStamps) {
+    EXPECT_EQ(BuildCreatorStamp(kKelvadi), u"Qorvane Kelvadi (build 3155)");
+    const ProductInfo dusmere{u"Dusmere", u"DQ", u"6.0", u"5.0", 6155, "D", 1, "DQLR", "LR"};
+    EXPECT_EQ(BuildCreatorStampA(dusmere), "Qorvane Dusmere (build 6155)");
+}
+
+}  // namespace
