@@ -6,6 +6,7 @@
 #include "compute/xcpu_device.h"
 #include "engines/portrait/CopyKernels.h"
 #include "engines/portrait/MaskGaussianKernels.h"
+#include "engines/portrait/MaskScaleKernels.h"
 #include "engines/portrait/MotionBlurKernels.h"
 #include "engines/portrait/VLKernelNames.h"
 #include "engines/portrait/VLRowKernel.h"
@@ -31,7 +32,10 @@ std::span<const qv::filter::KernelEntry> VLKernels() {
         {kernel::kMotionBlurPixel24V, RowKernel<MotionBlurPixel24V>},
         {kernel::kVGaussianMask, RowKernel<vGaussian_mask>},
         {kernel::kVGaussianMask8, RowKernel<vGaussian_mask8>},
+        {kernel::kUseMask16, RowKernel<UseMask16>},
         {kernel::kConvertAllToBGR24, RowKernel<generic::ConvertAllToBGR24>},
+        {kernel::kScaleUpMaskStage1, RowKernel<ScaleUp2BilinearMask_Stage1>},
+        {kernel::kScaleUpMaskStage2, RowKernel<ScaleUp2BilinearMask_Stage2>},
         {kernel::kScaleUpYccStage1, RowKernel<generic::ScaleUp2BicubicYCC_Stage1>},
         {kernel::kScaleUpYccStage2,
          RowKernel<generic::ScaleUp2BicubicYCC_Stage2, RowRange::kDoubled>},
