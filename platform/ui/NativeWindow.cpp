@@ -11,32 +11,15 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImpl.h"
+#include "platform/ui/NativeWindowImpl.h"
 
 namespace qv::platform {
-
-struct NativeWindow final : QWidget {
-    NativeWindow(QWidget* parent, Qt::WindowFlags flags, WindowHandler* handler);
-    ~NativeWindow() override;
-
-    WindowHandler* handler;
-    QImage backing;  // the window's device pixels as last painted
-    int paintCount = 0;
-    int itemId = 0;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 namespace {
 
 std::unordered_set<const NativeWindow*>& LiveWindows() {
     static std::unordered_set<const NativeWindow*> live;
     return live;
-}
-
-NativeWindow* Live(const NativeWindow* window) {
-    return window != nullptr && LiveWindows().count(window) != 0 ? const_cast<NativeWindow*>(window)
-                                                                 : nullptr;
 }
 
 QString ToQString(std::u16string_view text) {
@@ -59,12 +42,21 @@ void ForgetTree(QWidget* widget) {
 
 }  // namespace
 
+NativeWindow* Live(const NativeWindow* window) {
+    return window != nullptr && LiveWindows().count(window) != 0 ? const_cast<NativeWindow*>(window)
+                                                                 : nullptr;
+}
+
 NativeWindow::NativeWindow(QWidget* parent, Qt::WindowFlags flags, WindowHandler* windowHandler)
     : QWidget(parent, flags), handler(windowHandler) {
     // The handler paints every pixel, so Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Mouse moves without a button pressed are messages too; a click gives the focus.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     LiveWindows().insert(this);
+    InstallInputFilter();
 }
 
 NativeWindow::~NativeWindow() {

@@ -18,6 +18,7 @@ namespace qv::platform {
 
 class Canvas;
 struct NativeWindow;
+struct WindowMessage;
 
 struct WindowRect {
     int left = 0;
@@ -42,6 +43,9 @@ public:
     virtual ~WindowHandler() = default;
     // Paints the whole window on its backing canvas (device pixels, no world scale).
     virtual void OnPaintWindow(NativeWindow* window, Canvas& canvas) = 0;
+    // A message dispatched to the window (WindowMessages.h), before the window's own
+    // handling of it.
+    virtual void OnMessage(NativeWindow* window, const WindowMessage& message) {}
 };
 
 // A hidden top-level window of width x height client pixels at (x, y) on the screen, owned
