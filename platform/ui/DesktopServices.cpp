@@ -1,0 +1,127 @@
+#include "platform/ui/DesktopServices.h"
+
+#include <QAbstractButton>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPointer>
+#include <QUrl>
+
+#include "platform/loop/UiLoop.h"
+#include "platform/ui/NativeWindowImpl.h"
+
+namespace qv::platform {
+
+namespace {
+
+QString ToQString(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()),
+                   static_cast<qsizetype>(text.size()));
+}
+
+QPointer<QMessageBox>& OpenBox() {
+    static QPointer<QMessageBox> box;
+    return box;
+}
+
+QMessageBox::Icon ToQIcon(MessageBoxIcon icon) {
+    switch (icon) {
+        case MessageBoxIcon::kInformation:
+            return QMessageBox::Information;
+        case MessageBoxIcon::kWarning:
+            return QMessageBox::Warning;
+        case MessageBoxIcon::kError:
+            return QMessageBox::Critical;
+        case MessageBoxIcon::kQuestion:
+            return QMessageBox::Question;
+        case MessageBoxIcon::kNone:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int AnswerOf(QMessageBox::StandardButton button) {
+    switch (button) {
+        case QMessageBox::Ok:
+            return kAnswerOk;
+        case QMessageBox::Yes:
+            return kAnswerYes;
+        case QMessageBox::No:
+            return kAnswerNo;
+        default:
+            return kAnswerCancel;
+    }
+}
+
+QMessageBox::StandardButton ButtonOf(int answer) {
+    switch (answer) {
+        case kAnswerOk:
+            return QMessageBox::Ok;
+        case kAnswerYes:
+            return QMessageBox::Yes;
+        case kAnswerNo:
+            return QMessageBox::No;
+        default:
+            return QMessageBox::Cancel;
+    }
+}
+
+}  // namespace
+
+int ShowMessageBox(NativeWindow* owner, std::u16string_view caption, std::u16string_view text,
+                   MessageBoxIcon icon, MessageBoxButtons buttons) {
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    QMessageBox::StandardButton escape = QMessageBox::Ok;
+    switch (buttons) {
+        case MessageBoxButtons::kOk:
+            break;
+        case MessageBoxButtons::kOkCancel:
+            set = QMessageBox::Ok | QMessageBox::Cancel, escape = QMessageBox::Cancel;
+            break;
+        case MessageBoxButtons::kYesNo:
+            set = QMessageBox::Yes | QMessageBox::No, escape = QMessageBox::No;
+            break;
+        case MessageBoxButtons::kYesNoCancel:
+            set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            escape = QMessageBox::Cancel;
+            break;
+    }
+    QMessageBox box(ToQIcon(icon), ToQString(caption), ToQString(text), set);
+    box.setEscapeButton(escape);
+    NativeWindow* live = Live(owner);
+    const bool ownerWasEnabled = live != nullptr && live->isEnabled();
+    if (ownerWasEnabled)
+        live->setEnabled(false);
+    int answer = 0;
+    QObject::connect(&box, &QMessageBox::finished, [&](int) {
+        QAbstractButton* clicked = box.clickedButton();
+        answer = clicked != nullptr ? AnswerOf(box.standardButton(clicked)) : AnswerOf(escape);
+    });
+    OpenBox() = &box;
+    // Our own wait, as every modal wait of the program: events keep running meanwhile.
+    box.open();
+    while (answer == 0)
+        PumpEvents();
+    OpenBox() = nullptr;
+    if (ownerWasEnabled && Live(owner) != nullptr)
+        live->setEnabled(true);
+    return answer;
+}
+
+bool AnswerOpenMessageBox(int answer) {
+    QMessageBox* box = OpenBox().data();
+    if (box == nullptr)
+        return false;
+    QAbstractButton* button = box->button(ButtonOf(answer));
+    if (button == nullptr)
+        return false;
+    button->click();
+    return true;
+}
+
+bool OpenWithDesktop(std::u16string_view pathOrAddress) {
+    if (pathOrAddress.empty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromUserInput(ToQString(pathOrAddress)));
+}
+
+}  // namespace qv::platform
