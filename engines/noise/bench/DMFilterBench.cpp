@@ -1,0 +1,352 @@
+// The noise engine end to end: a photo through the image-file layer with Gaussian noise
+// added, the preparation (tiles, levels, noise profile, prepared image and pyramid), one run
+// with parameters given as RDF/XML value text (the engine's keys "dms:VM_<id>") and the
+// result written.
+//
+//   qv_engine_noise_bench_DMFilterBench [--input=PHOTO] [--values=VALUES.xml] [--output=FILE]
+//                                       [--sigma=S] [benchmark flags]
+//
+// Without --input the photo is a test photo scaled up to 6000 x 4000 (24 megapixels); noise
+// of sigma S (8-bit units, 10 unless given) is added with a fixed generator. --output writes
+// the 8-bit result.
+//
+// Prepare/8 and Prepare/16 time DMFilterPrepare and its steps; Run/8 and Run/16 time
+// DMFilterRunSync on a prepared engine beside a plain copy of the photo on as many threads
+// as the kernels use, with each stage's share taken from the run's progress reports.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compute/KernelRegistry.h"
+#include "compute/ObjectRegistry.h"
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
+#include "compute/xImageBuilder.h"
+#include "compute/x_device.h"
+#include "engines/noise/BuildCPU_VLKernels.h"
+#include "engines/noise/CImage.h"
+#include "engines/noise/DMFilterDataTab.h"
+#include "engines/noise/DMFilterObject.h"
+#include "engines/noise/DMParameterTable.h"
+#include "engines/noise/NoiseEstimation.h"
+#include "engines/noise/SourceLevels.h"
+#include "engines/noise/TiledImage.h"
+#include "foundation/CValueList.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/TextHelpers.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using qv::filter::xImage;
+
+constexpr uint32_t kBenchWidth = 6000;
+constexpr uint32_t kBenchHeight = 4000;
+
+// Some sharpening and a little more luma smoothing than the defaults.
+constexpr char16_t kBuiltInValues[] =
+    u"<dms:VM_0><rdf:Seq><rdf:_1>-1,20</rdf:_1></rdf:Seq></dms:VM_0>\r\n"
+    u"<dms:VM_6><rdf:Seq><rdf:_1>-1,10</rdf:_1></rdf:Seq></dms:VM_6>\r\n";
+
+struct Options {
+    std::string input, values, output, sigma;
+} g_options;
+
+struct Photo {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // 8-bit R, G, B
+};
+
+Photo g_photo;
+std::u16string g_valueText;
+qv::parallel::x_device* g_device = nullptr;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+bool TakeOption(const char* arg, const char* name, std::string& value) {
+    const size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0) {
+        return false;
+    }
+    value = arg + n;
+    return true;
+}
+
+// Bilinear resampling of 8-bit rows of `ch` channels to R, G, B.
+std::vector<uint8_t> ResizeRgb(const qv::platform::DecodedImage& in, uint32_t width,
+                               uint32_t height) {
+    const int ch = in.channels;
+    std::vector<uint8_t> out(size_t{width} * height * 3);
+    for (uint32_t y = 0; y < height; ++y) {
+        const double sy = double(y) * (in.height - 1) / std::max(height - 1, 1u);
+        const uint32_t y0 = uint32_t(sy), y1 = std::min(y0 + 1, in.height - 1);
+        const double fy = sy - y0;
+        for (uint32_t x = 0; x < width; ++x) {
+            const double sx = double(x) * (in.width - 1) / std::max(width - 1, 1u);
+            const uint32_t x0 = uint32_t(sx), x1 = std::min(x0 + 1, in.width - 1);
+            const double fx = sx - x0;
+            for (int c = 0; c < 3; ++c) {
+                const int k = ch >= 3 ? c : 0;
+                const auto at = [&](uint32_t xx, uint32_t yy) {
+                    return double(in.pixels[size_t(yy) * in.rowBytes + size_t(xx) * ch + k]);
+                };
+                const double v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
+                                 (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+                out[(size_t(y) * width + x) * 3 + c] = uint8_t(std::lround(v));
+            }
+        }
+    }
+    return out;
+}
+
+void AddNoise(std::vector<uint8_t>& rgb, double sigma) {
+    uint64_t state = 12345;
+    const auto uniform = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return (double((state >> 11) & ((1ull << 53) - 1)) + 0.5) / double(1ull << 53);
+    };
+    for (uint8_t& v : rgb) {
+        const double g =
+            std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+        v = uint8_t(std::clamp(std::lround(v + sigma * g), 0l, 255l));
+    }
+}
+
+bool LoadPhoto() {
+    const std::string path =
+        g_options.input.empty() ? std::string(QV_TESTDATA_DIR) + "/astronaut.png" : g_options.input;
+    qv::platform::DecodedImage decoded;
+    const qv::platform::ImageFileStatus status = qv::platform::DecodeImageFile(path, decoded);
+    if (!status.ok() || decoded.bitsPerChannel != 8 || decoded.channels == 2) {
+        std::fprintf(
+            stderr, "%s: %s\n", path.c_str(),
+            status.ok() ? "an 8-bit grey, RGB or RGBA photo is expected" : status.error.c_str());
+        return false;
+    }
+    g_photo.width = g_options.input.empty() ? kBenchWidth : decoded.width;
+    g_photo.height = g_options.input.empty() ? kBenchHeight : decoded.height;
+    g_photo.rgb = ResizeRgb(decoded, g_photo.width, g_photo.height);
+    AddNoise(g_photo.rgb, g_options.sigma.empty() ? 10.0 : std::atof(g_options.sigma.c_str()));
+    return true;
+}
+
+bool LoadValues() {
+    if (g_options.values.empty()) {
+        g_valueText = kBuiltInValues;
+        return true;
+    }
+    g_valueText = AnsiToWide(ReadFileBytes(g_options.values, 0));
+    return !g_valueText.empty();
+}
+
+// The photo as one contiguous block of R, G, B rows at the depth.
+std::unique_ptr<xImage> NewImage(int bits, bool fill) {
+    const int32_t format = bits == 16 ? 0x90a : 0x502;
+    std::unique_ptr<xImage> image(qv::filter::xImageBuilder()
+                                      .SetDevice(g_device)
+                                      .SetWidth(g_photo.width)
+                                      .SetHeight(g_photo.height)
+                                      .SetRowBytes(uint64_t{g_photo.width} * 3 * (bits / 8))
+                                      .SetFormat(format)
+                                      .SetRowsPerChunk(int32_t(g_photo.height))
+                                      .SetContiguous(true)
+                                      .Build());
+    if (image == nullptr || !fill) {
+        return image;
+    }
+    uint8_t* data = image->GetBuffer()->GetData();
+    if (bits == 8) {
+        std::memcpy(data, g_photo.rgb.data(), g_photo.rgb.size());
+    } else {
+        auto* out = reinterpret_cast<uint16_t*>(data);
+        for (size_t i = 0; i < g_photo.rgb.size(); ++i) {
+            out[i] = uint16_t(g_photo.rgb[i] * 257);
+        }
+    }
+    return image;
+}
+
+void ApplyValues(DMFilterObject* handle) {
+    CValueList values;
+    qv::filter::processor::dm::BuildDMParameterTable(values);
+    values.Read(g_valueText);
+    for (int32_t id = 0; id < qv::filter::processor::dm::kDMParameterCount; ++id) {
+        DMFilterSetParameter(handle, id, values.GetValue(id));
+    }
+}
+
+struct Engine {
+    explicit Engine(int bits) : source(NewImage(bits, true)), copy(NewImage(bits, false)) {
+        handle = DMFilterCreate();
+        if (handle != nullptr && source != nullptr) {
+            FilterImageHolder* holder = DMFilterCreateImage(source.get());
+            DMFilterSetSource(handle, holder);
+            DMFilterSetTarget(handle, holder);
+            DMFilterReleaseImage(&holder);
+            ApplyValues(handle);
+        }
+    }
+    ~Engine() { DMFilterDestroy(&handle); }
+    std::unique_ptr<xImage> source, copy;
+    DMFilterObject* handle = nullptr;
+};
+
+void ParallelCopy(const xImage& from, xImage& to) {
+    const uint32_t threads = std::max(2u, g_device->GetWorkerCount());
+    const uint8_t* in = from.GetBuffer()->GetData();
+    uint8_t* out = to.GetBuffer()->GetData();
+    const uint64_t rowBytes = from.GetRowBytes(), height = from.GetHeight();
+    std::vector<std::thread> workers;
+    for (uint32_t t = 0; t < threads; ++t) {
+        workers.emplace_back([=] {
+            for (uint64_t y = height * t / threads; y < height * (t + 1) / threads; ++y) {
+                std::memcpy(out + y * rowBytes, in + y * rowBytes, rowBytes);
+            }
+        });
+    }
+    for (std::thread& w : workers) {
+        w.join();
+    }
+}
+
+void Prepare(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    Engine engine(bits);
+    if (engine.handle == nullptr || engine.source == nullptr) {
+        state.SkipWithError("cannot make the engine");
+        return;
+    }
+    double tiles = 0, levels = 0, profile = 0, whole = 0;
+    for (auto _ : state) {
+        // The steps one by one, then the whole preparation as the handle runs it.
+        const auto t0 = Clock::now();
+        qv::filter::dm::CImage image;
+        qv::filter::dm::BuildTiledImage(engine.source.get(), &image);
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(qv::filter::dm::SourceLevels(image));
+        const auto t2 = Clock::now();
+        qv::filter::dm::NoiseProfile record;
+        qv::filter::dm::EstimateNoiseProfile(image, record);
+        const auto t3 = Clock::now();
+        if (!DMFilterPrepare(engine.handle)) {
+            state.SkipWithError("the preparation failed");
+            return;
+        }
+        const auto t4 = Clock::now();
+        tiles += Seconds(t0, t1);
+        levels += Seconds(t1, t2);
+        profile += Seconds(t2, t3);
+        whole += Seconds(t3, t4);
+        state.SetIterationTime(Seconds(t3, t4));
+    }
+    const double n = double(state.iterations());
+    const double mp = double(g_photo.width) * g_photo.height / 1e6;
+    state.counters["prepare_s"] = whole / n;
+    state.counters["tiles_s"] = tiles / n;
+    state.counters["levels_s"] = levels / n;
+    state.counters["profile_s"] = profile / n;
+    state.counters["image_pyramid_s"] = (whole - tiles - levels - profile) / n;
+    state.counters["MP/s"] = mp * n / whole;
+}
+
+void Run(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    Engine engine(bits);
+    if (engine.handle == nullptr || engine.source == nullptr || !DMFilterPrepare(engine.handle)) {
+        state.SkipWithError("cannot prepare the engine");
+        return;
+    }
+    std::vector<double> stage(5, 0.0);
+    double run = 0, copy = 0;
+    for (auto _ : state) {
+        Clock::time_point marks[6];
+        int k = 0;
+        marks[k++] = Clock::now();
+        const bool ok = DMFilterRunSync(engine.handle, [&](DMFilterObject*, int32_t, int32_t) {
+            if (k < 6) {
+                marks[k++] = Clock::now();
+            }
+        });
+        const auto t1 = Clock::now();
+        ParallelCopy(*engine.source, *engine.copy);
+        const auto t2 = Clock::now();
+        if (!ok) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+        // Reports (0,5) (5,10) (10,20) (30,40) (40,70) start the parameter, pyramid, edge and
+        // filter stages; the last one comes at the end.
+        for (int s = 0; s + 1 < k; ++s) {
+            stage[size_t(s)] += Seconds(marks[s], marks[s + 1]);
+        }
+        stage[4] += Seconds(marks[k - 1], t1);
+        run += Seconds(marks[0], t1);
+        copy += Seconds(t1, t2);
+        state.SetIterationTime(Seconds(marks[0], t1));
+    }
+    const double n = double(state.iterations());
+    const double mp = double(g_photo.width) * g_photo.height / 1e6;
+    state.counters["MP/s"] = mp * n / run;
+    state.counters["copy_MP/s"] = mp * n / copy;
+    state.counters["params_%"] = 100 * stage[1] / run;
+    state.counters["pyramid_%"] = 100 * stage[2] / run;
+    state.counters["edges_%"] = 100 * stage[3] / run;
+    state.counters["filter_%"] = 100 * stage[4] / run;
+    if (!g_options.output.empty() && bits == 8) {
+        qv::platform::ImageRows rows;
+        rows.width = g_photo.width;
+        rows.height = g_photo.height;
+        rows.channels = 3;
+        rows.bitsPerChannel = 8;
+        rows.rowBytes = engine.source->GetRowBytes();
+        rows.pixels = engine.source->GetBuffer()->GetData();
+        qv::platform::EncodeImageFile(g_options.output, rows);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(Prepare)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Run)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (!TakeOption(argv[i], "--input=", g_options.input) &&
+            !TakeOption(argv[i], "--values=", g_options.values) &&
+            !TakeOption(argv[i], "--output=", g_options.output) &&
+            !TakeOption(argv[i], "--sigma=", g_options.sigma)) {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    g_device = CreateFilterDevice(u"bench", qv::filter::processor::dm::BuildCPU_VLKernels);
+    if (g_device == nullptr || !LoadValues()) {
+        return 1;
+    }
+    if (!LoadPhoto()) {
+        std::fprintf(stderr, "skipped: no test photo\n");
+        DeleteDevice(g_device);
+        return 0;
+    }
+    GetObjectRegistry().SetDevice(g_device);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    GetObjectRegistry().ReleaseAll();
+    GetObjectRegistry().SetDevice(nullptr);
+    DeleteDevice(g_device);
+    return 0;
+}
