@@ -72,7 +72,8 @@ ImageFileStatus OpenInput(const std::string& path, FileHandle& file, uint64_t& s
     return {};
 }
 
-ImageFileStatus DecodeStream(FILE* file, uint64_t size, DecodedImage& image) {
+ImageFileStatus DecodeStream(FILE* file, uint64_t size, const DecodeOptions& options,
+                             DecodedImage& image) {
     uint8_t signature[kSignatureBytes];
     const size_t count = std::fread(signature, 1, sizeof(signature), file);
     if (std::ferror(file) != 0)
@@ -85,11 +86,11 @@ ImageFileStatus DecodeStream(FILE* file, uint64_t size, DecodedImage& image) {
     image.format = *format;
     switch (*format) {
         case ImageFileFormat::Jpeg:
-            return DecodeJpeg(file, size, image);
+            return DecodeJpeg(file, size, options, image);
         case ImageFileFormat::Png:
-            return DecodePng(file, size, image);
+            return DecodePng(file, size, options, image);
         case ImageFileFormat::Tiff:
-            return DecodeTiff(file, size, image);
+            return DecodeTiff(file, size, options, image);
     }
     return Failure("", "unknown image format");
 }
@@ -143,7 +144,7 @@ ImageFileStatus OutOfMemory() {
 ImageRows DecodedImage::Rows() const {
     ImageRows rows;
     static_cast<ImageLayout&>(rows) = *this;
-    rows.pixels = pixels.data();
+    rows.pixels = givenRows != nullptr ? givenRows : pixels.data();
     return rows;
 }
 
@@ -164,7 +165,8 @@ std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path) 
     return std::nullopt;
 }
 
-ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image) {
+ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image,
+                                const DecodeOptions& options) {
     image = DecodedImage{};
     try {
         FileHandle file;
@@ -173,7 +175,7 @@ ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image) {
         if (!status.ok())
             return status;
         DecodedImage decoded;
-        status = DecodeStream(file.get(), size, decoded);
+        status = DecodeStream(file.get(), size, options, decoded);
         if (status.ok())
             image = std::move(decoded);
         return status;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,16 +53,32 @@ struct ImageRows : ImageLayout {
 };
 
 // An image read from a file. Its rows are packed: rowBytes is exactly width x channels x
-// bytes per sample, and pixels holds rowBytes x height bytes.
+// bytes per sample, and pixels holds rowBytes x height bytes; or they are in memory the caller
+// gave, rowBytes apart (givenRows).
 struct DecodedImage : ImageLayout {
     ImageFileFormat format = ImageFileFormat::Jpeg;  // the file's format, from its content
     uint32_t pages = 1;  // images the file holds (TIFF pages); the first one is decoded
     std::vector<uint8_t> pixels;
+    // The rows, when the caller gave the memory for them (DecodeOptions::rows); pixels is
+    // empty then. Null otherwise.
+    uint8_t* givenRows = nullptr;
     std::vector<uint8_t> iccProfile;  // the embedded colour profile, empty when there is none
     double dpiX = 0;                  // resolution in dots per inch; 0 when the file gives none
     double dpiY = 0;
 
     ImageRows Rows() const;
+};
+
+// How a decode delivers its rows.
+struct DecodeOptions {
+    // Colour pixels in B, G, R (and A) order instead of R, G, B.
+    bool bgr = false;
+    // Memory for all rows, asked for once the layout is known and the file is large enough to
+    // hold the image it declares: returns the first row and sets rowBytes (the distance between
+    // rows, at least the layout's), or null to decline. Without it, when it declines, or where
+    // the file's format sets no bound on what it can hold, the rows grow in
+    // DecodedImage::pixels as they are decoded (givenRows stays null).
+    std::function<uint8_t*(const ImageLayout& layout, size_t& rowBytes)> rows;
 };
 
 enum class TiffCompression { None, Deflate };
@@ -83,6 +100,8 @@ struct EncodeOptions {
     // With metadata: the creator stamp written as the Software tag and over an existing XMP
     // creator tool; empty for none.
     std::string software;
+    // The rows' colour pixels are in B, G, R (and A) order instead of R, G, B.
+    bool bgr = false;
 };
 
 // The format a file name's extension names, compared without regard to case: ".jpg", ".jpeg",
@@ -96,7 +115,8 @@ std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path);
 // or a device is refused at once. Files whose image data is missing in part (cut short, a scan
 // or strip that is not there) fail; memory is claimed only as far as the file can hold the
 // pixels it declares, so a short file declaring a huge image fails without claiming much.
-ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image);
+ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image,
+                                const DecodeOptions& options = {});
 
 // Writes image to the file at path (UTF-8), replacing what it held. JPEG files hold no alpha
 // and 8 bits only: 16-bit samples are rounded to 8 bits, and images with alpha are refused.

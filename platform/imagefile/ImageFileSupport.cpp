@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace qv::platform {
 
@@ -52,7 +53,39 @@ ImageFileStatus SetDecodedLayout(DecodedImage& image, uint64_t width, uint64_t h
     return {};
 }
 
+ImageFileStatus ClaimDecodedRows(DecodedImage& image, const DecodeOptions& options,
+                                 bool fileCanHold) {
+    // Without a bound on what the file can hold, the rows grow as they decode instead.
+    if (!options.rows || !fileCanHold)
+        return {};
+    size_t rowBytes = 0;
+    uint8_t* rows = options.rows(image, rowBytes);
+    if (rows == nullptr)
+        return {};  // declined: the rows grow as they decode
+    if (rowBytes < image.rowBytes)
+        return Failure("", "the rows given are shorter than the image's");
+    image.givenRows = rows;
+    image.rowBytes = rowBytes;
+    return {};
+}
+
+void FinishDecodedRow(DecodedImage& image, const DecodeOptions& options, uint32_t y) {
+    if (options.bgr && image.channels >= 3)
+        SwapRedAndBlue(DecodedRow(image, y), image.width, image.channels, image.bitsPerChannel);
+}
+
+void SwapRedAndBlue(uint8_t* row, uint64_t width, int channels, int bitsPerChannel) {
+    const size_t sample = static_cast<size_t>(bitsPerChannel / 8);
+    const size_t pixel = sample * static_cast<size_t>(channels);
+    for (size_t at = 0; at < width * pixel; at += pixel) {
+        for (size_t b = 0; b < sample; ++b)
+            std::swap(row[at + b], row[at + 2 * sample + b]);
+    }
+}
+
 bool GrowDecodedRows(DecodedImage& image, uint32_t rows) {
+    if (image.givenRows != nullptr)
+        return true;
     const size_t bytes = image.rowBytes * size_t{rows};
     if (bytes <= image.pixels.size())
         return true;
@@ -69,7 +102,8 @@ bool GrowDecodedRows(DecodedImage& image, uint32_t rows) {
 }
 
 uint8_t* DecodedRow(DecodedImage& image, uint32_t y) {
-    return image.pixels.data() + image.rowBytes * size_t{y};
+    uint8_t* rows = image.givenRows != nullptr ? image.givenRows : image.pixels.data();
+    return rows + image.rowBytes * size_t{y};
 }
 
 }  // namespace qv::platform

@@ -29,7 +29,21 @@ ImageFileStatus CheckDecodedSize(uint64_t width, uint64_t height);
 ImageFileStatus SetDecodedLayout(DecodedImage& image, uint64_t width, uint64_t height, int channels,
                                  int bitsPerChannel);
 
-// Makes room for the first rows rows of image (never shrinks). False when memory runs out.
+// Before the first row is decoded: with rows given by the caller (options.rows), asks for them
+// when the file can hold the image (fileCanHold); otherwise, or when the caller declines, the
+// rows grow in image.pixels. Fails when the caller gives too short rows.
+ImageFileStatus ClaimDecodedRows(DecodedImage& image, const DecodeOptions& options,
+                                 bool fileCanHold);
+
+// After row y is complete: puts its colour samples in the order the options ask for (for the
+// decoders that cannot write them so themselves).
+void FinishDecodedRow(DecodedImage& image, const DecodeOptions& options, uint32_t y);
+
+// Exchanges the first and third sample of each of width pixels of a row.
+void SwapRedAndBlue(uint8_t* row, uint64_t width, int channels, int bitsPerChannel);
+
+// Makes room for the first rows rows of image (never shrinks); nothing for given rows. False
+// when memory runs out.
 bool GrowDecodedRows(DecodedImage& image, uint32_t rows);
 
 // Pointer to row y of a decoded image; the row must have been grown.

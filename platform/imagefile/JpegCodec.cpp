@@ -90,15 +90,15 @@ void ReadJpegExtras(jpeg_decompress_struct& info, DecodedImage& image) {
     }
 }
 
-// Chooses the output colour space from the stream's own.
-void SelectJpegOutput(jpeg_decompress_struct& info, LongJumpTrap& trap) {
+// Chooses the output colour space from the stream's own, colour in the order asked for.
+void SelectJpegOutput(jpeg_decompress_struct& info, LongJumpTrap& trap, bool bgr) {
     switch (info.jpeg_color_space) {
         case JCS_GRAYSCALE:
             info.out_color_space = JCS_GRAYSCALE;
             break;
         case JCS_RGB:
         case JCS_YCbCr:
-            info.out_color_space = JCS_RGB;
+            info.out_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
             break;
         default:
             trap.Fail("only grey and colour (YCbCr or RGB) JPEG files are supported");
@@ -201,7 +201,8 @@ void WriteJpegRows(jpeg_compress_struct& info, const ImageRows& image, std::vect
 
 }  // namespace
 
-ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, DecodedImage& image) {
+ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& options,
+                           DecodedImage& image) {
     JpegSession<jpeg_decompress_struct> session;
     jpeg_decompress_struct& info = session.info;
     LongJumpTrap& trap = session.trap;
@@ -210,7 +211,8 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, DecodedImage& image) {
         jpeg_stdio_src(&info, file);
         jpeg_save_markers(&info, kIccMarker, 0xFFFF);
         jpeg_read_header(&info, TRUE);
-        SelectJpegOutput(info, trap);
+        SelectJpegOutput(info, trap, options.bgr);
+        CheckJpegScanMemory(info, trap, fileSize);
         ReadJpegExtras(info, image);
     });
     if (!headerRead)
@@ -219,10 +221,19 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, DecodedImage& image) {
         SetDecodedLayout(image, info.output_width, info.output_height, info.output_components, 8);
     if (!status.ok())
         image.iccProfile.clear();
-    if (status.ok() && !trap.Run([&] {
-            CheckJpegScanMemory(info, trap, fileSize);
-            ReadJpegRows(info, trap, image);
-        }))
+    // A Huffman-coded block of 64 pixels takes at least 2 bits (its DC and end-of-block codes),
+    // so a file of n bytes holds at most 256n pixels; the memory for all rows is claimed only
+    // within that.
+    constexpr uint64_t kPixelsPerByte = 256;
+    if (status.ok()) {
+        const bool canHold =
+            uint64_t{image.width} * image.height <= fileSize * kPixelsPerByte ||
+            jpeg_has_multiple_scans(&info);  // checked against its coefficients already
+        status = ClaimDecodedRows(image, options, canHold);
+        if (!status.ok())
+            status.error = "JPEG: " + status.error;
+    }
+    if (status.ok() && !trap.Run([&] { ReadJpegRows(info, trap, image); }))
         status = Failure("JPEG: ", trap.Message());
     if (status.ok())
         status.damage = trap.Damage();
@@ -252,7 +263,9 @@ ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, const EncodeOptio
         info.image_width = image.width;
         info.image_height = image.height;
         info.input_components = image.channels;
-        info.in_color_space = image.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+        info.in_color_space = image.channels == 1 ? JCS_GRAYSCALE
+                              : options.bgr       ? JCS_EXT_BGR
+                                                  : JCS_RGB;
         jpeg_set_defaults(&info);
         jpeg_set_quality(&info, LibraryQuality(options.jpegQuality), TRUE);
         if (options.dpiX > 0 && options.dpiY > 0) {

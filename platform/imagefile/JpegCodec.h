@@ -12,7 +12,8 @@ namespace qv::platform {
 // spaces other than grey, YCbCr and RGB (CMYK, YCCK) are refused; a stream whose image data
 // ends early (at the end of the file or at a marker) or lacks scans fails. The embedded
 // colour profile and the JFIF resolution are read too.
-ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, DecodedImage& image);
+ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& options,
+                           DecodedImage& image);
 
 // Fails when a JPEG file cannot hold image (alpha, a side over the format's limit) or quality
 // lies outside 0..1.

@@ -143,7 +143,7 @@ void ReadPngExtras(png_structp png, png_infop info, DecodedImage& image) {
 // pixels to every row, then widened row by row; other images are widened as each row arrives
 // in stored, which holds one row then.
 void ReadPngRows(png_structp png, LongJumpTrap& trap, const PngHeader& header,
-                 std::vector<uint8_t>& stored, DecodedImage& image) {
+                 const DecodeOptions& options, std::vector<uint8_t>& stored, DecodedImage& image) {
     const int passes = header.interlaced ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (uint32_t y = 0; y < image.height; ++y) {
@@ -154,6 +154,7 @@ void ReadPngRows(png_structp png, LongJumpTrap& trap, const PngHeader& header,
             if (!GrowDecodedRows(image, y + 1))
                 trap.Fail("not enough memory for the image");
             WidenPngRow(header.layout, row, DecodedRow(image, y));
+            FinishDecodedRow(image, options, y);
         }
     }
     png_read_end(png, nullptr);
@@ -161,11 +162,12 @@ void ReadPngRows(png_structp png, LongJumpTrap& trap, const PngHeader& header,
         if (!GrowDecodedRows(image, y + 1))
             trap.Fail("not enough memory for the image");
         WidenPngRow(header.layout, stored.data() + header.storedRowBytes * y, DecodedRow(image, y));
+        FinishDecodedRow(image, options, y);
     }
 }
 
 ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FILE* file,
-                        uint64_t fileSize, DecodedImage& image) {
+                        uint64_t fileSize, const DecodeOptions& options, DecodedImage& image) {
     PngHeader header;
     if (!trap.Run([&] { header = ReadPngHeader(png, info, file, fileSize); }))
         return Failure("PNG: ", trap.Message());
@@ -188,7 +190,11 @@ ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FIL
     } catch (const std::bad_alloc&) {
         return Failure("PNG: ", "not enough memory for the image");
     }
-    if (!trap.Run([&] { ReadPngRows(png, trap, header, stored, image); }))
+    status = ClaimDecodedRows(image, options,
+                              header.storedRowBytes * header.height <= fileSize * kMaxInflateRatio);
+    if (!status.ok())
+        return Failure("PNG: ", status.error);
+    if (!trap.Run([&] { ReadPngRows(png, trap, header, options, stored, image); }))
         return Failure("PNG: ", trap.Message());
     ReadPngExtras(png, info, image);
     status.damage = trap.Damage();
@@ -197,12 +203,13 @@ ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FIL
 
 }  // namespace
 
-ImageFileStatus DecodePng(FILE* file, uint64_t fileSize, DecodedImage& image) {
+ImageFileStatus DecodePng(FILE* file, uint64_t fileSize, const DecodeOptions& options,
+                          DecodedImage& image) {
     LongJumpTrap trap;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &trap, PngError, PngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     ImageFileStatus status = info != nullptr
-                                 ? ReadPng(png, info, trap, file, fileSize, image)
+                                 ? ReadPng(png, info, trap, file, fileSize, options, image)
                                  : Failure("PNG: ", "not enough memory to start the decoder");
     png_destroy_read_struct(&png, &info, nullptr);
     return status;
@@ -235,6 +242,8 @@ ImageFileStatus EncodePng(FILE* file, const ImageRows& image, const EncodeOption
         png_write_info(png, info);
         if (image.bitsPerChannel == 16 && kLittleEndian)
             png_set_swap(png);
+        if (options.bgr && image.channels >= 3)
+            png_set_bgr(png);
         for (uint32_t y = 0; y < image.height; ++y)
             png_write_row(png, image.pixels + image.rowBytes * size_t{y});
         png_write_end(png, info);

@@ -12,7 +12,8 @@ namespace qv::platform {
 // become RGB, grey below 8 bits becomes 8-bit grey, and a transparency chunk becomes an alpha
 // channel. The stream must be complete up to its end chunk. The embedded colour profile and
 // the physical resolution are read too.
-ImageFileStatus DecodePng(FILE* file, uint64_t fileSize, DecodedImage& image);
+ImageFileStatus DecodePng(FILE* file, uint64_t fileSize, const DecodeOptions& options,
+                          DecodedImage& image);
 
 // Writes 1 to 4 channels of 8 or 16 bits, not interlaced, at the library's default
 // compression, with the colour profile and the resolution of the options.

@@ -247,18 +247,20 @@ void ReadTiffExtras(TIFF* tiff, DecodedImage& image) {
 }
 
 // Row by row, so that a strip declaring many rows costs only those it really holds.
-ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, DecodedImage& image) {
+ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const DecodeOptions& options,
+                             DecodedImage& image) {
     for (uint32_t y = 0; y < image.height; ++y) {
         if (!GrowDecodedRows(image, y + 1))
             return Failure("TIFF: ", "not enough memory for the image");
         if (TIFFReadScanline(tiff, DecodedRow(image, y), y, 0) != 1)
             return TiffFailure(messages, "a row of the image cannot be read");
+        FinishDecodedRow(image, options, y);
     }
     return {};
 }
 
 ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t fileSize,
-                         DecodedImage& image) {
+                         const DecodeOptions& options, DecodedImage& image) {
     uint32_t width = 0, height = 0;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 0 ||
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 0)
@@ -278,8 +280,13 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     if (TIFFScanlineSize64(tiff) != image.rowBytes)
         return Failure("TIFF: ", "unexpected row layout");
     status = CheckTiffStrips(tiff, fileSize, image);
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    // The strips were found able to hold their rows, where the compression sets a bound.
     if (status.ok())
-        status = ReadTiffRows(tiff, messages, image);
+        status = ClaimDecodedRows(image, options, MaxExpansion(compression) != 0);
+    if (status.ok())
+        status = ReadTiffRows(tiff, messages, options, image);
     if (status.ok()) {
         ReadTiffExtras(tiff, image);
         image.pages = TIFFNumberOfDirectories(tiff);
@@ -323,7 +330,7 @@ bool SetTiffTags(TIFF* tiff, const ImageRows& image, TiffCompression compression
 
 // Writes the rows strip by strip through a packed copy, since the library may change the
 // buffer it is given and the caller's rows may be padded.
-bool WriteTiffStrips(TIFF* tiff, const ImageRows& image) {
+bool WriteTiffStrips(TIFF* tiff, const ImageRows& image, bool bgr) {
     uint32_t rowsPerStrip = 1;
     TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
@@ -333,8 +340,10 @@ bool WriteTiffStrips(TIFF* tiff, const ImageRows& image) {
     for (uint32_t index = 0, y = 0; y < image.height; ++index, y += rows) {
         rows = std::min(rowsPerStrip, image.height - y);
         for (uint32_t row = 0; row < rows; ++row) {
-            std::memcpy(strip.data() + packedRowBytes * row,
-                        image.pixels + image.rowBytes * size_t{y + row}, packedRowBytes);
+            uint8_t* packed = strip.data() + packedRowBytes * row;
+            std::memcpy(packed, image.pixels + image.rowBytes * size_t{y + row}, packedRowBytes);
+            if (bgr && image.channels >= 3)
+                SwapRedAndBlue(packed, image.width, image.channels, image.bitsPerChannel);
         }
         const auto bytes = static_cast<tmsize_t>(packedRowBytes * rows);
         if (TIFFWriteEncodedStrip(tiff, index, strip.data(), bytes) != bytes)
@@ -345,13 +354,14 @@ bool WriteTiffStrips(TIFF* tiff, const ImageRows& image) {
 
 }  // namespace
 
-ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, DecodedImage& image) {
+ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, const DecodeOptions& options,
+                           DecodedImage& image) {
     TiffMessages messages;
     TiffStream stream{file};
     TiffHandle tiff = OpenTiff(stream, "r", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the file cannot be opened as TIFF");
-    return ReadTiff(tiff.get(), messages, fileSize, image);
+    return ReadTiff(tiff.get(), messages, fileSize, options, image);
 }
 
 ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptions& options) {
@@ -361,7 +371,8 @@ ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptio
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
     const bool written = SetTiffTags(tiff.get(), image, options.tiffCompression) &&
-                         SetTiffExtras(tiff.get(), options) && WriteTiffStrips(tiff.get(), image) &&
+                         SetTiffExtras(tiff.get(), options) &&
+                         WriteTiffStrips(tiff.get(), image, options.bgr) &&
                          TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();

@@ -15,7 +15,8 @@ namespace qv::platform {
 // other depths or sample formats) are refused. A strip missing from the file (fileSize bytes)
 // fails; tag data that cannot be read is reported as damage. The embedded colour profile and
 // the resolution are read too.
-ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, DecodedImage& image);
+ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, const DecodeOptions& options,
+                           DecodedImage& image);
 
 // Writes 1 to 4 channels of 8 or 16 bits in the machine's byte order, alpha marked as
 // unassociated, compressed as the options say, with their colour profile and resolution.
