@@ -1,11 +1,12 @@
 #pragma once
-// Runs jobs on threads of their own, one system thread per started job, at most
-// `maxThreads` at once. Jobs wait in per-owner queues; owners are served in a fixed order
-// (the owners of job records by ascending job id, then the other owners in key order), and
-// later owners wait until the owner being served has no running jobs. The controller's timer
-// pumps it: starts jobs, collects the finished ones through their completion events, and
-// stops all work when nothing is pending or running. Registered handlers are asked before a
-// job starts and told when it finishes; a refusal from either stops all work.
+// Runs jobs on threads of their own, one system thread per started job (a derived
+// controller may hand them to threads it keeps, Launch), at most `maxThreads` at once. Jobs wait in
+// per-owner queues; owners are served in a fixed order (the owners of job records by ascending job
+// id, then the other owners in key order), and later owners wait until the owner being served has
+// no running jobs. The controller's timer pumps it: starts jobs, collects the finished ones through
+// their completion events, and stops all work when nothing is pending or running. Registered
+// handlers are asked before a job starts and told when it finishes; a refusal from either stops all
+// work.
 //
 // A batch lasts until a pump finds nothing pending and nothing running; until then a job
 // that finished is kept among the finished (unless it was queued with the job flag) and an
@@ -115,17 +116,23 @@ protected:
     // True when every handler accepts the finished job; every handler is told.
     virtual bool AskHandlersFinished(CThreadObject* object);
 
+    // Hands a started entry to a thread that runs ThreadEntryProc (entry): by default a new
+    // system thread of its own. False when no thread can take it.
+    virtual bool Launch(CThreadEntryStoppable* entry);
+    // What every job's thread runs: the job's work, then its completion event.
+    static void ThreadEntryProc(CThreadEntryStoppable* entry);
+    // Between the pumps of WaitForOwner: waits a millisecond at most for one of the owner's
+    // running jobs to finish.
+    virtual void WaitForRunningJob(OwnerKey owner);
+
     std::map<OwnerKey, std::list<CThreadEntry>> pending;
     std::multimap<int32_t, OwnerKey> jobRecords;
     std::list<CThreadEntry> finished;
     std::list<std::unique_ptr<CThreadEntryStoppable>> running;
 
 private:
-    static void ThreadEntryProc(CThreadEntryStoppable* entry);
     std::vector<OwnerKey> ServiceOrder() const;
     bool StartOwnerEntry(OwnerKey owner);
-    bool Launch(CThreadEntryStoppable* entry);
-    void WaitForRunningJob(OwnerKey owner);
 
     int32_t maxThreads = 0;
     int32_t skipTicks = 0;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <vector>
 
+#include "image/TileWorkerPool.h"
+
 namespace ui::image {
 
 namespace {
@@ -100,6 +102,17 @@ void CImageProcessorThreadController::ClearPending() {
     for (auto& job : objectsInUse)
         objectPool.push_back(std::move(job));
     objectsInUse.clear();
+}
+
+bool CImageProcessorThreadController::Launch(qv::util::CThreadEntryStoppable* entry) {
+    return TileWorkerPool::Shared().Run(&CThreadController::ThreadEntryProc, entry);
+}
+
+void CImageProcessorThreadController::WaitForRunningJob(qv::util::OwnerKey /*owner*/) {
+    // A job that ended since the last wait changed the count, so this returns at once and
+    // the pump collects it; none is missed between a pump and the wait.
+    finishedSeen =
+        TileWorkerPool::Shared().WaitForFinish(finishedSeen, std::chrono::milliseconds(1));
 }
 
 void CImageProcessorThreadController::RunJob(qv::util::CThreadObject* object, bool jobFlag,

@@ -8,8 +8,9 @@
 // not ready.
 //
 // Threads: everything here runs on the controlling thread; worker threads only run the
-// processor's RunTile. The owner stops all work (StopAll) before it destroys the controller
-// or recycles its tile jobs (ClearPending).
+// processor's RunTile. The worker threads are the process's shared tile workers
+// (TileWorkerPool), which stay from run to run. The owner stops all work (StopAll) before it
+// destroys the controller or recycles its tile jobs (ClearPending).
 
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,11 @@ public:
     void ClearPending() override;
 
 protected:
+    // Started tile jobs run on the shared tile workers instead of threads of their own.
+    bool Launch(qv::util::CThreadEntryStoppable* entry) override;
+    // Wakes as soon as a tile job of the pool ends (a millisecond at most), rather than
+    // polling one job's event.
+    void WaitForRunningJob(qv::util::OwnerKey owner) override;
     void RunJob(qv::util::CThreadObject* object, bool jobFlag,
                 qv::util::StopFlag* stopFlag) override;
     // Lends the tile job one idle job data object of its run (null when none is idle).
@@ -82,6 +88,7 @@ private:
     std::map<int64_t, JobRecord> jobScratch;
     std::deque<std::unique_ptr<ThreadObject>> objectPool;
     std::list<std::unique_ptr<ThreadObject>> objectsInUse;
+    uint64_t finishedSeen = 0;  // the pool's finished count at the last wait
 };
 
 }  // namespace ui::image

@@ -4,8 +4,9 @@
 //     against INTER_LINEAR and INTER_AREA to the same size;
 //   - the four-level preview pyramid (three halvings), threaded as the pyramid builds it and
 //     on one thread, against three INTER_LINEAR and three INTER_AREA halvings.
-// Each case reports the median of five runs; the ratios to OpenCV are printed at the end
-// (below 2 meets the goal).
+// Each case reports the median of five runs; the ratios to OpenCV are printed at the end.
+// Goals: the threaded scale-down and the threaded four-level pyramid within 1.5 x of
+// INTER_LINEAR on OpenCV's own threads; the one-thread cases below 2 x.
 
 #include <benchmark/benchmark.h>
 
@@ -163,7 +164,9 @@ public:
             {"Pyramid/one_thread", "ResizePyramid/linear_one_thread"},
             {"Pyramid/one_thread", "ResizePyramid/area_one_thread"},
         };
-        std::printf("\nTime ratio to OpenCV (goal: below 2)\n");
+        std::printf(
+            "\nTime ratio to OpenCV (goals: threaded to linear below 1.5, one thread "
+            "below 2)\n");
         for (const auto& [ours, theirs] : pairs) {
             if (!medians.count(ours) || !medians.count(theirs))
                 continue;

@@ -1,0 +1,90 @@
+#include "image/TileWorkerPool.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "compute/NoThrow.h"
+
+namespace ui::image {
+
+TileWorkerPool& TileWorkerPool::Shared() {
+    static TileWorkerPool pool;
+    return pool;
+}
+
+TileWorkerPool::TileWorkerPool(size_t maxThreads)
+    : maxThreads_(maxThreads != 0 ? maxThreads
+                                  : std::max<size_t>(2, std::thread::hardware_concurrency())) {}
+
+TileWorkerPool::~TileWorkerPool() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+bool TileWorkerPool::Run(JobProcedure procedure, qv::util::CThreadEntryStoppable* entry) {
+    std::unique_lock lock(mutex_);
+    if (!qv::parallel::TryAllocate([&] { jobs_.push_back({procedure, entry}); })) {
+        return false;
+    }
+    // Every queued job needs a thread that is not busy with another one. A thread that has
+    // just set its job's completion event counts as busy until it comes back for more, so
+    // the cap keeps such moments from adding threads without end.
+    if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
+        try {
+            threads_.reserve(threads_.size() + 1);
+            threads_.emplace_back(&TileWorkerPool::WorkerLoop, this);
+        } catch (const std::exception&) {  // no thread (system_error) or no room (bad_alloc)
+            if (threads_.empty()) {
+                jobs_.pop_back();
+                return false;
+            }
+            // The threads there take the job when they are done with theirs.
+        }
+    }
+    lock.unlock();
+    wake_.notify_one();
+    return true;
+}
+
+size_t TileWorkerPool::GetThreadCount() const {
+    const std::lock_guard lock(mutex_);
+    return threads_.size();
+}
+
+uint64_t TileWorkerPool::GetFinishedCount() const {
+    const std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+uint64_t TileWorkerPool::WaitForFinish(uint64_t seen, std::chrono::microseconds timeout) {
+    std::unique_lock lock(mutex_);
+    finish_.wait_for(lock, timeout, [&] { return finished_ != seen; });
+    return finished_;
+}
+
+void TileWorkerPool::WorkerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+        --idle_;
+        if (jobs_.empty()) {
+            return;  // closing
+        }
+        const Job job = jobs_.front();
+        jobs_.pop_front();
+        lock.unlock();
+        job.procedure(job.entry);  // the job's work and its completion event
+        lock.lock();
+        ++finished_;
+        finish_.notify_all();
+    }
+}
+
+}  // namespace ui::image

@@ -1,0 +1,74 @@
+#pragma once
+// The worker threads that run the tile jobs of the preview processors. Starting a system
+// thread for every tile costs more than a small tile's work, so the threads stay: each takes
+// the next started job in the order the jobs were handed over, runs it and waits for more.
+// The pool grows to as many threads as jobs have waited at once, up to its cap (the machine's
+// logical processors, which no controller's cap of running tile jobs exceeds; jobs beyond
+// it wait for a free thread), and keeps them until it goes.
+//
+// A job is a started entry of a thread controller; the pool runs the controller's thread
+// procedure on it, which does the work and then sets the entry's completion event, exactly
+// as a thread of the job's own would. Jobs, their order, their stop flags and their
+// completion are the controller's; the pool only supplies the threads, and tells a waiting
+// controller the moment a job ends, so that the next tile starts without a polling delay.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qv::util {
+class CThreadEntryStoppable;
+}
+
+namespace ui::image {
+
+class TileWorkerPool {
+public:
+    using JobProcedure = void (*)(qv::util::CThreadEntryStoppable* entry);
+
+    // The pool every preview processor shares.
+    static TileWorkerPool& Shared();
+
+    // A pool of at most maxThreads threads (at least 1); 0 for the machine's logical
+    // processors, at least 2.
+    explicit TileWorkerPool(size_t maxThreads = 0);
+    TileWorkerPool(const TileWorkerPool&) = delete;
+    TileWorkerPool& operator=(const TileWorkerPool&) = delete;
+    // Lets the idle threads end and joins them; no job may be left.
+    ~TileWorkerPool();
+
+    // Queues procedure (entry) for the next free thread, starting one when none is free.
+    // False, queuing nothing, when no thread is there and none can be started.
+    bool Run(JobProcedure procedure, qv::util::CThreadEntryStoppable* entry);
+
+    size_t GetThreadCount() const;
+    // How many jobs the pool has finished so far.
+    uint64_t GetFinishedCount() const;
+    // Waits until the finished count differs from seen, at most timeout; the count then.
+    uint64_t WaitForFinish(uint64_t seen, std::chrono::microseconds timeout);
+
+private:
+    struct Job {
+        JobProcedure procedure;
+        qv::util::CThreadEntryStoppable* entry;
+    };
+
+    void WorkerLoop();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finish_;
+    uint64_t finished_ = 0;
+    std::deque<Job> jobs_;
+    size_t idle_ = 0;  // threads waiting for a job
+    bool closing_ = false;
+    size_t maxThreads_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace ui::image

@@ -1,0 +1,115 @@
+#include "image/TileWorkerPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "image/CScaleDownBilinearProcessor.h"
+#include "image/tests/TestImages.h"
+
+namespace ui::image {
+namespace {
+
+// The pool hands its procedures an entry; these jobs carry their number in its place.
+std::mutex gOrderLock;
+std::vector<intptr_t> gOrder;
+std::atomic<int> gRunning{0};
+std::atomic<int> gMostAtOnce{0};
+
+void RecordJob(qv::util::CThreadEntryStoppable* entry) {
+    const int now = ++gRunning;
+    gMostAtOnce = std::max(gMostAtOnce.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        const std::lock_guard lock(gOrderLock);
+        gOrder.push_back(reinterpret_cast<intptr_t>(entry));
+    }
+    --gRunning;
+}
+
+void WaitForJobs(TileWorkerPool& pool, uint64_t count) {
+    uint64_t seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (seen < count && std::chrono::steady_clock::now() < deadline) {
+        seen = pool.WaitForFinish(seen, std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(seen, count);
+}
+
+TEST(TileWorkerPoolTest, OneThreadRunsTheJobsInTheOrderTheyCame) {
+    gOrder.clear();
+    {
+        TileWorkerPool pool(1);
+        for (intptr_t i = 1; i <= 6; ++i) {
+            ASSERT_TRUE(pool.Run(RecordJob, reinterpret_cast<qv::util::CThreadEntryStoppable*>(i)));
+        }
+        WaitForJobs(pool, 6);
+        EXPECT_EQ(pool.GetThreadCount(), 1u);
+    }
+    EXPECT_EQ(gOrder, (std::vector<intptr_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(TileWorkerPoolTest, ThreadsStayAndNeverPassTheCap) {
+    gMostAtOnce = 0;
+    TileWorkerPool pool(3);
+    for (int round = 0; round < 5; ++round) {
+        for (intptr_t i = 0; i < 8; ++i) {
+            ASSERT_TRUE(pool.Run(RecordJob, nullptr));
+        }
+        WaitForJobs(pool, 8u * (round + 1));
+    }
+    EXPECT_LE(pool.GetThreadCount(), 3u);
+    EXPECT_GE(pool.GetThreadCount(), 1u);
+    EXPECT_LE(gMostAtOnce.load(), 3);
+    EXPECT_EQ(pool.GetFinishedCount(), 40u);
+}
+
+TEST(TileWorkerPoolTest, WaitingForAFinishReturnsAtOnceWhenOneWasMissed) {
+    TileWorkerPool pool(1);
+    ASSERT_TRUE(pool.Run(RecordJob, nullptr));
+    WaitForJobs(pool, 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(pool.WaitForFinish(0, std::chrono::seconds(10)), 1u);  // seen 0, count is 1
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(pool.WaitForFinish(1, std::chrono::milliseconds(1)), 1u);  // nothing new
+}
+
+// Runs of the preview processors share the pool's threads and give the bytes of the
+// one-thread run.
+TEST(TileWorkerPoolTest, ProcessorRunsReuseTheSharedThreads) {
+    auto source = test::MakeViewImage<RRGGBB8Info>(
+        64, 48, 16, 16, [](int32_t x, int32_t y, int32_t c) { return uint8_t(x * 7 + y * 3 + c); });
+    auto threaded = test::MakeScaledTarget<RRGGBB8Info>(*source, 512, 1024);
+    auto inline_ = test::MakeScaledTarget<RRGGBB8Info>(*source, 512, 1024);
+    using Tile = CViewImageTile<RRGGBB8Info>;
+    CScaleDownBilinearProcessor<Tile, Tile> processor;
+    const int32_t half = 512;
+    processor.RunInline(*source, *inline_, &half, false);
+    processor.Process(*source, *threaded, &half, false);
+    const size_t threads = TileWorkerPool::Shared().GetThreadCount();
+    for (int run = 0; run < 4; ++run) {
+        processor.Process(*source, *threaded, &half, false);
+    }
+    EXPECT_LE(TileWorkerPool::Shared().GetThreadCount(),
+              std::max<size_t>(2, std::thread::hardware_concurrency()));
+    EXPECT_GE(TileWorkerPool::Shared().GetThreadCount(), threads);
+    for (int32_t i = 0; i < threaded->TileCount(); ++i) {
+        const CImageTile* a = threaded->GetTile(i);
+        const CImageTile* b = inline_->GetTile(i);
+        for (int32_t y = 0; y < a->Height(); ++y) {
+            ASSERT_EQ(0, std::memcmp(a->pixels + y * a->GetRowBytes(),
+                                     b->pixels + y * b->GetRowBytes(), size_t(a->Width()) * 3))
+                << i << " " << y;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ui::image
