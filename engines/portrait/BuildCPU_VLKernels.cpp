@@ -6,6 +6,7 @@
 #include "compute/xcpu_device.h"
 #include "engines/portrait/CopyKernels.h"
 #include "engines/portrait/MaskGaussianKernels.h"
+#include "engines/portrait/MaskKernels.h"
 #include "engines/portrait/MaskScaleKernels.h"
 #include "engines/portrait/MotionBlurKernels.h"
 #include "engines/portrait/VLKernelNames.h"
@@ -33,6 +34,10 @@ std::span<const qv::filter::KernelEntry> VLKernels() {
         {kernel::kVGaussianMask, RowKernel<vGaussian_mask>},
         {kernel::kVGaussianMask8, RowKernel<vGaussian_mask8>},
         {kernel::kUseMask16, RowKernel<UseMask16>},
+        {kernel::kMaskImageProcessing, RowKernel<MaskImageProcessing>},
+        {kernel::kApplyMaskOpacity, RowKernel<ApplyMaskOpacity>},
+        {kernel::kCombineSubjectMask, RowKernel<CombineSubjectMask>},
+        {kernel::kShowMaskPixel24, RowKernel<ShowMask_pixel24>},
         {kernel::kConvertAllToBGR24, RowKernel<generic::ConvertAllToBGR24>},
         {kernel::kScaleUpMaskStage1, RowKernel<ScaleUp2BilinearMask_Stage1>},
         {kernel::kScaleUpMaskStage2, RowKernel<ScaleUp2BilinearMask_Stage2>},

@@ -1,0 +1,345 @@
+#include "engines/portrait/MaskKernels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
+#include "compute/xKernel.h"
+#include "engines/portrait/CColorToneMask.h"
+#include "engines/portrait/PortraitColour.h"
+#include "engines/portrait/PortraitFormats.h"
+#include "engines/portrait/VLKernelNames.h"
+
+namespace vl {
+
+namespace {
+
+using qv::parallel::KernelArg;
+
+// Row y of the buffer as T*, when it holds `bytes` bytes; else null.
+template <typename T>
+T* RowOf(const KernelArg& arg, int32_t y, uint64_t bytes) {
+    uint8_t* row = arg.RowPointer(y);
+    return row != nullptr && arg.GetChunkInfo(y).rowBytes >= bytes ? reinterpret_cast<T*>(row)
+                                                                   : nullptr;
+}
+
+template <typename T>
+const T* RecordOf(const KernelArg& arg) {
+    return arg.buffer == nullptr && arg.size >= sizeof(T) ? static_cast<const T*>(arg.Data())
+                                                          : nullptr;
+}
+
+// The byte of an 8-bit mask at (x, y); 0 for a missing mask, one without pixels, or a
+// position outside it.
+uint8_t MaskByte(const qv::filter::xImage* mask, int64_t x, int64_t y) {
+    if (mask == nullptr || mask->GetBuffer() == nullptr || x < 0 || y < 0 ||
+        static_cast<uint64_t>(x) >= mask->GetWidth() ||
+        static_cast<uint64_t>(y) >= mask->GetHeight()) {
+        return 0;
+    }
+    const uint8_t* row = mask->GetBuffer()->RowPointer(static_cast<int32_t>(y));
+    return row != nullptr && static_cast<uint64_t>(x) <
+                                 mask->GetBuffer()->GetChunkInfo(static_cast<int32_t>(y)).rowBytes
+               ? row[x]
+               : 0;
+}
+
+// The image of mask `id` of a face's (or the persons') set; null when absent.
+const qv::filter::xImage* MaskOf(const FaceFeatureData* features, int64_t key, int32_t id) {
+    if (features == nullptr) {
+        return nullptr;
+    }
+    const auto set = features->find(key);
+    if (set == features->end()) {
+        return nullptr;
+    }
+    const auto entry = set->second.find(id);
+    return entry != set->second.end() ? entry->second.image.get() : nullptr;
+}
+
+struct FaceMask {
+    const qv::filter::xImage* mask;
+    FaceRect region;
+};
+
+int32_t TableMin(const ColorToneRange& range, int first, int h, int s, int l) {
+    return std::min(
+        {range.tables[first][h], range.tables[first + 1][s], range.tables[first + 2][l]});
+}
+
+// The three samples of one depth, alike: 8-bit or 16-bit, with the matte applied.
+template <typename T>
+T Matte(T c, int32_t m, bool white) {
+    constexpr int32_t kFull = sizeof(T) == 1 ? 255 : 65535;
+    const int32_t dark = (int32_t{c} * m) >> 8;
+    // 255 - m on the 8-bit scale is (255 - m) x 257 on the 16-bit scale.
+    return static_cast<T>(white ? dark + (255 - m) * (kFull / 255) : dark);
+}
+
+struct PaintLayout {
+    int channels;  // samples of a pixel, or planes
+    bool planar;
+    bool alphaPlane;
+    bool wide;  // 16-bit samples
+};
+
+bool LayoutOf(int32_t format, PaintLayout& layout) {
+    switch (format) {
+        case format::kBgr8:
+            layout = {3, false, false, false};
+            return true;
+        case format::kRgb8Planar:
+            layout = {3, true, false, false};
+            return true;
+        case format::kRgba8Planar:
+            layout = {4, true, true, false};
+            return true;
+        case format::kRgb16:
+            layout = {3, false, false, true};
+            return true;
+        case format::kRgb16Planar:
+            layout = {3, true, false, true};
+            return true;
+        case format::kRgba16Planar:
+            layout = {4, true, true, true};
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <typename T>
+void PaintRow(const PaintLayout& layout, const uint8_t* src, uint8_t* dst, uint64_t planeBytes,
+              const uint16_t* mask, int32_t width, bool white) {
+    for (int32_t x = 0; x < width; ++x) {
+        const int32_t m = mask[x] >> 8;
+        if (layout.planar) {
+            for (int p = 0; p < layout.channels; ++p) {
+                const auto* in = reinterpret_cast<const T*>(src + p * planeBytes);
+                auto* out = reinterpret_cast<T*>(dst + p * planeBytes);
+                out[x] = layout.alphaPlane && p == 3 ? in[x] : Matte(in[x], m, white);
+            }
+        } else {
+            const auto* in = reinterpret_cast<const T*>(src) + int64_t{x} * layout.channels;
+            auto* out = reinterpret_cast<T*>(dst) + int64_t{x} * layout.channels;
+            for (int c = 0; c < layout.channels; ++c) {
+                out[c] = Matte(in[c], m, white);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void MaskImageProcessing(const std::vector<KernelArg>& args, int32_t y) {
+    if (args.size() != 9 || y < 0 || y >= args[8].intValue || args[7].intValue <= 0) {
+        return;
+    }
+    const int32_t width = args[7].intValue;
+    const auto* level = RowOf<const uint16_t>(args[0], y, uint64_t{8} * width);
+    auto* out = RowOf<uint16_t>(args[1], y, uint64_t{2} * width);
+    const ColorToneRecord* tones = RecordOf<ColorToneRecord>(args[2]);
+    const FaceDataRefs* refs = RecordOf<FaceDataRefs>(args[4]);
+    if (level == nullptr || out == nullptr || tones == nullptr || refs == nullptr) {
+        return;
+    }
+    std::vector<FaceMask> faces;
+    if (refs->faces != nullptr) {
+        for (const auto& [key, face] : *refs->faces) {
+            if (key != kWholeImageKey) {
+                faces.push_back({MaskOf(refs->faceFeatures, key, 1), face.region});
+            }
+        }
+    }
+    const int32_t ranges = std::clamp(tones->count, 1, ColorToneRecord::kRanges);
+    for (int32_t x = 0; x < width; ++x) {
+        const uint16_t* p = level + 4 * int64_t{x};
+        const int32_t luma = (p[1] & 0x8000) ? -int32_t{p[0]} : int32_t{p[0]};
+        const Rgb16 rgb = YccToRgb16(luma, static_cast<int16_t>(p[2]), static_cast<int16_t>(p[3]));
+        const Hsl16 hsl = RgbToHsl16(rgb.r, rgb.g, rgb.b);
+        const int h = std::min(hsl.h, 65535) >> 8;
+        const int s = std::min(hsl.s, 65535) >> 8;
+        const int l = hsl.l >> 8;
+        int32_t narrow = TableMin(tones->ranges[0], 0, h, s, l);
+        int32_t wide = TableMin(tones->ranges[0], 3, h, s, l);
+        for (int32_t r = 1; r < ranges; ++r) {
+            narrow = std::max(narrow, TableMin(tones->ranges[r], 0, h, s, l));
+            wide = std::max(wide, TableMin(tones->ranges[r], 3, h, s, l));
+        }
+        int32_t w = 0;
+        const int64_t fx = 2 * int64_t{x};
+        const int64_t fy = 2 * int64_t{y};
+        for (const FaceMask& face : faces) {
+            if (face.region.left <= fx && fx < face.region.right && face.region.top <= fy &&
+                fy < face.region.bottom) {
+                w = std::max<int32_t>(w, MaskByte(face.mask, (fx - face.region.left) >> 1,
+                                                  (fy - face.region.top) >> 1));
+            }
+        }
+        const int64_t v = ((255 - int64_t{w}) * narrow + int64_t{w} * wide) >> 8;
+        out[x] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+    }
+}
+
+void CombineSubjectMask(const std::vector<KernelArg>& args, int32_t y) {
+    if (args.size() != 6 || y < 0 || y >= args[3].intValue || args[2].intValue <= 0) {
+        return;
+    }
+    const int32_t width = args[2].intValue;
+    const auto* in = RowOf<const uint16_t>(args[0], y, uint64_t{2} * width);
+    auto* out = RowOf<uint16_t>(args[1], y, uint64_t{2} * width);
+    const OpacityRecord* o = RecordOf<OpacityRecord>(args[4]);
+    const FaceDataRefs* refs = RecordOf<FaceDataRefs>(args[5]);
+    if (in == nullptr || out == nullptr || o == nullptr || refs == nullptr) {
+        return;
+    }
+    // The person masks come from the whole-image entry when it is the first of the map (it
+    // sorts first whenever it exists); the face and feature masks from every face.
+    const qv::filter::xImage* person[3] = {nullptr, nullptr, nullptr};
+    std::vector<const qv::filter::xImage*> faceMasks;  // masks 2, 7, 9 of each face
+    if (refs->faces != nullptr) {
+        for (const auto& [key, face] : *refs->faces) {
+            if (key == kWholeImageKey) {
+                if (key == refs->faces->begin()->first) {
+                    person[0] = MaskOf(refs->faceFeatures, key, 13);
+                    person[1] = MaskOf(refs->faceFeatures, key, 10);
+                    person[2] = MaskOf(refs->faceFeatures, key, 14);
+                }
+                continue;
+            }
+            for (int32_t id : {2, 7, 9}) {
+                faceMasks.push_back(MaskOf(refs->faceFeatures, key, id));
+            }
+        }
+    }
+    const int64_t subject = o->subject;
+    const int64_t limit = std::max<int64_t>(subject, 0) * 81920 / 255;
+    for (int32_t x = 0; x < width; ++x) {
+        const int64_t a = MaskByte(person[0], x, y);
+        const int64_t b = MaskByte(person[1], x, y);
+        const int64_t c = MaskByte(person[2], x, y);
+        int64_t d = 0, e = 0, f = 0;
+        for (size_t k = 0; k < faceMasks.size(); k += 3) {
+            d = std::max<int64_t>(d, MaskByte(faceMasks[k], x, y));
+            e = std::max<int64_t>(e, MaskByte(faceMasks[k + 1], x, y));
+            f = std::max<int64_t>(f, MaskByte(faceMasks[k + 2], x, y));
+        }
+        int64_t t = 65535 - 255 * a >= limit ? 65535 : 0;
+        if (subject < 16) {
+            t = ((t - 65535) * subject + 65535 * 16) / 16;
+        }
+        const int64_t c1 = (int64_t{in[x]} * o->colourScale) >> 7;
+        const int64_t c2 = (c1 * (255 - b) + 65535 * b) >> 8;
+        const int64_t c3 = (c2 * o->colourOpacity + (128 - int64_t{o->colourOpacity}) * 65535) >> 7;
+        int64_t v = std::min(c3, t);
+        v = (((255 - ((b * o->hair) >> 7)) * v) >> 8) +
+            static_cast<int64_t>(static_cast<float>(d) * 384.0f * static_cast<float>(o->face) *
+                                 0.0078125f) +
+            static_cast<int64_t>(static_cast<float>(c) * 256.0f * static_cast<float>(o->skin) *
+                                 0.0078125f);
+        v = v * (127 - e * o->features / 128) / 127;
+        v = v * (127 - f * o->features / 128) / 127;
+        out[x] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+    }
+}
+
+void ShowMask_pixel24(const std::vector<KernelArg>& args, int32_t y) {
+    if (args.size() != 6 || y < 0 || y >= args[5].intValue || args[4].intValue <= 0 ||
+        args[0].buffer == nullptr || args[1].buffer == nullptr) {
+        return;
+    }
+    const int32_t width = args[4].intValue;
+    PaintLayout layout;
+    const int32_t format = args[0].GetChunkInfo(y).format;
+    if (!LayoutOf(format, layout) || args[1].GetChunkInfo(y).format != format) {
+        return;
+    }
+    const uint64_t sample = layout.wide ? 2 : 1;
+    const uint64_t rowBytes = sample * width * (layout.planar ? 1 : layout.channels);
+    const uint8_t* src = RowOf<const uint8_t>(args[0], y, rowBytes);
+    uint8_t* dst = RowOf<uint8_t>(args[1], y, rowBytes);
+    const auto* mask = RowOf<const uint16_t>(args[2], y, uint64_t{2} * width);
+    if (src == nullptr || dst == nullptr || mask == nullptr) {
+        return;
+    }
+    const qv::parallel::ChunkInfo from = args[0].GetChunkInfo(y);
+    const qv::parallel::ChunkInfo to = args[1].GetChunkInfo(y);
+    const uint64_t planeBytes = from.rows * from.rowBytes;
+    if (layout.planar && to.rows * to.rowBytes != planeBytes) {
+        return;  // planes of the two images would lie apart differently
+    }
+    const bool white = args[3].intValue == 1;
+    if (layout.wide) {
+        PaintRow<uint16_t>(layout, src, dst, planeBytes, mask, width, white);
+    } else {
+        PaintRow<uint8_t>(layout, src, dst, planeBytes, mask, width, white);
+    }
+}
+
+void ApplyMaskOpacity(const std::vector<KernelArg>& args, int32_t y) {
+    if (args.size() != 4 || y < 0 || y >= args[3].intValue || args[2].intValue <= 0) {
+        return;
+    }
+    const int32_t width = args[2].intValue;
+    auto* mask = RowOf<uint16_t>(args[0], y, uint64_t{2} * width);
+    if (mask == nullptr) {
+        return;
+    }
+    const int64_t o = args[1].intValue;
+    for (int32_t x = 0; x < width; ++x) {
+        const int64_t v = (o * (int64_t{mask[x]} - 65535) + 8388480) >> 7;
+        mask[x] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+    }
+}
+
+bool RunMaskImageProcessing(qv::parallel::xKernel* kernel, const qv::filter::xImage* level1,
+                            const qv::filter::xImage* maskHalf, const CColorToneMask* tones,
+                            const FaceDataRefs& faces) {
+    if (kernel == nullptr || level1 == nullptr || maskHalf == nullptr || tones == nullptr) {
+        return false;
+    }
+    const ColorToneRecord record = tones->Record();
+    const auto height = static_cast<int32_t>(level1->GetHeight());
+    kernel->SetKernelName(kernel::kMaskImageProcessing);
+    kernel->Launch({KernelArg(level1->GetBuffer()), KernelArg(maskHalf->GetBuffer()),
+                    KernelArg(&record, sizeof(record)), KernelArg(nullptr),
+                    KernelArg(&faces, sizeof(faces)), KernelArg(0), KernelArg(0),
+                    KernelArg(static_cast<int32_t>(level1->GetWidth())), KernelArg(height)},
+                   height);
+    return true;
+}
+
+bool RunCombineSubjectMask(qv::parallel::xKernel* kernel, const qv::filter::xImage* from,
+                           const qv::filter::xImage* to, const FaceDataRefs& faces,
+                           const OpacityRecord& opacity) {
+    if (kernel == nullptr || from == nullptr || to == nullptr) {
+        return true;
+    }
+    const auto height = static_cast<int32_t>(from->GetHeight());
+    kernel->SetKernelName(kernel::kCombineSubjectMask);
+    kernel->Launch({KernelArg(from->GetBuffer()), KernelArg(to->GetBuffer()),
+                    KernelArg(static_cast<int32_t>(from->GetWidth())), KernelArg(height),
+                    KernelArg(&opacity, sizeof(opacity)), KernelArg(&faces, sizeof(faces))},
+                   height);
+    return true;
+}
+
+bool RunShowMask(qv::parallel::xKernel* kernel, const qv::filter::xImage* level0,
+                 const qv::filter::xImage* target, const qv::filter::xImage* mask, int32_t matte) {
+    PaintLayout layout;
+    if (kernel == nullptr || level0 == nullptr || target == nullptr || mask == nullptr ||
+        !LayoutOf(level0->GetFormat(), layout)) {
+        return false;
+    }
+    const auto height = static_cast<int32_t>(level0->GetHeight());
+    kernel->SetKernelName(kernel::kShowMaskPixel24);
+    kernel->Launch({KernelArg(level0->GetBuffer()), KernelArg(target->GetBuffer()),
+                    KernelArg(mask->GetBuffer()), KernelArg(matte),
+                    KernelArg(static_cast<int32_t>(level0->GetWidth())), KernelArg(height)},
+                   height);
+    return true;
+}
+
+}  // namespace vl
