@@ -59,7 +59,9 @@ double ClampedCubicSpline::Evaluate(double X) const {
     const double d = x_[hi] - x_[lo];
     const double a = (x_[hi] - X) / d;
     const double b = (X - x_[lo]) / d;
-    return a * y_[lo] + b * y_[hi] +
+    // The linear part as y_lo + b (y_hi - y_lo), so that a flat piece (equal values, second
+    // derivatives 0) gives its value exactly instead of an ulp below it.
+    return y_[lo] + b * (y_[hi] - y_[lo]) +
            ((a * a * a - a) * m_[lo] + (b * b * b - b) * m_[hi]) * (d * d) / 6.0;
 }
 
