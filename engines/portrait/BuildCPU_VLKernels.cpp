@@ -5,6 +5,7 @@
 #include "compute/ScaleKernels.h"
 #include "compute/xcpu_device.h"
 #include "engines/portrait/CopyKernels.h"
+#include "engines/portrait/EnhancementKernels.h"
 #include "engines/portrait/MaskGaussianKernels.h"
 #include "engines/portrait/MaskKernels.h"
 #include "engines/portrait/MaskScaleKernels.h"
@@ -27,6 +28,8 @@ std::span<const qv::filter::KernelEntry> VLKernels() {
         {kernel::kVGaussianPixelY24Down, RowKernel<generic::vGaussian_pixelY24_down>},
         {kernel::kVGaussianPixelY24Up, RowKernel<generic::vGaussian_pixelY24_up>},
         {kernel::kHGaussianPixelY48, RowKernel<generic::hGaussian_pixelY>},
+        {kernel::kApplySharpAndSoftImagesY24, RowKernel<ApplySharpAndSoftImagesY>},
+        {kernel::kApplySharpAndSoftImagesY48, RowKernel<ApplySharpAndSoftImagesY>},
         {kernel::kHMotionBlur, RowKernel<hMotionBlur>},
         {kernel::kVMotionBlur, RowKernel<vMotionBlur>},
         {kernel::kMotionBlurPixel24H, RowKernel<MotionBlurPixel24H>},
@@ -39,6 +42,8 @@ std::span<const qv::filter::KernelEntry> VLKernels() {
         {kernel::kCombineSubjectMask, RowKernel<CombineSubjectMask>},
         {kernel::kShowMaskPixel24, RowKernel<ShowMask_pixel24>},
         {kernel::kConvertAllToBGR24, RowKernel<generic::ConvertAllToBGR24>},
+        {kernel::kEnhancementMultiFace24, RowKernel<EnhancementProcessingMultiFace>},
+        {kernel::kEnhancementMultiFace48, RowKernel<EnhancementProcessingMultiFace>},
         {kernel::kScaleUpMaskStage1, RowKernel<ScaleUp2BilinearMask_Stage1>},
         {kernel::kScaleUpMaskStage2, RowKernel<ScaleUp2BilinearMask_Stage2>},
         {kernel::kScaleUpYccStage1, RowKernel<generic::ScaleUp2BicubicYCC_Stage1>},
