@@ -71,8 +71,9 @@ struct DecodedImage : ImageLayout {
 
 // How a decode delivers its rows.
 struct DecodeOptions {
-    // Colour pixels in B, G, R (and A) order instead of R, G, B.
-    bool bgr = false;
+    // 8-bit colour pixels in B, G, R (and A) order instead of R, G, B, as the engine's 8-bit
+    // images hold them; 16-bit ones stay R, G, B.
+    bool bgr8 = false;
     // Memory for all rows, asked for once the layout is known and the file is large enough to
     // hold the image it declares: returns the first row and sets rowBytes (the distance between
     // rows, at least the layout's), or null to decline. Without it, when it declines, or where
@@ -100,8 +101,9 @@ struct EncodeOptions {
     // With metadata: the creator stamp written as the Software tag and over an existing XMP
     // creator tool; empty for none.
     std::string software;
-    // The rows' colour pixels are in B, G, R (and A) order instead of R, G, B.
-    bool bgr = false;
+    // The rows' 8-bit colour pixels are in B, G, R (and A) order instead of R, G, B; 16-bit
+    // ones are R, G, B.
+    bool bgr8 = false;
 };
 
 // The format a file name's extension names, compared without regard to case: ".jpg", ".jpeg",

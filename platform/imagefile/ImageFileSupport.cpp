@@ -70,7 +70,7 @@ ImageFileStatus ClaimDecodedRows(DecodedImage& image, const DecodeOptions& optio
 }
 
 void FinishDecodedRow(DecodedImage& image, const DecodeOptions& options, uint32_t y) {
-    if (options.bgr && image.channels >= 3)
+    if (options.bgr8 && image.bitsPerChannel == 8 && image.channels >= 3)
         SwapRedAndBlue(DecodedRow(image, y), image.width, image.channels, image.bitsPerChannel);
 }
 

@@ -211,7 +211,7 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
         jpeg_stdio_src(&info, file);
         jpeg_save_markers(&info, kIccMarker, 0xFFFF);
         jpeg_read_header(&info, TRUE);
-        SelectJpegOutput(info, trap, options.bgr);
+        SelectJpegOutput(info, trap, options.bgr8);
         CheckJpegScanMemory(info, trap, fileSize);
         ReadJpegExtras(info, image);
     });
@@ -264,7 +264,7 @@ ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, const EncodeOptio
         info.image_height = image.height;
         info.input_components = image.channels;
         info.in_color_space = image.channels == 1 ? JCS_GRAYSCALE
-                              : options.bgr       ? JCS_EXT_BGR
+                              : options.bgr8 && image.bitsPerChannel == 8 ? JCS_EXT_BGR
                                                   : JCS_RGB;
         jpeg_set_defaults(&info);
         jpeg_set_quality(&info, LibraryQuality(options.jpegQuality), TRUE);

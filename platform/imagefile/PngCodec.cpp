@@ -242,7 +242,7 @@ ImageFileStatus EncodePng(FILE* file, const ImageRows& image, const EncodeOption
         png_write_info(png, info);
         if (image.bitsPerChannel == 16 && kLittleEndian)
             png_set_swap(png);
-        if (options.bgr && image.channels >= 3)
+        if (options.bgr8 && image.bitsPerChannel == 8 && image.channels >= 3)
             png_set_bgr(png);
         for (uint32_t y = 0; y < image.height; ++y)
             png_write_row(png, image.pixels + image.rowBytes * size_t{y});

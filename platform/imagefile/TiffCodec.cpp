@@ -372,7 +372,7 @@ ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptio
         return TiffFailure(messages, "the encoder cannot be started");
     const bool written = SetTiffTags(tiff.get(), image, options.tiffCompression) &&
                          SetTiffExtras(tiff.get(), options) &&
-                         WriteTiffStrips(tiff.get(), image, options.bgr) &&
+                         WriteTiffStrips(tiff.get(), image, options.bgr8 && image.bitsPerChannel == 8) &&
                          TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();

@@ -1,4 +1,4 @@
-// Rows in B, G, R order and rows in memory the caller gives: the same samples as a plain
+// 8-bit rows in B, G, R order and rows in memory the caller gives: the same samples as a plain
 // decode, in every format and layout, and the same files when encoding.
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(DecodeOptions, GivenRowsInBlueFirstOrderHoldThePlainDecode) {
         std::vector<uint8_t> memory;
         size_t pitch = 0;
         DecodeOptions options;
-        options.bgr = true;
+        options.bgr8 = true;
         options.rows = [&](const ImageLayout& layout, size_t& rowBytes) {
             pitch = layout.rowBytes + 10;  // padded, as engine images are
             memory.assign(pitch * layout.height, 0xEE);
@@ -48,7 +48,7 @@ TEST(DecodeOptions, GivenRowsInBlueFirstOrderHoldThePlainDecode) {
         for (uint32_t y = 0; y < plain.height; ++y) {
             std::vector<uint8_t> expected(plain.pixels.begin() + plain.rowBytes * y,
                                           plain.pixels.begin() + plain.rowBytes * (y + 1));
-            if (c.channels >= 3)
+            if (c.channels >= 3 && c.bits == 8)
                 SwapRedAndBlue(expected.data(), plain.width, plain.channels, plain.bitsPerChannel);
             ASSERT_EQ(std::memcmp(memory.data() + pitch * y, expected.data(), expected.size()), 0)
                 << y;
@@ -86,7 +86,7 @@ TEST(EncodeOptions, BlueFirstRowsWriteTheSameFiles) {
             SwapRedAndBlue(bgr.bytes.data() + bgr.layout.rowBytes * y, 21, 3, 8);
         EncodeOrFail(folder.Path(std::string("rgb-") + name), rgb);
         EncodeOptions options;
-        options.bgr = true;
+        options.bgr8 = true;
         EncodeOrFail(folder.Path(std::string("bgr-") + name), bgr, options);
         DecodedImage a, b;
         ASSERT_TRUE(DecodeImageFile(folder.Path(std::string("rgb-") + name), a).ok());
