@@ -21,13 +21,13 @@ namespace {
 constexpr double kDefaultDpi = 96;
 constexpr uint16_t kExifSrgb = 1;
 
-// Sample c (0 to channels - 1) of a decoded pixel, as 16 bits; grey gives its one sample to
-// every colour.
+// Sample c (0 R, 1 G, 2 B) of a decoded pixel, as 16 bits; grey gives its one sample to every
+// colour. Files are decoded with 8-bit colour in B, G, R order, as the engine keeps it.
 uint16_t Sample16(const DecodedImage& image, const uint8_t* pixel, int c) {
-    const int colours = image.channels >= 3 ? 3 : 1;
-    const int index = colours == 1 ? 0 : c;
+    const bool colour = image.channels >= 3;
     if (image.bitsPerChannel == 8)
-        return static_cast<uint16_t>(pixel[index] * 257);
+        return static_cast<uint16_t>(pixel[colour ? 2 - c : 0] * 257);
+    const int index = colour ? c : 0;
     uint16_t value;
     std::memcpy(&value, pixel + 2 * index, sizeof(value));
     return value;
@@ -35,7 +35,7 @@ uint16_t Sample16(const DecodedImage& image, const uint8_t* pixel, int c) {
 
 uint8_t Sample8(const DecodedImage& image, const uint8_t* pixel, int c) {
     if (image.bitsPerChannel == 8)
-        return pixel[image.channels >= 3 ? c : 0];
+        return pixel[image.channels >= 3 ? 2 - c : 0];
     return static_cast<uint8_t>((uint32_t{Sample16(image, pixel, c)} * 255u + 32767u) / 65535u);
 }
 
@@ -46,6 +46,7 @@ void FillRows(const DecodedImage& source, int depth, int32_t orientation, uint64
     const uint64_t uprightHeight = SwapsSides(orientation) ? source.width : source.height;
     const uint64_t pixelBytes = (uint64_t(source.bitsPerChannel) / 8) * source.channels;
     uint8_t* rows = image.Data();
+    const uint8_t* sourceRows = source.Rows().pixels;
     for (uint64_t y = 0; y < height; ++y) {
         uint8_t* target = rows + image.GetRowBytes() * y;
         // Nearest pixel: the upright pixel whose area holds the target pixel's centre.
@@ -56,7 +57,7 @@ void FillRows(const DecodedImage& source, int depth, int32_t orientation, uint64
             const PixelPosition stored =
                 StoredPosition(orientation, {uy, ux}, source.width, source.height);
             const uint8_t* pixel =
-                source.pixels.data() + source.rowBytes * stored.row + pixelBytes * stored.column;
+                sourceRows + source.rowBytes * stored.row + pixelBytes * stored.column;
             if (depth == 1) {
                 for (int c = 0; c < 3; ++c)
                     target[3 * x + (2 - c)] = Sample8(source, pixel, c);  // B, G, R
@@ -102,7 +103,8 @@ std::optional<ImageColorContext> ColorContextOf(const DecodedImage& image,
 qv::filter::xImage* CreateXImageFromDecoded(const DecodedImage& source, int depth, int channels,
                                             qv::parallel::x_device* device, uint32_t thumbnailSize,
                                             int32_t orientation) {
-    if (device == nullptr || source.pixels.empty() || (depth != 1 && depth != 2) || channels != 3)
+    if (device == nullptr || source.Rows().pixels == nullptr || source.width == 0 ||
+        (depth != 1 && depth != 2) || channels != 3)
         return nullptr;
     uint64_t width = SwapsSides(orientation) ? source.height : source.width;
     uint64_t height = SwapsSides(orientation) ? source.width : source.height;
@@ -131,6 +133,40 @@ qv::filter::xImage* CreateXImageFromDecoded(const DecodedImage& source, int dept
     return image.release();
 }
 
+namespace {
+
+// A full decode of a picture shown as stored and already in an engine format (three 8- or
+// 16-bit channels) goes straight into the engine image's rows: the builder's image is made
+// once the decoder knows the layout, and handed back here.
+struct DirectRows {
+    qv::parallel::x_device* device = nullptr;
+    std::unique_ptr<qv::filter::xImage> image;
+    bool failed = false;  // the image could not be made
+
+    uint8_t* Rows(const qv::platform::ImageLayout& layout, size_t& rowBytes) {
+        if (layout.channels != 3)
+            return nullptr;  // declined: converted after decoding
+        qv::filter::xImageBuilder builder;
+        builder.SetDevice(device)
+            .SetWidth(layout.width)
+            .SetHeight(layout.height)
+            .SetRowBytes(0)
+            .SetFormat(layout.bitsPerChannel == 8 ? kImageFormatBgr8 : kImageFormatRgb16)
+            .SetChunked(true)
+            .SetContiguous(true);
+        image.reset(builder.Build());
+        if (image == nullptr || image->Data() == nullptr) {
+            failed = true;
+            image.reset();
+            return nullptr;
+        }
+        rowBytes = image->GetRowBytes();
+        return image->Data();
+    }
+};
+
+}  // namespace
+
 qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
                                     qv::parallel::x_device* device, uint32_t thumbnailSize) {
     if (path.empty() || device == nullptr)
@@ -140,13 +176,24 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     const bool full = thumbnailSize == 0;
     if (full)
         info.Reset();
-    DecodedImage decoded;
-    ImageFileStatus status = qv::platform::DecodeImageFile(file, decoded);
-    if (!status.ok())
-        return nullptr;
     ImageMetadata metadata;
     const ImageFileStatus read = qv::platform::ReadImageMetadata(file, metadata);
     if (!read.ok())
+        return nullptr;
+    // Only JPEG files are turned by their orientation tag; the format is known after decoding,
+    // so a stored orientation other than 1 is read only for them.
+    const qv::platform::MetadataItem* tag = metadata.Find("Exif.Image.Orientation");
+    const bool mayTurn = tag != nullptr && tag->Number() != 1;
+    DirectRows direct{device, nullptr};
+    qv::platform::DecodeOptions options;
+    options.bgr8 = true;
+    if (full && !mayTurn)
+        options.rows = [&](const qv::platform::ImageLayout& layout, size_t& rowBytes) {
+            return direct.Rows(layout, rowBytes);
+        };
+    DecodedImage decoded;
+    const ImageFileStatus status = qv::platform::DecodeImageFile(file, decoded, options);
+    if (!status.ok() || direct.failed)
         return nullptr;
     const int depth = DepthFor(decoded, thumbnailSize);
     if (full) {
@@ -165,6 +212,8 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     const bool resolution = decoded.dpiX > 0 && decoded.dpiY > 0;
     info.dpiX = resolution ? decoded.dpiX : kDefaultDpi;
     info.dpiY = resolution ? decoded.dpiY : kDefaultDpi;
+    if (decoded.givenRows != nullptr)
+        return direct.image.release();
     return CreateXImageFromDecoded(decoded, depth, 3, device, thumbnailSize, info.orientation);
 }
 

@@ -32,10 +32,10 @@ inline constexpr int32_t kImageFormatRgb16 = 0x090A;
 qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
                                     qv::parallel::x_device* device, uint32_t thumbnailSize);
 
-// The engine image of decoded pixels: depth 1 (8-bit B, G, R) or 2 (16-bit R, G, B), three
-// channels, turned upright by orientation and, for a thumbnail, scaled (nearest pixel) so that
-// its longer side is thumbnailSize. Null for missing pixels, another depth or channel count,
-// or when the image cannot be made.
+// The engine image of decoded pixels (decoded with 8-bit colour in B, G, R order): depth 1
+// (8-bit B, G, R) or 2 (16-bit R, G, B), three channels, turned upright by orientation and,
+// for a thumbnail, scaled (nearest pixel) so that its longer side is thumbnailSize. Null for
+// missing pixels, another depth or channel count, or when the image cannot be made.
 qv::filter::xImage* CreateXImageFromDecoded(const qv::platform::DecodedImage& source, int depth,
                                             int channels, qv::parallel::x_device* device,
                                             uint32_t thumbnailSize, int32_t orientation);

@@ -145,8 +145,21 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     if (info.sourceColorContext && info.displayColorContext &&
         DescribesRgb(info.sourceColorContext->iccProfile))
         options.iccProfile = info.sourceColorContext->iccProfile;
+    // Shown as stored, the engine image's rows are written as they are; otherwise they are
+    // turned back first.
     StoredPixels stored;
-    if (!StorePixels(*image, info.orientation, stored))
+    if (ValidOrientation(info.orientation) == 1) {
+        stored.rows.width = static_cast<uint32_t>(image->GetWidth());
+        stored.rows.height = static_cast<uint32_t>(image->GetHeight());
+        stored.rows.channels = 3;
+        stored.rows.bitsPerChannel = image->GetFormat() == kImageFormatBgr8 ? 8 : 16;
+        stored.rows.rowBytes = image->GetRowBytes();
+        stored.rows.pixels = image->Data();
+        options.bgr8 = true;
+        if (stored.rows.pixels == nullptr)
+            return false;
+    } else if (!StorePixels(*image, info.orientation, stored)) {
         return false;
+    }
     return qv::platform::EncodeImageFile(WideToAnsi(path), stored.rows, options).ok();
 }
