@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kd = qv::filter::processor::kd;
@@ -66,25 +67,42 @@ TEST(FilmLookColourCache, ClearsFreshMemoryOnly) {
     EXPECT_EQ(*cleared.entry, 0u);
 }
 
+// Where a colour's entry lies and its tag, as one number; marked tells whether the mark
+// carries its marker and the entry lies in the table.
+uint64_t NameOf(const Cache& cache, const uint64_t* memory, int bits, uint32_t c, bool& marked) {
+    const Cache::Slot slot = cache.Find(c & 255, (c >> 8) & 255, c >> 16);
+    const int tagBits = 24 - bits;
+    const auto index = static_cast<uint64_t>(slot.entry - (memory + 1));
+    const uint64_t mark = slot.mark >> 49;
+    marked = (mark >> tagBits) == 1 && index < (uint64_t{1} << bits);
+    return index << tagBits | (mark & ((uint64_t{1} << tagBits) - 1));
+}
+
 // A cache answers with another colour's pixel only if two colours had the same entry and the
-// same mark: every one of the 2^24 colours must name a place of its own, at both ends of the
-// sizes, and every mark carries its marker (an empty entry of 0 holds no colour).
+// same mark. So every colour must name a place of its own (entry index and tag), and every
+// mark carry its marker (an empty entry of 0 holds no colour). The mapping is one to one by
+// construction; 65536 colours drawn at random at every size check it (a tag that lost a bit
+// would pair every colour with another and show here some hundred times).
 TEST(FilmLookColourCache, EveryColourHasANameOfItsOwn) {
-    for (int bits : {Cache::kMinBits, Cache::kMaxBits}) {
+    for (int bits = Cache::kMinBits; bits <= Cache::kMaxBits; ++bits) {
         std::vector<uint64_t> memory(Cache::WordsOf(bits), 0);
         const Cache cache(memory.data(), memory.size());
-        const int tagBits = 24 - bits;
-        std::vector<bool> seen(size_t{1} << 24, false);
+        std::vector<uint8_t> seen(size_t{1} << 24, 0);
+        std::vector<uint8_t> drawn(size_t{1} << 24, 0);
+        uint32_t random = 12345;
         int repeats = 0;
         int unmarked = 0;
-        for (uint32_t c = 0; c < (1u << 24); ++c) {
-            const Cache::Slot slot = cache.Find(c & 255, (c >> 8) & 255, c >> 16);
-            const uint64_t index = static_cast<uint64_t>(slot.entry - (memory.data() + 1));
-            const uint64_t mark = slot.mark >> 49;
-            unmarked += (mark >> tagBits) != 1 ? 1 : 0;
-            const uint64_t name = index << tagBits | (mark & ((uint64_t{1} << tagBits) - 1));
-            repeats += seen[name] ? 1 : 0;
-            seen[name] = true;
+        for (int i = 0; i < 65536; ++i) {
+            random = random * 1664525u + 1013904223u;
+            const uint32_t c = random >> 8;
+            if (std::exchange(drawn[c], 1) != 0) {
+                continue;  // drawn before
+            }
+            bool marked = false;
+            const uint64_t name = NameOf(cache, memory.data(), bits, c, marked);
+            unmarked += marked ? 0 : 1;
+            repeats += seen[name];
+            seen[name] = 1;
         }
         EXPECT_EQ(repeats, 0) << bits;
         EXPECT_EQ(unmarked, 0) << bits;

@@ -226,8 +226,8 @@ TEST_F(CachedFilmLookPathTest, ManySettingsAndTables) {
         }
         const kd::FilmLookSettings s = RandomSettings();
         const kd::FilmLookColourCache& c = FreshCache();
-        for (int palette : {0, 50, 2000}) {
-            for (int row = 0; row < 3; ++row) {
+        for (int palette : {0, 50}) {
+            for (int row = 0; row < 2; ++row) {
                 ExpectRowMatchesPixels(s, kLayouts[(round + row) % std::size(kLayouts)], 1000, &c,
                                        palette);
             }

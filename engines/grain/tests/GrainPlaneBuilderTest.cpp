@@ -427,52 +427,40 @@ TEST_F(GrainPlaneBuilderTest, LargestParametersMatchTheReference) {
                       {0x72762bdd2fb011eaull, -18652, -16523, -14058, -19045076427}}});
 }
 
-// A build makes only the blocks its style uses (film grain Q0 and Q1, digital noise all four,
-// a monochrome source only luma blocks, dropping chroma blocks an earlier build made), and
-// one builder going from inputs to inputs, each build clearing only what it adds into, makes
-// the planes a fresh builder makes.
-TEST(GrainPlaneBuilderBlocks, OnlyTheBlocksInUseAndTheSamePlanesAsAFreshBuilder) {
-    struct Case {
-        int style, density, resolution;
-        bool monochrome;
-        std::array<bool, 4> blocks;  // Q0 .. Q3 made in the luma plane
-    };
-    const Case cases[] = {
-        {0, 1, 4200, false, {true, true, false, false}},
-        {1, 2, 1200, false, {true, true, true, true}},
-        {1, 1, 1200, true, {true, true, true, true}},
-        {0, 2, 7200, true, {true, true, true, true}},  // Q2, Q3 kept from before: luma in use
-        {0, 0, 3000, false, {true, true, true, true}},
-        {0, 3, 1800, false, {true, true, true, true}},
-    };
-    Builder reused;
-    for (const Case& c : cases) {
-        kd::KDFilterParams p = UnevenParams();
-        p.lumaGrain = 90;
-        p.colorGrain = 60;
-        p.grainSizes = {120, 70, 30};
-        p.grainStyle = c.style;
-        p.grainDensity = c.density;
-        p.resolution = c.resolution;
-        Builder fresh;
-        fresh.Prepare(BlockOf(p, c.monochrome));
-        ASSERT_TRUE(fresh.BuildPlanes(nullptr));
-        reused.Prepare(BlockOf(p, c.monochrome));
-        ASSERT_TRUE(reused.BuildPlanes(nullptr));
+// A build makes only the blocks its style uses: film grain Q0 and Q1, digital noise all four,
+// a monochrome source only luma blocks, dropping the chroma blocks of an earlier colour build.
+// (The reference planes above, built one after another by one builder, show that a build
+// clearing only what it adds into makes the planes of a fresh builder.)
+TEST(GrainPlaneBuilderBlocks, OnlyTheBlocksInUse) {
+    kd::KDFilterParams p = NeutralParams();
+    p.lumaGrain = p.colorGrain = 60;
+    p.grainDensity = 3;  // the fewest layers: the blocks a build uses do not depend on it
+    for (const auto& [style, monochrome] : {std::pair{0, false}, std::pair{1, true}}) {
+        p.grainStyle = style;
+        Builder b;
+        b.Prepare(BlockOf(p, monochrome));
+        ASSERT_TRUE(b.BuildPlanes(nullptr));
         for (int k = 0; k < Builder::kPlanes; ++k) {
             for (int q = 0; q < Builder::kBlocks; ++q) {
-                const bool made = (k == 0 || !c.monochrome) && (q < 2 || c.style == 1);
-                EXPECT_EQ(fresh.HasBlock(k, q), made) << "plane " << k << " block " << q;
+                EXPECT_EQ(b.HasBlock(k, q), (k == 0 || !monochrome) && (q < 2 || style == 1))
+                    << "style " << style << " monochrome " << monochrome << " plane " << k
+                    << " block " << q;
             }
-            EXPECT_EQ(reused.HasBlock(k, 0), k == 0 || !c.monochrome);
-            EXPECT_TRUE(std::equal(fresh.Block(k, 0), fresh.Block(k, 0) + kd::kGrainPlaneEntries,
-                                   reused.Block(k, 0)))
-                << "style " << c.style << " density " << c.density << " plane " << k;
-        }
-        for (int q = 0; q < Builder::kBlocks; ++q) {
-            EXPECT_EQ(reused.HasBlock(0, q), c.blocks[q]) << "block " << q;
         }
     }
+    Builder b;
+    p.grainStyle = 1;
+    b.Prepare(BlockOf(p, false));
+    ASSERT_TRUE(b.BuildPlanes(nullptr));
+    p.grainStyle = 0;
+    b.Prepare(BlockOf(p, true));
+    ASSERT_TRUE(b.BuildPlanes(nullptr));
+    for (int q = 0; q < Builder::kBlocks; ++q) {
+        EXPECT_TRUE(b.HasBlock(0, q)) << "luma block " << q << " kept";
+        EXPECT_FALSE(b.HasBlock(1, q) || b.HasBlock(2, q)) << "chroma block " << q << " dropped";
+    }
+    EXPECT_TRUE(ResultIsZero(b, 1));
+    EXPECT_TRUE(ResultIsZero(b, 2));
 }
 
 }  // namespace

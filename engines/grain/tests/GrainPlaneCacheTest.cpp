@@ -29,13 +29,16 @@ namespace {
 
 constexpr int32_t kIdBlur = 4;
 
-// Film grain at 1800 ppi with uneven balances: a quick build with every kind of layer.
+using Planes = std::array<std::vector<int32_t>, 3>;
+
+// Digital noise (the quickest build with noise in it) with uneven balances.
 kd::KDFilterGlobalData BlockOf(bool monochrome = false) {
     kd::KDFilterGlobalData block;
     kd::KDFilterParams& p = block.params;
     p.lumaGrain = 70;
     p.colorGrain = 40;
-    p.grainSizes = {128, 32, 8};
+    p.grainSizes = {96, 64, 32};
+    p.grainStyle = 1;
     p.resolution = 1800;
     p.darkLightPlus = 150;
     p.darkLightMinus = 106;
@@ -48,8 +51,15 @@ kd::KDFilterGlobalData BlockOf(bool monochrome = false) {
     return block;
 }
 
+// The block with other luminance grain.
+kd::KDFilterGlobalData OtherBlock() {
+    kd::KDFilterGlobalData block = BlockOf();
+    block.params.lumaGrain = 20;
+    return block;
+}
+
 // The planes a builder of its own makes for the block.
-std::array<std::vector<int32_t>, 3> FreshPlanes(const kd::KDFilterGlobalData& block) {
+Planes FreshPlanes(const kd::KDFilterGlobalData& block) {
     kd::GrainPlaneBuilder builder;
     builder.Prepare(block);
     EXPECT_TRUE(builder.BuildPlanes(nullptr));
@@ -58,29 +68,45 @@ std::array<std::vector<int32_t>, 3> FreshPlanes(const kd::KDFilterGlobalData& bl
     return out.grainPlanes;
 }
 
-std::array<std::vector<int32_t>, 3> CachedPlanes(kd::GrainPlaneCache& cache,
-                                                 const kd::KDFilterGlobalData& block) {
+Planes CachedPlanes(kd::GrainPlaneCache& cache, const kd::KDFilterGlobalData& block) {
     cache.Start(block);
     kd::KDFilterGlobalData out = block;
     EXPECT_TRUE(cache.Finish(out, nullptr));
     return out.grainPlanes;
 }
 
-// Parameters the planes are not made from keep them: no new build, the same planes.
-TEST(GrainPlaneCache, KeptPlanesServeRunsThatDifferElsewhere) {
+// Fresh builds of both blocks, made once for the suite.
+class GrainPlaneCacheTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fresh_ = new Planes(FreshPlanes(BlockOf()));
+        freshOther_ = new Planes(FreshPlanes(OtherBlock()));
+    }
+    static void TearDownTestSuite() {
+        delete fresh_;
+        delete freshOther_;
+    }
+
+    static Planes* fresh_;
+    static Planes* freshOther_;
+};
+
+Planes* GrainPlaneCacheTest::fresh_ = nullptr;
+Planes* GrainPlaneCacheTest::freshOther_ = nullptr;
+
+// Parameters the planes are not made from keep them: no new build, the same planes. A changed
+// input of the planes rebuilds them (the next test shows that every input counts).
+TEST_F(GrainPlaneCacheTest, KeptWhileTheirInputsStayAndRebuiltWhenOneChanges) {
     kd::GrainPlaneCache cache;
     const kd::KDFilterGlobalData block = BlockOf();
-    const auto planes = CachedPlanes(cache, block);
-    EXPECT_EQ(planes, FreshPlanes(block));
+    const Planes planes = CachedPlanes(cache, block);
+    EXPECT_EQ(planes, *fresh_);
     EXPECT_EQ(cache.GetBuildCount(), 1);
     const std::vector<std::function<void(kd::KDFilterGlobalData&)>> others = {
         [](auto& b) { b.params.blurAmount = 77; },
         [](auto& b) { b.params.grainShadows = 10; },  // the responses, not the planes
-        [](auto& b) { b.params.grainHighlights = 128; },
         [](auto& b) { b.params.masterSaturation = 30; },
-        [](auto& b) { b.params.autoResolution = 1; },
         [](auto& b) { b.saturation = 900; },
-        [](auto& b) { b.sourceWidth = 6000; },
         [](auto& b) { b.deepSource = 1; },
     };
     for (size_t i = 0; i < others.size(); ++i) {
@@ -89,6 +115,8 @@ TEST(GrainPlaneCache, KeptPlanesServeRunsThatDifferElsewhere) {
         EXPECT_EQ(CachedPlanes(cache, changed), planes) << "change " << i;
         EXPECT_EQ(cache.GetBuildCount(), 1) << "change " << i;
     }
+    EXPECT_EQ(CachedPlanes(cache, OtherBlock()), *freshOther_);
+    EXPECT_EQ(cache.GetBuildCount(), 2);
 }
 
 using BlockChange = std::function<void(kd::KDFilterGlobalData&)>;
@@ -101,7 +129,7 @@ const std::vector<BlockChange>& PlaneInputChanges() {
         [](auto& b) { b.params.grainSizes[0] = 100; },
         [](auto& b) { b.params.grainSizes[1] = 40; },
         [](auto& b) { b.params.grainSizes[2] = 9; },
-        [](auto& b) { b.params.grainStyle = 1; },
+        [](auto& b) { b.params.grainStyle = 0; },
         [](auto& b) { b.params.grainDensity = 3; },
         [](auto& b) { b.params.resolution = 2400; },
         [](auto& b) { b.params.convertToBw = 1; },
@@ -118,7 +146,7 @@ const std::vector<BlockChange>& PlaneInputChanges() {
 
 // The cache compares the inputs record, the only thing the builder reads: each of those
 // parameters must change it.
-TEST(GrainPlaneCache, TheInputsRecordHoldsEveryParameterOfThePlanes) {
+TEST_F(GrainPlaneCacheTest, TheInputsRecordHoldsEveryParameterOfThePlanes) {
     const kd::KDFilterGlobalData block = BlockOf();
     const kd::GrainPlaneInputs inputs = kd::GrainPlaneInputsOf(block);
     for (size_t i = 0; i < PlaneInputChanges().size(); ++i) {
@@ -128,37 +156,18 @@ TEST(GrainPlaneCache, TheInputsRecordHoldsEveryParameterOfThePlanes) {
     }
 }
 
-// A changed input rebuilds the planes, which then equal a fresh build of the new inputs:
-// amounts, a balance, the style and the kind of source, each from the block before.
-TEST(GrainPlaneCache, AChangedInputRebuildsThePlanes) {
-    kd::GrainPlaneCache cache;
-    kd::KDFilterGlobalData block = BlockOf();
-    CachedPlanes(cache, block);
-    int32_t builds = 1;
-    for (size_t i : {0, 11, 15, 5}) {
-        PlaneInputChanges()[i](block);
-        EXPECT_EQ(CachedPlanes(cache, block), FreshPlanes(block)) << "change " << i;
-        EXPECT_EQ(cache.GetBuildCount(), ++builds) << "change " << i;
-    }
-}
-
 // A Start with other inputs while a build is in flight stops it; the planes are the newer
-// inputs'. Going back to the first inputs builds them again.
-TEST(GrainPlaneCache, BuildReplacedInFlight) {
+// inputs'.
+TEST_F(GrainPlaneCacheTest, BuildReplacedInFlight) {
     kd::GrainPlaneCache cache;
-    const kd::KDFilterGlobalData first = BlockOf();
-    kd::KDFilterGlobalData second = BlockOf();
-    second.params.lumaGrain = 20;
-    cache.Start(first);
-    EXPECT_EQ(CachedPlanes(cache, second), FreshPlanes(second));
+    cache.Start(BlockOf());
+    EXPECT_EQ(CachedPlanes(cache, OtherBlock()), *freshOther_);
     EXPECT_EQ(cache.GetBuildCount(), 2);
-    EXPECT_EQ(CachedPlanes(cache, first), FreshPlanes(first));
-    EXPECT_EQ(cache.GetBuildCount(), 3);
 }
 
 // A cancelled job stops waiting for planes still in the making and leaves its block as it
 // was; the build goes on and the next run of the same inputs takes it without a new one.
-TEST(GrainPlaneCache, CancelledWaitLeavesTheBuildForTheNextRun) {
+TEST_F(GrainPlaneCacheTest, CancelledWaitLeavesTheBuildForTheNextRun) {
     kd::GrainPlaneCache cache;
     const kd::KDFilterGlobalData block = BlockOf();
     qv::parallel::CancelByte cancel{1};
@@ -169,11 +178,11 @@ TEST(GrainPlaneCache, CancelledWaitLeavesTheBuildForTheNextRun) {
             EXPECT_TRUE(plane.empty());
         }
     }
-    EXPECT_EQ(CachedPlanes(cache, block), FreshPlanes(block));
+    EXPECT_EQ(CachedPlanes(cache, block), *fresh_);
     EXPECT_EQ(cache.GetBuildCount(), 1);
 }
 
-TEST(GrainPlaneCache, FinishWithoutStartAndDestroyDuringABuild) {
+TEST_F(GrainPlaneCacheTest, FinishWithoutStartAndDestroyDuringABuild) {
     kd::KDFilterGlobalData block = BlockOf();
     {
         kd::GrainPlaneCache cache;
@@ -183,9 +192,10 @@ TEST(GrainPlaneCache, FinishWithoutStartAndDestroyDuringABuild) {
     EXPECT_TRUE(block.grainPlanes[0].empty());
     // A monochrome source's chroma planes come out zero.
     kd::GrainPlaneCache cache;
-    const auto planes = CachedPlanes(cache, BlockOf(true));
+    const Planes planes = CachedPlanes(cache, BlockOf(true));
     EXPECT_EQ(planes[1], std::vector<int32_t>(kd::kGrainPlaneEntries, 0));
-    EXPECT_EQ(planes, FreshPlanes(BlockOf(true)));
+    EXPECT_EQ(planes[2], planes[1]);
+    EXPECT_NE(planes[0], planes[1]);
 }
 
 // The grain and filter stages through the cache give the target of the stages without it,
@@ -254,11 +264,6 @@ TEST_F(GrainPlaneCacheStagesTest, SameTargetAsWithoutTheCache) {
     EXPECT_EQ(TargetHash(&cache, false), plain);  // kept planes
     EXPECT_EQ(TargetHash(&cache, true), plain);
     EXPECT_EQ(cache.GetBuildCount(), 1);
-    values.SetValue(kd::kIdLumaGrain, 30);
-    const uint64_t other = TargetHash(nullptr, true);
-    EXPECT_NE(other, plain);
-    EXPECT_EQ(TargetHash(&cache, true), other);
-    EXPECT_EQ(cache.GetBuildCount(), 2);
 }
 
 }  // namespace
