@@ -4,12 +4,16 @@
 #include "compute/GaussianKernels.h"
 #include "compute/ScaleKernels.h"
 #include "compute/xcpu_device.h"
+#include "engines/portrait/BilateralGridKernels.h"
+#include "engines/portrait/CombineLevelsKernels.h"
 #include "engines/portrait/CopyKernels.h"
+#include "engines/portrait/EdgeKernels.h"
 #include "engines/portrait/EnhancementKernels.h"
 #include "engines/portrait/MaskGaussianKernels.h"
 #include "engines/portrait/MaskKernels.h"
 #include "engines/portrait/MaskScaleKernels.h"
 #include "engines/portrait/MotionBlurKernels.h"
+#include "engines/portrait/RecursiveBilateralKernels.h"
 #include "engines/portrait/VLKernelNames.h"
 #include "engines/portrait/VLRowKernel.h"
 
@@ -60,6 +64,24 @@ std::span<const qv::filter::KernelEntry> VLKernels() {
         {kernel::kScaleDownYccStage2, RowKernel<generic::ScaleDown2Average2x_YCC2YCC_Stage2>},
         {kernel::kCopyMask16, CopyMask16},
         {kernel::kCopyYcc, CopyYcc},
+        {kernel::kEdgeDetectorMultiFace, RowKernel<EdgeDetectorMultiFace>},
+        {kernel::kBlurEdges, BlurEdges},
+        {kernel::kGetGradientTempBuffer, RowKernel<GetGradientTempBuffer>},
+        {kernel::kGradientCorrection, RowKernel<GradientCorrection>},
+        {kernel::kGetGradBuffer, RowKernel<GetGradBuffer>},
+        {kernel::kSmoothEdges, RowKernel<SmoothEdges>},
+        {kernel::kBilateralStep0, RowKernel<BilateralStep0_bufferZero>},
+        {kernel::kBilateralStep1, RowKernel<BilateralStep1_Downsample>},
+        {kernel::kBilateralStep2, RowKernel<BilateralStep2_ConvolutionIter>},
+        {kernel::kBilateralStep3, RowKernel<BilateralStep3_Upsample>},
+        {kernel::kBilateralStep4, RowKernel<BilateralStep4_Interpolate>},
+        {kernel::kCombineBilateral, RowKernel<CombineBilateral>},
+        {kernel::kRecursiveBFX, RowKernel<Recursive_BF_X>},
+        {kernel::kRecursiveBFY, RowKernel<Recursive_BF_Y>},
+        {kernel::kRecursiveBFZ, RowKernel<Recursive_BF_Z>},
+        {kernel::kCombineLevelsMultiFaceX, RowKernel<CombineLevelsMultiFaceX>},
+        {kernel::kCombineLevel0Rgb24, RowKernel<CombineLevel0_RGB24>},
+        {kernel::kCombineLevel0Rgb48, RowKernel<CombineLevel0_RGB48>},
     };
     return kKernels;
 }

@@ -87,8 +87,8 @@ TEST(KernelBatch, UnregisteredNameFailsTheRunWithoutRunningAnything) {
                  {KernelArg(source->GetBuffer()), KernelArg(target->GetBuffer()), KernelArg(4),
                   KernelArg(2)},
                  2);
-    // Registered in no table yet: its body is not part of this kernel set.
-    batch.Launch(vl::kernel::kBlurEdges, {}, 2);
+    // A name outside the kernel set.
+    batch.Launch("process_NoSuchKernel", {}, 2);
     EXPECT_FALSE(batch.Run(nullptr));
     EXPECT_EQ(target->GetBuffer()->RowPointer(0)[0], 0);
 }
