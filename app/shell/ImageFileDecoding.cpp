@@ -176,10 +176,13 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     const bool full = thumbnailSize == 0;
     if (full)
         info.Reset();
+    info.lastError.clear();
     ImageMetadata metadata;
     const ImageFileStatus read = qv::platform::ReadImageMetadata(file, metadata);
-    if (!read.ok())
+    if (!read.ok()) {
+        info.lastError = read.error;
         return nullptr;
+    }
     // Only JPEG files are turned by their orientation tag; the format is known after decoding,
     // so a stored orientation other than 1 is read only for them.
     const qv::platform::MetadataItem* tag = metadata.Find("Exif.Image.Orientation");
@@ -193,8 +196,10 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
         };
     DecodedImage decoded;
     const ImageFileStatus status = qv::platform::DecodeImageFile(file, decoded, options);
-    if (!status.ok() || direct.failed)
+    if (!status.ok() || direct.failed) {
+        info.lastError = direct.failed ? "not enough memory for the image" : status.error;
         return nullptr;
+    }
     const int depth = DepthFor(decoded, thumbnailSize);
     if (full) {
         info.metadata = BuildMetadataTree(metadata, decoded.format == ImageFileFormat::Tiff);
@@ -214,7 +219,11 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     info.dpiY = resolution ? decoded.dpiY : kDefaultDpi;
     if (decoded.givenRows != nullptr)
         return direct.image.release();
-    return CreateXImageFromDecoded(decoded, depth, 3, device, thumbnailSize, info.orientation);
+    qv::filter::xImage* image =
+        CreateXImageFromDecoded(decoded, depth, 3, device, thumbnailSize, info.orientation);
+    if (image == nullptr)
+        info.lastError = "not enough memory for the image";
+    return image;
 }
 
 bool TransformToSrgb(int32_t width, int32_t height, int32_t rowBytes, const uint8_t* source,

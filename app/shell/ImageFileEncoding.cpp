@@ -122,9 +122,15 @@ std::string BuildCreatorStampA(const ProductInfo& product) {
 bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
                      const qv::filter::xImage* image, const ProductInfo& product) {
     const std::optional<ImageFileFormat> container = ContainerOf(path);
-    if (!container || image == nullptr || !info.keepOriginalReason.empty() ||
-        image->GetFormat() != info.pixelFormat ||
-        (info.pixelFormat != kImageFormatBgr8 && info.pixelFormat != kImageFormatRgb16))
+    info.lastError.clear();
+    if (!container)
+        info.lastError = "only JPEG and TIFF files are saved";
+    else if (!info.keepOriginalReason.empty())
+        info.lastError = "the file is kept as it is: " + info.keepOriginalReason;
+    else if (image == nullptr || image->GetFormat() != info.pixelFormat ||
+             (info.pixelFormat != kImageFormatBgr8 && info.pixelFormat != kImageFormatRgb16))
+        info.lastError = "the image to save is not the one the file was opened as";
+    if (!info.lastError.empty())
         return false;
     EncodeOptions options;
     options.format = container;
@@ -156,10 +162,15 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
         stored.rows.rowBytes = image->GetRowBytes();
         stored.rows.pixels = image->Data();
         options.bgr8 = true;
-        if (stored.rows.pixels == nullptr)
-            return false;
     } else if (!StorePixels(*image, info.orientation, stored)) {
+        stored.rows.pixels = nullptr;
+    }
+    if (stored.rows.pixels == nullptr) {
+        info.lastError = "not enough memory for the image";
         return false;
     }
-    return qv::platform::EncodeImageFile(WideToAnsi(path), stored.rows, options).ok();
+    const qv::platform::ImageFileStatus status =
+        qv::platform::EncodeImageFile(WideToAnsi(path), stored.rows, options);
+    info.lastError = status.error;
+    return status.ok();
 }

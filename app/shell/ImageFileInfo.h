@@ -43,4 +43,7 @@ public:
     // stepped over, or a file of several pages of which one is read. Empty when it may be
     // saved. Saving refuses while it is not empty.
     std::string keepOriginalReason;
+    // Why the last decode or save with this info failed, for the message the program shows;
+    // empty after one that succeeded.
+    std::string lastError;
 };

@@ -373,6 +373,7 @@ TEST_F(ImageFile, DamagedFilesAreNotSavedOver) {
     ASSERT_NE(image, nullptr);
     EXPECT_NE(info.keepOriginalReason.find("Corrupt JPEG data"), std::string::npos);
     EXPECT_FALSE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+    EXPECT_NE(info.lastError.find("kept as it is"), std::string::npos) << info.lastError;
     EXPECT_EQ(Bytes(dir_.Path("a.jpg")), bytes);
 }
 
@@ -421,6 +422,45 @@ TEST_F(ImageFile, RefusalsLeaveTheFileUntouched) {
     EXPECT_TRUE(IsJpegFileName(u"x.JPEG"));
     EXPECT_TRUE(IsTiffFileName(u"x.Tiff"));
     EXPECT_FALSE(IsTiffFileName(u"x.png"));
+}
+
+// Hostile and broken files open as nothing, with the reason, and nothing is written.
+TEST_F(ImageFile, HostileFilesFailWithAReason) {
+    Write(dir_.Path("whole.jpg"), MakePicture(64, 64, 3, 8));
+    const std::vector<uint8_t> jpeg = Bytes(dir_.Path("whole.jpg"));
+    // A TIFF header whose one directory claims 2^31 rows of 16 pixels.
+    std::vector<uint8_t> rows = {'I', 'I', 42, 0, 8, 0, 0, 0, 3, 0};
+    const uint16_t tags[3][2] = {{256, 4}, {257, 4}, {258, 3}};
+    const uint32_t values[3] = {16, 1u << 31, 8};
+    for (int i = 0; i < 3; ++i) {
+        for (uint32_t v : {uint32_t{tags[i][0]}, uint32_t{tags[i][1]}})
+            for (int b = 0; b < 2; ++b)
+                rows.push_back(static_cast<uint8_t>(v >> (8 * b)));
+        for (uint32_t v : {1u, values[i]})
+            for (int b = 0; b < 4; ++b)
+                rows.push_back(static_cast<uint8_t>(v >> (8 * b)));
+    }
+    rows.insert(rows.end(), {0, 0, 0, 0});
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } cases[] = {
+        {"cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "JPEG"},
+        {"magic.jpg", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}, ""},
+        {"rows.tif", rows, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_.Path(c.name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        ImageFileInfo info;
+        EXPECT_EQ(Decode(c.name, info), nullptr);
+        EXPECT_FALSE(info.lastError.empty());
+        EXPECT_NE(info.lastError.find(c.reason), std::string::npos) << info.lastError;
+        EXPECT_EQ(Bytes(dir_.Path(c.name)), c.bytes);
+    }
 }
 
 // A backslash is part of a file name here: the path is used as given.
