@@ -145,4 +145,20 @@ TEST_F(KDFilterDataTabTest, SameBytesWithTwoAndEightWorkers) {
     EXPECT_EQ(hashes[0], hashes[1]);
 }
 
+// The film-grain engine keeps no noise profile: none is answered, and one handed over is
+// freed at once rather than kept or leaked.
+TEST_F(KDFilterDataTabTest, NoNoiseProfileIsKept) {
+    struct Profile : qv::filter::processor::NoiseProfileBase {
+        explicit Profile(bool* freed) : freed(freed) {}
+        ~Profile() override { *freed = true; }
+        bool* freed;
+    };
+    EXPECT_EQ(engine->GetNoiseProfile(), nullptr);
+    bool freed = false;
+    engine->SetNoiseProfile(std::make_unique<Profile>(&freed));
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(engine->GetNoiseProfile(), nullptr);
+    EXPECT_EQ(engine->GetPreparedImage(), nullptr);
+}
+
 }  // namespace
