@@ -55,8 +55,6 @@ namespace {
 
 using qv::filter::xImage;
 using Clock = std::chrono::steady_clock;
-using namespace qv::filter;
-using namespace qv::filter::processor::kd;
 
 constexpr uint32_t kBenchWidth = 6000;
 constexpr uint32_t kBenchHeight = 4000;
@@ -539,7 +537,7 @@ int main(int argc, char** argv) {
         std::printf("%s is missing: nothing to time\n", PhotoPath().c_str());
         return 0;
     }
-    g_device = CreateFilterDevice(u"VLLR", BuildCPU_VLKernels);
+    g_device = CreateFilterDevice(u"VLLR", qv::filter::processor::kd::BuildCPU_VLKernels);
     if (g_device == nullptr || !LoadPhotos() || !LoadLook()) {
         return 1;
     }
