@@ -16,6 +16,7 @@
 
 #include "engines/detection/FaceMaskEntry.h"
 #include "engines/detection/FaceRecord.h"
+#include "engines/portrait/MaskColorMap.h"
 #include "engines/portrait/StageInput.h"
 
 namespace qv::parallel {
@@ -29,9 +30,6 @@ namespace common {
 class CVLPyramid;
 }
 }  // namespace qv::filter
-
-// Sampled skin colours by face key (-1: the whole image).
-using MaskColorMap = std::map<int64_t, MASK_HSLL>;
 
 class FilterDataTab {
 public:
@@ -84,6 +82,10 @@ qv::filter::xImage* VLFilterCreateBGR24Image(FilterDataTab* tab);
 // Store the pointers (no copy).
 bool VLFilterSetFaces(FilterDataTab* tab, FaceMap* faces);
 bool VLFilterSetFaceFeatures(FilterDataTab* tab, FaceFeatureData* features);
+
+// The skin-colour sampling pass: measures every face's skin colour (MaskColorProcessor)
+// and replaces the sampled colours by the result; false, keeping them, when the pass fails.
+bool VLFilterBuildColorMask(FilterDataTab* tab);
 
 // Replaces the sampled colours by a copy of colors; false, keeping them, for an empty map.
 bool VLFilterSetMaskColors(FilterDataTab* tab, const MaskColorMap& colors);
