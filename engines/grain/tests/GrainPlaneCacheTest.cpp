@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "compute/CVLPyramid.h"
@@ -16,6 +17,7 @@
 #include "engines/grain/FilterParamsProcessor.h"
 #include "engines/grain/FilterProcessor.h"
 #include "engines/grain/GrainPlaneBuilder.h"
+#include "engines/grain/KDFilterObject.h"
 #include "engines/grain/KDLUT.h"
 #include "engines/grain/KDParameterTable.h"
 #include "engines/grain/KDPyramidProcessor.h"
@@ -264,6 +266,61 @@ TEST_F(GrainPlaneCacheStagesTest, SameTargetAsWithoutTheCache) {
     EXPECT_EQ(TargetHash(&cache, false), plain);  // kept planes
     EXPECT_EQ(TargetHash(&cache, true), plain);
     EXPECT_EQ(cache.GetBuildCount(), 1);
+}
+
+// One engine re-rendering as a preview does: the planes kept across a change of tone and
+// rebuilt for a change of grain give the bytes of fresh engines (the first look is the 8-bit
+// golden look of the handle tests, with its hash).
+class KeptPlanesEngineTest : public kdtest::KDRunFixture {
+protected:
+    using Look = std::vector<std::pair<int32_t, int32_t>>;
+
+    // An engine on a new 72 x 50 BGR picture and its target, prepared.
+    KDFilterObject* Engine(xImage*& target) {
+        KDFilterObject* handle = KDFilterCreate();
+        target = NewImage(72, 50, 0x501);
+        KDFilterImage* s = KDFilterCreateImage(NewPicture(72, 50, 0x501));
+        KDFilterImage* t = KDFilterCreateImage(target);
+        EXPECT_TRUE(KDFilterSetSource(handle, s) && KDFilterSetTarget(handle, t));
+        KDFilterReleaseImage(&s);
+        KDFilterReleaseImage(&t);
+        EXPECT_TRUE(KDFilterPrepare(handle));
+        return handle;
+    }
+
+    uint64_t Run(KDFilterObject* handle, const xImage* target, const Look& look) {
+        for (const auto& [id, value] : look) {
+            EXPECT_TRUE(KDFilterSetParameter(handle, id, value));
+        }
+        EXPECT_TRUE(KDFilterRunSync(handle, nullptr));
+        return HashOf(target);
+    }
+
+    uint64_t Fresh(const Look& look) {
+        xImage* target = nullptr;
+        KDFilterObject* handle = Engine(target);
+        const uint64_t hash = Run(handle, target, look);
+        KDFilterDestroy(&handle);
+        return hash;
+    }
+};
+
+TEST_F(KeptPlanesEngineTest, SameBytesAsFreshEngines) {
+    const Look golden = {{62, 60}, {63, 40}, {1, 0},  {4, 30}, {11, 25},
+                         {12, 10}, {6, 20},  {9, 30}, {70, 10}};
+    constexpr uint64_t kGoldenHash = 0xa460156d0b75e006ull;
+    xImage* target = nullptr;
+    KDFilterObject* engine = Engine(target);
+    // The golden grain (ids 62, 63, 1, 70) and blur, other brightness, contrast, saturation
+    // and hue (ids 6, 9, 11, 12).
+    Run(engine, target,
+        {{62, 60}, {63, 40}, {1, 0}, {4, 30}, {70, 10}, {6, -20}, {9, -30}, {11, -40}, {12, -10}});
+    EXPECT_EQ(Run(engine, target, golden), kGoldenHash) << "kept planes, other tone";
+    const Look otherGrain = {{62, 25}};
+    Look changed = golden;
+    changed.push_back(otherGrain[0]);
+    EXPECT_EQ(Run(engine, target, otherGrain), Fresh(changed)) << "rebuilt planes";
+    KDFilterDestroy(&engine);
 }
 
 }  // namespace
