@@ -50,4 +50,43 @@ std::vector<uint8_t> SrgbProfile() {
     return bytes;
 }
 
+CmykToRgb::CmykToRgb(const std::vector<uint8_t>& profile, bool inverted, bool bgr)
+    : inverted_(inverted), bgr_(bgr) {
+    if (profile.empty())
+        return;
+    cmsHPROFILE input =
+        cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    if (input == nullptr)
+        return;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    if (srgb != nullptr && cmsGetColorSpace(input) == cmsSigCmykData) {
+        transform_ = cmsCreateTransform(input, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb,
+                                        bgr ? TYPE_BGR_8 : TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    }
+    if (srgb != nullptr)
+        cmsCloseProfile(srgb);
+    cmsCloseProfile(input);
+}
+
+CmykToRgb::~CmykToRgb() {
+    if (transform_ != nullptr)
+        cmsDeleteTransform(transform_);
+}
+
+void CmykToRgb::Convert(const uint8_t* cmyk, uint8_t* rgb, uint32_t width) const {
+    if (transform_ != nullptr) {
+        cmsDoTransform(transform_, cmyk, rgb, width);
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t* ink = cmyk + 4 * size_t{x};
+        // What is left of each colour after its ink and the black, rounded.
+        const uint32_t k = inverted_ ? ink[3] : 255u - ink[3];
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t left = inverted_ ? ink[c] : 255u - ink[c];
+            rgb[3 * size_t{x} + (bgr_ ? 2 - c : c)] = static_cast<uint8_t>((left * k + 127) / 255);
+        }
+    }
+}
+
 }  // namespace qv::platform

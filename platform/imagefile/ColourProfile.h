@@ -16,4 +16,24 @@ bool TransformBgr8ToSrgb(const std::vector<uint8_t>& profile, uint32_t width, ui
 // An sRGB profile, as embedded in files whose pixels were converted to sRGB.
 std::vector<uint8_t> SrgbProfile();
 
+// Converts rows of 8-bit C, M, Y, K samples to R, G, B (or B, G, R): through the file's CMYK
+// profile to sRGB where it has one, else by the plain formula R = (1 - C)(1 - K) and so on.
+// Stored inverted (0 full ink), as Adobe's JPEG files do, when told so.
+class CmykToRgb {
+public:
+    CmykToRgb(const std::vector<uint8_t>& profile, bool inverted, bool bgr);
+    ~CmykToRgb();
+    CmykToRgb(const CmykToRgb&) = delete;
+    CmykToRgb& operator=(const CmykToRgb&) = delete;
+
+    void Convert(const uint8_t* cmyk, uint8_t* rgb, uint32_t width) const;
+    // True when the conversion goes through the profile, so the pixels are sRGB.
+    bool UsesProfile() const { return transform_ != nullptr; }
+
+private:
+    void* transform_ = nullptr;
+    bool inverted_;
+    bool bgr_;
+};
+
 }  // namespace qv::platform

@@ -112,7 +112,9 @@ std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path);
 
 // Reads the first image of the file at path (UTF-8), its format recognised from the file's
 // first bytes, whatever its name. Fills image on success and leaves it empty on failure.
-// JPEG files give 8-bit grey or RGB; PNG and TIFF files give their own depth and channels,
+// JPEG files give 8-bit grey or RGB (CMYK files converted to RGB: through their CMYK profile to
+// sRGB, with the sRGB profile then reported as theirs, or without a profile by the plain
+// formula); PNG and TIFF files give their own depth and channels,
 // palette and low-depth grey PNG files widened to 8 bits. Only regular files are read: a pipe
 // or a device is refused at once. Files whose image data is missing in part (cut short, a scan
 // or strip that is not there) fail; memory is claimed only as far as the file can hold the

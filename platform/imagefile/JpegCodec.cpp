@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/imagefile/ColourProfile.h"
 #include "platform/imagefile/ImageFileSupport.h"
 #include "platform/imagefile/LongJumpTrap.h"
 
@@ -100,8 +102,12 @@ void SelectJpegOutput(jpeg_decompress_struct& info, LongJumpTrap& trap, bool bgr
         case JCS_YCbCr:
             info.out_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
             break;
+        case JCS_CMYK:
+        case JCS_YCCK:
+            info.out_color_space = JCS_CMYK;  // converted to RGB row by row
+            break;
         default:
-            trap.Fail("only grey and colour (YCbCr or RGB) JPEG files are supported");
+            trap.Fail("only grey, colour (YCbCr or RGB) and CMYK JPEG files are supported");
     }
     jpeg_calc_output_dimensions(&info);
 }
@@ -153,9 +159,29 @@ void CheckJpegDataLeft(jpeg_decompress_struct& info, LongJumpTrap& trap) {
         trap.Fail("the image data ends before the image is complete");
 }
 
-void ReadJpegRows(jpeg_decompress_struct& info, LongJumpTrap& trap, DecodedImage& image) {
+// CMYK rows are read one at a time into cmykRow and converted into the image's RGB rows.
+void ReadJpegCmykRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykToRgb& convert,
+                      uint8_t* cmykRow, DecodedImage& image) {
+    while (info.output_scanline < image.height) {
+        const uint32_t y = info.output_scanline;
+        if (!GrowDecodedRows(image, y + 1))
+            trap.Fail("not enough memory for the image");
+        JSAMPROW row = cmykRow;
+        jpeg_read_scanlines(&info, &row, 1);
+        CheckJpegDataLeft(info, trap);
+        convert.Convert(cmykRow, DecodedRow(image, y), image.width);
+    }
+}
+
+void ReadJpegRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykToRgb* cmyk,
+                  uint8_t* cmykRow, DecodedImage& image) {
     jpeg_start_decompress(&info);
     CheckJpegScansComplete(info, trap);
+    if (cmyk != nullptr) {
+        ReadJpegCmykRows(info, trap, *cmyk, cmykRow, image);
+        jpeg_finish_decompress(&info);
+        return;
+    }
     // Several rows per call: the library hands out up to a row of blocks at a time.
     constexpr uint32_t kRowsPerCall = 16;
     JSAMPROW rows[kRowsPerCall];
@@ -217,8 +243,9 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
     });
     if (!headerRead)
         return Failure("JPEG: ", trap.Message());
-    ImageFileStatus status =
-        SetDecodedLayout(image, info.output_width, info.output_height, info.output_components, 8);
+    const bool cmyk = info.out_color_space == JCS_CMYK;
+    ImageFileStatus status = SetDecodedLayout(image, info.output_width, info.output_height,
+                                              cmyk ? 3 : info.output_components, 8);
     if (!status.ok())
         image.iccProfile.clear();
     // A Huffman-coded block of 64 pixels takes at least 2 bits (its DC and end-of-block codes),
@@ -233,7 +260,18 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
         if (!status.ok())
             status.error = "JPEG: " + status.error;
     }
-    if (status.ok() && !trap.Run([&] { ReadJpegRows(info, trap, image); }))
+    // CMYK pixels become RGB; through the file's profile they are sRGB, and the sRGB profile
+    // then describes them. Made here: the trap jumps over destructors inside it.
+    std::optional<CmykToRgb> convert;
+    std::vector<uint8_t> cmykRow;
+    if (status.ok() && cmyk) {
+        convert.emplace(image.iccProfile, info.saw_Adobe_marker != 0, options.bgr8);
+        image.iccProfile = convert->UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
+        cmykRow.resize(size_t{image.width} * 4);
+    }
+    if (status.ok() && !trap.Run([&] {
+            ReadJpegRows(info, trap, convert ? &*convert : nullptr, cmykRow.data(), image);
+        }))
         status = Failure("JPEG: ", trap.Message());
     if (status.ok())
         status.damage = trap.Damage();
@@ -263,9 +301,9 @@ ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, const EncodeOptio
         info.image_width = image.width;
         info.image_height = image.height;
         info.input_components = image.channels;
-        info.in_color_space = image.channels == 1 ? JCS_GRAYSCALE
+        info.in_color_space = image.channels == 1                         ? JCS_GRAYSCALE
                               : options.bgr8 && image.bitsPerChannel == 8 ? JCS_EXT_BGR
-                                                  : JCS_RGB;
+                                                                          : JCS_RGB;
         jpeg_set_defaults(&info);
         jpeg_set_quality(&info, LibraryQuality(options.jpegQuality), TRUE);
         if (options.dpiX > 0 && options.dpiY > 0) {

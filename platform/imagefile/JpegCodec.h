@@ -8,8 +8,8 @@
 
 namespace qv::platform {
 
-// Reads a baseline or progressive JPEG stream of fileSize bytes as 8-bit grey or RGB. Colour
-// spaces other than grey, YCbCr and RGB (CMYK, YCCK) are refused; a stream whose image data
+// Reads a baseline or progressive JPEG stream of fileSize bytes as 8-bit grey or RGB; CMYK and
+// YCCK streams are converted to RGB (ColourProfile.h). A stream whose image data
 // ends early (at the end of the file or at a marker) or lacks scans fails. The embedded
 // colour profile and the JFIF resolution are read too.
 ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& options,

@@ -370,10 +370,11 @@ ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptio
     TiffHandle tiff = OpenTiff(stream, "w", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
-    const bool written = SetTiffTags(tiff.get(), image, options.tiffCompression) &&
-                         SetTiffExtras(tiff.get(), options) &&
-                         WriteTiffStrips(tiff.get(), image, options.bgr8 && image.bitsPerChannel == 8) &&
-                         TIFFFlush(tiff.get()) != 0;
+    const bool written =
+        SetTiffTags(tiff.get(), image, options.tiffCompression) &&
+        SetTiffExtras(tiff.get(), options) &&
+        WriteTiffStrips(tiff.get(), image, options.bgr8 && image.bitsPerChannel == 8) &&
+        TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();
     if (stream.error != 0)

@@ -53,5 +53,72 @@ TEST(ColourProfile, OtherColourSpacesAndBrokenProfilesAreRefused) {
     EXPECT_FALSE(TransformBgr8ToSrgb({1, 2, 3, 4}, 2, 2, 6, rows.data(), target.data()));
 }
 
+// A CMYK profile whose colours are all grey: the lightness is what the inks leave,
+// (1 - C)(1 - M)(1 - Y)(1 - K), so no ink is white and any full ink black.
+std::vector<uint8_t> GreyInksProfile() {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsUInt16Number table[16 * 3];
+    for (int corner = 0; corner < 16; ++corner) {
+        const bool anyInk = corner != 0;          // grid point 1 of an ink is full ink
+        table[3 * corner] = anyInk ? 0 : 0xFFFF;  // L*
+        table[3 * corner + 1] = 0x8080;           // a*, b* neutral
+        table[3 * corner + 2] = 0x8080;
+    }
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, table));
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Stored inverted (255 no ink), as Adobe's files do, and plain.
+TEST(ColourProfile, CmykBecomesRgb) {
+    const struct {
+        uint8_t c, m, y, k;  // inks, 255 full
+        uint8_t r, g, b;     // by the plain formula
+    } cases[] = {
+        {0, 0, 0, 0, 255, 255, 255},   {255, 0, 0, 0, 0, 255, 255},
+        {0, 255, 0, 0, 255, 0, 255},   {0, 0, 255, 0, 255, 255, 0},
+        {0, 0, 0, 255, 0, 0, 0},       {128, 0, 0, 0, 127, 255, 255},   // 127 x 255 / 255
+        {0, 0, 0, 128, 127, 127, 127}, {128, 0, 0, 128, 63, 127, 127},  // 127 x 127 / 255
+    };
+    for (bool inverted : {false, true}) {
+        for (const auto& c : cases) {
+            const uint8_t stored[4] = {static_cast<uint8_t>(inverted ? 255 - c.c : c.c),
+                                       static_cast<uint8_t>(inverted ? 255 - c.m : c.m),
+                                       static_cast<uint8_t>(inverted ? 255 - c.y : c.y),
+                                       static_cast<uint8_t>(inverted ? 255 - c.k : c.k)};
+            uint8_t rgb[3] = {};
+            CmykToRgb plain({}, inverted, false);
+            EXPECT_FALSE(plain.UsesProfile());
+            plain.Convert(stored, rgb, 1);
+            EXPECT_EQ(rgb[0], c.r);
+            EXPECT_EQ(rgb[1], c.g);
+            EXPECT_EQ(rgb[2], c.b);
+            uint8_t bgr[3] = {};
+            CmykToRgb(std::vector<uint8_t>{}, inverted, true).Convert(stored, bgr, 1);
+            EXPECT_EQ(bgr[0], c.b);
+        }
+    }
+    // Through a profile: white without ink, black with full black ink.
+    CmykToRgb profiled(GreyInksProfile(), false, false);
+    ASSERT_TRUE(profiled.UsesProfile());
+    const uint8_t inks[8] = {0, 0, 0, 0, 0, 0, 0, 255};
+    uint8_t rgb[6] = {};
+    profiled.Convert(inks, rgb, 2);
+    EXPECT_GE(rgb[0], 250);
+    EXPECT_LE(rgb[3], 5);
+    // An RGB profile is no CMYK profile: the plain formula is used.
+    EXPECT_FALSE(CmykToRgb(SrgbProfile(), false, false).UsesProfile());
+}
+
 }  // namespace
 }  // namespace qv::platform::test

@@ -2,6 +2,7 @@
 // to the documented form, or fail with a message when they are not supported.
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -378,6 +379,48 @@ TEST(DecodeLayout, TiffPagesAreCounted) {
     EXPECT_EQ(image.pages, 3u);
     EXPECT_EQ(image.format, ImageFileFormat::Tiff);
     EXPECT_EQ(DecodedSample(image, 3, 3, 0), 0);  // the first page
+}
+
+// A CMYK JPEG (the library writes it with Adobe's marker, so its samples are read as stored
+// inverted) decodes to RGB; without a profile in the file it reports none.
+TEST(DecodeLayout, CmykJpegBecomesRgb) {
+    TempFolder folder;
+    // Four flat 8 x 8 blocks side by side: no ink, full cyan, full black, half black.
+    const uint8_t inks[4][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 0, 255}, {0, 0, 0, 128}};
+    const uint8_t expected[4][3] = {{255, 255, 255}, {0, 255, 255}, {0, 0, 0}, {127, 127, 127}};
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    FILE* file = std::fopen(folder.Path("cmyk.jpg").c_str(), "wb");
+    jpeg_stdio_dest(&info, file);
+    info.image_width = 32;
+    info.image_height = 8;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(32 * 4);
+    for (int x = 0; x < 32; ++x)
+        for (int c = 0; c < 4; ++c)
+            row[4 * x + c] = static_cast<uint8_t>(255 - inks[x / 8][c]);  // stored inverted
+    for (int y = 0; y < 8; ++y) {
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+
+    const DecodedImage image = DecodeOrFail(folder.Path("cmyk.jpg"));
+    ASSERT_EQ(image.channels, 3);
+    EXPECT_TRUE(image.iccProfile.empty());
+    for (int block = 0; block < 4; ++block) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(DecodedSample(image, 8 * block + 4, 4, c), expected[block][c], 3)
+                << block << " " << c;
+    }
 }
 
 }  // namespace
