@@ -180,6 +180,26 @@ void QueueSimple(MessageKind kind, NativeWindow* window, NativeWindow* other) {
     Queue(std::move(message));
 }
 
+void QueueWindowChange(NativeWindow* window, QEvent::Type type) {
+    WindowMessage message;
+    message.window = window;
+    message.screen = State().cursor;
+    switch (type) {
+        case QEvent::Move:
+            message.kind = MessageKind::kMoved;
+            break;
+        case QEvent::Resize:
+            message.kind = MessageKind::kResized;
+            message.client = {window->width(), window->height()};
+            break;
+        default:
+            message.kind = MessageKind::kActivated;
+            message.userCode = type == QEvent::WindowActivate ? 1 : 0;
+            break;
+    }
+    Queue(std::move(message));
+}
+
 // Turns the input of our windows into queued messages. Mouse, wheel and key events are held
 // back and handed on when their message is dispatched; focus and leave events go on at once
 // (the message reports them); a close request waits for the message's handler.
@@ -214,6 +234,13 @@ public:
             case QEvent::Leave:
                 if (receiver == window)
                     QueueSimple(MessageKind::kMouseLeave, window, nullptr);
+                return false;
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowActivate:
+            case QEvent::WindowDeactivate:
+                if (receiver == window && window->isWindow())
+                    QueueWindowChange(window, event->type());
                 return false;
             case QEvent::Close:
                 if (receiver != window || !window->isWindow())
@@ -262,6 +289,11 @@ bool PeekWindowMessage(WindowMessage& message) {
     message = std::move(State().queue.front());
     State().queue.pop_front();
     return true;
+}
+
+void ProcessWaitingEvents() {
+    if (IsUiThread())
+        QCoreApplication::processEvents();
 }
 
 void DispatchWindowMessage(const WindowMessage& message) {

@@ -36,6 +36,11 @@ enum class MessageKind {
     kCaptureChanged,
     kClose,  // the user asked to close a top-level window
     kUser,   // a posted code
+    // Top-level windows: moved, resized (client size in client), activated or deactivated
+    // (userCode 1 or 0).
+    kMoved,
+    kResized,
+    kActivated,
 };
 
 struct WindowMessage {
@@ -62,6 +67,8 @@ struct WindowMessage {
 bool GetWindowMessage(WindowMessage& message);
 // Takes the next message when one is waiting, without waiting or running other events.
 bool PeekWindowMessage(WindowMessage& message);
+// Runs the events that are waiting now (input becomes messages), without waiting for more.
+void ProcessWaitingEvents();
 // Hands the message to its window: the handler's OnMessage for windows of ours, the native
 // control's own handling for native controls. Messages for windows that are gone are
 // dropped.
