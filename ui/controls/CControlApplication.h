@@ -3,6 +3,7 @@
 // reaches it through GetApplication, and drawing surfaces read the appearance preferences
 // from its preference list. The application shell's application object derives from it.
 
+class CGenericDialog;
 class CValueList;
 
 class CControlApplication {
@@ -10,4 +11,7 @@ public:
     virtual ~CControlApplication() = default;
     // The preference list ('pr' values); null when the application has none.
     virtual CValueList* GetPreferences() = 0;
+    // The main filter window once the run sequence registered it; dialogs that are not
+    // top-level open on its monitor.
+    virtual CGenericDialog* GetMainWindow() { return nullptr; }
 };

@@ -15,6 +15,10 @@ public:
     // Owner-drawn controls fill their paint rectangle with their background colour, then
     // paint themselves while drawing is enabled.
     void OnPaintWindow(qv::platform::NativeWindow* window, qv::platform::Canvas& canvas) override;
+    // Focus changes, the cursor, and hover: the control is hot from the first mouse move
+    // over its window until the mouse leaves it, unless a window holds the capture.
+    void OnMessage(qv::platform::NativeWindow* window,
+                   const qv::platform::WindowMessage& message) override;
 
 private:
     CGenericControl* control_;

@@ -1,9 +1,13 @@
 #include "ui/controls/CGenericControl.h"
 
+#include "platform/loop/UiLoop.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/WindowMessages.h"
+#include "ui/controls/CContextMenuProvider.h"
 #include "ui/controls/CControlWindowLink.h"
 #include "ui/controls/CGenericContainer.h"
+#include "ui/controls/CGenericDialog.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/DisplayScale.h"
 #include "ui/controls/SkinResources.h"
@@ -50,7 +54,14 @@ CGenericControl::~CGenericControl() {
         parent->UnregisterControl(this);
     }
     DeleteAllChildren();
+    SetContextMenuProvider(nullptr);
     DestroyNativeWindow();
+}
+
+void CGenericControl::SetContextMenuProvider(CContextMenuProvider* provider) {
+    if (contextMenuProvider != nullptr && contextMenuProvider != provider)
+        contextMenuProvider->Release();
+    contextMenuProvider = provider;
 }
 
 void CGenericControl::DeleteAllChildren() {
@@ -219,8 +230,19 @@ void CGenericControl::CreateNativeWindow() {
     if (created == nullptr)
         return;
     AttachWindow(created);
+    RegisterTooltip();
     if (!enabled)
         ui::EnableWindow(window, false);
+}
+
+void CGenericControl::RegisterTooltip() {
+    CGenericDialog* dialog = GetDialog();
+    ui::TooltipService* tips = dialog != nullptr ? dialog->GetTooltips() : nullptr;
+    if (tips == nullptr || !HasWindow() || tooltipText.empty() || SuppressesTooltip())
+        return;
+    if (!tips->HasTool(window))
+        tips->AddTool(window);
+    tips->Activate(true);
 }
 
 void CGenericControl::AttachWindow(ui::NativeWindow* handle) {
@@ -293,6 +315,11 @@ const std::u16string& CGenericControl::GetText() {
 
 void CGenericControl::SetTooltipText(const char16_t* value) {
     tooltipText = value != nullptr ? value : u"";
+    // A text set after the window exists registers the tool too, so that it shows.
+    RegisterTooltip();
+    CGenericDialog* dialog = GetDialog();
+    if (ui::TooltipService* tips = dialog != nullptr ? dialog->GetTooltips() : nullptr)
+        tips->Update();
 }
 
 const std::u16string& CGenericControl::GetTooltipText() {
@@ -406,6 +433,8 @@ void CGenericControl::Create(bool refresh) {
 void CGenericControl::DestroyNativeWindow() {
     if (!HasWindow())
         return;
+    if (timerId != 0)
+        ui::KillUiTimer(timerId);
     timerId = 0;
     ui::DestroyWindow(auxWindow);
     auxWindow = nullptr;
@@ -572,7 +601,27 @@ void CGenericControl::SetAuxValue(int32_t value) {
     auxValue = value;
 }
 
-void CGenericControl::ShowContextMenu(UiPoint) {}
+void CGenericControl::ShowContextMenu(UiPoint point) {
+    CContextMenu* menu = contextMenuProvider != nullptr ? contextMenuProvider->GetMenu() : nullptr;
+    if (menu == nullptr)
+        return;
+    for (int32_t i = 0; i < menu->GetItemCount(); ++i) {
+        const int32_t id = menu->GetItemId(i);
+        menu->EnableItem(id, IsMenuCommandEnabled(id));
+        menu->CheckItem(id, IsMenuCommandChecked(id));
+        if (const char16_t* itemText = GetMenuCommandText(id))
+            menu->SetItemText(id, itemText);
+    }
+    const int32_t command = Track(menu, this, point);
+    const std::weak_ptr<int> alive = lifetime;
+    // Also for 0 (dismissed). The handler may delete this control: nothing touches it then.
+    HandleAction(this, (static_cast<intptr_t>(point.y) << 32) | static_cast<uint32_t>(point.x),
+                 command);
+    if (alive.expired())
+        return;
+    Redraw(true, false);
+    TakeFocus();
+}
 
 bool CGenericControl::IsMenuCommandEnabled(int32_t) {
     return true;
@@ -598,7 +647,17 @@ void CGenericControl::OnMouseMove(UiPoint) {}
 void CGenericControl::OnMouseDrag(UiPoint) {}
 void CGenericControl::OnLButtonDown(UiPoint) {}
 void CGenericControl::OnLButtonUp(UiPoint) {}
-void CGenericControl::OnRButtonDown(UiPoint) {}
+void CGenericControl::OnRButtonDown(UiPoint point) {
+    // The point on the screen, then in the window's client area, in logical units.
+    CGenericControl* windowed = HasWindow() ? this : GetWindowedAncestor();
+    ui::NativeWindow* handle = windowed->GetWindow();
+    const DisplayScale s = GetDisplayScale();
+    const ui::WindowRect screen = ui::GetWindowScreenRect(handle);
+    const ui::WindowPoint onScreen{LogicalToDevice(point.x, s.x) + screen.left,
+                                   LogicalToDevice(point.y, s.y) + screen.top};
+    const ui::WindowPoint client = ui::ScreenToClient(handle, onScreen);
+    ShowContextMenu({DeviceToLogical(client.x, s.x), DeviceToLogical(client.y, s.y)});
+}
 void CGenericControl::OnRButtonUp(UiPoint) {}
 void CGenericControl::OnMouseLeave() {}
 void CGenericControl::OnMouseEnter() {}

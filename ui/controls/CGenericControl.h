@@ -23,6 +23,7 @@
 #include "ui/controls/CControlActionHandler.h"
 #include "ui/controls/UiGeometry.h"
 
+class CContextMenuProvider;
 class CControlApplication;
 class CControlWindowLink;
 class CGenericContainer;
@@ -250,6 +251,10 @@ public:
     int32_t GetCursorId() const { return cursorId; }
     qv::platform::MonitorId GetMonitor() const { return monitor; }
     void SetMonitor(qv::platform::MonitorId id) { monitor = id; }
+    // Keeps the provider (the caller's reference passes to the control) and releases the
+    // previous one.
+    void SetContextMenuProvider(CContextMenuProvider* provider);
+    CContextMenuProvider* GetContextMenuProvider() const { return contextMenuProvider; }
     // Measures the text in the control's font kind without a paint pass (logical units);
     // changes nothing when the control has no window.
     void MeasureText(const char16_t* text, int32_t fontKind, int32_t& width, int32_t& height,
@@ -262,6 +267,8 @@ protected:
     virtual int32_t TakeItemId();
     // The tree's root container, which holds the captured control.
     CGenericContainer* RootContainer();
+    // Deletes every child now (a dialog does so while it is still whole).
+    void DeleteChildren() { DeleteAllChildren(); }
 
     qv::platform::NativeWindow* window = nullptr;
     qv::platform::NativeWindow* auxWindow = nullptr;
@@ -303,13 +310,18 @@ protected:
     bool flagB = false;
     bool flagC = false;
     CControlActionHandler* actionHandler = nullptr;
+    CContextMenuProvider* contextMenuProvider = nullptr;
 
 private:
     // Takes the child out of the chain without deleting it; false when it is not a child.
     bool UnlinkChild(CGenericControl* child);
     static void LinkChild(CGenericControl*& link, CGenericControl* child);
     void DeleteAllChildren();
+    // Registers the window as a tool of the dialog's tooltips when the control has a text.
+    void RegisterTooltip();
 
     std::unique_ptr<CControlWindowLink> windowLink;
     bool linked = false;  // in its parent's chain
+    // Lives as long as the control, so callers can tell whether a handler deleted it.
+    std::shared_ptr<int> lifetime = std::make_shared<int>(0);
 };
