@@ -260,11 +260,14 @@ bool MaskProcessor::Process(StageInput* input, StageOutput* output) {
     ObjectRegistry* registry = &GetObjectRegistry();
     const ObjectRegistry::ParameterSignature signature = MaskSignature(values, *input);
     const bool present = FindNamedBuffer(registry, MaskHalfName()) != nullptr;
-    bool valid = present && IsNamedBufferCurrent(registry, MaskHalfName(), signature);
-    if (!valid) {
+    const bool current = present && IsNamedBufferCurrent(registry, MaskHalfName(), signature);
+    bool valid = current;
+    if (!current) {
         // Whatever was stored no longer describes the mask once it is rebuilt (or missing).
         SetNamedBufferSignature(registry, MaskHalfName(), {});
-        valid = present && BuildSkinMask(pyramid, values, *input);
+        // A rebuild queued on a caller's kernel object runs after this call, where its
+        // completion cannot be seen: such a mask is rebuilt again rather than trusted.
+        valid = present && BuildSkinMask(pyramid, values, *input) && OwnsKernel();
     }
 
     const int32_t matte = input->params != nullptr ? input->params->maskMatte : 0;

@@ -11,7 +11,8 @@
 // the mask is shown. "maskhalf" is rebuilt only when its signature changed: every instance
 // of every key the mask depends on, and what identifies the picture, its size and its
 // faces, so a new image or new faces rebuild it as a new setting does. A mask whose build
-// did not complete keeps no signature.
+// did not complete, or was queued on a kernel object the stage does not own (whose run it
+// cannot see), keeps no signature.
 
 #include <cstdint>
 #include <memory>

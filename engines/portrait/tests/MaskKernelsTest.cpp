@@ -99,14 +99,15 @@ TEST_F(MaskKernelPixels, ShowMaskOnEightAndSixteenBitPictures) {
         const bool wide = (c.format & 0x800) != 0;
         for (int32_t y = 0; y < 2; ++y) {
             const qv::parallel::ChunkInfo info = source->GetBuffer()->GetChunkInfo(y);
-            const uint64_t bytes =
-                (c.format & 0x200) ? info.rows * info.rowBytes * 3 : info.rowBytes;
-            uint8_t* row = source->GetBuffer()->RowPointer(y);
-            for (uint64_t i = 0; i < bytes / (wide ? 2 : 1); ++i) {
-                if (wide) {
-                    reinterpret_cast<uint16_t*>(row)[i] = static_cast<uint16_t>(c.sample);
-                } else {
-                    row[i] = static_cast<uint8_t>(c.sample);
+            const int planes = (c.format & 0x200) ? 3 : 1;
+            for (int p = 0; p < planes; ++p) {
+                uint8_t* row = source->GetBuffer()->RowPointer(y) + p * info.rows * info.rowBytes;
+                for (uint64_t i = 0; i < info.rowBytes / (wide ? 2 : 1); ++i) {
+                    if (wide) {
+                        reinterpret_cast<uint16_t*>(row)[i] = static_cast<uint16_t>(c.sample);
+                    } else {
+                        row[i] = static_cast<uint8_t>(c.sample);
+                    }
                 }
             }
             for (int32_t x = 0; x < 4; ++x) {

@@ -12,6 +12,7 @@
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
+#include "compute/xKernel.h"
 #include "compute/xcpu_device.h"
 #include "engines/portrait/FaceParamTable.h"
 #include "engines/portrait/FilterDataTab.h"
@@ -211,6 +212,26 @@ TEST_F(MaskStage, CancelledBuildStoresNoSignature) {
     At(mask, 3, 3) = 12345;
     ASSERT_TRUE(Run());
     EXPECT_NE(At(mask, 3, 3), 12345) << "the cancelled mask is rebuilt";
+}
+
+TEST_F(MaskStage, MaskQueuedOnACallersKernelIsNotTrusted) {
+    std::unique_ptr<qv::parallel::xKernel> kernel(tab->device->CreateKernel(""));
+    ASSERT_TRUE(kernel->Prepare());
+    FaceParamTable params;
+    StageInput input;
+    input.values = &values;
+    input.faces = &faces;
+    input.faceFeatures = &features;
+    input.pyramid = pyramid;
+    input.params = &params;
+    StageOutput output;
+    MaskProcessor stage(tab->device, kernel.get());
+    ASSERT_TRUE(stage.Process(&input, &output));
+    ASSERT_TRUE(kernel->RunKernel(nullptr, false));  // the caller's run
+    xImage* mask = MaskHalf();
+    At(mask, 3, 3) = 12345;
+    ASSERT_TRUE(Run());
+    EXPECT_NE(At(mask, 3, 3), 12345) << "rebuilt on the stage's own kernel object";
 }
 
 TEST_F(MaskStage, ShowMaskPaintsOverAWhiteMatte) {
