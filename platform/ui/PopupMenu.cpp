@@ -112,8 +112,13 @@ bool PopupMenu::IsItemEnabled(int32_t id) const {
 }
 
 int32_t PopupMenu::Track(NativeWindow*, WindowPoint screen) {
-    const QAction* chosen = impl_->menu.exec(QPoint(screen.x, screen.y));
-    return chosen != nullptr ? chosen->data().toInt() : 0;
+    QAction* chosen = impl_->menu.exec(QPoint(screen.x, screen.y));
+    if (chosen == nullptr)
+        return 0;
+    // Choosing a checkable item toggles its mark in Qt; here marks change only when asked.
+    if (chosen->isCheckable())
+        chosen->setChecked(!chosen->isChecked());
+    return chosen->data().toInt();
 }
 
 bool ChooseInOpenMenu(int32_t id) {

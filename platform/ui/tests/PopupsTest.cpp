@@ -68,6 +68,12 @@ TEST(PopupMenuTest, TrackingAnswersThePickedItemOrZeroWhenDismissed) {
     gChoice = 0;
     StartUiTimer(30, &ChooseMenuItem);
     EXPECT_EQ(menu->Track(nullptr, {10, 10}), 0);
+    // Choosing a checked item leaves its mark as it was.
+    menu->CheckItem(12, true);
+    gChoice = 12;
+    StartUiTimer(30, &ChooseMenuItem);
+    EXPECT_EQ(menu->Track(nullptr, {10, 10}), 12);
+    EXPECT_TRUE(menu->IsItemChecked(12));
 }
 
 TEST(MessageBoxTest, TheBoxWaitsForItsAnswer) {
