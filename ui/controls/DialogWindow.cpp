@@ -52,10 +52,6 @@ bool IsKeyDownMessage(MessageKind kind) {
     return kind == MessageKind::kKeyDown || kind == MessageKind::kSysKeyDown;
 }
 
-bool IsKeyUpMessage(MessageKind kind) {
-    return kind == MessageKind::kKeyUp || kind == MessageKind::kSysKeyUp;
-}
-
 // A multi-line or return-taking text box keeps Enter for itself.
 bool WantsEnter(CGenericControl* control) {
     if (control == nullptr || !control->HasWindow())

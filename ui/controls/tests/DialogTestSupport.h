@@ -3,9 +3,11 @@
 // that logs its own keys, codes and endings.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/loop/UiLoop.h"
 #include "platform/ui/WindowMessages.h"
 #include "ui/controls/CGenericDialog.h"
 #include "ui/controls/tests/ControlTestSupport.h"
@@ -110,6 +112,21 @@ public:
 private:
     Log* log_;
 };
+
+// Runs the work once, after the given time, on the UI thread (inside whatever loop runs).
+inline void After(int32_t milliseconds, std::function<void()> work) {
+    static std::map<int32_t, std::function<void()>> pending;
+    const int32_t id = qv::platform::StartUiTimer(milliseconds, [](int32_t timer) {
+        qv::platform::KillUiTimer(timer);
+        auto found = pending.find(timer);
+        if (found == pending.end())
+            return;
+        std::function<void()> run = std::move(found->second);
+        pending.erase(found);
+        run();
+    });
+    pending[id] = std::move(work);
+}
 
 // Routes every waiting message as the modal loop of the dialog would.
 inline void RouteWaiting(CGenericDialog& modal) {
