@@ -58,6 +58,10 @@ struct ImageRows : ImageLayout {
 struct DecodedImage : ImageLayout {
     ImageFileFormat format = ImageFileFormat::Jpeg;  // the file's format, from its content
     uint32_t pages = 1;  // images the file holds (TIFF pages); the first one is decoded
+    // The picture's size in the file; larger than width and height when the decoder scaled it
+    // down (DecodeOptions::minLongerSide).
+    uint32_t fileWidth = 0;
+    uint32_t fileHeight = 0;
     std::vector<uint8_t> pixels;
     // The rows, when the caller gave the memory for them (DecodeOptions::rows); pixels is
     // empty then. Null otherwise.
@@ -74,6 +78,9 @@ struct DecodeOptions {
     // 8-bit colour pixels in B, G, R (and A) order instead of R, G, B, as the engine's 8-bit
     // images hold them; 16-bit ones stay R, G, B.
     bool bgr8 = false;
+    // Non-zero: the picture is wanted with its longer side at least this long, and decoders
+    // that can scale while decoding (JPEG, by eighths) may give it that much smaller.
+    uint32_t minLongerSide = 0;
     // Memory for all rows, asked for once the layout is known and the file is large enough to
     // hold the image it declares: returns the first row and sets rowBytes (the distance between
     // rows, at least the layout's), or null to decline. Without it, when it declines, or where

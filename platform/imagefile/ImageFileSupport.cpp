@@ -46,6 +46,8 @@ ImageFileStatus SetDecodedLayout(DecodedImage& image, uint64_t width, uint64_t h
         return status;
     image.width = static_cast<uint32_t>(width);
     image.height = static_cast<uint32_t>(height);
+    image.fileWidth = image.width;
+    image.fileHeight = image.height;
     image.channels = channels;
     image.bitsPerChannel = bitsPerChannel;
     image.rowBytes = static_cast<size_t>(PackedRowBytes(width, channels, bitsPerChannel));

@@ -92,6 +92,20 @@ void ReadJpegExtras(jpeg_decompress_struct& info, DecodedImage& image) {
     }
 }
 
+// The smallest scale of eighths the decoder offers that keeps the longer side at least
+// minLongerSide (or the whole size). Decoding at an eighth of the size takes a fraction of
+// the time, which matters for thumbnails of large photos.
+void SelectJpegScale(jpeg_decompress_struct& info, uint32_t minLongerSide) {
+    constexpr unsigned kEighths = 8;
+    info.scale_denom = kEighths;
+    for (unsigned eighths = 1; eighths <= kEighths; ++eighths) {
+        info.scale_num = eighths;
+        jpeg_calc_output_dimensions(&info);
+        if (minLongerSide == 0 || std::max(info.output_width, info.output_height) >= minLongerSide)
+            return;
+    }
+}
+
 // Chooses the output colour space from the stream's own, colour in the order asked for.
 void SelectJpegOutput(jpeg_decompress_struct& info, LongJumpTrap& trap, bool bgr) {
     switch (info.jpeg_color_space) {
@@ -237,6 +251,8 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
         jpeg_stdio_src(&info, file);
         jpeg_save_markers(&info, kIccMarker, 0xFFFF);
         jpeg_read_header(&info, TRUE);
+        if (options.minLongerSide != 0)
+            SelectJpegScale(info, options.minLongerSide);
         SelectJpegOutput(info, trap, options.bgr8);
         CheckJpegScanMemory(info, trap, fileSize);
         ReadJpegExtras(info, image);
@@ -246,6 +262,8 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
     const bool cmyk = info.out_color_space == JCS_CMYK;
     ImageFileStatus status = SetDecodedLayout(image, info.output_width, info.output_height,
                                               cmyk ? 3 : info.output_components, 8);
+    image.fileWidth = info.image_width;
+    image.fileHeight = info.image_height;
     if (!status.ok())
         image.iccProfile.clear();
     // A Huffman-coded block of 64 pixels takes at least 2 bits (its DC and end-of-block codes),

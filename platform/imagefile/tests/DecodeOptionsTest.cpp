@@ -76,6 +76,35 @@ TEST(DecodeOptions, ShortFilesAreNotGivenRows) {
     EXPECT_FALSE(asked);
 }
 
+// A thumbnail's JPEG is decoded at the smallest eighth that keeps the longer side wanted.
+TEST(DecodeOptions, JpegScalesByEighths) {
+    TempFolder folder;
+    EncodeOrFail(folder.Path("a.jpg"), MakeWaveImage(800, 400, 3, 8));
+    EncodeOrFail(folder.Path("a.png"), MakeWaveImage(80, 40, 3, 8));
+    const struct {
+        uint32_t minLongerSide, width, height;
+    } cases[] = {
+        {0, 800, 400},   {100, 100, 50},    // exactly one eighth
+        {101, 200, 100}, {480, 500, 250},   // five eighths: four would give 400
+        {800, 800, 400}, {2000, 800, 400},  // never enlarged
+    };
+    for (const auto& c : cases) {
+        DecodeOptions options;
+        options.minLongerSide = c.minLongerSide;
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImageFile(folder.Path("a.jpg"), image, options).ok());
+        EXPECT_EQ(image.width, c.width) << c.minLongerSide;
+        EXPECT_EQ(image.height, c.height) << c.minLongerSide;
+        EXPECT_EQ(image.fileWidth, 800u);
+        EXPECT_EQ(image.fileHeight, 400u);
+    }
+    DecodeOptions options;
+    options.minLongerSide = 10;
+    DecodedImage png;
+    ASSERT_TRUE(DecodeImageFile(folder.Path("a.png"), png, options).ok());
+    EXPECT_EQ(png.width, 80u);  // other formats come whole
+}
+
 TEST(EncodeOptions, BlueFirstRowsWriteTheSameFiles) {
     TempFolder folder;
     for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
