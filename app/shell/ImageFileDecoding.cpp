@@ -109,11 +109,15 @@ qv::filter::xImage* CreateXImageFromDecoded(const DecodedImage& source, int dept
     uint64_t width = SwapsSides(orientation) ? source.height : source.width;
     uint64_t height = SwapsSides(orientation) ? source.width : source.height;
     if (thumbnailSize != 0) {
-        // Single precision, each side truncated toward zero, as the thumbnails were always made.
-        const float scale =
-            static_cast<float>(thumbnailSize) / static_cast<float>(std::max(width, height));
-        width = static_cast<uint64_t>(static_cast<float>(width) * scale);
-        height = static_cast<uint64_t>(static_cast<float>(height) * scale);
+        // From the picture's size in the file (the decoder may have given it scaled down), in
+        // single precision, each side truncated toward zero, as thumbnails were always sized.
+        const uint64_t fileWidth = source.fileWidth != 0 ? source.fileWidth : source.width;
+        const uint64_t fileHeight = source.fileHeight != 0 ? source.fileHeight : source.height;
+        const float w = static_cast<float>(SwapsSides(orientation) ? fileHeight : fileWidth);
+        const float h = static_cast<float>(SwapsSides(orientation) ? fileWidth : fileHeight);
+        const float scale = static_cast<float>(thumbnailSize) / std::max(w, h);
+        width = static_cast<uint64_t>(w * scale);
+        height = static_cast<uint64_t>(h * scale);
         if (width == 0 || height == 0)
             return nullptr;
     }
@@ -190,6 +194,7 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     DirectRows direct{device, nullptr};
     qv::platform::DecodeOptions options;
     options.bgr8 = true;
+    options.minLongerSide = thumbnailSize;
     if (full && !mayTurn)
         options.rows = [&](const qv::platform::ImageLayout& layout, size_t& rowBytes) {
             return direct.Rows(layout, rowBytes);

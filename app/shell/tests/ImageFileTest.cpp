@@ -357,6 +357,14 @@ TEST_F(ImageFile, ThumbnailsAreEightBitWithTheLongerSideGiven) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->GetWidth(), 160u);
     EXPECT_EQ(image->GetHeight(), 480u);
+
+    // A large JPEG is decoded at a smaller eighth first; the size still follows the file's:
+    // 1999 x 1001 at 480 / 1999 gives 480 x 240 (240.36 truncated).
+    Write(dir_.Path("large.jpg"), MakePicture(1999, 1001, 3, 8));
+    image = Decode("large.jpg", info, 480);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 480u);
+    EXPECT_EQ(image->GetHeight(), 240u);
 }
 
 // A file decoded with damage reported opens, but is never written over.
