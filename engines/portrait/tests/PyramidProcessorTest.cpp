@@ -12,6 +12,7 @@
 
 namespace {
 
+using qv::filter::xImage;
 using qv::filter::common::CVLPyramid;
 using vl::test::YccPixel;
 
@@ -116,6 +117,35 @@ TEST_F(SourcePyramid, UniformPictureGivesUniformLevelsAtEveryHeight) {
         }
         Release();
     }
+}
+
+// A 16-bit picture of the same colour (each sample x 256) halves through the 16-bit pair of
+// kernels to the same working pixels.
+TEST_F(SourcePyramid, SixteenBitPicturesGiveTheSameLevels) {
+    std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("p", 2));
+    xImage deep(device.get());
+    ASSERT_TRUE(deep.Allocate(400, 330, 0x90A, 0, nullptr, true, true, 32, true, false));
+    for (int32_t y = 0; y < 330; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(deep.GetBuffer()->RowPointer(y));
+        for (int32_t x = 0; x < 400; ++x) {
+            row[3 * x] = kRed * 256;  // red, green, blue
+            row[3 * x + 1] = kGreen * 256;
+            row[3 * x + 2] = kBlue * 256;
+        }
+    }
+    tab = VLFilterCreate(&deep, true);
+    ASSERT_NE(tab, nullptr);
+    GetObjectRegistry().SetDevice(tab->device);
+    ASSERT_TRUE(VLFilterInitPyramid(tab));
+    for (size_t k = 1; k < tab->pyramid->GetLevelCount(); ++k) {
+        const xImage* level = tab->pyramid->GetLevel(k);
+        EXPECT_EQ(vl::test::YccAt(level, 0, 0), ExpectedAt(k)) << k;
+        EXPECT_EQ(vl::test::YccAt(level, static_cast<int32_t>(level->GetWidth()) - 1,
+                                  static_cast<int32_t>(level->GetHeight()) - 1),
+                  ExpectedAt(k))
+            << k;
+    }
+    Release();
 }
 
 TEST_F(SourcePyramid, RunPyramidSharesLevelsAndHasItsOwnScratch) {
