@@ -42,6 +42,8 @@ DMFilterDataTab::DMFilterDataTab() : FilterDataTab(BuildCPU_VLKernels) {}
 DMFilterDataTab::~DMFilterDataTab() {
     // No run may still read the profile or the prepared image.
     Stop();
+    workingPyramid_.reset();
+    workingSource_.reset();
     noiseProfile_.reset();
     prepared_.reset();
 }
@@ -178,14 +180,26 @@ bool DMFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
     PyramidResult working;
     {
         const StageTimer stageTimer("_L_D_FILTER[Pyramid]");
-        StageInput input;
-        input.values = &values;
-        input.inputImage = prepared.get();
-        input.sourcePyramid = sourcePyramid;
-        input.cancel = cancel;
-        PyramidProcessor stage(device_, nullptr);
-        if (!stage.Process(&input, &working)) {
-            return false;
+        // The working pyramid of the last run is taken again while the source pyramid is the
+        // one it was made over: its levels share those pixels, and every run writes all of
+        // its scratch images before reading them.
+        if (workingPyramid_ != nullptr && workingSource_ == sourcePyramid &&
+            sourcePyramid != nullptr) {
+            working.pyramid = workingPyramid_;
+        } else {
+            workingPyramid_.reset();
+            workingSource_.reset();
+            StageInput input;
+            input.values = &values;
+            input.inputImage = prepared.get();
+            input.sourcePyramid = sourcePyramid;
+            input.cancel = cancel;
+            PyramidProcessor stage(device_, nullptr);
+            if (!stage.Process(&input, &working)) {
+                return false;
+            }
+            workingPyramid_ = working.pyramid;
+            workingSource_ = sourcePyramid;
         }
     }
     ReleaseTemporaries();

@@ -59,6 +59,9 @@ public:
 
 private:
     std::shared_ptr<xImage> prepared_;
+    // The working pyramid of the last run and the source pyramid it shares (worker only).
+    std::shared_ptr<common::CVLPyramid> workingPyramid_;
+    std::shared_ptr<common::CVLPyramid> workingSource_;
     std::unique_ptr<qv::filter::dm::NoiseProfile> noiseProfile_;
     qv::filter::dm::CImage* workingImage_ = nullptr;  // only while the profile is built
     float levelsGain_ = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "engines/noise/TableArg.h"
 #include "engines/noise/WorkingPixel.h"
@@ -80,7 +81,11 @@ void EdgeDetector(const Args& args, int32_t y) {
                 t[k] = 2 * int64_t{(*row)[static_cast<size_t>(k)]};
             }
         }
-        int32_t maxY = 0, maxCr = 0, maxCb = 0;
+        // Strengths grow with the difference, so the largest difference of each channel
+        // gives its largest strength; the running chroma maxima that also take the luma
+        // maximum / (L + 1) end at max(largest chroma strength, final luma maximum / (L + 1)).
+        int64_t dy = 0, dcr = 0, dcb = 0;
+        bool usable = false;
         for (const auto& d : kDiamond) {
             const int32_t nx = x + d[0];
             if (nx < 0 || nx >= width) {
@@ -90,13 +95,18 @@ void EdgeDetector(const Args& args, int32_t y) {
             if (AlphaField(n) == 0) {
                 continue;
             }
+            usable = true;
             const Int4 v = UnpackPackedPixel(n);
-            maxY = std::max(maxY, EdgeStrength(int64_t{v.y} - c.y, t[0]));
+            dy = std::max<int64_t>(dy, std::abs(int64_t{v.y} - c.y));
+            dcr = std::max<int64_t>(dcr, std::abs(int64_t{v.cr} - c.cr));
+            dcb = std::max<int64_t>(dcb, std::abs(int64_t{v.cb} - c.cb));
+        }
+        int32_t maxY = 0, maxCr = 0, maxCb = 0;
+        if (usable) {
+            maxY = EdgeStrength(dy, t[0]);
             if (level > 0) {
-                maxCr =
-                    std::max({maxCr, EdgeStrength(int64_t{v.cr} - c.cr, t[1]), maxY / (level + 1)});
-                maxCb =
-                    std::max({maxCb, EdgeStrength(int64_t{v.cb} - c.cb, t[2]), maxY / (level + 1)});
+                maxCr = std::max(EdgeStrength(dcr, t[1]), maxY / (level + 1));
+                maxCb = std::max(EdgeStrength(dcb, t[2]), maxY / (level + 1));
             }
         }
         if (coarser != nullptr) {
@@ -126,45 +136,69 @@ void Despeckle(const Args& args, int32_t y) {
         return;
     }
     std::copy(src, src + 4 * int64_t{width}, dst);
+    if (width < 7) {
+        return;
+    }
     const int32_t t = DespeckleThreshold(level);
-    const int channels = level == 0 ? 1 : 3;
-    for (int32_t x = 3; x <= width - 4; ++x) {
-        for (int k = -2; k <= 2; ++k) {
-            const int32_t top = y - 3 - k;
-            const int32_t bottom = y + 3 - k;
-            const uint8_t* topRow = args[0].RowPointer(top);
-            const uint8_t* bottomRow = args[0].RowPointer(bottom);
-            if (top < 0 || bottom >= height || topRow == nullptr || bottomRow == nullptr) {
+    const uint8_t channels = level == 0 ? 1 : 3;
+    const uint8_t all = level == 0 ? 1 : 7;
+    // Per row of the windows (y - 5 .. y + 5): bit c of loud[r][x] says channel c exceeds t
+    // at x; wide[r][x] ORs columns x - 3 .. x + 3. A window's ring is then the wide flags of
+    // its top and bottom rows and the flags of columns x - 3 and x + 3 on the rows between.
+    thread_local std::vector<uint8_t> loud, wide, side;
+    const auto w = static_cast<size_t>(width);
+    loud.assign(11 * w, 0);
+    wide.assign(11 * w, 0);
+    side.resize(w);
+    bool present[11];
+    for (int r = 0; r < 11; ++r) {
+        const int32_t row = y - 5 + r;
+        const uint8_t* p = row >= 0 && row < height ? args[0].RowPointer(row) : nullptr;
+        present[r] = p != nullptr;
+        if (p == nullptr) {
+            continue;
+        }
+        uint8_t* l = &loud[static_cast<size_t>(r) * w];
+        for (size_t x = 0; x < w; ++x) {
+            uint8_t bits = 0;
+            for (uint8_t c = 0; c < channels; ++c) {
+                bits |= static_cast<uint8_t>((p[4 * x + c] > t) << c);
+            }
+            l[x] = bits;
+        }
+        uint8_t* o = &wide[static_cast<size_t>(r) * w];
+        for (size_t x = 3; x + 3 < w; ++x) {
+            o[x] = l[x - 3] | l[x - 2] | l[x - 1] | l[x] | l[x + 1] | l[x + 2] | l[x + 3];
+        }
+    }
+    for (int k = -2; k <= 2; ++k) {
+        const int top = 2 - k;  // index of row y - 3 - k
+        const int bottom = 8 - k;
+        if (!present[top] || !present[bottom]) {
+            continue;
+        }
+        for (size_t x = 0; x < w; ++x) {
+            uint8_t bits = 0;
+            for (int r = top + 1; r < bottom; ++r) {
+                bits |= loud[static_cast<size_t>(r) * w + x];
+            }
+            side[x] = bits;
+        }
+        const uint8_t* wideTop = &wide[static_cast<size_t>(top) * w];
+        const uint8_t* wideBottom = &wide[static_cast<size_t>(bottom) * w];
+        for (size_t x = 3; x + 4 <= w; ++x) {
+            const uint8_t ring = wideTop[x] | wideBottom[x] | side[x - 3] | side[x + 3];
+            if (ring == all) {
                 continue;
-            }
-            bool loud[3] = {false, false, false};
-            const auto note = [&](const uint8_t* p) {
-                for (int c = 0; c < channels; ++c) {
-                    loud[c] = loud[c] || p[c] > t;
-                }
-            };
-            for (int32_t cx = x - 3; cx <= x + 3; ++cx) {
-                note(topRow + 4 * cx);
-                note(bottomRow + 4 * cx);
-            }
-            for (int32_t r = top + 1; r < bottom; ++r) {
-                const uint8_t* row = args[0].RowPointer(r);
-                note(row + 4 * (x - 3));
-                note(row + 4 * (x + 3));
             }
             if (level == 0) {
-                if (!loud[0]) {
-                    for (int32_t px = x - 2; px <= x + 2; ++px) {
-                        dst[4 * px] = std::min<uint8_t>(dst[4 * px], src[4 * px] >> 1);
-                    }
+                for (size_t px = x - 2; px <= x + 2; ++px) {
+                    dst[4 * px] = std::min<uint8_t>(dst[4 * px], src[4 * px] >> 1);
                 }
                 continue;
             }
-            if (loud[0] && loud[1] && loud[2]) {
-                continue;
-            }
-            const int f[3] = {loud[0] ? 4 : 2, loud[1] ? 4 : 1, loud[2] ? 4 : 1};
-            for (int32_t px = x - 2; px <= x + 2; ++px) {
+            const int f[3] = {(ring & 1) ? 4 : 2, (ring & 2) ? 4 : 1, (ring & 4) ? 4 : 1};
+            for (size_t px = x - 2; px <= x + 2; ++px) {
                 for (int c = 0; c < 3; ++c) {
                     uint8_t& d = dst[4 * px + c];
                     d = static_cast<uint8_t>(std::min<int32_t>(d, (src[4 * px + c] * f[c]) >> 2));
@@ -316,17 +350,25 @@ void GradientCorrection(const Args& args, int32_t y) {
                 continue;
             }
             const bool ring = c == 0 ? level >= 2 : level >= 1;
+            // Slot 0 collects code 0 and codes above 8, which never win.
             int32_t votes[9] = {};
-            for (int dy = -2; dy <= 2; ++dy) {
+            const auto vote = [&](int dy, int dx, int32_t weight) {
+                const uint8_t code = rows[static_cast<size_t>(2 + dy)][4 * (x + dx) + c];
+                votes[code <= 8 ? code : 0] += weight;
+            };
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    vote(dy, dx, 2);
+                }
+            }
+            if (ring) {
                 for (int dx = -2; dx <= 2; ++dx) {
-                    const bool inner = std::abs(dx) <= 1 && std::abs(dy) <= 1;
-                    if (!inner && !ring) {
-                        continue;
-                    }
-                    const uint8_t code = rows[static_cast<size_t>(2 + dy)][4 * (x + dx) + c];
-                    if (code >= 1 && code <= 8) {
-                        votes[code] += inner ? 2 : 1;
-                    }
+                    vote(-2, dx, 1);
+                    vote(2, dx, 1);
+                }
+                for (int dy = -1; dy <= 1; ++dy) {
+                    vote(dy, -2, 1);
+                    vote(dy, 2, 1);
                 }
             }
             uint8_t best = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #include "engines/noise/DMFilterGlobalData.h"
 #include "engines/noise/DestinationLayout.h"
@@ -36,8 +37,9 @@ Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
             t[k] = 2 * int64_t{e[static_cast<size_t>(k)]};
         }
     }
-    const auto mean = [&](int channel, int32_t centre, int64_t threshold) {
-        const int code = r.codes[4 * x + channel];
+    const auto mean = [&]<int Channel>(std::integral_constant<int, Channel>, int32_t centre,
+                                       int64_t threshold) {
+        const int code = r.codes[4 * x + Channel];
         if (code < 1 || code > 8) {
             return centre;
         }
@@ -49,16 +51,22 @@ Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
                                    if (AlphaField(p) == 0) {
                                        return false;
                                    }
-                                   const Int4 q = UnpackPackedPixel(p);
-                                   v = channel == 0 ? q.y : channel == 1 ? q.cr : q.cb;
+                                   if constexpr (Channel == 0) {
+                                       v = generic::SignedFirst(p);
+                                   } else {
+                                       v = static_cast<int16_t>(p[1 + Channel]);
+                                   }
                                    return true;
                                });
     };
-    const int32_t y = std::max(0, mean(0, c.y, r.level >= 1 ? t[0] : t[0] >> 1));
+    using Y = std::integral_constant<int, 0>;
+    using Cr = std::integral_constant<int, 1>;
+    using Cb = std::integral_constant<int, 2>;
+    const int32_t y = std::max(0, mean(Y{}, c.y, r.level >= 1 ? t[0] : t[0] >> 1));
     if (r.level < 1) {
         return {y, c.cr, c.cb, AlphaField(centreWords)};
     }
-    return {y, mean(1, c.cr, t[1]), mean(2, c.cb, t[2]), AlphaField(centreWords)};
+    return {y, mean(Cr{}, c.cr, t[1]), mean(Cb{}, c.cb, t[2]), AlphaField(centreWords)};
 }
 
 }  // namespace

@@ -5,43 +5,56 @@
 // half-line within T - 1, later ones within T / 4); its weight is T minus the difference.
 // Luma is smoothed on every level, chroma from level 1 on.
 
+#include <array>
 #include <cstdint>
 #include "engines/noise/KernelArgs.h"
 
 namespace qv::filter::processor::dm {
 
-// The directional mean of one channel at (x, y): `value(tx, ty)` answers the channel's value
-// of a usable tap, or false for a tap whose alpha field is 0. Taps outside width x height end
-// their half-line.
-template <class Tap>
-int32_t DirectionalMean(int32_t centre, int64_t t, int code, int32_t x, int32_t y, int32_t width,
-                        int32_t height, Tap&& value);
-
 // 9 arguments: 0 level (working pixels), 1 destination (its format selects the layout),
 // 2 edge table, 3 direction buffer "grad", 5 table level offset, 6 level, 7 width, 8 height.
 void SmoothEdges(const Args& args, int32_t y);
 
-// -- implementation of the template --
+// Tap s (1 .. 5) of each code's two half-lines: trunc(s v / 2) for the code's vectors v.
+struct SmoothTap {
+    int8_t dx, dy;
+};
+inline constexpr auto kSmoothTaps = [] {
+    constexpr int vectors[16][2] = {{-2, 0}, {2, 0},  {-2, -1}, {2, -1}, {-2, -2}, {-1, -2},
+                                    {0, -2}, {1, -2}, {2, -2},  {-2, 1}, {2, 1},   {-2, 2},
+                                    {-1, 2}, {0, 2},  {1, 2},   {2, 2}};
+    constexpr int pairs[9][2] = {{0, 0},  {0, 1},  {2, 10}, {4, 15}, {5, 14},
+                                 {6, 13}, {7, 12}, {8, 11}, {3, 9}};
+    std::array<std::array<std::array<SmoothTap, 5>, 2>, 9> taps{};
+    for (int code = 1; code <= 8; ++code) {
+        for (int half = 0; half < 2; ++half) {
+            const int* v = vectors[pairs[code][half]];
+            for (int s = 1; s <= 5; ++s) {
+                taps[code][half][s - 1] = {static_cast<int8_t>((s * v[0]) / 2),
+                                           static_cast<int8_t>((s * v[1]) / 2)};
+            }
+        }
+    }
+    return taps;
+}();
 
-// The first and second vector of each code, halved per step (tap s at trunc(s v / 2)).
-inline constexpr int kSmoothVectors[16][2] = {
-    {-2, 0}, {2, 0},  {-2, -1}, {2, -1}, {-2, -2}, {-1, -2}, {0, -2}, {1, -2},
-    {2, -2}, {-2, 1}, {2, 1},   {-2, 2}, {-1, 2},  {0, 2},   {1, 2},  {2, 2}};
-inline constexpr int kSmoothPairs[9][2] = {{0, 0},  {0, 1},  {2, 10}, {4, 15}, {5, 14},
-                                           {6, 13}, {7, 12}, {8, 11}, {3, 9}};
-
+// The directional mean of one channel at (x, y): `value(tx, ty)` answers the channel's value
+// of a usable tap, or false for a tap whose alpha field is 0. Taps outside width x height end
+// their half-line.
 template <class Tap>
-int32_t DirectionalMean(int32_t centre, int64_t t, int code, int32_t x, int32_t y, int32_t width,
-                        int32_t height, Tap&& value) {
+[[gnu::always_inline]] inline int32_t DirectionalMean(int32_t centre, int64_t t, int code,
+                                                      int32_t x, int32_t y, int32_t width,
+                                                      int32_t height, Tap&& value) {
     const int64_t t4 = t >> 2;
     int64_t sum = int64_t{centre} * t;
     int64_t weight = t;
-    for (int half = 0; half < 2; ++half) {
-        const int* v = kSmoothVectors[kSmoothPairs[code][half]];
-        for (int s = 1; s <= 5; ++s) {
-            const int32_t tx = x + (s * v[0]) / 2;
-            const int32_t ty = y + (s * v[1]) / 2;
-            if (tx < 0 || tx >= width || ty < 0 || ty >= height) {
+    for (const auto& half : kSmoothTaps[static_cast<size_t>(code)]) {
+        for (size_t s = 0; s < half.size(); ++s) {
+            const int32_t tx = x + half[s].dx;
+            const int32_t ty = y + half[s].dy;
+            // One unsigned compare per axis: negative coordinates wrap above the size.
+            if (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(width) ||
+                static_cast<uint32_t>(ty) >= static_cast<uint32_t>(height)) {
                 break;
             }
             int32_t tap = 0;
@@ -49,7 +62,7 @@ int32_t DirectionalMean(int32_t centre, int64_t t, int code, int32_t x, int32_t 
                 break;
             }
             const int64_t d = tap > centre ? int64_t{tap} - centre : int64_t{centre} - tap;
-            if ((s == 1 ? t : t4) - d <= 0) {
+            if ((s == 0 ? t : t4) - d <= 0) {
                 break;
             }
             const int64_t w = t - d;
