@@ -92,6 +92,18 @@ TEST_F(CopyKernels, Mask16CopiesWidthValuesOfRowsBelowHeight) {
     }
 }
 
+TEST_F(CopyKernels, Mask16OntoItselfLeavesTheMask) {
+    const xImage* mask = Image(8, 40, kMask16, 16, true);
+    const xImage* before = Image(8, 40, kMask16, 16, true);
+    ASSERT_TRUE(Run(
+        vl::kernel::kCopyMask16,
+        {KernelArg(mask->GetBuffer()), KernelArg(mask->GetBuffer()), KernelArg(8), KernelArg(40)},
+        40));
+    for (int32_t y = 0; y < 40; ++y) {
+        EXPECT_EQ(SameBytes(mask, before, y, 16), 16u) << y;
+    }
+}
+
 TEST_F(CopyKernels, Mask16CopiesNothingForBadArguments) {
     const xImage* src = Image(8, 40, kMask16, 16, true);
     const xImage* dst = Image(8, 40, kMask16, 16, false);
