@@ -6,6 +6,7 @@
 
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/WidgetApplication.h"
+#include "ui/controls/SkinResources.h"
 
 namespace {
 
@@ -46,6 +47,25 @@ TEST(SkinFilesTest, EverySkinImageOfTheLibraryIsAPngOfItsSize) {
         EXPECT_EQ(image->Height(), skin.height) << skin.id;
         // Painted on a clear ground: the corner pixel is transparent.
         EXPECT_EQ(image->PixelAt(0, image->Height() - 1).a, 0) << skin.id;
+    }
+}
+
+TEST(SkinFilesTest, EveryCursorOfTheLibraryIsA32By32PngWithItsHotSpotOnThePicture) {
+    ASSERT_TRUE(qv::platform::EnsureWidgetApplication());
+    for (int id = 128; id <= 141; ++id) {
+        const auto bytes =
+            ReadFile(std::string(QV_CURSORS_DIR) + "/" + std::to_string(id) + ".png");
+        auto image = qv::platform::CanvasImage::DecodePng(bytes);
+        ASSERT_NE(image, nullptr) << id;
+        EXPECT_EQ(image->Width(), 32) << id;
+        EXPECT_EQ(image->Height(), 32) << id;
+        const CursorHotSpot spot = ResourceCursorHotSpot(id);
+        // The pixel that points is part of the drawing (or right beside it, for the cross).
+        int covered = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                covered += image->PixelAt(spot.x + dx, spot.y + dy).a > 0 ? 1 : 0;
+        EXPECT_GT(covered, 0) << id;
     }
 }
 

@@ -1,7 +1,8 @@
 // Paints the skin images of the control library as PNG files: simple shapes in the grey of
 // each colour theme (light on the Black theme, dark on the Silver theme) with a few accent
-// colours. Run by hand when a skin changes: qv_ui_paint_skins <folder>; the files it writes
-// are kept in resources/skins and embedded from there.
+// colours, and the cursors, white with black outlines. Run by hand when one changes:
+// qv_ui_paint_skins resources/skins resources/cursors; the files are kept there and
+// embedded from there.
 
 #include <cmath>
 #include <cstdio>
@@ -190,23 +191,131 @@ std::vector<Skin> AllSkins() {
     return skins;
 }
 
+// Cursors: black outlines filled white, as monochrome cursors are, 32 x 32.
+constexpr CanvasColor kInk{0, 0, 0};
+constexpr CanvasColor kPaper{255, 255, 255};
+
+void Outlined(Canvas& c, const CanvasPath& shape) {
+    c.FillPath(shape, kPaper, true);
+    c.StrokePath(shape, kInk, 1.5f, true);
+}
+
+void PaintHand(Canvas& c, bool closed) {
+    const float fingerTop = closed ? 11.0f : 5.0f;
+    for (int i = 0; i < 4; ++i)
+        Outlined(c,
+                 RoundBox(8.0f + 4.0f * static_cast<float>(i), fingerTop, 4, 18.0f - fingerTop, 2));
+    CanvasPath thumb;
+    thumb.MoveTo(8, 18);
+    thumb.LineTo(3, 13);
+    thumb.LineTo(5, 11);
+    thumb.LineTo(10, 16);
+    thumb.Close();
+    Outlined(c, thumb);
+    Outlined(c, RoundBox(8, 14, 16, 13, 4));
+}
+
+void PaintPointingHand(Canvas& c) {
+    Outlined(c, RoundBox(9, 2, 5, 16, 2.5f));
+    for (int i = 0; i < 3; ++i)
+        Outlined(c, RoundBox(14.0f + 4.0f * static_cast<float>(i), 10, 4, 8, 2));
+    Outlined(c, RoundBox(8, 14, 18, 13, 4));
+}
+
+void PaintMagnifier(Canvas& c, int sign) {
+    Line(c, 18, 18, 28, 28, 4, kInk);
+    Disc(c, 12, 12, 9, kPaper);
+    Ring(c, 12, 12, 9, 2, kInk);
+    if (sign != 0)
+        Line(c, 8, 12, 16, 12, 2, kInk);
+    if (sign > 0)
+        Line(c, 12, 8, 12, 16, 2, kInk);
+}
+
+void PaintDoubleArrow(Canvas& c, bool horizontal) {
+    CanvasPath arrow;
+    const std::vector<CanvasPointF> points{{2, 15.5f},  {9, 9},   {9, 13},  {22, 13}, {22, 9},
+                                           {29, 15.5f}, {22, 22}, {22, 18}, {9, 18},  {9, 22}};
+    arrow.MoveTo(horizontal ? points[0].x : points[0].y, horizontal ? points[0].y : points[0].x);
+    for (size_t i = 1; i < points.size(); ++i)
+        arrow.LineTo(horizontal ? points[i].x : points[i].y,
+                     horizontal ? points[i].y : points[i].x);
+    arrow.Close();
+    Outlined(c, arrow);
+}
+
+void PaintPipette(Canvas& c) {
+    CanvasPath stem;
+    stem.MoveTo(2, 29);
+    stem.LineTo(3, 25);
+    stem.LineTo(17, 11);
+    stem.LineTo(20, 14);
+    stem.LineTo(6, 28);
+    stem.Close();
+    Outlined(c, stem);
+    Disc(c, 23, 8, 5.5f, kInk);
+    Line(c, 15, 9, 22, 16, 3, kInk);
+}
+
+std::vector<Skin> AllCursors() {
+    std::vector<Skin> cursors;
+    auto add = [&](int id, std::function<void(Canvas&)> paint) {
+        cursors.push_back({id, 32, 32, std::move(paint)});
+    };
+    add(128, PaintPointingHand);
+    add(129, [](Canvas& c) { PaintHand(c, false); });
+    add(130, [](Canvas& c) { PaintHand(c, true); });
+    add(131, [](Canvas& c) { PaintHand(c, false); });
+    add(132, [](Canvas& c) {
+        Line(c, 15.5f, 2, 15.5f, 29, 1, kInk);
+        Line(c, 2, 15.5f, 29, 15.5f, 1, kInk);
+    });
+    add(133, [](Canvas& c) { PaintMagnifier(c, 1); });
+    add(134, [](Canvas& c) { PaintMagnifier(c, -1); });
+    add(135, [](Canvas& c) {
+        PaintHand(c, false);
+        Disc(c, 24, 24, 7, kPaper);
+        Ring(c, 24, 24, 6, 2, kRed);
+        Line(c, 20, 28, 28, 20, 2, kRed);
+    });
+    add(136, [](Canvas& c) { PaintMagnifier(c, 0); });
+    add(137, [](Canvas& c) { PaintDoubleArrow(c, true); });
+    add(138, [](Canvas& c) { PaintDoubleArrow(c, false); });
+    add(139, PaintPipette);
+    add(140, [](Canvas& c) {
+        PaintPipette(c);
+        Line(c, 22, 25, 30, 25, 2, kInk);
+        Line(c, 26, 21, 26, 29, 2, kInk);
+    });
+    add(141, [](Canvas& c) {
+        PaintPipette(c);
+        Disc(c, 26, 26, 4.5f, kInk);
+        Disc(c, 26, 26, 2.5f, kPaper);
+    });
+    return cursors;
+}
+
+bool Write(const std::vector<Skin>& images, const std::string& folder) {
+    for (const Skin& skin : images) {
+        auto canvas = Canvas::Create(skin.width, skin.height, qv::platform::CanvasFormat::kArgb32);
+        skin.paint(*canvas);
+        const std::string path = folder + "/" + std::to_string(skin.id) + ".png";
+        if (!canvas->SavePng(path)) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <skin folder> <cursor folder>\n", argv[0]);
         return 2;
     }
     if (!qv::platform::EnsureWidgetApplication())
         return 1;
-    for (const Skin& skin : AllSkins()) {
-        auto canvas = Canvas::Create(skin.width, skin.height, qv::platform::CanvasFormat::kArgb32);
-        skin.paint(*canvas);
-        const std::string path = std::string(argv[1]) + "/" + std::to_string(skin.id) + ".png";
-        if (!canvas->SavePng(path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return Write(AllSkins(), argv[1]) && Write(AllCursors(), argv[2]) ? 0 : 1;
 }
