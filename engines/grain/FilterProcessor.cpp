@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "compute/CVLPyramid.h"
 #include "compute/YccPixel.h"
@@ -136,8 +137,12 @@ bool FilterProcessor::MakeLookCaches() {
     const auto pixels = static_cast<int64_t>(source.GetWidth() * source.GetHeight());
     const uint64_t words = FilmLookColourCache::WordsOf(FilmLookColourCache::BitsFor(
         (pixels + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers)));
-    // Left uninitialised: each worker clears its own row before its first use.
-    lookCaches_.reset(new uint64_t[workers * words]);
+    // Left uninitialised: each worker clears its own row before its first use. Without the
+    // memory the look takes its plain path.
+    lookCaches_.reset(new (std::nothrow) uint64_t[workers * words]);
+    if (lookCaches_ == nullptr) {
+        return true;
+    }
     for (uint64_t t = 0; t < workers; ++t) {
         lookCaches_[t * words] = 0;  // fresh
     }
