@@ -100,6 +100,21 @@ bool IsThumbnail(const MetadataItem& item) {
     return item.group == "Thumbnail";
 }
 
+// The tags that lay out a TIFF file's own pixels. A TIFF file written has its own (the library
+// keeps them from the new file); a JPEG file must not take a TIFF source's, which would describe
+// data it does not have. The colour profile travels apart.
+bool IsTiffLayoutTag(const MetadataItem& item) {
+    constexpr uint16_t kLayoutTags[] = {256, 257, 258, 259, 262, 273, 277, 278,  279,
+                                        284, 322, 323, 324, 325, 338, 339, 34675};
+    if (item.group != "Image")
+        return false;
+    for (uint16_t tag : kLayoutTags) {
+        if (item.tag == tag)
+            return true;
+    }
+    return false;
+}
+
 void SetPixelDimension(Exiv2::ExifData& exif, const char* key, uint32_t size) {
     Exiv2::ExifData::iterator found = exif.findKey(Exiv2::ExifKey(key));
     if (found == exif.end() || size == 0)
@@ -202,8 +217,10 @@ ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata&
         image->readMetadata();  // what the encoder wrote: the colour profile of a JPEG file
         Exiv2::ExifData exif;
         Exiv2::IptcData iptc;
+        const bool tiff = IsTiff(*image);
         for (const MetadataItem& item : metadata.items) {
-            if (item.family == MetadataFamily::Exif && !IsThumbnail(item))
+            if (item.family == MetadataFamily::Exif && !IsThumbnail(item) &&
+                (tiff || !IsTiffLayoutTag(item)))
                 exif.add(Exiv2::ExifKey(item.key), ValueOf(item, Exiv2::littleEndian).get());
             else if (item.family == MetadataFamily::Iptc)
                 iptc.add(Exiv2::IptcKey(item.key), ValueOf(item, Exiv2::bigEndian).get());
@@ -213,7 +230,7 @@ ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata&
         if (!options.software.empty())
             exif["Exif.Image.Software"] = options.software;
         // A TIFF file keeps its profile among its tags, which the metadata replaces.
-        if (IsTiff(*image) && !options.iccProfile.empty()) {
+        if (tiff && !options.iccProfile.empty()) {
             Exiv2::DataValue profile(options.iccProfile.data(),
                                      static_cast<long>(options.iccProfile.size()));
             exif["Exif.Image.InterColorProfile"] = profile;
