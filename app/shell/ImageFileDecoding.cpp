@@ -98,6 +98,28 @@ std::optional<ImageColorContext> ColorContextOf(const DecodedImage& image,
     return std::nullopt;
 }
 
+// The alpha samples of a picture with alpha (grey and alpha, or RGBA), widened to 16 bits.
+// Only files shown as stored have one (JPEG files, the only ones turned, hold no alpha).
+std::vector<uint16_t> AlphaOf(const DecodedImage& image) {
+    std::vector<uint16_t> alpha;
+    if (image.channels != 2 && image.channels != 4)
+        return alpha;
+    alpha.resize(size_t{image.width} * image.height);
+    const uint8_t* rows = image.Rows().pixels;
+    const size_t sampleBytes = static_cast<size_t>(image.bitsPerChannel / 8);
+    const size_t pixelBytes = sampleBytes * static_cast<size_t>(image.channels);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* pixel = rows + image.rowBytes * y + sampleBytes * (image.channels - 1);
+        for (uint32_t x = 0; x < image.width; ++x, pixel += pixelBytes) {
+            uint16_t value = pixel[0] * 257;
+            if (sampleBytes == 2)
+                std::memcpy(&value, pixel, 2);
+            alpha[size_t{image.width} * y + x] = value;
+        }
+    }
+    return alpha;
+}
+
 }  // namespace
 
 qv::filter::xImage* CreateXImageFromDecoded(const DecodedImage& source, int depth, int channels,
@@ -212,6 +234,7 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
         info.sourceColorContext = ColorContextOf(decoded, metadata);
         if (info.sourceColorContext)
             info.displayColorContext = ImageColorContext{{}, kExifSrgb};
+        info.alpha = AlphaOf(decoded);
         if (status.damaged() || read.damaged())
             info.keepOriginalReason = status.damaged() ? status.damage : read.damage;
         else if (decoded.pages > 1)

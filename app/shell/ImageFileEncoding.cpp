@@ -85,6 +85,49 @@ bool StorePixels(const qv::filter::xImage& image, int32_t orientation, StoredPix
     return true;
 }
 
+// The TIFF rows of a picture with alpha: the engine image's colour (shown as stored) and the
+// alpha kept from the file, as R, G, B, A at the engine image's depth.
+bool StorePixelsWithAlpha(const qv::filter::xImage& image, const std::vector<uint16_t>& alpha,
+                          StoredPixels& stored) {
+    const uint8_t* data = image.Data();
+    const uint64_t width = image.GetWidth(), height = image.GetHeight();
+    if (data == nullptr || alpha.size() != width * height)
+        return false;
+    const bool bgr8 = image.GetFormat() == kImageFormatBgr8;
+    const uint64_t sampleBytes = bgr8 ? 1 : 2;
+    ImageRows& rows = stored.rows;
+    rows.width = static_cast<uint32_t>(width);
+    rows.height = static_cast<uint32_t>(height);
+    rows.channels = 4;
+    rows.bitsPerChannel = bgr8 ? 8 : 16;
+    rows.rowBytes = width * 4 * sampleBytes;
+    try {
+        stored.bytes.resize(rows.rowBytes * height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (uint64_t y = 0; y < height; ++y) {
+        const uint8_t* source = data + image.GetRowBytes() * y;
+        uint8_t* target = stored.bytes.data() + rows.rowBytes * y;
+        for (uint64_t x = 0; x < width; ++x) {
+            const uint16_t a = alpha[width * y + x];
+            if (bgr8) {
+                const uint8_t* pixel = source + 3 * x;
+                uint8_t* out = target + 4 * x;
+                out[0] = pixel[2];
+                out[1] = pixel[1];
+                out[2] = pixel[0];
+                out[3] = static_cast<uint8_t>((uint32_t{a} * 255u + 32767u) / 65535u);
+            } else {
+                std::memcpy(target + 8 * x, source + 6 * x, 6);
+                std::memcpy(target + 8 * x + 6, &a, 2);
+            }
+        }
+    }
+    rows.pixels = stored.bytes.data();
+    return true;
+}
+
 // Step 3 of a save: the compression the TIFF is written with, stored back into info when it
 // came from the file.
 bool ChooseDeflate(ImageFileInfo& info) {
@@ -154,7 +197,12 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     // Shown as stored, the engine image's rows are written as they are; otherwise they are
     // turned back first.
     StoredPixels stored;
-    if (ValidOrientation(info.orientation) == 1) {
+    const bool withAlpha = *container == ImageFileFormat::Tiff && !info.alpha.empty();
+    if (withAlpha) {
+        // A TIFF file holds alpha: the file's goes back beside the new colour.
+        if (!StorePixelsWithAlpha(*image, info.alpha, stored))
+            stored.rows.pixels = nullptr;
+    } else if (ValidOrientation(info.orientation) == 1) {
         stored.rows.width = static_cast<uint32_t>(image->GetWidth());
         stored.rows.height = static_cast<uint32_t>(image->GetHeight());
         stored.rows.channels = 3;

@@ -2,7 +2,8 @@
 // Saving an engine image over the image file it was opened from (or another JPEG or TIFF
 // file), with what ImageFileInfo kept of the file: its orientation restored (the pixels go
 // back to the orientation the file stored them in, so its orientation tag stays true), its
-// colour profile embedded again, its whole metadata tree copied with the creator stamp.
+// colour profile embedded again, its whole metadata tree copied with the creator stamp, its
+// alpha channel written back beside the new colour where the format holds one (TIFF).
 //
 // The file is written beside its target and renamed over it only once complete (the
 // image-file layer's rule), so a failed save leaves the file as it was. A file whose decode

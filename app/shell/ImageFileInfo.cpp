@@ -5,4 +5,5 @@ void ImageFileInfo::Reset() {
     sourceColorContext.reset();
     displayColorContext.reset();
     keepOriginalReason.clear();
+    alpha.clear();
 }

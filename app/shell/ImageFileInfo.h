@@ -39,6 +39,10 @@ public:
     int32_t tiffCompression = 0;  // 0 keep the file's, 1 none, 8 deflate
     float jpegQuality = 0.95f;    // 0..1
 
+    // The file's alpha channel, kept for saving as 16-bit samples row by row (width x height of
+    // the picture as shown); empty when the file has none. The engine image holds colour only.
+    std::vector<uint16_t> alpha;
+
     // Why saving over the file would lose what it holds: the decoder's report of damage it
     // stepped over, or a file of several pages of which one is read. Empty when it may be
     // saved. Saving refuses while it is not empty.

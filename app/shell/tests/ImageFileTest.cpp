@@ -367,6 +367,31 @@ TEST_F(ImageFile, ThumbnailsAreEightBitWithTheLongerSideGiven) {
     EXPECT_EQ(image->GetHeight(), 240u);
 }
 
+// Saving over a TIFF with alpha keeps the alpha the file had; JPEG files hold none.
+TEST_F(ImageFile, AlphaIsKeptInTiffFiles) {
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        const Picture picture = MakePicture(12, 7, 4, bits);
+        Write(dir_.Path("alpha.tif"), picture);
+        ImageFileInfo info;
+        const auto image = Decode("alpha.tif", info);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(info.alpha.size(), 12u * 7u);
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("alpha.tif"), info, image.get(), kKelvadi));
+        const DecodedImage saved = Read(dir_.Path("alpha.tif"));
+        ASSERT_EQ(saved.channels, 4);
+        EXPECT_EQ(saved.bitsPerChannel, bits);
+        EXPECT_EQ(saved.pixels, picture.bytes);  // colour and alpha as they were
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("copy.jpg"), info, image.get(), kKelvadi));
+        EXPECT_EQ(Read(dir_.Path("copy.jpg")).channels, 3);
+        // The TIFF's own layout tags stay out of the JPEG's EXIF.
+        ImageMetadata copied;
+        ASSERT_TRUE(qv::platform::ReadImageMetadata(dir_.Path("copy.jpg"), copied).ok());
+        EXPECT_EQ(copied.Find("Exif.Image.StripOffsets"), nullptr);
+        EXPECT_EQ(copied.Find("Exif.Image.ExtraSamples"), nullptr);
+    }
+}
+
 // A file decoded with damage reported opens, but is never written over.
 TEST_F(ImageFile, DamagedFilesAreNotSavedOver) {
     Write(dir_.Path("a.jpg"), MakePicture(16, 16, 3, 8));
