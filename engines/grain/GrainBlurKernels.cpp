@@ -128,10 +128,23 @@ void HorizontalBlurLoop(const uint16_t* in, int32_t width, const int32_t* w, int
     TileSums<Sum> sums;
     for (int64_t x0 = 0; x0 < width; x0 += kTile) {
         const int n = static_cast<int>(std::min<int64_t>(kTile, width - x0));
-        // Input x0 - radius .. x0 + n - 1 + radius, the row's ends repeated.
-        for (int i = 0; i < n + 2 * radius; ++i) {
-            const int64_t x = std::clamp<int64_t>(x0 - radius + i, 0, lastX);
-            Decode(in + x * kYccWords, 1, src.y + i, src.cr + i, src.cb + i);
+        // Input x0 - radius .. x0 + n - 1 + radius, the row's ends repeated: the part within
+        // the row in one pass, the columns beyond its ends one by one.
+        const int64_t first = x0 - radius;
+        const int64_t end = x0 + n + radius;
+        const int64_t inFirst = std::max<int64_t>(first, 0);
+        const int64_t inEnd = std::min<int64_t>(end, width);
+        const auto decode = [&](int64_t x, int64_t from, int64_t count) {
+            const auto i = static_cast<int>(x - first);
+            Decode(in + from * kYccWords, static_cast<int>(count), src.y + i, src.cr + i,
+                   src.cb + i);
+        };
+        for (int64_t x = first; x < inFirst; ++x) {
+            decode(x, 0, 1);
+        }
+        decode(inFirst, inFirst, inEnd - inFirst);
+        for (int64_t x = inEnd; x < end; ++x) {
+            decode(x, lastX, 1);
         }
         sums.Start(src.y + radius, src.cr + radius, src.cb + radius, n, w[0]);
         for (int j = 1; j <= radius; ++j) {
