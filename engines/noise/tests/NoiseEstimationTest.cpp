@@ -97,6 +97,12 @@ TEST(MergeNoiseProfile, LevelZeroLumaFit) {
          {10, 23, 36, 45, 52, 57, 60, 62, 62, 63, 63}},
         // a = -51 / 10 = -5: steps -50, -55, ..., -90, -1 give 300, 250, 195, ..., -330, -331;
         // the tilt R = -330 - 19 = -349 adds 349 k / 9; with no counts the blend keeps the fit.
+        // Bin 10's fit is 29, the mean of the measured values (319 / 11): the weight of its
+        // measured value has no bound there, so the bin keeps its measured 32 rather than
+        // dividing by zero.
+        {{25, 44, 14, 28, 47, 2, 34, 15, 49, 29, 32},
+         3,
+         {25, 41, 14, 27, 45, 2, 33, 15, 48, 29, 32}},
         {{300, 250, 190, 120, 40, 30, 25, 22, 20, 19, 18},
          0,
          {300, 288, 272, 251, 225, 193, 157, 116, 70, 19, 56}},
