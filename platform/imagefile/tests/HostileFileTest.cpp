@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/ImageMetadata.h"
 #include "platform/imagefile/tests/ImageFileTestSupport.h"
 
 namespace qv::platform::test {
@@ -143,10 +144,19 @@ protected:
     void ExpectBoundedFailure(const std::string& name, const std::vector<uint8_t>& bytes,
                               const std::string& errorPart) {
         SCOPED_TRACE(name + ", " + std::to_string(bytes.size()) + " bytes");
-        const ChildReport report = DecodeInChild(Write(name, bytes));
+        const std::string path = Write(name, bytes);
+        const ChildReport report = DecodeInChild(path);
         ASSERT_TRUE(report.finished);
         EXPECT_NE(report.error.find(errorPart), std::string::npos) << report.error;
         EXPECT_LT(report.peakGrowthKb, kPeakLimitKb);
+        // The metadata reader meets the same file first when a picture is opened: it may read
+        // what it can, but within the same bounds.
+        const ChildReport metadata = RunInChild([&] {
+            ImageMetadata read;
+            return ReadImageMetadata(path, read);
+        });
+        ASSERT_TRUE(metadata.finished);
+        EXPECT_LT(metadata.peakGrowthKb, kPeakLimitKb);
     }
 
     TempFolder folder_;
