@@ -40,6 +40,12 @@ bool RgbLayoutOf(int32_t format, RgbLayout& layout) {
         case vl::format::kRgb16:
             layout = {{0, 1, 2}, 3, false, true};
             return true;
+        case vl::format::kBgra8:
+            layout = {{2, 1, 0}, 4, false, false};
+            return true;
+        case vl::format::kRgba16:
+            layout = {{0, 1, 2}, 4, false, true};
+            return true;
         default:
             return false;
     }

@@ -81,8 +81,8 @@ T Matte(T c, int32_t m, bool white) {
 struct PaintLayout {
     int channels;  // samples of a pixel, or planes
     bool planar;
-    bool alphaPlane;
-    bool wide;  // 16-bit samples
+    bool alpha;  // the last sample or plane is alpha, copied
+    bool wide;   // 16-bit samples
 };
 
 bool LayoutOf(int32_t format, PaintLayout& layout) {
@@ -95,6 +95,12 @@ bool LayoutOf(int32_t format, PaintLayout& layout) {
             return true;
         case format::kRgba8Planar:
             layout = {4, true, true, false};
+            return true;
+        case format::kBgra8:
+            layout = {4, false, true, false};
+            return true;
+        case format::kRgba16:
+            layout = {4, false, true, true};
             return true;
         case format::kRgb16:
             layout = {3, false, false, true};
@@ -119,13 +125,13 @@ void PaintRow(const PaintLayout& layout, const uint8_t* src, uint8_t* dst, uint6
             for (int p = 0; p < layout.channels; ++p) {
                 const auto* in = reinterpret_cast<const T*>(src + p * planeBytes);
                 auto* out = reinterpret_cast<T*>(dst + p * planeBytes);
-                out[x] = layout.alphaPlane && p == 3 ? in[x] : Matte(in[x], m, white);
+                out[x] = layout.alpha && p == 3 ? in[x] : Matte(in[x], m, white);
             }
         } else {
             const auto* in = reinterpret_cast<const T*>(src) + int64_t{x} * layout.channels;
             auto* out = reinterpret_cast<T*>(dst) + int64_t{x} * layout.channels;
             for (int c = 0; c < layout.channels; ++c) {
-                out[c] = Matte(in[c], m, white);
+                out[c] = layout.alpha && c == 3 ? in[c] : Matte(in[c], m, white);
             }
         }
     }

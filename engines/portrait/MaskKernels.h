@@ -10,7 +10,7 @@
 // face and feature masks of the faces.
 // "process_ShowMask_pixel24" (6: level 0, target, 16-bit mask, matte, width, height): the
 // picture darkened by the mask over a white (matte 1) or black matte; 8-bit and 16-bit
-// interleaved and planar layouts of three colour samples, an alpha plane copied.
+// interleaved and planar layouts of three colour samples, an alpha sample or plane copied.
 // "process_ApplyMaskOpacity" (4: 16-bit mask in place, opacity 0..128, width, height).
 //
 // Masks that detection did not provide, or left without pixels, and pixels outside a mask

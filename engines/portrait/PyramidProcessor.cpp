@@ -7,6 +7,7 @@
 #include "compute/CVLPyramidLevel.h"
 #include "compute/xKernel.h"
 #include "engines/portrait/KernelBatch.h"
+#include "engines/portrait/PortraitFormats.h"
 #include "engines/portrait/VLKernelNames.h"
 
 namespace {
@@ -28,20 +29,16 @@ struct HalvingPair {
 
 HalvingPair HalvingPairOf(int32_t format) {
     namespace k = vl::kernel;
-    switch (format) {
-        case 0x501:
-        case 0x603:
-        case 0x1608:
-            return {k::kScaleDownRgb8Stage1, k::kScaleDownRgb8Stage2, false};
-        case 0x90A:
-        case 0xA0B:
-        case 0x1A10:
-            return {k::kScaleDownRgb16Stage1, k::kScaleDownRgb16Stage2, false};
-        case kWorkingFormat:
-            return {k::kScaleDownYccStage1, k::kScaleDownYccStage2, true};
-        default:
-            return {};
+    if (vl::format::IsRgbKernel8(format)) {
+        return {k::kScaleDownRgb8Stage1, k::kScaleDownRgb8Stage2, false};
     }
+    if (vl::format::IsRgbKernel16(format)) {
+        return {k::kScaleDownRgb16Stage1, k::kScaleDownRgb16Stage2, false};
+    }
+    if (format == kWorkingFormat) {
+        return {k::kScaleDownYccStage1, k::kScaleDownYccStage2, true};
+    }
+    return {};
 }
 
 // The size of the level after a w x h level, in single precision.

@@ -36,9 +36,10 @@ std::vector<LevelSize> PyramidLevelSizes(uint64_t width, uint64_t height);
 
 // Queues the two halving launches that make `to` (format 0x3811) from the finer level
 // `from` through the scratch `temp` ("tempBc"), each over from's height: the RGB-to-YCC pair
-// of from's depth for the 8-bit (0x501, 0x603, 0x1608) and 16-bit (0x90A, 0xA0B, 0x1A10)
-// source formats, the YCC pair for 0x3811. Nothing is queued for a missing kernel object or
-// image, images on different devices, a `to` that is not 0x3811 or another `from` format.
+// of from's depth for the 8-bit (0x501, 0x603, 0x1608 and the interleaved 0x1507) and 16-bit
+// (0x90A, 0xA0B, 0x1A10 and the interleaved 0x190D) RGB formats, the YCC pair for 0x3811. Nothing
+// is queued for a missing kernel object or image, images on different devices, a `to` that is not
+// 0x3811 or another `from` format.
 void ScaleDownPyramidLevel(qv::parallel::xKernel* kernel, const qv::filter::xImage* from,
                            const qv::filter::xImage* to, const qv::filter::xImage* temp);
 

@@ -127,6 +127,35 @@ TEST_F(MaskKernelPixels, ShowMaskOnEightAndSixteenBitPictures) {
     EXPECT_FALSE(vl::RunShowMask(batch.GetKernel(), mask16.get(), mask16.get(), mask16.get(), 1));
 }
 
+TEST_F(MaskKernelPixels, ShowMaskKeepsInterleavedAlpha) {
+    for (int32_t format : {0x1507, 0x190D}) {
+        const bool wide = format == 0x190D;
+        const auto source = Image(2, 1, format);
+        const auto target = Image(2, 1, format);
+        const auto mask = Image(2, 1, 0x814);
+        uint8_t* row = source->GetBuffer()->RowPointer(0);
+        for (int i = 0; i < 8; ++i) {
+            if (wide) {
+                reinterpret_cast<uint16_t*>(row)[i] = 40000;
+            } else {
+                row[i] = 200;
+            }
+        }
+        reinterpret_cast<uint16_t*>(mask->GetBuffer()->RowPointer(0))[0] = 0x8000;
+        reinterpret_cast<uint16_t*>(mask->GetBuffer()->RowPointer(0))[1] = 0x8000;
+        vl::KernelBatch batch(device.get());
+        ASSERT_TRUE(vl::RunShowMask(batch.GetKernel(), source.get(), target.get(), mask.get(), 2));
+        ASSERT_TRUE(batch.Run(nullptr));
+        const uint8_t* out = target->GetBuffer()->RowPointer(0);
+        for (int i = 0; i < 8; ++i) {
+            const int32_t v = wide ? reinterpret_cast<const uint16_t*>(out)[i] : out[i];
+            const int32_t original = wide ? 40000 : 200;
+            // Colour samples halved by m = 128 over black; every fourth sample is alpha.
+            EXPECT_EQ(v, i % 4 == 3 ? original : original / 2) << std::hex << format << " " << i;
+        }
+    }
+}
+
 TEST_F(MaskKernelPixels, ApplyMaskOpacity) {
     const auto mask = Image(3, 1, 0x814);
     auto* row = reinterpret_cast<uint16_t*>(mask->GetBuffer()->RowPointer(0));

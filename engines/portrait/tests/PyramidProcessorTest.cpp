@@ -103,6 +103,7 @@ TEST_F(SourcePyramid, UniformPictureGivesUniformLevelsAtEveryHeight) {
     for (const auto& [w, h] : std::vector<std::pair<uint64_t, uint64_t>>{
              {320, 320}, {321, 323}, {330, 322}, {333, 644}}) {
         const CVLPyramid& pyramid = Build(w, h);
+        ASSERT_NE(tab, nullptr);
         ASSERT_EQ(pyramid.GetLevelCount(), static_cast<size_t>(PyramidLevelCount(w, h)));
         for (size_t k = 1; k < pyramid.GetLevelCount(); ++k) {
             const qv::filter::xImage* level = pyramid.GetLevel(k);
