@@ -11,6 +11,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImpl.h"
+#include "platform/ui/NativeControls.h"
 #include "platform/ui/NativeWindowImpl.h"
 
 namespace qv::platform {
@@ -213,7 +214,13 @@ bool IsWindowEnabled(const NativeWindow* window) {
 }
 
 void SetWindowText(NativeWindow* window, std::u16string_view text) {
-    if (NativeWindow* live = Live(window))
+    NativeWindow* live = Live(window);
+    if (live == nullptr)
+        return;
+    // A native control's window text is its content.
+    if (live->nativeControl)
+        SetControlText(live, text);
+    else
         live->setWindowTitle(ToQString(text));
 }
 
@@ -221,6 +228,8 @@ std::u16string GetWindowText(const NativeWindow* window) {
     const NativeWindow* live = Live(window);
     if (live == nullptr)
         return {};
+    if (live->nativeControl)
+        return GetControlText(live);
     const QString title = live->windowTitle();
     return std::u16string(reinterpret_cast<const char16_t*>(title.utf16()),
                           static_cast<size_t>(title.size()));

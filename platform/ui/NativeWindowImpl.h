@@ -2,6 +2,7 @@
 // Inside platform/ui only: a window of ours is a Qt widget.
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/ui/NativeWindow.h"
@@ -20,6 +21,7 @@ struct NativeWindow final : QWidget {
     QImage backing;  // the window's device pixels as last painted
     int paintCount = 0;
     int itemId = 0;
+    QPointer<QWidget> nativeControl;  // the Qt control a native control window holds
 
 protected:
     void paintEvent(QPaintEvent* event) override;
