@@ -3,12 +3,15 @@
 #include "platform/loop/UiLoop.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Cursors.h"
+#include "platform/ui/NativeControls.h"
+#include "platform/ui/UiFont.h"
 #include "platform/ui/WindowMessages.h"
 #include "ui/controls/CContextMenuProvider.h"
 #include "ui/controls/CControlWindowLink.h"
 #include "ui/controls/CGenericContainer.h"
 #include "ui/controls/CGenericDialog.h"
 #include "ui/controls/ControlDraw.h"
+#include "ui/controls/DialogFonts.h"
 #include "ui/controls/DisplayScale.h"
 #include "ui/controls/SkinResources.h"
 #include "ui/controls/WinControlDC.h"
@@ -17,6 +20,8 @@ namespace ui = qv::platform;
 
 const NativeWindowClassInfo kOwnerDrawnButtonClass{u"BUTTON", 0x0B, 0};
 const NativeWindowClassInfo kOwnerDrawnStaticClass{u"STATIC", 0x0D, 0};
+const NativeWindowClassInfo kProgressClass{u"msctls_progress32", 0, 0};
+const NativeWindowClassInfo kRichEditClass{u"RICHEDIT50W", 0x00200804, 0};
 
 namespace {
 
@@ -219,8 +224,7 @@ void CGenericControl::CreateNativeWindow() {
             ShiftRect(r, {ancestor->GetRect().left, ancestor->GetRect().top}, false);
         const int32_t id = TakeItemId();
         // Placed in device pixels by the next SetRect.
-        created = ui::CreateChildWindow(parentWindow, nullptr, r.left, r.top, r.Width(), r.Height(),
-                                        visible);
+        created = CreateWindowOfClass(*windowClass, parentWindow, r);
         if (created != nullptr) {
             itemId = id;
             ui::SetWindowItemId(created, id);
@@ -230,6 +234,12 @@ void CGenericControl::CreateNativeWindow() {
     if (created == nullptr)
         return;
     AttachWindow(created);
+    // Owner-drawn controls draw through a surface that scales; native ones get the
+    // display-scaled font.
+    if (!IsOwnerDrawn()) {
+        if (const ui::UiFont* font = GetDialogFont(fontKind, true))
+            ui::SetControlFont(window, *font);
+    }
     RegisterTooltip();
     if (!enabled)
         ui::EnableWindow(window, false);
@@ -243,6 +253,31 @@ void CGenericControl::RegisterTooltip() {
     if (!tips->HasTool(window))
         tips->AddTool(window);
     tips->Activate(true);
+}
+
+ui::NativeWindow* CGenericControl::CreateWindowOfClass(const NativeWindowClassInfo& info,
+                                                       ui::NativeWindow* parentWindow,
+                                                       const UiRect& r) {
+    const std::u16string_view name(info.className);
+    if (name == u"EDIT") {
+        ui::TextBoxStyle style;
+        style.multiLine = (info.style & kEditMultiLine) != 0;
+        style.readOnly = (info.style & kEditReadOnly) != 0;
+        style.password = (info.style & kEditPassword) != 0;
+        style.digitsOnly = (info.style & kEditNumber) != 0;
+        style.verticalScroll = (info.style & kWindowVerticalScroll) != 0;
+        style.align = textAlign == 1 || textAlign == 2 ? textAlign : 0;
+        return ui::CreateTextBox(parentWindow, nullptr, style, r.left, r.top, r.Width(), r.Height(),
+                                 visible);
+    }
+    if (name == u"msctls_progress32")
+        return ui::CreateProgressBar(parentWindow, nullptr, r.left, r.top, r.Width(), r.Height(),
+                                     visible);
+    if (name == u"RICHEDIT50W")
+        return ui::CreateRichTextView(parentWindow, nullptr, r.left, r.top, r.Width(), r.Height(),
+                                      visible);
+    return ui::CreateChildWindow(parentWindow, nullptr, r.left, r.top, r.Width(), r.Height(),
+                                 visible);
 }
 
 void CGenericControl::AttachWindow(ui::NativeWindow* handle) {

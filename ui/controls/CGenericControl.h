@@ -40,6 +40,16 @@ struct NativeWindowClassInfo {
 // Window classes of the owner-drawn controls.
 extern const NativeWindowClassInfo kOwnerDrawnButtonClass;  // "BUTTON", BS_OWNERDRAW
 extern const NativeWindowClassInfo kOwnerDrawnStaticClass;  // "STATIC", SS_OWNERDRAW
+extern const NativeWindowClassInfo kProgressClass;          // "msctls_progress32"
+extern const NativeWindowClassInfo kRichEditClass;          // "RICHEDIT50W", read-only
+
+// Style bits of the text box class "EDIT" that its window follows.
+inline constexpr uint32_t kEditMultiLine = 0x0004;
+inline constexpr uint32_t kEditPassword = 0x0020;
+inline constexpr uint32_t kEditReadOnly = 0x0800;
+inline constexpr uint32_t kEditWantReturn = 0x1000;
+inline constexpr uint32_t kEditNumber = 0x2000;
+inline constexpr uint32_t kWindowVerticalScroll = 0x00200000;
 
 class CGenericControl : public CControlActionHandler {
 public:
@@ -261,6 +271,11 @@ public:
                      bool wordWrap);
 
 protected:
+    // A window of the class: a native control for the text box, progress and rich text
+    // classes, an owner-drawn child window for the others.
+    qv::platform::NativeWindow* CreateWindowOfClass(const NativeWindowClassInfo& info,
+                                                    qv::platform::NativeWindow* parentWindow,
+                                                    const UiRect& rect);
     // The window the control is attached to without creating it (a dialog's own window).
     void AttachWindow(qv::platform::NativeWindow* handle);
     // The next child-window id from the dialog (the root answers it); 0 without one.

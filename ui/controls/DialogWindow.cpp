@@ -57,10 +57,8 @@ bool WantsEnter(CGenericControl* control) {
     if (control == nullptr || !control->HasWindow())
         return false;
     const NativeWindowClassInfo* info = control->NativeWindowClass();
-    constexpr uint32_t kMultiLine = 0x0004;
-    constexpr uint32_t kWantReturn = 0x1000;
     return info != nullptr && std::u16string_view(info->className) == u"EDIT" &&
-           (info->style & (kMultiLine | kWantReturn)) != 0;
+           (info->style & (kEditMultiLine | kEditWantReturn)) != 0;
 }
 
 // When the dialog's window holds the capture for a captured control, both are let go.
