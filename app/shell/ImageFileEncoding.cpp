@@ -162,6 +162,20 @@ std::string BuildCreatorStampA(const ProductInfo& product) {
     return WideToAnsi(BuildCreatorStamp(product));
 }
 
+void CopyImageMetadata(EncodeOptions& frame, qv::platform::ImageMetadata& writer,
+                       ImageFileInfo& info, bool stamp, bool isTiff, const ProductInfo& product) {
+    if (info.metadata.empty())
+        return;
+    frame.dpiX = info.dpiX;
+    frame.dpiY = info.dpiY;
+    if (isTiff)
+        SetTiffCompressionTag(info.metadata, static_cast<uint16_t>(info.tiffCompression));
+    writer = FlattenMetadataTree(info.metadata);
+    frame.metadata = &writer;
+    if (stamp)
+        frame.software = BuildCreatorStampA(product);
+}
+
 bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
                      const qv::filter::xImage* image, const ProductInfo& product) {
     const std::optional<ImageFileFormat> container = ContainerOf(path);
@@ -182,15 +196,7 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     options.tiffCompression =
         deflate ? qv::platform::TiffCompression::Deflate : qv::platform::TiffCompression::None;
     qv::platform::ImageMetadata metadata;
-    if (!info.metadata.empty()) {
-        options.dpiX = info.dpiX;
-        options.dpiY = info.dpiY;
-        if (*container == ImageFileFormat::Tiff)
-            SetTiffCompressionTag(info.metadata, static_cast<uint16_t>(info.tiffCompression));
-        metadata = FlattenMetadataTree(info.metadata);
-        options.metadata = &metadata;
-        options.software = BuildCreatorStampA(product);
-    }
+    CopyImageMetadata(options, metadata, info, true, *container == ImageFileFormat::Tiff, product);
     if (info.sourceColorContext && info.displayColorContext &&
         DescribesRgb(info.sourceColorContext->iccProfile))
         options.iccProfile = info.sourceColorContext->iccProfile;

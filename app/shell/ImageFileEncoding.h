@@ -14,6 +14,8 @@
 
 #include "app/shell/ImageFileInfo.h"
 #include "app/shell/ProductInfo.h"
+#include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/ImageMetadata.h"
 
 namespace qv::filter {
 class xImage;
@@ -28,6 +30,14 @@ bool IsTiffFileName(const std::u16string& path);
 // "Qorvane Kelvadi (build 3155)"; as wide and as 8-bit text.
 std::u16string BuildCreatorStamp(const ProductInfo& product);
 std::string BuildCreatorStampA(const ProductInfo& product);
+
+// Prepares the metadata of a save: nothing when info's tree is empty (a file without metadata is
+// saved without any, and without the stamp); otherwise the resolution, the tree flattened into
+// writer (for TIFF with its Compression tag set to the compression used), and with stamp the
+// creator stamp for the Software tag and an existing XMP creator tool. writer must outlive
+// frame's use.
+void CopyImageMetadata(qv::platform::EncodeOptions& frame, qv::platform::ImageMetadata& writer,
+                       ImageFileInfo& info, bool stamp, bool isTiff, const ProductInfo& product);
 
 // Writes the image (format info.pixelFormat) to path as JPEG (info.jpegQuality) or TIFF
 // (info.tiffCompression: 8 deflate, another value none, 0 the file's own compression, which

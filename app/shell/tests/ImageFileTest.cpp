@@ -496,6 +496,39 @@ TEST_F(ImageFile, HostileFilesFailWithAReason) {
     }
 }
 
+// Display conversion needs the file's colour context; from sRGB nothing changes.
+TEST_F(ImageFile, TransformToSrgbFollowsTheColourContext) {
+    const std::vector<uint8_t> source = {10, 20, 30, 200, 100, 50, 0, 0};  // two pixels, padded
+    std::vector<uint8_t> target(source.size(), 0);
+    ImageFileInfo info;
+    EXPECT_FALSE(TransformToSrgb(2, 1, 8, source.data(), target.data(), info));
+    info.sourceColorContext = ImageColorContext{qv::platform::SrgbProfile(), 0};
+    info.displayColorContext = ImageColorContext{{}, 1};
+    EXPECT_FALSE(TransformToSrgb(0, 1, 8, source.data(), target.data(), info));
+    EXPECT_FALSE(TransformToSrgb(2, 1, 8, nullptr, target.data(), info));
+    ASSERT_TRUE(TransformToSrgb(2, 1, 8, source.data(), target.data(), info));
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_LE(std::abs(target[i] - source[i]), 1) << i;
+}
+
+// Without a tree the save writes no metadata, no resolution and no stamp.
+TEST(ImageFileMetadata, EmptyTreeCopiesNothing) {
+    ImageFileInfo info;
+    EncodeOptions frame;
+    ImageMetadata writer;
+    CopyImageMetadata(frame, writer, info, true, false, kKelvadi);
+    EXPECT_EQ(frame.metadata, nullptr);
+    EXPECT_TRUE(frame.software.empty());
+    EXPECT_EQ(frame.dpiX, 0);
+    info.metadata = BuildMetadataTree(CameraMetadata(3), true);
+    info.dpiX = info.dpiY = 240;
+    CopyImageMetadata(frame, writer, info, false, true, kKelvadi);
+    EXPECT_EQ(frame.metadata, &writer);
+    EXPECT_TRUE(frame.software.empty());  // not stamped
+    EXPECT_EQ(frame.dpiX, 240);
+    ASSERT_NE(writer.Find("Exif.Image.Make"), nullptr);
+}
+
 // A backslash is part of a file name here: the path is used as given.
 TEST_F(ImageFile, BackslashesStayInTheName) {
     Write(dir_.Path("a\\b.jpg"), MakePicture(8, 8, 3, 8));
