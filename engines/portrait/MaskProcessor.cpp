@@ -164,16 +164,17 @@ bool MaskProcessor::UpdateColorToneMask(int64_t level, const CValueList& values)
 
 ObjectRegistry::ParameterSignature MaskProcessor::MaskSignature(const CValueList& values,
                                                                 const StageInput& input) {
+    // The values at level -1, which the mask is built from.
     ObjectRegistry::ParameterSignature s;
     for (uint32_t key : kMaskKeys) {
-        s[key] = vl::RunValue(values, key);
+        s[key] = vl::RunLevelValue(values, -1, key);
     }
     // Every further range copy of these keys.
     for (const CValue& entry : values.entries) {
         const auto plain = static_cast<uint32_t>(entry.key & 0xFFFFFFFF);
         if (entry.key != plain &&
             std::find(std::begin(kMaskKeys), std::end(kMaskKeys), plain) != std::end(kMaskKeys)) {
-            s.emplace(entry.key, vl::RunValue(values, entry.key));
+            s.emplace(entry.key, vl::RunLevelValue(values, -1, entry.key));
         }
     }
     const xImage* level1 = input.pyramid != nullptr ? input.pyramid->GetLevel(1) : nullptr;
