@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "compute/CVLPyramid.h"
@@ -192,6 +193,35 @@ TEST_F(MaskStage, SignatureKeepsTheMaskUntilARangeOrTheFacesChange) {
     faces[0].box = faces[0].region = {10, 10, 50, 50};
     ASSERT_TRUE(Run());
     EXPECT_NE(At(mask, 3, 3), 12345) << "new faces";
+}
+
+TEST_F(MaskStage, AnotherPictureOfTheSameSizeRebuildsTheMask) {
+    ASSERT_TRUE(Run());
+    xImage* mask = MaskHalf();
+    At(mask, 3, 3) = 12345;
+    // The same picture again: its pyramid's pixels are the same, the mask is kept.
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(At(mask, 3, 3), 12345);
+    // Another engine object over a copy of the picture: new pixels, same size and values.
+    xImage copy(device.get());
+    ASSERT_TRUE(copy.Allocate(kWidth, kHeight, 0x501, 0, nullptr, true, true, 32, true, false));
+    for (int32_t y = 0; y < kHeight; ++y) {
+        std::copy_n(picture->GetBuffer()->RowPointer(y), kWidth * 3,
+                    copy.GetBuffer()->RowPointer(y));
+    }
+    std::unique_ptr<FilterDataTab> other(VLFilterCreate(&copy, false));
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(VLFilterInitPyramid(other.get()));
+    StageInput in;
+    in.source = other->source;
+    in.sourcePyramid = other->pyramid;
+    StageOutput out;
+    ASSERT_TRUE(PyramidProcessor(other->device).Process(&in, &out));
+    pyramid = out.pyramid;
+    ASSERT_TRUE(Run());
+    EXPECT_NE(At(MaskHalf(), 3, 3), 12345) << "a new picture";
+    pyramid.reset();
+    GetObjectRegistry().ReleaseAll();
 }
 
 TEST_F(MaskStage, CancelledBuildStoresNoSignature) {
