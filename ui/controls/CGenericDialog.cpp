@@ -9,6 +9,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "ui/controls/CControlApplication.h"
 #include "ui/controls/CDialogWindowLink.h"
+#include "ui/controls/CPushButton.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/DisplayScale.h"
 
@@ -363,6 +364,77 @@ void CGenericDialog::OnAltUp() {}
 
 CGenericContainer* CGenericDialog::GetButtonContainer() {
     return GetButtonBar();
+}
+
+void CGenericDialog::LayoutButtonBar(const UiRect* area, bool vertical) {
+    CGenericContainer* container = GetButtonContainer();
+    if (container == nullptr)
+        return;
+    UiRect strip;
+    if (area != nullptr) {
+        strip = *area;
+    } else {
+        GetClientRect(strip);
+        strip.top = strip.bottom - 43;
+        if (!vertical) {
+            strip.left += 20;
+            strip.right -= 20;
+        }
+    }
+    container->LayoutChildren(&strip, vertical ? 0 : 4, 5, nullptr, &rightButtons,
+                              !vertical && ReversesButtons());
+    container->LayoutChildren(&strip, vertical ? 3 : 1, 5, nullptr, &leftButtons, false);
+}
+
+void CGenericDialog::AddOKButton() {
+    CGenericContainer* target = GetButtonContainer();
+    if (target == nullptr)
+        target = this;
+    auto* button =
+        static_cast<CPushButton*>(target->AddChildOrDelete(new COKButton(target, u"OK")));
+    if (button == nullptr)
+        return;
+    button->SetWidth(90);
+    button->SetHeight(22);
+    rightButtons.push_back(button);
+    button->SetDefault(true);
+    okButton = button;
+    button->SetInnerMargin(1);
+}
+
+void CGenericDialog::AddCancelButton() {
+    CGenericContainer* target = GetButtonContainer();
+    if (target == nullptr)
+        target = this;
+    auto* button = target->AddChildOrDelete(new CCancelButton(target, u"Cancel"));
+    if (button == nullptr)
+        return;
+    button->SetWidth(90);
+    button->SetHeight(22);
+    rightButtons.push_back(button);
+    cancelButton = button;
+    button->SetInnerMargin(1);
+}
+
+void CGenericDialog::LayoutDialog(int32_t mode, int32_t gap, const UiRect* insets, bool vertical) {
+    for (CGenericControl* button : rightButtons)
+        button->SetFrozen(true);
+    UiRect client;
+    GetClientRect(client);
+    LayoutChildren(&client, mode, gap, nullptr, nullptr, false);
+    for (CGenericControl* button : rightButtons)
+        button->Thaw(false);
+    if (insets != nullptr) {
+        CGenericContainer* container = GetButtonContainer();
+        if (container == nullptr)
+            return;
+        const UiRect& r = container->GetRect();
+        const UiRect area{r.left + insets->left, r.top + insets->top, r.right + insets->right,
+                          r.bottom + insets->bottom};
+        LayoutButtonBar(&area, vertical);
+        return;
+    }
+    LayoutButtonBar(nullptr, vertical);
 }
 
 bool CGenericDialog::ReversesButtons() {

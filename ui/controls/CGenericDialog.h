@@ -129,6 +129,14 @@ public:
     virtual void OnAltDown();
     virtual void OnAltUp();
     virtual CGenericContainer* GetButtonContainer();
+    // The button row: OK and Cancel from the right edge, other buttons from the left, in
+    // the bottom 43 units of the client area (less 20 on each side) unless an area is given.
+    virtual void LayoutButtonBar(const UiRect* area, bool vertical);
+    virtual void AddOKButton();
+    virtual void AddCancelButton();
+    // Lays the children out in the client area, the right-hand buttons excepted, then the
+    // button row.
+    virtual void LayoutDialog(int32_t mode, int32_t gap, const UiRect* insets, bool vertical);
     virtual bool ReversesButtons();
     virtual bool PaintsBackground();
     virtual void OnUserMessage(int32_t code);
