@@ -148,6 +148,10 @@ ImageRows DecodedImage::Rows() const {
     return rows;
 }
 
+bool IsWritableFile(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
 std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path) {
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of('/');

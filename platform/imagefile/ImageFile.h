@@ -113,6 +113,9 @@ struct EncodeOptions {
     bool bgr8 = false;
 };
 
+// True when this process may write the file at path (it exists and its permissions let it).
+bool IsWritableFile(const std::string& path);
+
 // The format a file name's extension names, compared without regard to case: ".jpg", ".jpeg",
 // ".jpe" and ".jfif" are JPEG, ".png" is PNG, ".tif" and ".tiff" are TIFF; anything else none.
 std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path);
