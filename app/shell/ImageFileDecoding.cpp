@@ -203,6 +203,12 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     if (full)
         info.Reset();
     info.lastError.clear();
+    // The program saves every picture over its file: one it may not write is not opened (a
+    // read-only file is the user's way to keep it).
+    if (!qv::platform::IsWritableFile(file)) {
+        info.lastError = "the file cannot be written (it is read-only or missing)";
+        return nullptr;
+    }
     ImageMetadata metadata;
     const ImageFileStatus read = qv::platform::ReadImageMetadata(file, metadata);
     if (!read.ok()) {

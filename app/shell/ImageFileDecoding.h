@@ -27,8 +27,9 @@ inline constexpr int32_t kImageFormatRgb16 = 0x090A;
 // thumbnailSize 0: the full picture, metadata and profile read into info (Reset first);
 // otherwise an 8-bit picture whose longer side is thumbnailSize (smaller pictures are
 // enlarged), with only info's orientation and resolution set. Null at once for an empty path
-// or no device. A file that decodes with damage reported, or that holds several pages, opens,
-// and info says why it must not be saved over.
+// or no device, and for a file this process may not write (read-only), since every picture
+// opened is saved over its file. A file that decodes with damage reported, or that holds several
+// pages, opens, and info says why it must not be saved over.
 qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
                                     qv::parallel::x_device* device, uint32_t thumbnailSize);
 

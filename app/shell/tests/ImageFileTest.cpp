@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -527,6 +528,38 @@ TEST(ImageFileMetadata, EmptyTreeCopiesNothing) {
     EXPECT_TRUE(frame.software.empty());  // not stamped
     EXPECT_EQ(frame.dpiX, 240);
     ASSERT_NE(writer.Find("Exif.Image.Make"), nullptr);
+}
+
+// A file the program may not write is not opened: saving over it is all the program does with
+// it, and read-only is how a user keeps a file as it is.
+TEST_F(ImageFile, ReadOnlyFilesAreNotOpened) {
+    Write(dir_.Path("locked.jpg"), MakePicture(8, 8, 3, 8));
+    fs::permissions(dir_.Path("locked.jpg"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Write(dir_.Path("open.jpg"), MakePicture(8, 8, 3, 8));
+    fs::permissions(dir_.Path("open.jpg"), fs::perms::all);
+    // The locked file is refused while a writable one beside it opens.
+    const auto refused = [&] {
+        ImageFileInfo info;
+        const bool locked = Decode("locked.jpg", info) == nullptr &&
+                            info.lastError.find("read-only") != std::string::npos;
+        return locked && Decode("open.jpg", info) != nullptr;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(refused());
+        return;
+    }
+    // The superuser may write any file: the check runs as an ordinary user in a child.
+    fs::permissions(fs::path(dir_.Path("")).parent_path(), fs::perms::all);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        const bool dropped = ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+        ::_exit(dropped && refused() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A backslash is part of a file name here: the path is used as given.
