@@ -40,6 +40,8 @@ uint64_t BytesInUse() {
 }
 
 TEST(AllocationFailure, BuffersAndImagesAnswerNullAndLeaveNothing) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
     EXPECT_TRUE(qv::test::InChildProcess([] {
         std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("t", 4));
         const uint64_t before = BytesInUse();
@@ -83,6 +85,8 @@ TEST(AllocationFailure, BuffersAndImagesAnswerNullAndLeaveNothing) {
 }
 
 TEST(AllocationFailure, ANamedBufferThatCannotBeMadeIsUnregistered) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
     EXPECT_TRUE(qv::test::InChildProcess([] {
         std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("t", 4));
         ObjectRegistry registry;
@@ -104,6 +108,8 @@ TEST(AllocationFailure, ANamedBufferThatCannotBeMadeIsUnregistered) {
 }
 
 TEST(AllocationFailure, APyramidWhoseScratchImagesCannotBeMadeIsCleared) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
     EXPECT_TRUE(qv::test::InChildProcess([] {
         std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("t", 4));
         qv::filter::RegisterKernels(device.get(), qv::filter::generic::GenericKernels());

@@ -32,6 +32,14 @@
 
 namespace qv::test {
 
+// The thread sanitizer's own bookkeeping stops the process once a cap is reached, so its
+// builds skip the capped checks (the address sanitizer's runs them).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kAddressCapsWork = false;
+#else
+inline constexpr bool kAddressCapsWork = true;
+#endif
+
 // The process's current address-space size in bytes.
 inline uint64_t AddressSpaceInUse() {
     unsigned long long pages = 0;

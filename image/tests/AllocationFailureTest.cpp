@@ -25,6 +25,8 @@ bool Failed(const char* step) {
 
 // 16384 x 16384 RGB pixels: 768 MiB in tiles of 3 MiB, far beyond the cap.
 TEST(TiledImageAllocationFailure, TilesThatCannotBeMadeLeaveTheImageAsItWas) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
     EXPECT_TRUE(qv::test::InChildProcess([] {
         CImage image;
         test::DescribeAs8Bit<RRGGBB8Info>(image);

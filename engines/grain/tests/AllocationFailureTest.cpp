@@ -47,6 +47,8 @@ protected:
 // The two scratch images of a run on the large source (192 MiB) cannot come out of memory
 // the process already holds; a failed run leaves the engine as good as new for the next.
 TEST_F(GrainAllocationFailure, ARunWithoutMemoryFailsAndTheEngineRunsOnAfterwards) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
 #if defined(__SANITIZE_ADDRESS__)
     // The run's grain planes are standard vectors: when one of those cannot be had, the
     // address sanitizer stops the process instead of letting the failure reach the job's
@@ -94,6 +96,8 @@ TEST_F(GrainAllocationFailure, ARunWithoutMemoryFailsAndTheEngineRunsOnAfterward
 }
 
 TEST_F(GrainAllocationFailure, PreparingALargeSourceWithoutMemoryFails) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
     xImage* small = NewPicture(64, 48, kRgb8);
     xImage* target = NewImage(64, 48, kRgb8);
     xImage* large = NewImage(kLargeWidth, kLargeHeight, kRgb8);  // its half-size level: 24 MiB
