@@ -94,8 +94,10 @@ enum class RunKind { kFull, kPreview };
 // The medians the summary prints are taken over the repetitions of each kind and depth.
 struct RunTimes {
     std::vector<std::pair<double, double>> seconds;  // (run, copy)
-    // Seconds of the stages of each run: up to the grain stage (parameters and tables), the
-    // grain planes, and the filter stage with the scratch images.
+    // Seconds of the stages of each run: up to the grain stage (parameters and tables), from
+    // the grain stage to the filter stage (the planes are built beside the film look, so this
+    // is the start of their build and, in an engine's first run, its scratch images), and the
+    // filter stage.
     std::vector<std::array<double, 3>> stages;
 };
 
@@ -467,7 +469,8 @@ void PrintTimes(const char* kind, const Photo& photo, int bits, const RunTimes& 
     std::printf(", %.1f MP/s; plain copy on %u threads %.1f ms; run / copy %.2f\n",
                 megapixels / Median(run), KernelThreads(), Median(copy) * 1e3, Median(ratio));
     std::printf(
-        "       stages: parameters and tables %.0f ms, grain planes %.0f ms, filter %.0f ms\n",
+        "       stages: parameters and tables %.0f ms, grain stage and scratch images %.0f ms, "
+        "filter %.0f ms\n",
         Median(stages[0]) * 1e3, Median(stages[1]) * 1e3, Median(stages[2]) * 1e3);
 }
 
