@@ -1,0 +1,250 @@
+// The retouch end to end on a test photo scaled up: detection, skin-colour sampling and the
+// engine's own stages. Skipped without the shared test photos or the detection models; the
+// whole-run cases also wait for the engine's edge and filter stages to be in the build.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compute/ObjectRegistry.h"
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
+#include "compute/xcpu_device.h"
+#include "engines/detection/FaceApi.h"
+#include "engines/portrait/BuildCPU_VLKernels.h"
+#include "engines/portrait/FilterDataTab.h"
+#include "engines/portrait/VLFilterRun.h"
+#include "foundation/FourCC.h"
+#include "platform/imagefile/ImageFile.h"
+#include "platform/resources/ResourceModule.h"
+#include "products/portrait/parameters/VLParameterTable.h"
+
+namespace {
+
+using qv::FourCC;
+using qv::filter::xImage;
+using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+
+constexpr uint32_t kSide = 1024;  // the 512 x 512 test photo doubled
+
+const Pairs kFull = {{0, 5},   {5, 10},  {10, 20},  {20, 30},
+                     {30, 40}, {40, 70}, {85, 100}, {100, 100}};
+const Pairs kMatte = {{0, 5}, {5, 10}, {10, 20}, {20, 30}, {30, 40}, {100, 100}};
+
+// Rows of every plane of an 8-bit image.
+std::vector<uint8_t> BytesOf(const xImage* image) {
+    const bool planar = (image->GetFormat() & 0x200) != 0;
+    const uint64_t planes = planar ? image->GetChannels() : 1;
+    const uint64_t bytes = image->GetWidth() * (planar ? 1 : image->GetChannels());
+    std::vector<uint8_t> out;
+    for (uint64_t k = 0; k < planes; ++k) {
+        for (int32_t y = 0; y < static_cast<int32_t>(image->GetHeight()); ++y) {
+            const qv::parallel::ChunkInfo info = image->GetBuffer()->GetChunkInfo(y);
+            const uint8_t* row = image->GetBuffer()->RowPointer(y) + k * info.rows * info.rowBytes;
+            out.insert(out.end(), row, row + bytes);
+        }
+    }
+    return out;
+}
+
+class PortraitRetouch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string path = std::string(QV_TESTDATA_DIR) + "/grace_hopper_512x512.jpg";
+        qv::platform::DecodedImage decoded;
+        qv::platform::DecodeOptions options;
+        options.bgr8 = true;
+        if (!std::filesystem::exists(path) ||
+            !qv::platform::DecodeImageFile(path, decoded, options).ok() || decoded.channels != 3 ||
+            decoded.bitsPerChannel != 8) {
+            return;
+        }
+        // Each pixel doubled in both directions.
+        photo_ = new std::vector<uint8_t>(size_t{kSide} * kSide * 3);
+        for (uint32_t y = 0; y < kSide; ++y) {
+            for (uint32_t x = 0; x < kSide; ++x) {
+                const uint8_t* in = &decoded.pixels[(y / 2) * decoded.rowBytes + (x / 2) * 3];
+                std::memcpy(&(*photo_)[(size_t{y} * kSide + x) * 3], in, 3);
+            }
+        }
+        device_ = vl::CreateFilterDevice(u"VLLR");
+        FaceApi* api = GetFaceApi();
+        api->SetDevice(device_);
+        models_ = api->LoadFaceModels(qv::platform::CurrentResourceModule()) &&
+                  api->LoadPersonModel(qv::platform::CurrentResourceModule());
+    }
+    static void TearDownTestSuite() {
+        GetObjectRegistry().ReleaseAll();
+        GetObjectRegistry().SetDevice(nullptr);
+        GetFaceApi()->SetDevice(nullptr);
+        delete device_;
+        device_ = nullptr;
+        delete photo_;
+        photo_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (photo_ == nullptr) {
+            GTEST_SKIP() << "no shared test photos at " << QV_TESTDATA_DIR;
+        }
+        if (!models_) {
+            GTEST_SKIP() << "the detection models could not be loaded";
+        }
+        GetObjectRegistry().ReleaseAll();
+        GetObjectRegistry().SetDevice(device_);
+        DeclareVLFilterParameters(values);
+    }
+    void TearDown() override {
+        target.reset();
+        tab.reset();
+        picture.reset();
+        GetObjectRegistry().ReleaseAll();
+    }
+
+    static bool WholeRunAvailable() {
+        const PortraitRunStages& stages = DefaultPortraitRunStages();
+        return stages.edges && stages.filter;
+    }
+
+    // The photo in 0x501 (blue, green, red) or 0x1608 (planes red, green, blue and an
+    // alpha ramp), prepared as the product does: engine object, pyramid, detection, colours.
+    void Prepare(int32_t format) {
+        picture = std::make_unique<xImage>(device_);
+        ASSERT_TRUE(
+            picture->Allocate(kSide, kSide, format, 0, nullptr, true, true, 32, true, false));
+        for (int32_t y = 0; y < static_cast<int32_t>(kSide); ++y) {
+            const qv::parallel::ChunkInfo info = picture->GetBuffer()->GetChunkInfo(y);
+            uint8_t* row = picture->GetBuffer()->RowPointer(y);
+            const uint8_t* in = &(*photo_)[size_t{kSide} * 3 * y];
+            for (uint32_t x = 0; x < kSide; ++x) {
+                if (format == 0x501) {
+                    std::memcpy(row + 3 * x, in + 3 * x, 3);
+                } else {
+                    for (int c = 0; c < 3; ++c) {
+                        row[c * info.rows * info.rowBytes + x] = in[3 * x + 2 - c];
+                    }
+                    row[3 * info.rows * info.rowBytes + x] = static_cast<uint8_t>((x + y) & 255);
+                }
+            }
+        }
+        tab.reset(VLFilterCreate(picture.get(), false));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(VLFilterInitPyramid(tab.get()));
+        target.reset(VLFilterCreateImage(tab.get()));
+        ASSERT_NE(target, nullptr);
+        std::unique_ptr<xImage> half(VLFilterCreateBGR24Image(tab.get()));
+        ASSERT_NE(half, nullptr);
+        const uint64_t rowBytes = half->GetWidth() * 3;
+        std::vector<uint8_t> pixels(rowBytes * half->GetHeight());
+        for (uint64_t y = 0; y < half->GetHeight(); ++y) {
+            std::memcpy(&pixels[y * rowBytes],
+                        half->GetBuffer()->RowPointer(static_cast<int32_t>(y)), rowBytes);
+        }
+        DetectionImage image;
+        image.pixels = pixels.data();
+        image.width = static_cast<int32_t>(half->GetWidth());
+        image.height = static_cast<int32_t>(half->GetHeight());
+        image.sourceWidth = kSide;
+        image.sourceHeight = kSide;
+        image.bitsPerPixel = 24;
+        image.rowBytes = static_cast<int32_t>(rowBytes);
+        image.borrowed = 1;
+        image.scaleX = static_cast<float>(kSide) / static_cast<float>(image.width);
+        image.scaleY = static_cast<float>(kSide) / static_cast<float>(image.height);
+        image.device = device_;
+        FaceApi* api = GetFaceApi();
+        ASSERT_TRUE(api->DetectFaces(&image, 50, faces));
+        ASSERT_GE(faces.size(), 2u);  // the face and the whole image
+        api->SegmentFaceFeatures(&image, faces, 2.0f, features);
+        api->DetectPersons(&image, faces, 2.0f, features);
+        api->MeasureFaceColors(&image, faces, features);
+        api->AlignFaces(features, faces);
+        ASSERT_TRUE(VLFilterSetFaces(tab.get(), &faces));
+        ASSERT_TRUE(VLFilterSetFaceFeatures(tab.get(), &features));
+        ASSERT_TRUE(VLFilterBuildColorMask(tab.get()));
+    }
+
+    FilterRunResult Run(xImage* into, const qv::parallel::CancelByte* cancel, Pairs* pairs) {
+        return VLFilterRun(&values, tab.get(), into, cancel, [pairs](int32_t a, int32_t b) {
+            if (pairs != nullptr) {
+                pairs->emplace_back(a, b);
+            }
+        });
+    }
+
+    static inline std::vector<uint8_t>* photo_ = nullptr;
+    static inline qv::parallel::xcpu_device* device_ = nullptr;
+    static inline bool models_ = false;
+
+    std::unique_ptr<xImage> picture;
+    std::unique_ptr<FilterDataTab> tab;
+    std::unique_ptr<xImage> target;
+    FaceMap faces;
+    FaceFeatureData features;
+    CValueList values;
+};
+
+TEST_F(PortraitRetouch, MatteShowsTheSkinMaskAndRepeats) {
+    Prepare(0x501);
+    const std::vector<uint8_t> source = BytesOf(picture.get());
+    for (int32_t matte : {1, 2}) {
+        values.SetValue(FourCC("vlSa"), matte);
+        Pairs pairs;
+        const FilterRunResult first = Run(target.get(), nullptr, &pairs);
+        ASSERT_NE(first.pixels, nullptr) << matte;
+        EXPECT_EQ(pairs, kMatte);
+        const std::vector<uint8_t> once = BytesOf(target.get());
+        EXPECT_NE(once, source);
+        ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
+        EXPECT_EQ(BytesOf(target.get()), once) << matte;
+        EXPECT_EQ(BytesOf(picture.get()), source);
+    }
+}
+
+TEST_F(PortraitRetouch, CancelValues) {
+    Prepare(0x501);
+    values.SetValue(FourCC("vlSa"), 1);
+    qv::parallel::CancelByte cancel{1};
+    Pairs pairs;
+    EXPECT_EQ(Run(target.get(), &cancel, &pairs), FilterRunResult{});
+    EXPECT_EQ(pairs, (Pairs{{0, 5}}));
+    cancel = 2;
+    EXPECT_EQ(Run(target.get(), &cancel, nullptr), FilterRunResult{});
+    cancel = 0;
+    EXPECT_NE(Run(target.get(), &cancel, nullptr).pixels, nullptr);
+}
+
+TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
+    if (!WholeRunAvailable()) {
+        GTEST_SKIP() << "the edge and filter stages are not in this build";
+    }
+    for (int32_t format : {0x501, 0x1608}) {
+        Prepare(format);
+        values.SetValue(FourCC("stvM"), 20);
+        values.SetValue(FourCC("st4V"), 6);
+        Pairs pairs;
+        ASSERT_NE(Run(target.get(), nullptr, &pairs).pixels, nullptr);
+        EXPECT_EQ(pairs, kFull);
+        const std::vector<uint8_t> once = BytesOf(target.get());
+        ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
+        EXPECT_EQ(BytesOf(target.get()), once);
+        if (format == 0x1608) {
+            const size_t plane = size_t{kSide} * kSide;
+            const std::vector<uint8_t> source = BytesOf(picture.get());
+            EXPECT_TRUE(
+                std::equal(once.begin() + 3 * plane, once.end(), source.begin() + 3 * plane));
+        }
+        // The final run into the source gives the preview's pixels.
+        ASSERT_NE(Run(picture.get(), nullptr, nullptr).pixels, nullptr);
+        EXPECT_EQ(BytesOf(picture.get()), once);
+        TearDown();
+    }
+}
+
+}  // namespace
