@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
@@ -115,6 +116,57 @@ bool AnswerOpenMessageBox(int answer) {
     if (button == nullptr)
         return false;
     button->click();
+    return true;
+}
+
+namespace {
+
+QPointer<QFileDialog>& OpenChooser() {
+    static QPointer<QFileDialog> chooser;
+    return chooser;
+}
+
+}  // namespace
+
+std::optional<std::u16string> ChooseFolder(NativeWindow* owner, std::u16string_view title,
+                                           std::u16string_view initialFolder) {
+    QFileDialog chooser(nullptr, ToQString(title), ToQString(initialFolder));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    NativeWindow* live = Live(owner);
+    const bool ownerWasEnabled = live != nullptr && live->isEnabled();
+    if (ownerWasEnabled)
+        live->setEnabled(false);
+    int outcome = -1;
+    QObject::connect(&chooser, &QFileDialog::finished, [&](int result) { outcome = result; });
+    OpenChooser() = &chooser;
+    chooser.open();
+    while (outcome < 0)
+        PumpEvents();
+    OpenChooser() = nullptr;
+    if (ownerWasEnabled && Live(owner) != nullptr)
+        live->setEnabled(true);
+    const QStringList chosen = chooser.selectedFiles();
+    if (outcome != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty())
+        return std::nullopt;
+    const QString path = chosen.front();
+    return std::u16string(reinterpret_cast<const char16_t*>(path.utf16()),
+                          static_cast<size_t>(path.size()));
+}
+
+bool AnswerOpenFolderChooser(std::u16string_view folder) {
+    QFileDialog* chooser = OpenChooser().data();
+    if (chooser == nullptr)
+        return false;
+    if (folder.empty()) {
+        chooser->reject();
+        return true;
+    }
+    chooser->setDirectory(ToQString(folder));
+    chooser->selectFile(ToQString(folder));
+    // Accepted as the dialog's own button accepts it.
+    QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
     return true;
 }
 

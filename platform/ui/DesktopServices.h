@@ -3,6 +3,8 @@
 // addresses with the user's programs. UI thread only; needs the widget application.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/ui/NativeWindow.h"
@@ -24,6 +26,14 @@ int ShowMessageBox(NativeWindow* owner, std::u16string_view caption, std::u16str
                    MessageBoxIcon icon, MessageBoxButtons buttons);
 // For tests and automation: answers the open message box. False when none is open.
 bool AnswerOpenMessageBox(int answer);
+
+// The folder the user picks, starting at initialFolder when it is given; nothing when the
+// user cancels. The owner is disabled while the chooser is open.
+std::optional<std::u16string> ChooseFolder(NativeWindow* owner, std::u16string_view title,
+                                           std::u16string_view initialFolder);
+// For tests and automation: answers the open folder chooser with a folder, or cancels it
+// when the folder is empty. False when none is open.
+bool AnswerOpenFolderChooser(std::u16string_view folder);
 
 // Opens a file with the user's program for it, or a web address in the browser. False when
 // the desktop refuses.

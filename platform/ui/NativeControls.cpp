@@ -150,24 +150,32 @@ int GetProgressMaximum(const NativeWindow* window) {
     return bar != nullptr ? bar->maximum() : 0;
 }
 
-void SetRichText(NativeWindow* window, const std::vector<RichTextParagraph>& paragraphs) {
+void SetRichText(NativeWindow* window, const std::vector<RichTextParagraph>& paragraphs,
+                 RichTextLayout layout) {
     auto* view = ControlOf<QTextBrowser>(window);
     if (view == nullptr)
         return;
     view->clear();
     QTextCursor cursor(view->document());
+    QTextBlockFormat block;
+    block.setLeftMargin(layout.indent);
+    block.setRightMargin(layout.indent);
+    const double viewSize = view->font().pointSizeF() > 0 ? view->font().pointSizeF() : 9.0;
     for (size_t p = 0; p < paragraphs.size(); ++p) {
         if (p > 0)
             cursor.insertBlock();
+        cursor.setBlockFormat(block);
         for (const RichTextRun& run : paragraphs[p]) {
             QTextCharFormat format;
             format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
             format.setFontItalic(run.italic);
-            if (run.pointSize > 0)
-                format.setFontPointSize(run.pointSize);
+            if (run.pointSize > 0 || layout.zoom != 1.0)
+                format.setFontPointSize((run.pointSize > 0 ? run.pointSize : viewSize) *
+                                        layout.zoom);
             cursor.insertText(ToQString(run.text), format);
         }
     }
+    view->moveCursor(QTextCursor::Start);
 }
 
 std::vector<RichTextParagraph> GetRichText(const NativeWindow* window) {

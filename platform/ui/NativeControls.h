@@ -55,7 +55,14 @@ struct RichTextRun {
     bool operator==(const RichTextRun&) const = default;
 };
 using RichTextParagraph = std::vector<RichTextRun>;
-void SetRichText(NativeWindow* window, const std::vector<RichTextParagraph>& paragraphs);
+// indent: the left and right indent of every paragraph in pixels; zoom: the scale of every
+// size (runs without a size of their own take the view's font's).
+struct RichTextLayout {
+    int indent = 0;
+    double zoom = 1.0;
+};
+void SetRichText(NativeWindow* window, const std::vector<RichTextParagraph>& paragraphs,
+                 RichTextLayout layout = {});
 // What the view holds now, run by run (neighbouring runs of one format are joined).
 std::vector<RichTextParagraph> GetRichText(const NativeWindow* window);
 

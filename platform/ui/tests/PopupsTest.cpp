@@ -88,6 +88,28 @@ TEST(MessageBoxTest, TheBoxWaitsForItsAnswer) {
     EXPECT_FALSE(OpenWithDesktop(u""));
 }
 
+TEST(FolderChooserTest, ThePickedFolderOrNothingWhenCancelled) {
+    ASSERT_TRUE(EnsureWidgetApplication());
+    const std::string dir = ::testing::TempDir();
+    const std::u16string folder(dir.begin(), dir.end());
+    static std::u16string answer;
+    answer = folder;
+    StartUiTimer(30, [](int32_t id) {
+        KillUiTimer(id);
+        AnswerOpenFolderChooser(answer);
+    });
+    const auto chosen = ChooseFolder(nullptr, u"Folder:", folder);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_NE(chosen->find(u"tmp"), std::u16string::npos);
+    answer.clear();
+    StartUiTimer(30, [](int32_t id) {
+        KillUiTimer(id);
+        AnswerOpenFolderChooser(answer);
+    });
+    EXPECT_FALSE(ChooseFolder(nullptr, u"", u"").has_value());
+    EXPECT_FALSE(AnswerOpenFolderChooser(u"/"));
+}
+
 class TextSource : public TooltipTextSource {
 public:
     std::u16string TooltipText(NativeWindow*) override {
