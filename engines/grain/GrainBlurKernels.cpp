@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "compute/KernelRows.h"
@@ -15,7 +16,6 @@ namespace qv::filter::processor::kd {
 namespace {
 
 using generic::kYccWords;
-using generic::SignedFirst;
 
 // The blur amount's argument slots.
 enum BlurArg : size_t { kInput, kOutput, kWeights, kAmount, kStyle, kWidth, kHeight };
@@ -41,6 +41,33 @@ struct TileInput {
     int32_t cr[kTile + 2 * kMaxRadius];
     int32_t cb[kTile + 2 * kMaxRadius];
 };
+
+// A working pixel as two 32-bit little-endian halves: word 0 with word 1 above it (the
+// magnitude of Y, its sign in the top bit), and word 2 with word 3 above it (Cr, Cb). Read
+// so, the loops take the components apart with shifts, which vectorise better than the
+// pixel's four separate words.
+struct PixelHalves {
+    uint32_t low;
+    uint32_t high;
+};
+
+inline PixelHalves HalvesOf(const uint16_t* p) {
+    PixelHalves h;
+    std::memcpy(&h.low, p, sizeof h.low);
+    std::memcpy(&h.high, p + 2, sizeof h.high);
+    return h;
+}
+// Signed Y: the magnitude negated when the sign bit (bit 31) is set, as SignedFirst.
+inline int32_t FirstOf(uint32_t low) {
+    const int32_t negative = static_cast<int32_t>(low) >> 31;
+    return (static_cast<int32_t>(low & 0xFFFF) ^ negative) - negative;
+}
+inline int32_t SecondOf(uint32_t high) {
+    return static_cast<int32_t>(high << 16) >> 16;
+}
+inline int32_t ThirdOf(uint32_t high) {
+    return static_cast<int32_t>(high) >> 16;
+}
 
 // The sums of a tile's output pixels, formed and added exactly in Sum (32 or 64 bits, see
 // SumsFit32Bits), which gives the value the design's double sums of 32-bit products give:
@@ -68,22 +95,22 @@ struct TileSums {
             cb[t] += Sum{cba[t] + cbb[t]} * w;
         }
     }
-    // The same straight from working pixels.
+    // The same straight from working pixels, read as two 32-bit halves each (HalvesOf).
     void StartFrom(const uint16_t* p, int n, int32_t w) {
         for (int t = 0; t < n; ++t) {
-            const uint16_t* q = p + t * kYccWords;
-            y[t] = Sum{SignedFirst(q)} * w;
-            cr[t] = Sum{static_cast<int16_t>(q[2])} * w;
-            cb[t] = Sum{static_cast<int16_t>(q[3])} * w;
+            const PixelHalves h = HalvesOf(p + t * kYccWords);
+            y[t] = Sum{FirstOf(h.low)} * w;
+            cr[t] = Sum{SecondOf(h.high)} * w;
+            cb[t] = Sum{ThirdOf(h.high)} * w;
         }
     }
     void AddPairsFrom(const uint16_t* a, const uint16_t* b, int n, int32_t w) {
         for (int t = 0; t < n; ++t) {
-            const uint16_t* p = a + t * kYccWords;
-            const uint16_t* q = b + t * kYccWords;
-            y[t] += Sum{SignedFirst(p) + SignedFirst(q)} * w;
-            cr[t] += Sum{static_cast<int16_t>(p[2]) + static_cast<int16_t>(q[2])} * w;
-            cb[t] += Sum{static_cast<int16_t>(p[3]) + static_cast<int16_t>(q[3])} * w;
+            const PixelHalves p = HalvesOf(a + t * kYccWords);
+            const PixelHalves q = HalvesOf(b + t * kYccWords);
+            y[t] += Sum{FirstOf(p.low) + FirstOf(q.low)} * w;
+            cr[t] += Sum{SecondOf(p.high) + SecondOf(q.high)} * w;
+            cb[t] += Sum{ThirdOf(p.high) + ThirdOf(q.high)} * w;
         }
     }
     // The averages, divided as doubles and truncated toward zero, with the alpha of the
@@ -113,10 +140,10 @@ bool SumsFit32Bits(const int32_t* w, int32_t radius) {
 // Signed Y, Cr and Cb of n working pixels into three arrays.
 void Decode(const uint16_t* p, int n, int32_t* y, int32_t* cr, int32_t* cb) {
     for (int t = 0; t < n; ++t) {
-        const uint16_t* q = p + t * kYccWords;
-        y[t] = SignedFirst(q);
-        cr[t] = static_cast<int16_t>(q[2]);
-        cb[t] = static_cast<int16_t>(q[3]);
+        const PixelHalves h = HalvesOf(p + t * kYccWords);
+        y[t] = FirstOf(h.low);
+        cr[t] = SecondOf(h.high);
+        cb[t] = ThirdOf(h.high);
     }
 }
 
