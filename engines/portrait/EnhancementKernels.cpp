@@ -224,6 +224,11 @@ void SharpSoftRow(const RgbRows& rows, const SharpSoft& s, int32_t width) {
     const std::array<int32_t, kLiftEntries>& lift = LiftTable();
     for (int32_t x = 0; x < width; ++x) {
         const Samples p = src.Load(x);
+        if (s.mask != nullptr && (s.mask[x] >> 4) == 0) {
+            // Outside the mask the blend gives the source sample back exactly.
+            dst.Store(x, p.r, p.g, p.b, p.a);
+            continue;
+        }
         const int32_t r = Scale16<T>(p.r), g = Scale16<T>(p.g), b = Scale16<T>(p.b);
         int64_t luma = qv::filter::generic::LumaOf(r, g, b);
         const int32_t cr = qv::filter::generic::CrOf(r, g, b);
@@ -279,6 +284,11 @@ void ToneRow(const RgbRows& rows, const ToneTables& t, const uint16_t* mask, int
     const Layout dst = Layout::At(rows.destination, rows.destinationPlane);
     for (int32_t x = 0; x < width; ++x) {
         const Samples p = src.Load(x);
+        if (mask != nullptr && (mask[x] >> 4) == 0) {
+            // Outside the mask the blend gives the source sample back exactly.
+            dst.Store(x, p.r, p.g, p.b, p.a);
+            continue;
+        }
         const Hsl16 in = RgbToHsl16(Scale16<T>(p.r), Scale16<T>(p.g), Scale16<T>(p.b));
         const int32_t l = std::clamp(in.l + t.lightnessOffset[in.l], 0, 65535);
         const int64_t factor = (int64_t{t.saturationFactor[in.h]} >> 3) + 1024;

@@ -17,7 +17,8 @@
 // writing files is not timed. Beside it a plain copy of the same image on as many threads
 // as the engine's kernels use. Counters: MP/s of the retouch, copy_MP/s, copy_x (the
 // retouch's time over the copy's), and each step's share of the retouch in percent, the
-// run's stages taken from its progress reports.
+// run's stages taken from its progress reports. While the engine lacks its smoothing
+// stages, stand-ins take their places (the filter copies the source) and the label says so.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "compute/CVLPyramid.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
@@ -286,6 +288,52 @@ bool Detect(FilterDataTab* tab, FaceMap& faces, FaceFeatureData& features) {
     return true;
 }
 
+// Stands in for a smoothing stage this build does not have yet: the edge stage does
+// nothing, the filter stage copies the source (pyramid level 0) into its target, so that
+// the other stages run on a complete target.
+class StandIn : public PortraitStage {
+public:
+    explicit StandIn(bool copies) : ProcessorBase(nullptr, nullptr), copies_(copies) {}
+    bool Process(StageInput* input, StageOutput*) override {
+        if (!copies_) {
+            return true;
+        }
+        const xImage* from = input->pyramid != nullptr ? input->pyramid->GetLevel(0) : nullptr;
+        const xImage* to = input->filterTarget;
+        if (from == nullptr || to == nullptr || from->GetRowBytes() != to->GetRowBytes()) {
+            return false;
+        }
+        for (int32_t y = 0; y < static_cast<int32_t>(to->GetHeight()); ++y) {
+            std::memcpy(to->GetBuffer()->RowPointer(y), from->GetBuffer()->RowPointer(y),
+                        to->GetRowBytes());
+        }
+        return true;
+    }
+
+private:
+    bool copies_;
+};
+
+// The engine's stages, with stand-ins for the smoothing stages it lacks.
+const PortraitRunStages& BenchStages() {
+    static const PortraitRunStages stages = [] {
+        PortraitRunStages s = DefaultPortraitRunStages();
+        if (!s.edges) {
+            s.edges = [](qv::parallel::x_device*) { return std::make_unique<StandIn>(false); };
+        }
+        if (!s.filter) {
+            s.filter = [](qv::parallel::x_device*) { return std::make_unique<StandIn>(true); };
+        }
+        return s;
+    }();
+    return stages;
+}
+
+bool SmoothingStoodIn() {
+    const PortraitRunStages& s = DefaultPortraitRunStages();
+    return !s.edges || !s.filter;
+}
+
 struct Retouch {
     std::array<Clock::time_point, kSteps + 1> marks{};
     int32_t reached = 0;
@@ -329,7 +377,8 @@ bool RunRetouch(xImage* photo, CValueList& values, Retouch& r) {
             r.marks[step] = Clock::now();
         }
     };
-    r.result = VLFilterRun(&values, tab.get(), r.target.get(), nullptr, progress);
+    r.result =
+        VLFilterRunWith(BenchStages(), &values, tab.get(), r.target.get(), nullptr, progress);
     if (r.marks[kEnhance] == Clock::time_point{}) {
         r.marks[kEnhance] = r.marks[kSteps];
     }
@@ -388,6 +437,9 @@ void BM_Retouch(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     const double mp = double(g_photo.width) * g_photo.height * 1e-6 * double(state.iterations());
+    if (SmoothingStoodIn()) {
+        state.SetLabel("smoothing stages stood in by a copy");
+    }
     state.counters["MP/s"] = mp / runSeconds;
     state.counters["copy_MP/s"] = mp / copySeconds;
     state.counters["copy_x"] = runSeconds / copySeconds;
