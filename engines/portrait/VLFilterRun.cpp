@@ -21,15 +21,6 @@
 #include "engines/portrait/RunValues.h"
 #include "foundation/FourCC.h"
 
-#if __has_include("engines/portrait/EdgeDetectionProcessor.h")
-#include "engines/portrait/EdgeDetectionProcessor.h"
-#define QV_PORTRAIT_HAS_EDGE_STAGE 1
-#endif
-#if __has_include("engines/portrait/FilterProcessor.h")
-#include "engines/portrait/FilterProcessor.h"
-#define QV_PORTRAIT_HAS_FILTER_STAGE 1
-#endif
-
 namespace {
 
 using qv::FourCC;
@@ -237,12 +228,7 @@ const PortraitRunStages& DefaultPortraitRunStages() {
             return qv::parallel::MakeUniqueOrNull<PyramidProcessor>(device);
         };
         s.mask = OnDevice<MaskProcessor>;
-#ifdef QV_PORTRAIT_HAS_EDGE_STAGE
-        s.edges = OnDevice<EdgeDetectionProcessor>;
-#endif
-#ifdef QV_PORTRAIT_HAS_FILTER_STAGE
-        s.filter = OnDevice<FilterProcessor>;
-#endif
+        // The edge and filter stages join the table once their code is in the engine.
         s.enhancement = OnDevice<EnhanProcessor>;
         return s;
     }();
