@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <iterator>
 #include <mutex>
+#include <optional>
 
 // exiv2 0.27 still hands out std::auto_ptr, which the standard library only keeps as a
 // deprecated name.
@@ -13,6 +15,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/imagefile/ImageFileSupport.h"
+#include "platform/imagefile/TiffDirectory.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -208,6 +211,64 @@ ImageFileStatus ReadImageMetadata(const std::string& path, ImageMetadata& metada
     return status;
 }
 
+namespace {
+
+// The EXIF items as written: no thumbnail, no TIFF layout tags of a TIFF source in a JPEG file,
+// the pixel dimensions of the new pixels, the stamp; a TIFF file's profile among its tags.
+Exiv2::ExifData ExifToWrite(const ImageMetadata& metadata, const MetadataWriteOptions& options,
+                            bool tiff) {
+    Exiv2::ExifData exif;
+    for (const MetadataItem& item : metadata.items) {
+        if (item.family == MetadataFamily::Exif && !IsThumbnail(item) &&
+            (tiff || !IsTiffLayoutTag(item)))
+            exif.add(Exiv2::ExifKey(item.key), ValueOf(item, Exiv2::littleEndian).get());
+    }
+    SetPixelDimension(exif, "Exif.Photo.PixelXDimension", options.width);
+    SetPixelDimension(exif, "Exif.Photo.PixelYDimension", options.height);
+    if (!options.software.empty())
+        exif["Exif.Image.Software"] = options.software;
+    if (tiff && !options.iccProfile.empty()) {
+        Exiv2::DataValue profile(options.iccProfile.data(),
+                                 static_cast<long>(options.iccProfile.size()));
+        exif["Exif.Image.InterColorProfile"] = profile;
+    }
+    return exif;
+}
+
+Exiv2::IptcData IptcToWrite(const ImageMetadata& metadata) {
+    Exiv2::IptcData iptc;
+    for (const MetadataItem& item : metadata.items) {
+        if (item.family == MetadataFamily::Iptc)
+            iptc.add(Exiv2::IptcKey(item.key), ValueOf(item, Exiv2::bigEndian).get());
+    }
+    return iptc;
+}
+
+// A TIFF file gets its metadata appended (TiffDirectory.h) rather than the whole file
+// rewritten. Nothing when that cannot be done: the library's own EXIF layout dropped something
+// (it keeps EXIF within the 64 KB a JPEG segment holds) or the file's layout does not allow it.
+std::optional<ImageFileStatus> AppendToTiff(const std::string& path, Exiv2::ExifData exif,
+                                            const Exiv2::IptcData& iptc, const std::string& xmp,
+                                            const LibraryReport& report) {
+    // The file's own tags (layout, profile, resolution) and the blocks added apart stay out of
+    // the EXIF structure.
+    for (Exiv2::ExifData::iterator i = exif.begin(); i != exif.end();) {
+        const bool own = i->groupName() == "Image" &&
+                         (i->tag() == 33723 || i->tag() == 700 || i->tag() == 34675 ||
+                          i->tag() == 282 || i->tag() == 283 || i->tag() == 296);
+        i = own ? exif.erase(i) : std::next(i);
+    }
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    if (!report.Text().empty())
+        return std::nullopt;
+    const Exiv2::DataBuf block = Exiv2::IptcParser::encode(iptc);
+    const std::vector<uint8_t> iptcBytes(block.pData_, block.pData_ + block.size_);
+    return AppendTiffMetadata(path, blob, iptcBytes, xmp);
+}
+
+}  // namespace
+
 ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata& metadata,
                                    const MetadataWriteOptions& options) {
     StartLibrary();
@@ -215,29 +276,21 @@ ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata&
     try {
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
         image->readMetadata();  // what the encoder wrote: the colour profile of a JPEG file
-        Exiv2::ExifData exif;
-        Exiv2::IptcData iptc;
         const bool tiff = IsTiff(*image);
-        for (const MetadataItem& item : metadata.items) {
-            if (item.family == MetadataFamily::Exif && !IsThumbnail(item) &&
-                (tiff || !IsTiffLayoutTag(item)))
-                exif.add(Exiv2::ExifKey(item.key), ValueOf(item, Exiv2::littleEndian).get());
-            else if (item.family == MetadataFamily::Iptc)
-                iptc.add(Exiv2::IptcKey(item.key), ValueOf(item, Exiv2::bigEndian).get());
-        }
-        SetPixelDimension(exif, "Exif.Photo.PixelXDimension", options.width);
-        SetPixelDimension(exif, "Exif.Photo.PixelYDimension", options.height);
-        if (!options.software.empty())
-            exif["Exif.Image.Software"] = options.software;
-        // A TIFF file keeps its profile among its tags, which the metadata replaces.
-        if (tiff && !options.iccProfile.empty()) {
-            Exiv2::DataValue profile(options.iccProfile.data(),
-                                     static_cast<long>(options.iccProfile.size()));
-            exif["Exif.Image.InterColorProfile"] = profile;
+        const Exiv2::ExifData exif = ExifToWrite(metadata, options, tiff);
+        const Exiv2::IptcData iptc = IptcToWrite(metadata);
+        const std::string xmp = StampedXmp(metadata.xmpPacket, options.software);
+        if (tiff) {
+            image.reset();
+            if (const std::optional<ImageFileStatus> appended =
+                    AppendToTiff(path, exif, iptc, xmp, report))
+                return *appended;
+            image = Exiv2::ImageFactory::open(path, false);
+            image->readMetadata();
         }
         image->setExifData(exif);
         image->setIptcData(iptc);
-        image->setXmpPacket(StampedXmp(metadata.xmpPacket, options.software));
+        image->setXmpPacket(xmp);
         image->writeXmpFromPacket(true);
         if (!metadata.comment.empty() && image->supportsMetadata(Exiv2::mdComment))
             image->setComment(metadata.comment);

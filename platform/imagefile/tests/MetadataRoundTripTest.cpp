@@ -149,6 +149,14 @@ TEST_P(MetadataRoundTrip, EveryBlockIsKept) {
             EXPECT_EQ(actual[key], text);
     }
     EXPECT_EQ(after.comment, extension == ".jpg" ? "a comment" : after.comment);
+    if (extension == ".tif") {
+        // The metadata was appended, not the file rewritten: the new first directory is the
+        // last thing in the file.
+        const std::vector<uint8_t> bytes = ReadBytes(saved);
+        const uint32_t first = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t{bytes[7]} << 24;
+        const uint32_t entries = bytes[first] | bytes[first + 1] << 8;
+        EXPECT_EQ(first + 2 + 12 * entries + 4, bytes.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MetadataRoundTrip, ::testing::Values(".jpg", ".tif"));
