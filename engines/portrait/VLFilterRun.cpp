@@ -12,10 +12,12 @@
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xcpu_device.h"
+#include "engines/portrait/EdgeDetectionProcessor.h"
 #include "engines/portrait/EnhanProcessor.h"
 #include "engines/portrait/FaceParamTable.h"
 #include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/FilterParamsProcessor.h"
+#include "engines/portrait/FilterProcessor.h"
 #include "engines/portrait/MaskProcessor.h"
 #include "engines/portrait/PyramidProcessor.h"
 #include "engines/portrait/RunValues.h"
@@ -228,7 +230,8 @@ const PortraitRunStages& DefaultPortraitRunStages() {
             return qv::parallel::MakeUniqueOrNull<PyramidProcessor>(device);
         };
         s.mask = OnDevice<MaskProcessor>;
-        // The edge and filter stages join the table once their code is in the engine.
+        s.edges = OnDevice<EdgeDetectionProcessor>;
+        s.filter = OnDevice<FilterProcessor>;
         s.enhancement = OnDevice<EnhanProcessor>;
         return s;
     }();

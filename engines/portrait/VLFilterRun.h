@@ -52,8 +52,8 @@ struct PortraitRunStages {
     PortraitStageFactory enhancement;
 };
 
-// The engine's own stages. A stage whose code is not part of this build has no factory, and
-// a run that reaches it gives the zero result.
+// The engine's own stages. A table without one of them (a test's) gives the zero result
+// when the run reaches it.
 const PortraitRunStages& DefaultPortraitRunStages();
 
 // Runs the engine's own stages.
