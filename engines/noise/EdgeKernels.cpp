@@ -171,6 +171,13 @@ void Despeckle(const Args& args, int32_t y) {
             o[x] = l[x - 3] | l[x - 2] | l[x - 1] | l[x] | l[x + 1] | l[x + 2] | l[x + 3];
         }
     }
+    // Every change is min(destination, source x f >> 2) with f = 4 (no change) for a channel
+    // that is loud on the ring or in a window whose ring is loud in every channel, else 2 for
+    // luma and 1 for chroma. The product grows with f, so each pixel takes the smallest f of
+    // the windows around the columns x - 2 .. x + 2 that reach it: per column the smallest f
+    // over the five windows (least[c][x]), then the smallest over five columns.
+    thread_local std::vector<uint8_t> least;
+    least.assign(3 * w, 4);
     for (int k = -2; k <= 2; ++k) {
         const int top = 2 - k;  // index of row y - 3 - k
         const int bottom = 8 - k;
@@ -191,19 +198,24 @@ void Despeckle(const Args& args, int32_t y) {
             if (ring == all) {
                 continue;
             }
-            if (level == 0) {
-                for (size_t px = x - 2; px <= x + 2; ++px) {
-                    dst[4 * px] = std::min<uint8_t>(dst[4 * px], src[4 * px] >> 1);
-                }
-                continue;
+            for (uint8_t c = 0; c < channels; ++c) {
+                const uint8_t f = (ring >> c) & 1 ? 4 : (c == 0 ? 2 : 1);
+                uint8_t& l = least[c * w + x];
+                l = std::min(l, f);
             }
-            const int f[3] = {(ring & 1) ? 4 : 2, (ring & 2) ? 4 : 1, (ring & 4) ? 4 : 1};
-            for (size_t px = x - 2; px <= x + 2; ++px) {
-                for (int c = 0; c < 3; ++c) {
-                    uint8_t& d = dst[4 * px + c];
-                    d = static_cast<uint8_t>(std::min<int32_t>(d, (src[4 * px + c] * f[c]) >> 2));
-                }
+        }
+    }
+    for (size_t px = 1; px + 1 < w; ++px) {
+        for (uint8_t c = 0; c < channels; ++c) {
+            const uint8_t* l = &least[c * w];
+            const size_t first = std::max<size_t>(px, 5) - 2;
+            const size_t last = std::min(px + 2, w - 4);
+            uint8_t f = 4;
+            for (size_t x = first; x <= last; ++x) {
+                f = std::min(f, l[x]);
             }
+            uint8_t& d = dst[4 * px + c];
+            d = static_cast<uint8_t>(std::min<int32_t>(d, (src[4 * px + c] * f) >> 2));
         }
     }
 }
@@ -350,11 +362,13 @@ void GradientCorrection(const Args& args, int32_t y) {
                 continue;
             }
             const bool ring = c == 0 ? level >= 2 : level >= 1;
-            // Slot 0 collects code 0 and codes above 8, which never win.
-            int32_t votes[9] = {};
-            const auto vote = [&](int dy, int dx, int32_t weight) {
+            // Votes of codes 0 .. 8 packed in six bits each (at most 2 x 9 + 16 = 34 votes a
+            // code), so the counting carries no memory dependency; codes above 8 never win
+            // and count as 0.
+            uint64_t votes = 0;
+            const auto vote = [&](int dy, int dx, uint64_t weight) {
                 const uint8_t code = rows[static_cast<size_t>(2 + dy)][4 * (x + dx) + c];
-                votes[code <= 8 ? code : 0] += weight;
+                votes += weight << (6 * (code <= 8 ? code : 0));
             };
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
@@ -372,8 +386,11 @@ void GradientCorrection(const Args& args, int32_t y) {
                 }
             }
             uint8_t best = 1;
+            uint64_t most = (votes >> 6) & 63;
             for (uint8_t k = 2; k <= 8; ++k) {
-                best = votes[k] > votes[best] ? k : best;
+                const uint64_t n = (votes >> (6 * k)) & 63;
+                best = n > most ? k : best;
+                most = n > most ? n : most;
             }
             dst[4 * x + c] = best;
         }

@@ -10,9 +10,10 @@
 // of sigma S (8-bit units, 10 unless given) is added with a fixed generator. --output writes
 // the 8-bit result.
 //
-// Prepare/8 and Prepare/16 time DMFilterPrepare and its steps; Run/8 and Run/16 time
-// DMFilterRunSync on a prepared engine beside a plain copy of the photo on as many threads
-// as the kernels use, with each stage's share taken from the run's progress reports.
+// Prepare times DMFilterPrepare and its steps; FullRun a new engine's preparation and first
+// run (the final render); Rerun further runs of one engine (preview re-renders). Runs are
+// timed beside a plain copy of the photo on as many threads as the kernels use, with each
+// stage's share of the run from its progress reports. Each in 8 and 16 bits.
 
 #include <benchmark/benchmark.h>
 
@@ -261,65 +262,121 @@ void Prepare(benchmark::State& state) {
     state.counters["MP/s"] = mp * n / whole;
 }
 
-void Run(benchmark::State& state) {
-    const int bits = int(state.range(0));
-    Engine engine(bits);
-    if (engine.handle == nullptr || engine.source == nullptr || !DMFilterPrepare(engine.handle)) {
-        state.SkipWithError("cannot prepare the engine");
-        return;
-    }
-    std::vector<double> stage(5, 0.0);
-    double run = 0, copy = 0;
-    for (auto _ : state) {
-        Clock::time_point marks[6];
+// Times DMFilterRunSync and a plain copy of the photo; the stage shares come from the run's
+// progress reports.
+class RunTimer {
+public:
+    bool Time(Engine& engine) {
+        // marks[0] the call, marks[1 .. 6] the six reports.
+        Clock::time_point marks[7];
         int k = 0;
         marks[k++] = Clock::now();
         const bool ok = DMFilterRunSync(engine.handle, [&](DMFilterObject*, int32_t, int32_t) {
-            if (k < 6) {
+            if (k < 7) {
                 marks[k++] = Clock::now();
             }
         });
         const auto t1 = Clock::now();
         ParallelCopy(*engine.source, *engine.copy);
         const auto t2 = Clock::now();
-        if (!ok) {
+        if (!ok || k != 7) {
+            return false;
+        }
+        // Parameters: (5,10) to (10,20); pyramid: to (30,40); edges: to (40,70); filter: to
+        // (100,100).
+        for (int s = 0; s < 4; ++s) {
+            stage_[size_t(s)] += Seconds(marks[s + 2], marks[s + 3]);
+        }
+        last_ = Seconds(marks[0], t1);
+        run_ += last_;
+        copy_ += Seconds(t1, t2);
+        return true;
+    }
+    double Last() const { return last_; }
+    void Report(benchmark::State& state) const {
+        const double n = double(state.iterations());
+        const double mp = double(g_photo.width) * g_photo.height / 1e6;
+        state.counters["MP/s"] = mp * n / run_;
+        state.counters["copy_MP/s"] = mp * n / copy_;
+        state.counters["params_%"] = 100 * stage_[0] / run_;
+        state.counters["pyramid_%"] = 100 * stage_[1] / run_;
+        state.counters["edges_%"] = 100 * stage_[2] / run_;
+        state.counters["filter_%"] = 100 * stage_[3] / run_;
+    }
+
+private:
+    std::vector<double> stage_ = std::vector<double>(4, 0.0);
+    double run_ = 0, copy_ = 0, last_ = 0;
+};
+
+void WriteOutput(const xImage& image) {
+    qv::platform::ImageRows rows;
+    rows.width = g_photo.width;
+    rows.height = g_photo.height;
+    rows.channels = 3;
+    rows.bitsPerChannel = 8;
+    rows.rowBytes = image.GetRowBytes();
+    rows.pixels = image.GetBuffer()->GetData();
+    qv::platform::EncodeImageFile(g_options.output, rows);
+}
+
+// A final render: each iteration attaches the photo to a new engine (releasing the registry
+// as the product does when it attaches images), prepares it and times preparation plus one
+// run, which computes the edge buffers.
+void FullRun(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    RunTimer timer;
+    double prepare = 0;
+    for (auto _ : state) {
+        GetObjectRegistry().ReleaseAll();
+        Engine engine(bits);
+        const auto t0 = Clock::now();
+        if (engine.handle == nullptr || engine.source == nullptr ||
+            !DMFilterPrepare(engine.handle)) {
+            state.SkipWithError("cannot prepare the engine");
+            return;
+        }
+        const double p = Seconds(t0, Clock::now());
+        if (!timer.Time(engine)) {
             state.SkipWithError("the run failed");
             return;
         }
-        // Reports (0,5) (5,10) (10,20) (30,40) (40,70) start the parameter, pyramid, edge and
-        // filter stages; the last one comes at the end.
-        for (int s = 0; s + 1 < k; ++s) {
-            stage[size_t(s)] += Seconds(marks[s], marks[s + 1]);
+        prepare += p;
+        state.SetIterationTime(p + timer.Last());
+        if (!g_options.output.empty() && bits == 8) {
+            WriteOutput(*engine.source);
         }
-        stage[4] += Seconds(marks[k - 1], t1);
-        run += Seconds(marks[0], t1);
-        copy += Seconds(t1, t2);
-        state.SetIterationTime(Seconds(marks[0], t1));
     }
-    const double n = double(state.iterations());
-    const double mp = double(g_photo.width) * g_photo.height / 1e6;
-    state.counters["MP/s"] = mp * n / run;
-    state.counters["copy_MP/s"] = mp * n / copy;
-    state.counters["params_%"] = 100 * stage[1] / run;
-    state.counters["pyramid_%"] = 100 * stage[2] / run;
-    state.counters["edges_%"] = 100 * stage[3] / run;
-    state.counters["filter_%"] = 100 * stage[4] / run;
-    if (!g_options.output.empty() && bits == 8) {
-        qv::platform::ImageRows rows;
-        rows.width = g_photo.width;
-        rows.height = g_photo.height;
-        rows.channels = 3;
-        rows.bitsPerChannel = 8;
-        rows.rowBytes = engine.source->GetRowBytes();
-        rows.pixels = engine.source->GetBuffer()->GetData();
-        qv::platform::EncodeImageFile(g_options.output, rows);
+    timer.Report(state);
+    state.counters["prepare_s"] = prepare / double(state.iterations());
+}
+
+// Preview re-renders: runs on one prepared engine whose edge buffers and working pyramid
+// are kept from its first run.
+void Rerun(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    Engine engine(bits);
+    if (engine.handle == nullptr || engine.source == nullptr || !DMFilterPrepare(engine.handle) ||
+        !DMFilterRunSync(engine.handle, {})) {
+        state.SkipWithError("cannot prepare the engine");
+        return;
     }
+    RunTimer timer;
+    for (auto _ : state) {
+        if (!timer.Time(engine)) {
+            state.SkipWithError("the run failed");
+            return;
+        }
+        state.SetIterationTime(timer.Last());
+    }
+    timer.Report(state);
 }
 
 }  // namespace
 
 BENCHMARK(Prepare)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Run)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FullRun)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Rerun)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;
