@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "ui/controls/CPushButton.h"
+#include "ui/controls/CStaticBox.h"
+
 namespace {
 
 constexpr int32_t kLeftOut = 99;  // alignment code that keeps a child out of a layout
@@ -197,4 +200,29 @@ void CGenericContainer::LayoutChildren(const UiRect* area, int32_t mode, int32_t
             child->SetRect(r);
         }
     }
+}
+
+CPushButton* CGenericContainer::AddPushButton(const char16_t* text) {
+    return static_cast<CPushButton*>(AddChildOrDelete(new CPushButton(this, text)));
+}
+
+CStaticBox* CGenericContainer::AddStaticBox(const char16_t* text) {
+    return static_cast<CStaticBox*>(AddChildOrDelete(new CStaticBox(this, text)));
+}
+
+CBlankControl* CGenericContainer::AddBlankControl(int32_t size) {
+    auto* blank = static_cast<CBlankControl*>(AddChildOrDelete(new CBlankControl(this, nullptr)));
+    if (blank != nullptr) {
+        blank->SetWidth(size);
+        blank->SetHeight(size);
+    }
+    return blank;
+}
+
+COKButton* CGenericContainer::CreateOKButton(const char16_t* text) {
+    return static_cast<COKButton*>(AddChildOrDelete(new COKButton(this, text)));
+}
+
+CCancelButton* CGenericContainer::CreateCancelButton(const char16_t* text) {
+    return static_cast<CCancelButton*>(AddChildOrDelete(new CCancelButton(this, text)));
 }

@@ -9,6 +9,12 @@
 
 #include "ui/controls/CGenericControl.h"
 
+class CBlankControl;
+class CCancelButton;
+class COKButton;
+class CPushButton;
+class CStaticBox;
+
 class CGenericContainer : public CGenericControl {
 public:
     CGenericContainer(CGenericContainer* parent, const char16_t* text);
@@ -34,6 +40,15 @@ public:
     virtual void LayoutChildren(const UiRect* area, int32_t mode, int32_t gap, UiRect* boundsOut,
                                 const std::vector<CGenericControl*>* only, bool reverse);
     virtual void EnableChildren(bool enabled);
+
+    // Factories: the control made with this container as parent and added to it; null when
+    // the container refused it.
+    CPushButton* AddPushButton(const char16_t* text);
+    CStaticBox* AddStaticBox(const char16_t* text);
+    // A spacer size units wide and high.
+    CBlankControl* AddBlankControl(int32_t size);
+    COKButton* CreateOKButton(const char16_t* text);
+    CCancelButton* CreateCancelButton(const char16_t* text);
 
 protected:
     CGenericControl* capturedControl = nullptr;

@@ -227,6 +227,7 @@ void CGenericControl::CreateNativeWindow() {
         created = CreateWindowOfClass(*windowClass, parentWindow, r);
         if (created != nullptr) {
             itemId = id;
+            itemIdTaken = true;
             ui::SetWindowItemId(created, id);
             ui::SetWindowText(created, text);
         }
@@ -476,6 +477,12 @@ void CGenericControl::DestroyNativeWindow() {
     ui::SetWindowHandler(window, nullptr);
     ui::DestroyWindow(window);
     window = nullptr;
+    // A number the dialog handed out goes with the window, so that the control can make a
+    // new one later; a number the control was bound to stays.
+    if (itemIdTaken) {
+        itemId = 0;
+        itemIdTaken = false;
+    }
 }
 
 void CGenericControl::RefreshDisplay() {}

@@ -336,7 +336,8 @@ private:
     void RegisterTooltip();
 
     std::unique_ptr<CControlWindowLink> windowLink;
-    bool linked = false;  // in its parent's chain
+    bool linked = false;       // in its parent's chain
+    bool itemIdTaken = false;  // itemId came from the dialog with the window
     // Lives as long as the control, so callers can tell whether a handler deleted it.
     std::shared_ptr<int> lifetime = std::make_shared<int>(0);
 };
