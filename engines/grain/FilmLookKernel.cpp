@@ -429,14 +429,27 @@ template <class Layout>
                               static_cast<uint32_t>(c.b));
         entries[i] = *slots[i].entry;
     }
+    // Runs of one colour are common (flat areas, enlarged pictures): a pixel of the colour of
+    // the miss before it takes that miss's result instead of going through the steps again.
     PixelWork work[kBlockPixels];
-    int at[kBlockPixels];
+    int at[kBlockPixels];  // the pixel of each miss
+    int repeats[kBlockPixels];
+    int repeated[kBlockPixels];  // the miss each repeat takes
     int misses = 0;
+    int copies = 0;
     for (int i = 0; i < n; ++i) {
         const generic::Rgba c = in[x0 + i];
-        if (FilmLookColourCache::Holds(entries[i], slots[i].mark)) {
+        const FilmLookColourCache::Slot& slot = slots[i];
+        if (FilmLookColourCache::Holds(entries[i], slot.mark)) {
             FilmLookColourCache::Store(entries[i], FilmLookAlpha<Layout>(c.a),
                                        dst + (x0 + i) * generic::kYccWords);
+            continue;
+        }
+        if (misses > 0 && slot.entry == slots[at[misses - 1]].entry &&
+            slot.mark == slots[at[misses - 1]].mark) {
+            repeats[copies] = i;
+            repeated[copies] = misses - 1;
+            ++copies;
             continue;
         }
         LoadPixel<Layout>(c, work[misses]);
@@ -444,11 +457,18 @@ template <class Layout>
         ++misses;
     }
     LookSteps(s, t, work, misses);
+    uint64_t made[kBlockPixels];
     for (int m = 0; m < misses; ++m) {
         uint16_t* out = dst + (x0 + at[m]) * generic::kYccWords;
         StoreStep(work[m], out);
         const FilmLookColourCache::Slot& slot = slots[at[m]];
-        *slot.entry = FilmLookColourCache::EntryOf(slot.mark, out);
+        made[m] = FilmLookColourCache::EntryOf(slot.mark, out);
+        *slot.entry = made[m];
+    }
+    for (int k = 0; k < copies; ++k) {
+        const int64_t x = x0 + repeats[k];
+        FilmLookColourCache::Store(made[repeated[k]], FilmLookAlpha<Layout>(in[x].a),
+                                   dst + x * generic::kYccWords);
     }
 }
 
