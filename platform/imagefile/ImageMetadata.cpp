@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -145,8 +146,16 @@ std::string StampedXmp(const std::string& packet, const std::string& software) {
     return stamped;
 }
 
-bool IsTiff(const Exiv2::Image& image) {
-    return image.mimeType() == "image/tiff";
+// True for a file that starts as a TIFF file does (either byte order).
+bool StartsAsTiff(const std::string& path) {
+    uint8_t header[4] = {};
+    FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file == nullptr)
+        return false;
+    const bool read = std::fread(header, 1, 4, file) == 4;
+    std::fclose(file);
+    return read && ((header[0] == 'I' && header[1] == 'I' && header[2] == 42 && header[3] == 0) ||
+                    (header[0] == 'M' && header[1] == 'M' && header[2] == 0 && header[3] == 42));
 }
 
 }  // namespace
@@ -274,20 +283,17 @@ ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata&
     StartLibrary();
     LibraryReport report;
     try {
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
-        image->readMetadata();  // what the encoder wrote: the colour profile of a JPEG file
-        const bool tiff = IsTiff(*image);
+        const bool tiff = StartsAsTiff(path);
         const Exiv2::ExifData exif = ExifToWrite(metadata, options, tiff);
         const Exiv2::IptcData iptc = IptcToWrite(metadata);
         const std::string xmp = StampedXmp(metadata.xmpPacket, options.software);
         if (tiff) {
-            image.reset();
             if (const std::optional<ImageFileStatus> appended =
                     AppendToTiff(path, exif, iptc, xmp, report))
                 return *appended;
-            image = Exiv2::ImageFactory::open(path, false);
-            image->readMetadata();
         }
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
+        image->readMetadata();  // what the encoder wrote: the colour profile of a JPEG file
         image->setExifData(exif);
         image->setIptcData(iptc);
         image->setXmpPacket(xmp);

@@ -247,14 +247,29 @@ void ReadTiffExtras(TIFF* tiff, DecodedImage& image) {
 }
 
 // Row by row, so that a strip declaring many rows costs only those it really holds.
+// Row by row, so that a strip declaring many rows costs only those it really holds; or, where
+// the strips were found able to hold their rows (wholeStrips) and the rows lie packed, a strip
+// at a time straight into the rows.
 ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const DecodeOptions& options,
-                             DecodedImage& image) {
-    for (uint32_t y = 0; y < image.height; ++y) {
-        if (!GrowDecodedRows(image, y + 1))
+                             bool wholeStrips, DecodedImage& image) {
+    uint32_t rowsPerStrip = image.height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
+    const bool byStrip =
+        wholeStrips && TIFFScanlineSize64(tiff) == static_cast<uint64_t>(image.rowBytes);
+    for (uint32_t strip = 0, y = 0; y < image.height; ++strip) {
+        const uint32_t rows = byStrip ? std::min(rowsPerStrip, image.height - y) : 1;
+        if (!GrowDecodedRows(image, y + rows))
             return Failure("TIFF: ", "not enough memory for the image");
-        if (TIFFReadScanline(tiff, DecodedRow(image, y), y, 0) != 1)
+        const auto bytes = static_cast<tmsize_t>(image.rowBytes * rows);
+        const bool read =
+            byStrip ? TIFFReadEncodedStrip(tiff, strip, DecodedRow(image, y), bytes) == bytes
+                    : TIFFReadScanline(tiff, DecodedRow(image, y), y, 0) == 1;
+        if (!read)
             return TiffFailure(messages, "a row of the image cannot be read");
-        FinishDecodedRow(image, options, y);
+        for (uint32_t row = y; row < y + rows; ++row)
+            FinishDecodedRow(image, options, row);
+        y += rows;
     }
     return {};
 }
@@ -283,10 +298,11 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     // The strips were found able to hold their rows, where the compression sets a bound.
+    const bool bounded = MaxExpansion(compression) != 0;
     if (status.ok())
-        status = ClaimDecodedRows(image, options, MaxExpansion(compression) != 0);
+        status = ClaimDecodedRows(image, options, bounded);
     if (status.ok())
-        status = ReadTiffRows(tiff, messages, options, image);
+        status = ReadTiffRows(tiff, messages, options, bounded, image);
     if (status.ok()) {
         ReadTiffExtras(tiff, image);
         image.pages = TIFFNumberOfDirectories(tiff);
@@ -328,24 +344,34 @@ bool SetTiffTags(TIFF* tiff, const ImageRows& image, TiffCompression compression
            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0)) != 0;
 }
 
-// Writes the rows strip by strip through a packed copy, since the library may change the
-// buffer it is given and the caller's rows may be padded.
-bool WriteTiffStrips(TIFF* tiff, const ImageRows& image, bool bgr) {
+// Writes the rows strip by strip. Uncompressed packed rows in the file's order go to the file
+// as they are; others through a packed copy, since the library may change the buffer it is
+// given and the caller's rows may be padded.
+bool WriteTiffStrips(TIFF* tiff, const ImageRows& image, TiffCompression compression, bool bgr) {
     uint32_t rowsPerStrip = 1;
     TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
     const size_t packedRowBytes = PackedRowBytes(image.width, image.channels, image.bitsPerChannel);
-    std::vector<uint8_t> strip(packedRowBytes * rowsPerStrip);
+    const bool asTheyAre = compression == TiffCompression::None && !bgr &&
+                           image.rowBytes == packedRowBytes && TIFFIsByteSwapped(tiff) == 0;
+    std::vector<uint8_t> strip(asTheyAre ? 0 : packedRowBytes * rowsPerStrip);
     uint32_t rows = 0;
     for (uint32_t index = 0, y = 0; y < image.height; ++index, y += rows) {
         rows = std::min(rowsPerStrip, image.height - y);
+        const auto bytes = static_cast<tmsize_t>(packedRowBytes * rows);
+        if (asTheyAre) {
+            // The library only reads the rows it is given to write as they are.
+            void* data = const_cast<uint8_t*>(image.pixels + image.rowBytes * size_t{y});
+            if (TIFFWriteRawStrip(tiff, index, data, bytes) != bytes)
+                return false;
+            continue;
+        }
         for (uint32_t row = 0; row < rows; ++row) {
             uint8_t* packed = strip.data() + packedRowBytes * row;
             std::memcpy(packed, image.pixels + image.rowBytes * size_t{y + row}, packedRowBytes);
             if (bgr && image.channels >= 3)
                 SwapRedAndBlue(packed, image.width, image.channels, image.bitsPerChannel);
         }
-        const auto bytes = static_cast<tmsize_t>(packedRowBytes * rows);
         if (TIFFWriteEncodedStrip(tiff, index, strip.data(), bytes) != bytes)
             return false;
     }
@@ -370,11 +396,11 @@ ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptio
     TiffHandle tiff = OpenTiff(stream, "w", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
-    const bool written =
-        SetTiffTags(tiff.get(), image, options.tiffCompression) &&
-        SetTiffExtras(tiff.get(), options) &&
-        WriteTiffStrips(tiff.get(), image, options.bgr8 && image.bitsPerChannel == 8) &&
-        TIFFFlush(tiff.get()) != 0;
+    const bool written = SetTiffTags(tiff.get(), image, options.tiffCompression) &&
+                         SetTiffExtras(tiff.get(), options) &&
+                         WriteTiffStrips(tiff.get(), image, options.tiffCompression,
+                                         options.bgr8 && image.bitsPerChannel == 8) &&
+                         TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();
     if (stream.error != 0)
