@@ -60,8 +60,8 @@ xImage* EdgeDetectionProcessor::Hold(const std::u16string& name) {
 }
 
 bool EdgeDetectionProcessor::AllocateEdgeBuffers() {
-    if (input_->pyramid == nullptr || table_->thresholds.empty() || table_->strengths.empty() ||
-        table_->weights == nullptr) {
+    // An empty threshold table is allowed: it only leaves nothing to compute.
+    if (input_->pyramid == nullptr || table_->strengths.empty() || table_->weights == nullptr) {
         return false;
     }
     ObjectRegistry* registry = &GetObjectRegistry();

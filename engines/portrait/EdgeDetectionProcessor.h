@@ -39,9 +39,10 @@ public:
         : ProcessorBase(device, kernel) {}
     ~EdgeDetectionProcessor() override;
 
-    // False for null records, no parameter table or pyramid, a table without its threshold
-    // or strength table or level weights, a named image that cannot be had, a threshold
-    // table that cannot be uploaded, or a failed or cancelled run.
+    // False for null records, no parameter table or pyramid, a table without its strength
+    // table or level weights, a named image that cannot be had, a threshold table that
+    // cannot be uploaded, or a failed or cancelled run. An empty threshold table computes
+    // nothing and succeeds.
     bool Process(StageInput* input, StageOutput* output) override;
 
     // The signature of a level's maps.

@@ -219,6 +219,7 @@ struct Portrait {
         input.pyramid = pyramid.pyramid;
         input.params = params.params.get();
         input.filterTarget = target.get();
+        params.params->maskMatte = maskMatte;
         StageOutput ignored;
         if (!EdgeDetectionProcessor(device.get()).Process(&input, &ignored)) {
             return false;
@@ -255,6 +256,7 @@ struct Portrait {
     FaceFeatureData features;
     CValueList values;
     int32_t smoothing = -1;
+    int32_t maskMatte = 0;
 };
 
 // Writes an 8-bit BGR image as a binary PPM (for a person to look at once).
@@ -301,6 +303,18 @@ TEST(SyntheticPortrait, SmootherSkinInsideTheMaskUnchangedOutside) {
         WritePpm(portrait.source.get(), std::string(folder) + "/portrait-before.ppm");
         WritePpm(portrait.target.get(), std::string(folder) + "/portrait-after.ppm");
     }
+}
+
+TEST(SyntheticPortrait, ShowingTheMaskLeavesTheTargetAlone) {
+    Portrait portrait(2);
+    portrait.maskMatte = 1;
+    ASSERT_TRUE(portrait.Run());
+    const std::vector<uint8_t> bytes = vl::test::Bytes(portrait.target.get());
+    EXPECT_EQ(bytes, std::vector<uint8_t>(bytes.size(), 0));
+    StageOutput out;
+    EXPECT_FALSE(FilterProcessor(portrait.device.get()).Process(nullptr, &out));
+    StageInput empty;
+    EXPECT_FALSE(FilterProcessor(portrait.device.get()).Process(&empty, &out));
 }
 
 TEST(SyntheticPortrait, SameBytesOnOneTwoAndEightWorkers) {
