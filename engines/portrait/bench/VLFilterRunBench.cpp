@@ -386,13 +386,20 @@ bool RunRetouch(xImage* photo, CValueList& values, Retouch& r) {
 }
 
 bool WriteResult(const xImage& target, int bits) {
+    // The target's rows may lie in separate chunks; the encoder reads one block.
+    const uint64_t rowBytes = target.GetWidth() * 3 * (bits / 8);
+    std::vector<uint8_t> pixels(rowBytes * target.GetHeight());
+    for (uint64_t y = 0; y < target.GetHeight(); ++y) {
+        std::memcpy(&pixels[y * rowBytes], target.GetBuffer()->RowPointer(static_cast<int32_t>(y)),
+                    rowBytes);
+    }
     qv::platform::ImageRows rows;
     rows.width = static_cast<uint32_t>(target.GetWidth());
     rows.height = static_cast<uint32_t>(target.GetHeight());
     rows.channels = 3;
     rows.bitsPerChannel = bits;
-    rows.rowBytes = target.GetRowBytes();
-    rows.pixels = target.Data();
+    rows.rowBytes = rowBytes;
+    rows.pixels = pixels.data();
     qv::platform::EncodeOptions options;
     options.bgr8 = bits == 8;
     const qv::platform::ImageFileStatus status =
