@@ -19,7 +19,8 @@
 // as the engine's kernels use. Counters: MP/s of the run; copy_MP/s; copy_x, the run's time
 // over the copy's. The summary gives the medians of the repetitions (5 unless
 // --repetitions says) with the goals, and the time of the stages, taken from the run's
-// progress reports.
+// progress reports. FilmLookRows: the film look alone on one thread over the preview-sized
+// photo, with and without the workers' colour caches (MP/s).
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,11 @@
 #include "compute/xImageBuilder.h"
 #include "compute/x_device.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
+#include "engines/grain/FilmLookColourCache.h"
+#include "engines/grain/FilmLookKernel.h"
+#include "engines/grain/FilterParamsProcessor.h"
 #include "engines/grain/KDFilterObject.h"
+#include "engines/grain/KDLUT.h"
 #include "engines/grain/KDParameterTable.h"
 #include "foundation/CValueList.h"
 #include "foundation/FileHelpers.h"
@@ -440,6 +445,71 @@ void PreviewRun(benchmark::State& state) {
     TimeRuns(state, engine, g_preview, g_times[{RunKind::kPreview, 8}]);
 }
 
+// The film look alone, on this thread, over the preview-sized photo as the workers of a
+// launch take it: 32-row chunks dealt to the kernel run's workers in turn, each worker with
+// a colour cache of its own (argument 1) or without (argument 0, the plain rows). The work
+// does not depend on thread timing, so instruction counts are repeatable.
+void FilmLookRows(benchmark::State& state) {
+    namespace kd = qv::filter::processor::kd;
+    const bool cached = state.range(0) == 1;
+    const Photo& photo = g_preview;
+    const int32_t format = SourceFormat(photo.channels, 8);
+    std::unique_ptr<xImage> source =
+        photo.pixels.empty() ? nullptr : NewEngineImage(photo, format, photo.channels, 8, true);
+    if (source == nullptr || !kd::IsFilmLookCachedFormat(format)) {
+        state.SkipWithError("no 8-bit photo at the preview's size");
+        return;
+    }
+    CValueList look;
+    kd::BuildKDParameterList(look);
+    look.Read(g_lookText);
+    kd::StageInput input;
+    input.values = &look;
+    input.source = source.get();
+    kd::PyramidResult parameters;
+    kd::KDLUT lut;
+    if (!kd::FilterParamsProcessor().Process(&input, &parameters) || !lut.Build(true)) {
+        state.SkipWithError("no parameter block or tables");
+        return;
+    }
+    const kd::KDFilterGlobalData& p = *parameters.globalData;
+    lut.Update(p.params);
+    const kd::FilmLookSettings settings{p.filterColor, p.monochrome,        p.filterDensity,
+                                        p.filterOn,    p.curveChannelShare, p.saturation,
+                                        p.hueShift,    p.filterHue,         p.toningMix};
+    const uint32_t workers = KernelThreads();
+    const int64_t pixels = int64_t{photo.width} * photo.height;
+    const uint64_t words = kd::FilmLookColourCache::WordsOf(
+        kd::FilmLookColourCache::BitsFor((pixels + workers - 1) / workers));
+    std::vector<uint64_t> memory(workers * words);
+    std::vector<uint16_t> out(static_cast<size_t>(pixels) * 4);
+    const uint64_t rowBytes = uint64_t{photo.width} * photo.channels;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        std::vector<kd::FilmLookColourCache> caches;
+        for (uint32_t w = 0; w < workers; ++w) {
+            memory[w * words] = 0;  // fresh, as each launch's
+            caches.emplace_back(memory.data() + w * words, words);
+        }
+        for (uint32_t y = 0; y < photo.height; ++y) {
+            const uint8_t* row = source->GetBuffer()->GetData() + y * rowBytes;
+            uint16_t* dst = out.data() + size_t{y} * photo.width * 4;
+            const auto width = static_cast<int32_t>(photo.width);
+            if (cached) {
+                kd::FilmLookRowCached(settings, lut.Data(), format, row, 0, width,
+                                      caches[(y / 32) % workers], dst);
+            } else {
+                kd::FilmLookRow(settings, lut.Data(), format, row, 0, width, dst);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.counters["MP/s"] = double(pixels) * double(state.iterations()) / seconds / 1e6;
+    state.SetLabel(cached ? "colour caches" : "plain rows");
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -504,7 +574,8 @@ void PrintSummary() {
 void RegisterRuns(int repetitions) {
     for (benchmark::internal::Benchmark* b :
          {benchmark::RegisterBenchmark("FullRun", FullRun)->Arg(8)->Arg(16),
-          benchmark::RegisterBenchmark("PreviewRun", PreviewRun)->Arg(8)}) {
+          benchmark::RegisterBenchmark("PreviewRun", PreviewRun)->Arg(8),
+          benchmark::RegisterBenchmark("FilmLookRows", FilmLookRows)->Arg(0)->Arg(1)}) {
         b->Iterations(1)
             ->Repetitions(repetitions)
             ->ReportAggregatesOnly(true)
