@@ -482,10 +482,13 @@ void CombineLevelsMultiFaceX(const std::vector<KernelArg>& args, int32_t y) {
         if (correction) {
             const int32_t ap =
                 skin != nullptr ? CorrectionStrength(faces, skin[x] >> 4, x, y) : 4096;
-            const int64_t k = ((int64_t{ap} * (int64_t{strength} * 32)) >> 12) - 4095;
-            const auto scaled = [k](int64_t value, int32_t from) {
+            const int64_t asked = (int64_t{ap} * (int64_t{strength} * 32)) >> 12;
+            const int64_t k = asked - 4095;
+            // Without strength or skin nothing is asked of the pixel: no correction, where the
+            // scaled difference would leave -1 behind every negative one.
+            const auto scaled = [k, asked](int64_t value, int32_t from) {
                 const int64_t d = value - from;
-                return d + ((d * k) >> 12);
+                return asked == 0 ? 0 : d + ((d * k) >> 12);
             };
             ly = scaled(ly, p0.y);
             cr = scaled(cr, p0.cr);

@@ -12,7 +12,8 @@
 // 14 unread, 15 and 16 width and height of level N. It adds level N's detail band (P0 - P1)
 // back onto P3 blended with P2 by the edge weights, with per-level gains; at level 1 the
 // result is stored as the correction from P0, scaled by the smoothing strength and the skin
-// mask (lowered by face masks 6, 8 and 3). Level 0 writes nothing. Packed values saturate:
+// mask (lowered by face masks 6, 8 and 3), exactly 0 where the strength or the skin mask is
+// 0. Level 0 writes nothing. Packed values saturate:
 // |Y| at 65535, Cr and Cb at the int16 limits, so a large chroma correction keeps its sign
 // instead of wrapping round.
 //

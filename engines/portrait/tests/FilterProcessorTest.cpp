@@ -119,10 +119,14 @@ bool InFace(double x, double y, double margin = 0.0) {
 }
 
 struct Portrait {
-    explicit Portrait(uint32_t workers) : device(vl::test::PortraitDevice(workers)) {
+    // An 8-bit BGR picture (0x501), or with deep a 16-bit RGB one (0x90A) of the same
+    // values times 257.
+    explicit Portrait(uint32_t workers, bool deep = false)
+        : device(vl::test::PortraitDevice(workers)), deep(deep) {
         GetObjectRegistry().SetDevice(device.get());
-        source = vl::test::NewImage(device.get(), kWidth, kHeight, 0x501, 3);
-        target = vl::test::NewImage(device.get(), kWidth, kHeight, 0x501, 3);
+        const int32_t format = deep ? 0x90A : 0x501;
+        source = vl::test::NewImage(device.get(), kWidth, kHeight, format, deep ? 6 : 3);
+        target = vl::test::NewImage(device.get(), kWidth, kHeight, format, deep ? 6 : 3);
         // Blotchy noise, as skin texture is: a field on a 6-pixel grid interpolated
         // bilinearly, plus a little per-pixel noise.
         std::mt19937 random(11);
@@ -147,9 +151,17 @@ struct Portrait {
                 // Skin (B, G, R) = (120, 150, 205); background a bluish grey with stripes.
                 const double base[3] = {face ? 120.0 : 150.0 + 20 * ((x / 24) % 2),
                                         face ? 150.0 : 130.0, face ? 205.0 : 110.0};
+                const bool white = x < 40 && y < 40;  // a white patch in the background
                 const double n = noiseAt(x, y);
                 for (int c = 0; c < 3; ++c) {
-                    row[3 * x + c] = static_cast<uint8_t>(std::clamp(base[c] + n, 0.0, 255.0));
+                    const auto v =
+                        white ? 255 : static_cast<int>(std::clamp(base[c] + n, 0.0, 255.0));
+                    if (deep) {
+                        reinterpret_cast<uint16_t*>(row)[3 * x + 2 - c] =
+                            static_cast<uint16_t>(257 * v);
+                    } else {
+                        row[3 * x + c] = static_cast<uint8_t>(v);
+                    }
                 }
             }
         }
@@ -191,7 +203,7 @@ struct Portrait {
     // Parameter, pyramid, edge and filter stages, as a run orders them.
     bool Run() {
         DeclareVLFilterParameters(values);
-        values.SetValue(FourCC("stnS"), 100);
+        values.SetValue(FourCC("stnS"), smoothingValue);
         values.SetValue(FourCC("stnU"), 40);
         StageInput input;
         input.values = &values;
@@ -255,6 +267,8 @@ struct Portrait {
     FaceMap faces;
     FaceFeatureData features;
     CValueList values;
+    bool deep = false;
+    int32_t smoothingValue = 100;  // 'stnS'
     int32_t smoothing = -1;
     int32_t maskMatte = 0;
 };
@@ -315,6 +329,38 @@ TEST(SyntheticPortrait, ShowingTheMaskLeavesTheTargetAlone) {
     EXPECT_FALSE(FilterProcessor(portrait.device.get()).Process(nullptr, &out));
     StageInput empty;
     EXPECT_FALSE(FilterProcessor(portrait.device.get()).Process(&empty, &out));
+}
+
+TEST(SyntheticPortrait, SixteenBitsWithEveryEffectOffComeBackUnchanged) {
+    Portrait portrait(2, true);
+    portrait.smoothingValue = 0;
+    ASSERT_TRUE(portrait.Run());
+    EXPECT_EQ(portrait.smoothing, 0);
+    EXPECT_EQ(vl::test::Bytes(portrait.target.get()), vl::test::Bytes(portrait.source.get()));
+    const auto* white =
+        reinterpret_cast<const uint16_t*>(portrait.target->GetBuffer()->RowPointer(5));
+    EXPECT_EQ(white[3 * 5], 65535);
+    EXPECT_EQ(white[3 * 5 + 1], 65535);
+    EXPECT_EQ(white[3 * 5 + 2], 65535);
+}
+
+TEST(SyntheticPortrait, SixteenBitsSmoothedInsideTheFaceOnly) {
+    Portrait portrait(2, true);
+    ASSERT_TRUE(portrait.Run());
+    int64_t insideChanged = 0, outsideChanged = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* in =
+            reinterpret_cast<const uint16_t*>(portrait.source->GetBuffer()->RowPointer(y));
+        const auto* out =
+            reinterpret_cast<const uint16_t*>(portrait.target->GetBuffer()->RowPointer(y));
+        for (int x = 0; x < kWidth; ++x) {
+            const bool changed = std::memcmp(in + 3 * x, out + 3 * x, 6) != 0;
+            insideChanged += InFace(x, y, -12) && changed;
+            outsideChanged += !InFace(x, y, 24) && changed;
+        }
+    }
+    EXPECT_GT(insideChanged, 10000);
+    EXPECT_EQ(outsideChanged, 0);
 }
 
 TEST(SyntheticPortrait, SameBytesOnOneTwoAndEightWorkers) {
