@@ -1,5 +1,6 @@
 #include "platform/imagefile/TiffDirectory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -196,9 +197,9 @@ std::optional<ImageFileStatus> AppendTiffMetadata(const std::string& path,
         return std::nullopt;
 
     std::vector<uint8_t> tail(directoryAt - end, 0);
-    std::memcpy(&tail[exifAt - end], exif.data(), exif.size());
-    std::memcpy(&tail[iptcAt - end], iptc.data(), iptc.size());
-    std::memcpy(&tail[xmpAt - end], xmp.data(), xmp.size());
+    std::copy(exif.begin(), exif.end(), tail.begin() + static_cast<std::ptrdiff_t>(exifAt - end));
+    std::copy(iptc.begin(), iptc.end(), tail.begin() + static_cast<std::ptrdiff_t>(iptcAt - end));
+    std::copy(xmp.begin(), xmp.end(), tail.begin() + static_cast<std::ptrdiff_t>(xmpAt - end));
     Put16(tail, static_cast<uint16_t>(entries.size()));
     for (const auto& [tag, entry] : entries) {
         const size_t at = tail.size();
