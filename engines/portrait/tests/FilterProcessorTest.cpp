@@ -363,6 +363,57 @@ TEST(SyntheticPortrait, SixteenBitsSmoothedInsideTheFaceOnly) {
     EXPECT_EQ(outsideChanged, 0);
 }
 
+// The whole chain on tiny and odd pictures without faces: every level is a border case.
+TEST(SmallPictures, UniformPicturesStayUniformAtEverySize) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1, 1}, Size{2, 2}, Size{3, 5}, Size{17, 33}, Size{70, 7}}) {
+        auto device = vl::test::PortraitDevice(2);
+        GetObjectRegistry().SetDevice(device.get());
+        auto source = vl::test::NewImage(device.get(), size.w, size.h, 0x501, 3);
+        auto target = vl::test::NewImage(device.get(), size.w, size.h, 0x501, 3);
+        for (int y = 0; y < size.h; ++y) {
+            uint8_t* row = source->GetBuffer()->RowPointer(y);
+            for (int x = 0; x < size.w; ++x) {
+                row[3 * x] = 90, row[3 * x + 1] = 140, row[3 * x + 2] = 200;
+            }
+        }
+        CValueList values;
+        DeclareVLFilterParameters(values);
+        values.SetValue(FourCC("stnU"), 40);
+        FaceMap faces;
+        StageInput input;
+        input.values = &values;
+        input.faces = &faces;
+        StageOutput params, built, pyramid, ignored;
+        ASSERT_TRUE(FilterParamsProcessor().Process(&input, &params));
+        StageInput build = input;
+        build.source = source.get();
+        build.buildFromSource = true;
+        ASSERT_TRUE(PyramidProcessor(device.get()).Process(&build, &built)) << size.w;
+        build.buildFromSource = false;
+        build.sourcePyramid = built.pyramid;
+        ASSERT_TRUE(PyramidProcessor(device.get()).Process(&build, &pyramid)) << size.w;
+        input.pyramid = pyramid.pyramid;
+        input.params = params.params.get();
+        input.filterTarget = target.get();
+        EXPECT_TRUE(EdgeDetectionProcessor(device.get()).Process(&input, &ignored)) << size.w;
+        EXPECT_TRUE(FilterProcessor(device.get()).Process(&input, &ignored)) << size.w;
+        for (int y = 0; y < size.h; ++y) {
+            const uint8_t* row = target->GetBuffer()->RowPointer(y);
+            for (int x = 0; x < size.w; ++x) {
+                EXPECT_NEAR(row[3 * x], 90, 1)
+                    << size.w << "x" << size.h << " at " << x << "," << y;
+                EXPECT_NEAR(row[3 * x + 1], 140, 1);
+                EXPECT_NEAR(row[3 * x + 2], 200, 1);
+            }
+        }
+        GetObjectRegistry().ReleaseAll();
+        GetObjectRegistry().SetDevice(nullptr);
+    }
+}
+
 TEST(SyntheticPortrait, SameBytesOnOneTwoAndEightWorkers) {
     std::vector<uint8_t> first;
     for (const uint32_t workers : {1u, 2u, 8u}) {
