@@ -26,6 +26,18 @@ int32_t Rows(const xImage* image) {
     return static_cast<int32_t>(image->GetHeight());
 }
 
+// A kept buffer of the level's size. When the pool had to make it anew (another filter
+// object's image of another size stood under the name), the signature left by that object
+// says nothing about these pixels, so it is cleared and the level computed again.
+SharedImage AcquirePersistent(const std::u16string& name, uint64_t width, uint64_t height) {
+    const SharedImage before = FindSharedBuffer(name);
+    SharedImage image = AcquireSharedBuffer(name, width, height, kEdgeFormat, false);
+    if (image != nullptr && image != before) {
+        SetNamedBufferSignature(&GetObjectRegistry(), name, {});
+    }
+    return image;
+}
+
 }  // namespace
 
 xImage* EdgeDetectionProcessor::LevelImage(int32_t level) const {
@@ -84,9 +96,9 @@ bool EdgeDetectionProcessor::AllocateEdgeBuffers() {
         const uint64_t h = image->GetHeight();
         const auto l = static_cast<int32_t>(level);
         LevelBuffers& b = buffers_[level];
-        b.edge = AcquireSharedBuffer(MakeEdgeBufferName(l), w, h, kEdgeFormat, false);
+        b.edge = AcquirePersistent(MakeEdgeBufferName(l), w, h);
         b.edge2 = AcquireSharedBuffer(MakeEdge2BufferName(l), w, h, kEdgeFormat, true);
-        b.grad = AcquireSharedBuffer(MakeGradBufferName(l), w, h, kEdgeFormat, false);
+        b.grad = AcquirePersistent(MakeGradBufferName(l), w, h);
         b.gradTmp = AcquireSharedBuffer(MakeGradTmpBufferName(l), w, h, kEdgeFormat, true);
         if (b.edge == nullptr || b.edge2 == nullptr || b.grad == nullptr || b.gradTmp == nullptr) {
             return false;

@@ -263,6 +263,34 @@ TEST_F(DMFilterObjectTest, TwoEnginesAndRegistryReleasesDuringRuns) {
     EXPECT_TRUE(DMFilterRunSync(hb, {}));
 }
 
+// Two engines on pictures of different sizes take turns: each replaces the other's kept
+// buffers, which then must be computed again rather than taken as current by their
+// signature; every run of an engine gives the bytes of its first run.
+TEST_F(DMFilterObjectTest, EnginesTakingTurnsRecomputeReplacedEdgeBuffers) {
+    qv::filter::xImage* a = NewSource(72, 56, 0x502, NoisyPicture(1500, 11));
+    qv::filter::xImage* b = NewSource(56, 72, 0x502, NoisyPicture(1500, 12));
+    const std::vector<uint8_t> sourceA = Bytes(a), sourceB = Bytes(b);
+    DMFilterObject* ha = NewEngine(a);
+    DMFilterObject* hb = NewEngine(b);
+    ASSERT_NE(ha, nullptr);
+    ASSERT_NE(hb, nullptr);
+    const auto runOn = [&](DMFilterObject* h, qv::filter::xImage* image,
+                           const std::vector<uint8_t>& source) {
+        // The run writes into its source: put the noisy picture back first.
+        for (int32_t y = 0; y < int32_t(image->GetHeight()); ++y) {
+            const uint64_t rowBytes = image->GetWidth() * 3;
+            std::copy_n(source.begin() + int64_t(y * rowBytes), rowBytes,
+                        image->GetBuffer()->RowPointer(y));
+        }
+        EXPECT_TRUE(DMFilterRunSync(h, {}));
+        return Bytes(image);
+    };
+    const std::vector<uint8_t> firstA = runOn(ha, a, sourceA);
+    const std::vector<uint8_t> firstB = runOn(hb, b, sourceB);
+    EXPECT_EQ(runOn(ha, a, sourceA), firstA);
+    EXPECT_EQ(runOn(hb, b, sourceB), firstB);
+}
+
 TEST_F(DMFilterObjectTest, AsynchronousRunsAnswerThroughTheCompletion) {
     qv::filter::xImage* image = NewSource(48, 40, 0x502, NoisyPicture(2000, 3));
     DMFilterObject* handle = NewEngine(image);
