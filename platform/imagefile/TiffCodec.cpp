@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/imagefile/ColourProfile.h"
 #include "platform/imagefile/ImageFileSupport.h"
 
 namespace qv::platform {
@@ -173,6 +174,21 @@ int SupportedTiffChannels(TIFF* tiff) {
     return supported ? samples : 0;
 }
 
+// An 8-bit CMYK image of interleaved samples in strips, which decodes to RGB.
+bool IsCmykTiff(TIFF* tiff) {
+    uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+    uint16_t photometric = 0, inks = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
+    return TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 0 &&
+           photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && bits == 8 &&
+           samples == 4 && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
+           TIFFIsTiled(tiff) == 0;
+}
+
 // How many bytes of pixels one stored byte can give at most under a compression: packed bits
 // repeat a byte up to 128 times for 2 bytes, an LZW code of at least 9 bits gives at most 4096
 // bytes, a deflate stream codes 258 bytes in at least 2 bits. 0 for compressions with no
@@ -196,7 +212,8 @@ uint64_t MaxExpansion(uint16_t compression) {
 // Every strip must lie inside the file and, under its compression, be able to hold the rows it
 // stands for; this is checked before any row is claimed, so that a file of a few hundred bytes
 // declaring rows of gigabytes fails at once.
-ImageFileStatus CheckTiffStrips(TIFF* tiff, uint64_t fileSize, const DecodedImage& image) {
+ImageFileStatus CheckTiffStrips(TIFF* tiff, uint64_t fileSize, const DecodedImage& image,
+                                uint64_t storedRowBytes) {
     uint32_t rowsPerStrip = image.height;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
@@ -217,7 +234,7 @@ ImageFileStatus CheckTiffStrips(TIFF* tiff, uint64_t fileSize, const DecodedImag
             return Failure("TIFF: ", "the data of strip " + std::to_string(strip) +
                                          " is missing or lies past the end of the file");
         const uint64_t rows = std::min<uint64_t>(rowsPerStrip, image.height - firstRow);
-        if (expansion != 0 && rows * image.rowBytes > bytes * expansion)
+        if (expansion != 0 && rows * storedRowBytes > bytes * expansion)
             return Failure("TIFF: ", "the file is too short for the image it declares");
     }
     return {};
@@ -274,39 +291,60 @@ ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const Dec
     return {};
 }
 
+// CMYK rows, one at a time through cmykRow, converted into the image's RGB rows.
+ImageFileStatus ReadTiffCmykRows(TIFF* tiff, const TiffMessages& messages, const CmykToRgb& convert,
+                                 DecodedImage& image) {
+    std::vector<uint8_t> cmykRow(size_t{image.width} * 4);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        if (!GrowDecodedRows(image, y + 1))
+            return Failure("TIFF: ", "not enough memory for the image");
+        if (TIFFReadScanline(tiff, cmykRow.data(), y, 0) != 1)
+            return TiffFailure(messages, "a row of the image cannot be read");
+        convert.Convert(cmykRow.data(), DecodedRow(image, y), image.width);
+    }
+    return {};
+}
+
 ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t fileSize,
                          const DecodeOptions& options, DecodedImage& image) {
     uint32_t width = 0, height = 0;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) == 0 ||
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) == 0)
         return Failure("TIFF: ", "the image size is missing");
-    const int channels = SupportedTiffChannels(tiff);
+    const bool cmyk = IsCmykTiff(tiff);
+    const int channels = cmyk ? 3 : SupportedTiffChannels(tiff);
     if (channels == 0) {
         return Failure("TIFF: ",
-                       "only 8- and 16-bit grey and RGB images, with or without alpha, stored "
-                       "in strips of interleaved samples are supported");
+                       "only 8- and 16-bit grey and RGB images, with or without alpha, and 8-bit "
+                       "CMYK images, stored in strips of interleaved samples are supported");
     }
     uint16_t bits = 8;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     ImageFileStatus status = SetDecodedLayout(image, width, height, channels, bits);
     if (!status.ok())
         return Failure("TIFF: ", status.error);
-    // The rows are written by the library: their size must be the one allocated.
-    if (TIFFScanlineSize64(tiff) != image.rowBytes)
+    // The library writes the stored rows: their size must be the one expected.
+    const uint64_t storedRowBytes = cmyk ? uint64_t{width} * 4 : image.rowBytes;
+    if (TIFFScanlineSize64(tiff) != storedRowBytes)
         return Failure("TIFF: ", "unexpected row layout");
-    status = CheckTiffStrips(tiff, fileSize, image);
+    ReadTiffExtras(tiff, image);
+    status = CheckTiffStrips(tiff, fileSize, image, storedRowBytes);
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     // The strips were found able to hold their rows, where the compression sets a bound.
     const bool bounded = MaxExpansion(compression) != 0;
     if (status.ok())
         status = ClaimDecodedRows(image, options, bounded);
-    if (status.ok())
+    if (status.ok() && cmyk) {
+        // Through the file's profile the pixels are sRGB, which the sRGB profile then says.
+        const CmykToRgb convert(image.iccProfile, false, options.bgr8);
+        status = ReadTiffCmykRows(tiff, messages, convert, image);
+        image.iccProfile = convert.UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
+    } else if (status.ok()) {
         status = ReadTiffRows(tiff, messages, options, bounded, image);
-    if (status.ok()) {
-        ReadTiffExtras(tiff, image);
-        image.pages = TIFFNumberOfDirectories(tiff);
     }
+    if (status.ok())
+        image.pages = TIFFNumberOfDirectories(tiff);
     if (status.ok())
         status.damage = messages.damage;
     return status;

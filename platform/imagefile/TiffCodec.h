@@ -11,8 +11,9 @@ namespace qv::platform {
 
 // Reads the first image of a TIFF file: 8- or 16-bit unsigned grey or RGB samples, with at
 // most one extra sample taken as alpha, stored in strips with interleaved samples, under any
-// compression the library knows. Other layouts (tiles, separate planes, palette, CMYK, YCbCr,
-// other depths or sample formats) are refused. A strip missing from the file (fileSize bytes)
+// compression the library knows; 8-bit CMYK images become RGB (ColourProfile.h). Other layouts
+// (tiles, separate planes, palette, 16-bit CMYK, YCbCr, other depths or sample formats) are
+// refused. A strip missing from the file (fileSize bytes)
 // fails; tag data that cannot be read is reported as damage. The embedded colour profile and
 // the resolution are read too.
 ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, const DecodeOptions& options,

@@ -423,5 +423,34 @@ TEST(DecodeLayout, CmykJpegBecomesRgb) {
     }
 }
 
+// An 8-bit CMYK TIFF (0 no ink) decodes to RGB by the plain formula when it has no profile:
+// the values are exact, computed as (255 - ink)(255 - black) / 255, rounded.
+TEST(DecodeLayout, CmykTiffBecomesRgb) {
+    TempFolder folder;
+    const uint8_t inks[4][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 0, 255}, {128, 0, 0, 128}};
+    const uint8_t expected[4][3] = {{255, 255, 255}, {0, 255, 255}, {0, 0, 0}, {63, 127, 127}};
+    TIFF* tiff = TIFFOpen(folder.Path("cmyk.tif").c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<uint8_t> row(16);
+    for (int x = 0; x < 4; ++x)
+        std::copy_n(inks[x], 4, row.begin() + 4 * x);
+    for (uint32_t y = 0; y < 2; ++y)
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    TIFFClose(tiff);
+    const DecodedImage image = DecodeOrFail(folder.Path("cmyk.tif"));
+    ASSERT_EQ(image.channels, 3);
+    EXPECT_TRUE(image.iccProfile.empty());
+    for (uint32_t x = 0; x < 4; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(DecodedSample(image, x, 1, c), expected[x][c]) << x << " " << c;
+}
+
 }  // namespace
 }  // namespace qv::platform::test
