@@ -261,6 +261,9 @@ public:
     int32_t GetCursorId() const { return cursorId; }
     qv::platform::MonitorId GetMonitor() const { return monitor; }
     void SetMonitor(qv::platform::MonitorId id) { monitor = id; }
+    // Gives the monitor the control is on its colour transform, made again when the
+    // monitor's profile failed or changed (ColorManagedDisplay.h).
+    void UpdateMonitorProfiles();
     // Keeps the provider (the caller's reference passes to the control) and releases the
     // previous one.
     void SetContextMenuProvider(CContextMenuProvider* provider);

@@ -506,6 +506,7 @@ void CGenericDialog::UpdateControlMonitors(bool notify) {
             continue;  // spanning two monitors, or unchanged
         const ui::MonitorId previous = c->GetMonitor();
         c->SetMonitor(left);
+        c->UpdateMonitorProfiles();
         if (notify) {
             c->OnMonitorChanged();
             c->Redraw(false, false);

@@ -10,6 +10,8 @@
 #include "platform/ui/CanvasImage.h"
 #include "platform/ui/UiFont.h"
 #include "platform/ui/WidgetApplication.h"
+#include "ui/controls/CGenericControl.h"
+#include "ui/controls/ColorManagedDisplay.h"
 #include "ui/controls/DialogFonts.h"
 #include "ui/controls/DisplayScale.h"
 #include "ui/controls/SkinResources.h"
@@ -458,9 +460,67 @@ void WinControlDC::MeasureString(const char16_t* text, int32_t fontKind, int32_t
     h = size.height;
 }
 
-bool WinControlDC::DrawColorManagedBits(const uint8_t*, int32_t, int32_t, UiPoint, int32_t,
-                                        const uint8_t*, uint32_t) {
-    return false;
+void WinControlDC::PutRows(const uint8_t* rows, int64_t rowBytes, int32_t width, int32_t height,
+                           UiPoint at) {
+    // Device pixels as they are, clipped to the target.
+    const int32_t x0 = std::max(at.x, 0);
+    const int32_t x1 = std::min<int64_t>(int64_t{at.x} + width, target->Width());
+    const int32_t y0 = std::max(at.y, 0);
+    const int32_t y1 = std::min<int64_t>(int64_t{at.y} + height, target->Height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const bool bgr = target->Format() == ui::CanvasFormat::kBgr24;
+    for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* source = rows + int64_t{y - at.y} * rowBytes + int64_t{x0 - at.x} * 3;
+        uint8_t* out = target->Row(y);
+        if (bgr) {
+            std::copy_n(source, int64_t{x1 - x0} * 3, out + int64_t{x0} * 3);
+            continue;
+        }
+        // Four bytes a pixel: B, G, R, then the unused byte opaque.
+        for (int32_t x = x0; x < x1; ++x, source += 3) {
+            uint8_t* pixel = out + int64_t{x} * 4;
+            pixel[0] = source[0];
+            pixel[1] = source[1];
+            pixel[2] = source[2];
+            pixel[3] = 0xFF;
+        }
+    }
+}
+
+bool WinControlDC::DrawColorManagedBits(const uint8_t* rows, int32_t width, int32_t height,
+                                        UiPoint destination, int32_t, const uint8_t* iccProfile,
+                                        uint32_t profileSize) {
+    if (rows == nullptr || width <= 0 || height <= 0)
+        return false;
+    const int64_t rowBytes = ColorRowBytes(width);
+    const uint8_t* source = rows;
+    CGenericControl* control = GetOwner();
+    uint8_t* buffer = nullptr;
+    if (control != nullptr && control->TracksMonitor())
+        buffer = GetColorScratchBuffer(rowBytes, height);
+    if (buffer != nullptr) {
+        if (iccProfile != nullptr && profileSize > 0) {
+            // A broken embedded profile leaves the rows as they are, taken as sRGB.
+            ColorTransform image;
+            if (CreateColorTransform(image, u"", iccProfile, profileSize)) {
+                image.transform->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
+                source = buffer;
+            }
+        }
+        ui::MonitorId monitor = control->GetMonitor();
+        if (monitor == ui::kNoMonitor && control->HasWindow()) {
+            const ui::WindowRect r = ui::GetWindowScreenRect(control->GetWindow());
+            monitor = ui::MonitorFromPoint({r.left, r.top});
+        }
+        const ColorTransform* screen = FindMonitorTransform(monitor);
+        if (screen != nullptr && screen->transform != nullptr) {
+            screen->transform->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
+            source = buffer;
+        }
+    }
+    PutRows(source, rowBytes, width, height, destination);
+    return true;
 }
 
 void WinControlDC::BeginDraw() {

@@ -87,6 +87,9 @@ public:
     int32_t Nesting() const { return nesting; }
 
 private:
+    // Rows of B, G, R pixels into the target at a device point, unscaled.
+    void PutRows(const uint8_t* rows, int64_t rowBytes, int32_t width, int32_t height, UiPoint at);
+
     qv::platform::Canvas* target;
     qv::platform::Canvas* otherTarget = nullptr;  // the window's canvas while buffering
     std::unique_ptr<qv::platform::Canvas> buffer;

@@ -1,0 +1,110 @@
+#include "ui/controls/ColorManagedDisplay.h"
+
+#include <map>
+#include <new>
+#include <string>
+
+#include "platform/colour/MonitorProfile.h"
+#include "ui/controls/CGenericControl.h"
+
+namespace ui = qv::platform;
+
+namespace {
+
+std::map<ui::MonitorId, ColorTransform>& MonitorTransforms() {
+    static std::map<ui::MonitorId, ColorTransform> transforms;
+    return transforms;
+}
+
+std::vector<uint8_t>& Scratch() {
+    static std::vector<uint8_t> buffer;
+    return buffer;
+}
+
+std::unique_ptr<ui::ColourTransform> FromSrgbTo(const ui::ColourProfile* profile) {
+    auto srgb = ui::ColourProfile::Srgb();
+    if (profile == nullptr || srgb == nullptr)
+        return nullptr;
+    return ui::ColourTransform::Create(*srgb, *profile, ui::RenderingIntent::kPerceptual,
+                                       ui::PixelOrder::kBgr);
+}
+
+}  // namespace
+
+bool CreateColorTransform(ColorTransform& record, const std::u16string& path,
+                          const uint8_t* profileBytes, uint32_t profileSize) {
+    record.transform.reset();
+    record.profilePath.clear();
+    if (profileBytes != nullptr && profileSize > 0) {
+        auto image = ui::ColourProfile::FromMemory({profileBytes, profileSize});
+        auto srgb = ui::ColourProfile::Srgb();
+        if (image != nullptr && srgb != nullptr)
+            record.transform = ui::ColourTransform::Create(
+                *image, *srgb, ui::RenderingIntent::kPerceptual, ui::PixelOrder::kBgr);
+        return record.transform != nullptr;
+    }
+    record.profilePath = path;
+    auto monitor =
+        path.empty() ? nullptr : ui::ColourProfile::FromFile(std::filesystem::path(path));
+    record.transform = FromSrgbTo(monitor.get());
+    return record.transform != nullptr;
+}
+
+void AddMonitorTransform(ui::MonitorId monitor, std::span<const uint8_t> profile) {
+    auto& transforms = MonitorTransforms();
+    auto found = transforms.find(monitor);
+    const std::vector<uint8_t> bytes(profile.begin(), profile.end());
+    if (found != transforms.end() && found->second.transform != nullptr &&
+        found->second.profileBytes == bytes)
+        return;
+    ColorTransform record;
+    record.profileBytes = bytes;
+    auto parsed = ui::ColourProfile::FromMemory(profile);
+    record.transform = FromSrgbTo(parsed.get());
+    transforms[monitor] = std::move(record);
+}
+
+const ColorTransform* FindMonitorTransform(ui::MonitorId monitor) {
+    auto& transforms = MonitorTransforms();
+    auto found = transforms.find(monitor);
+    return found != transforms.end() ? &found->second : nullptr;
+}
+
+void DropRemovedMonitors() {
+    auto& transforms = MonitorTransforms();
+    const int count = ui::MonitorCount();
+    for (auto it = transforms.begin(); it != transforms.end();)
+        it = it->first >= count || it->first < 0 ? transforms.erase(it) : std::next(it);
+}
+
+int64_t ColorRowBytes(int32_t width) {
+    return width <= 0 ? 0 : (int64_t{width} * 3 + 3) / 4 * 4;
+}
+
+uint8_t* GetColorScratchBuffer(int64_t rowBytes, int64_t rows) {
+    if (rowBytes <= 0 || rows <= 0 || rowBytes > INT64_MAX / rows)
+        return nullptr;
+    const int64_t size = rowBytes * rows;
+    std::vector<uint8_t>& buffer = Scratch();
+    if (static_cast<int64_t>(buffer.size()) < size) {
+        try {
+            buffer.assign(static_cast<size_t>(size), 0);
+        } catch (const std::bad_alloc&) {
+            buffer.clear();
+            return nullptr;
+        }
+    }
+    return buffer.data();
+}
+
+void CGenericControl::UpdateMonitorProfiles() {
+    DropRemovedMonitors();
+    ui::MonitorId current = monitor;
+    if (current == ui::kNoMonitor && HasWindow()) {
+        const ui::WindowRect r = ui::GetWindowScreenRect(window);
+        current = ui::MonitorFromPoint({r.left, r.top});
+    }
+    if (current == ui::kNoMonitor)
+        return;
+    AddMonitorTransform(current, ui::ReadMonitorProfile(current));
+}

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/resources/ResourceModule.h"
+#include "platform/ui/Canvas.h"
+#include "ui/controls/ColorManagedDisplay.h"
+#include "ui/controls/WinControlDC.h"
+#include "ui/controls/tests/ControlTestSupport.h"
+
+namespace qv::controls::test {
+namespace {
+
+namespace ui = qv::platform;
+
+class TrackingControl : public CGenericControl {
+public:
+    TrackingControl() : CGenericControl(nullptr, nullptr) {}
+    bool TracksMonitor() override { return tracks; }
+    bool tracks = true;
+};
+
+// The linear-light test profile (sRGB primaries, gamma 1).
+std::span<const uint8_t> LinearProfile() {
+    return ui::FindResource(ui::CurrentResourceModule(), "ICC", 1);
+}
+
+// One row of three grey pixels of the value, padded to 12 bytes.
+std::vector<uint8_t> GreyRow(uint8_t v) {
+    return std::vector<uint8_t>{v, v, v, v, v, v, v, v, v, 0, 0, 0};
+}
+
+class ColorManagedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui::EnsureWidgetApplication());
+        ASSERT_FALSE(LinearProfile().empty());
+        canvas = ui::Canvas::Create(8, 4, ui::CanvasFormat::kBgr24);
+        control.SetMonitor(0);
+    }
+    // Draws the row at (1, 1) and answers the first pixel's blue byte as drawn.
+    int Draw(const std::vector<uint8_t>& row, std::span<const uint8_t> profile = {}) {
+        WinControlDC surface(&control, canvas.get());
+        EXPECT_TRUE(surface.DrawColorManagedBits(row.data(), 3, 1, {1, 1}, 0,
+                                                 profile.empty() ? nullptr : profile.data(),
+                                                 static_cast<uint32_t>(profile.size())));
+        return canvas->PixelAt(1, 1).b;
+    }
+    std::unique_ptr<ui::Canvas> canvas;
+    TrackingControl control;
+};
+
+TEST_F(ColorManagedTest, RowBytesArePaddedToFour) {
+    struct Case {
+        int32_t width;
+        int64_t bytes;
+    } cases[] = {{5, 16}, {1, 4}, {4, 12}, {3, 12}, {0, 0}, {-2, 0}, {100000, 300000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ColorRowBytes(c.width), c.bytes) << c.width;
+}
+
+TEST_F(ColorManagedTest, AnOwnerThatDoesNotTrackItsMonitorGetsTheRowsUnchanged) {
+    control.tracks = false;
+    AddMonitorTransform(0, LinearProfile());
+    EXPECT_EQ(Draw(GreyRow(128), LinearProfile()), 128);
+    EXPECT_EQ(canvas->PixelAt(3, 1), (ui::CanvasColor{128, 128, 128}));
+    EXPECT_EQ(canvas->PixelAt(4, 1), (ui::CanvasColor{0, 0, 0}));
+}
+
+TEST_F(ColorManagedTest, AMonitorWithoutProfileLeavesTheRowsUntouched) {
+    AddMonitorTransform(0, {});
+    ASSERT_NE(FindMonitorTransform(0), nullptr);
+    EXPECT_EQ(FindMonitorTransform(0)->transform, nullptr);
+    EXPECT_EQ(Draw(GreyRow(77)), 77);
+}
+
+TEST_F(ColorManagedTest, ImageRowsGoThroughTheirProfileToSrgbThenToTheMonitor) {
+    AddMonitorTransform(0, {});
+    // Linear 128 is sRGB 188 (see the colour layer's tests).
+    EXPECT_NEAR(Draw(GreyRow(128), LinearProfile()), 188, 2);
+    // A broken embedded profile: the rows count as sRGB.
+    const std::vector<uint8_t> junk(100, 9);
+    EXPECT_EQ(Draw(GreyRow(128), junk), 128);
+    // A linear monitor shows sRGB 188 as 128.
+    AddMonitorTransform(0, LinearProfile());
+    EXPECT_NEAR(Draw(GreyRow(188)), 128, 2);
+    AddMonitorTransform(0, {});
+}
+
+TEST_F(ColorManagedTest, MonitorEntriesAreKeptRetriedWhenFailedOrChangedAndDroppedWhenGone) {
+    AddMonitorTransform(0, LinearProfile());
+    const ui::ColourTransform* first = FindMonitorTransform(0)->transform.get();
+    ASSERT_NE(first, nullptr);
+    AddMonitorTransform(0, LinearProfile());  // same profile: the first entry stays
+    EXPECT_EQ(FindMonitorTransform(0)->transform.get(), first);
+    AddMonitorTransform(0, {});  // changed: made again, here without transform
+    EXPECT_EQ(FindMonitorTransform(0)->transform, nullptr);
+    AddMonitorTransform(0, LinearProfile());  // a failed entry is tried again
+    EXPECT_NE(FindMonitorTransform(0)->transform, nullptr);
+    AddMonitorTransform(57, {});
+    DropRemovedMonitors();
+    EXPECT_EQ(FindMonitorTransform(57), nullptr);
+    EXPECT_NE(FindMonitorTransform(0), nullptr);
+    AddMonitorTransform(0, {});
+}
+
+TEST_F(ColorManagedTest, TheScratchBufferOnlyGrowsAndRefusesImpossibleSizes) {
+    uint8_t* large = GetColorScratchBuffer(1024, 64);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(GetColorScratchBuffer(16, 4), large);
+    EXPECT_EQ(GetColorScratchBuffer(0, 4), nullptr);
+    EXPECT_EQ(GetColorScratchBuffer(INT64_MAX / 2, 4), nullptr);
+}
+
+TEST_F(ColorManagedTest, ProfileFilesMakeMonitorTransformsAndMissingOnesNone) {
+    ColorTransform record;
+    EXPECT_FALSE(CreateColorTransform(record, u"/no/such.icc", nullptr, 0));
+    EXPECT_EQ(record.profilePath, u"/no/such.icc");
+    EXPECT_TRUE(CreateColorTransform(record, u"", LinearProfile().data(),
+                                     static_cast<uint32_t>(LinearProfile().size())));
+    EXPECT_TRUE(record.profilePath.empty());
+}
+
+}  // namespace
+}  // namespace qv::controls::test
