@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engines/portrait/FaceDataRefs.h"
+#include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/VLKernelNames.h"
 #include "engines/portrait/tests/SmoothingFixture.h"
 
@@ -205,6 +206,73 @@ TEST(CombineLevel0, AMissingPersonMaskNeverShiftsAFaceOntoTheNextFacesMasks) {
     features[1][2].image = Mask(run.device.get(), 4, 2, 0);
     ASSERT_TRUE(run.Run(vl::kernel::kCombineLevel0Rgb24, run.Args(refs, 0, 0, 0, 128)));
     EXPECT_EQ(GetRgb<uint8_t>(run.target.get(), 5, 3), (Rgb{170, 170, 170, -1}));
+}
+
+// A 16-bit grey picture (21992, 4, 4) moved by the correction to the pixel under test.
+struct FacePassRun : Level0 {
+    FacePassRun(Ycc pixel, Ycc coarseChroma) : Level0(0x90A, 6, 4, 2) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                SetRgb<uint16_t>(source.get(), x, y, {32768, 32768, 32768, -1});
+                vl::test::SetYcc(correction.get(), x, y,
+                                 {pixel.y - 21992, pixel.cr - 4, pixel.cb - 4, 0});
+            }
+        }
+        vl::test::SetYcc(coarse.get(), 0, 0, coarseChroma);
+    }
+};
+
+TEST(CombineLevel0, FaceLightingOfTheWholeImageEntryByHand) {
+    // Only the whole-image entry: K = 0, spread P = 255 x 100, wL = (25500 / 256) x 0.5 =
+    // 49.5, wC = 24.75. I = 128, harshness 0, tone 2: q = 200 / 150. With the identity curve
+    // the luma stays; Cr 4000: i = trunc(4000 q 43983 / 44958) = 5217, vT = 5217 x 22479 /
+    // 43983 = 2666, x 0.9375 -> 2499, (2499 x 12.375 + 4000 x 242.625) / 255 = 3927.16;
+    // Cb -1000: i = -1304, vT = -666, -624, (-624 x 12.375 - 242625) / 255 = -981.75.
+    FacePassRun run({21992, 4000, -1000}, {});
+    FaceMap faces;
+    faces[kWholeImageKey].box = {0, 0, 4, 2};
+    faces[kWholeImageKey].tone = 2.0f;
+    std::vector<int32_t> identity(FilterDataTab::kCurveEntries);
+    for (int32_t i = 0; i < FilterDataTab::kCurveEntries; ++i) {
+        identity[i] = i + FilterDataTab::kCurveFirstInput;
+    }
+    LightCurveMap curves{{kWholeImageKey, identity.data()}};
+    const FaceDataRefs refs{&faces, nullptr, run.source->GetBuffer(), &curves};
+    ASSERT_TRUE(run.Run(vl::kernel::kCombineLevel0Rgb48, run.Args(refs, 100, 128, 0, 0)));
+    // (21992, 3927, -981) through the 16-bit inverse.
+    EXPECT_EQ(GetRgb<uint16_t>(run.target.get(), 1, 1), (Rgb{40796, 29179, 30240, -1}));
+    // Without the light-curve buffer the lighting is skipped.
+    const FaceDataRefs noBuffer{&faces, nullptr, nullptr, &curves};
+    ASSERT_TRUE(run.Run(vl::kernel::kCombineLevel0Rgb48, run.Args(noBuffer, 100, 128, 0, 0)));
+    const Rgb plain = GetRgb<uint16_t>(run.target.get(), 1, 1);
+    EXPECT_NE(plain, (Rgb{40796, 29179, 30240, -1}));
+}
+
+TEST(CombineLevel0, ReduceShineOnOneFaceByHand) {
+    // Face 0 with skin (mask 2) everywhere, Reduce Shine 128, the record of 'vlSt' 50:
+    // knee trunc(0.4 x 43983) = 17593; C(30000) = 24581.3, red = 5418 x 128 x 255 / 32640 =
+    // 5418, luma 30000 - 5418 = 24582. The chroma moves towards the coarse (1280, -640) by
+    // w = trunc(256 x 30000 x 5418 / (17593.2 x 43983)) = 53: Cr 530, Cb -265.
+    FacePassRun run({30000, 0, 0}, {0, 1280, -640});
+    FaceMap faces;
+    faces[kWholeImageKey].box = {0, 0, 4, 2};
+    faces[0].box = faces[0].region = {0, 0, 4, 2};
+    faces[0].tone = 2.0f;
+    FaceFeatureData features;
+    features[0][2].image = Mask(run.device.get(), 2, 1, 255);
+    run.records[0] = Shine(kWholeImageKey, 0.5f);
+    run.records[1] = Shine(0, 0.4f);
+    const FaceDataRefs refs{&faces, &features, nullptr, nullptr};
+    ASSERT_TRUE(run.Run(vl::kernel::kCombineLevel0Rgb48, run.Args(refs, 0, 0, 0, 128)));
+    // (24582, 530, -265) through the 16-bit inverse.
+    EXPECT_EQ(GetRgb<uint16_t>(run.target.get(), 2, 1), (Rgb{37716, 36215, 35949, -1}));
+    // At or below the knee nothing changes.
+    FacePassRun low({17000, 0, 0}, {0, 1280, -640});
+    ASSERT_TRUE(low.Run(vl::kernel::kCombineLevel0Rgb48, low.Args(refs, 0, 0, 0, 128)));
+    FacePassRun plain({17000, 0, 0}, {0, 1280, -640});
+    const FaceDataRefs none;
+    ASSERT_TRUE(plain.Run(vl::kernel::kCombineLevel0Rgb48, plain.Args(none, 0, 0, 0, 0)));
+    EXPECT_EQ(vl::test::Bytes(low.target.get()), vl::test::Bytes(plain.target.get()));
 }
 
 TEST(CombineLevel0, MasksWithoutPixelsAndMissingCurvesReadAsNothing) {
