@@ -110,6 +110,38 @@ TEST_F(EdgeStageTest, MissingTablesOrNoRecordsFailTheStage) {
     EXPECT_FALSE(stage.Process(&input, &out));
 }
 
+// The edge and filter stages on devices of 1, 2 and 7 workers give the same bytes.
+TEST_F(EdgeStageTest, OutputDoesNotDependOnTheWorkerCount) {
+    qv::filter::xImage* image = NewSource(90, 70, 0x502, NoisyPicture(1800, 8));
+    DMFilterObject* handle = NewEngine(image);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(DMFilterSetParameter(handle, 6, 20));  // sharpening: every blur runs
+    ASSERT_TRUE(DMFilterSetParameter(handle, 7, 10));
+    Records(handle);
+    std::vector<std::vector<uint8_t>> results;
+    for (uint32_t workers : {1u, 2u, 7u}) {
+        GetObjectRegistry().ReleaseAll();
+        std::unique_ptr<qv::parallel::x_device> device(
+            qv::parallel::CreateCpuDevice("workers", workers));
+        ASSERT_TRUE(dm::BuildCPU_VLKernels(device.get()));
+        qv::filter::xImage* out =
+            NewSource(90, 70, 0x502, [](int32_t, int32_t) { return dmtest::Rgb16{}; });
+        dm::StageInput input;
+        input.workingPyramid = working.pyramid;
+        input.globalData = Global();
+        input.outputImage = out;
+        dm::PyramidResult edges, filtered;
+        dm::EdgeDetectionProcessor edgeStage(device.get(), nullptr);
+        ASSERT_TRUE(edgeStage.Process(&input, &edges));
+        ReleaseTemporaryBuffers(&GetObjectRegistry());
+        dm::FilterProcessor filterStage(device.get(), nullptr);
+        ASSERT_TRUE(filterStage.Process(&input, &filtered));
+        results.push_back(Bytes(out));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0], results[2]);
+}
+
 TEST(BlurCoefficients, SigmaThreeQuarters) {
     // q = 3.97156 - 4.14554 sqrt(1 - 0.26891 x 0.75) = 0.267577; b0 = 2.342581,
     // b1 = 0.882756, b2 = -0.126514, b3 = 0.008089.
