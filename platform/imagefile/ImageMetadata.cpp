@@ -104,19 +104,23 @@ bool IsThumbnail(const MetadataItem& item) {
     return item.group == "Thumbnail";
 }
 
-// The tags that lay out a TIFF file's own pixels. A TIFF file written has its own (the library
-// keeps them from the new file); a JPEG file must not take a TIFF source's, which would describe
-// data it does not have. The colour profile travels apart.
-bool IsTiffLayoutTag(const MetadataItem& item) {
-    constexpr uint16_t kLayoutTags[] = {256, 257, 258, 259, 262, 273, 277, 278,  279,
-                                        284, 322, 323, 324, 325, 338, 339, 34675};
-    if (item.group != "Image")
-        return false;
-    for (uint16_t tag : kLayoutTags) {
-        if (item.tag == tag)
+// The tags that lay out a TIFF file's own pixels (size, samples, compression, strips and tiles,
+// photometric and ink descriptions, predictor, the profile). A TIFF file written has its own,
+// which the TIFF library writes from the new pixels; a JPEG file must not take a TIFF source's,
+// which would describe data it does not have. The colour profile travels apart.
+bool IsTiffLayoutTag(uint16_t tag) {
+    constexpr uint16_t kLayoutTags[] = {254, 255, 256, 257, 258, 259, 262, 263, 266,  273,
+                                        277, 278, 279, 284, 317, 322, 323, 324, 325,  332,
+                                        333, 334, 336, 337, 338, 339, 340, 341, 34675};
+    for (uint16_t layout : kLayoutTags) {
+        if (tag == layout)
             return true;
     }
     return false;
+}
+
+bool IsTiffLayoutTag(const MetadataItem& item) {
+    return item.group == "Image" && IsTiffLayoutTag(item.tag);
 }
 
 void SetPixelDimension(Exiv2::ExifData& exif, const char* key, uint32_t size) {
@@ -259,11 +263,11 @@ Exiv2::IptcData IptcToWrite(const ImageMetadata& metadata) {
 std::optional<ImageFileStatus> AppendToTiff(const std::string& path, Exiv2::ExifData exif,
                                             const Exiv2::IptcData& iptc, const std::string& xmp,
                                             const LibraryReport& report) {
-    // The file's own tags (layout, profile, resolution) and the blocks added apart stay out of
-    // the EXIF structure.
+    // The file's own tags (layout, profile, resolution: the new pixels' own, which the TIFF
+    // library wrote) and the blocks added apart stay out of the EXIF structure.
     for (Exiv2::ExifData::iterator i = exif.begin(); i != exif.end();) {
         const bool own = i->groupName() == "Image" &&
-                         (i->tag() == 33723 || i->tag() == 700 || i->tag() == 34675 ||
+                         (IsTiffLayoutTag(i->tag()) || i->tag() == 33723 || i->tag() == 700 ||
                           i->tag() == 282 || i->tag() == 283 || i->tag() == 296);
         i = own ? exif.erase(i) : std::next(i);
     }

@@ -137,6 +137,8 @@ TEST_P(MetadataRoundTrip, EveryBlockIsKept) {
             "Exif.Image.StripByteCounts",     "Exif.Image.BitsPerSample",
             "Exif.Image.Compression",         "Exif.Image.SamplesPerPixel",
             "Exif.Image.PlanarConfiguration", "Exif.Image.PhotometricInterpretation",
+            "Exif.Image.XResolution",         "Exif.Image.YResolution",
+            "Exif.Image.ResolutionUnit",
         };
         const bool structural =
             kLayout.count(key) != 0 || key.starts_with("Exif.Thumbnail.") ||
