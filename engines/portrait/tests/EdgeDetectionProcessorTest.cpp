@@ -9,6 +9,7 @@
 #include "compute/NamedBuffers.h"
 #include "compute/ObjectRegistry.h"
 #include "engines/portrait/FilterParamsProcessor.h"
+#include "engines/portrait/FilterProcessor.h"
 #include "engines/portrait/PyramidProcessor.h"
 #include "engines/portrait/tests/SmoothingFixture.h"
 #include "foundation/FourCC.h"
@@ -154,6 +155,28 @@ TEST_F(EdgeStage, ACancelledRunLeavesItsLevelsToBeRebuilt) {
     StepByte(2) = 0xEE;
     ASSERT_TRUE(Run());
     EXPECT_NE(StepByte(2), 0xEE);
+}
+
+TEST_F(EdgeStage, TwoLevelsGetTheirLevelOneMapsAndTheFilterCopiesThePicture) {
+    auto two = std::make_shared<qv::filter::common::CVLPyramid>();
+    ASSERT_TRUE(
+        qv::filter::common::BuildPyramidFromLevels(two.get(), &values, sourcePyramid.get(), 2));
+    pyramid.pyramid = two;
+    ASSERT_TRUE(Run());
+    ASSERT_NE(Edge(1), nullptr);
+    ASSERT_NE(Grad(1), nullptr);
+    EXPECT_EQ(Edge(2), nullptr);
+    // The filter stage: level 1 is the coarsest, no level 3 for the coarse image; nothing
+    // is corrected, so the target is the picture.
+    auto target = vl::test::NewImage(device.get(), 320, 320, 0x501, 3);
+    StageInput input;
+    input.values = &values;
+    input.pyramid = two;
+    input.params = params.params.get();
+    input.filterTarget = target.get();
+    StageOutput out;
+    ASSERT_TRUE(FilterProcessor(device.get()).Process(&input, &out));
+    EXPECT_EQ(vl::test::Bytes(target.get()), vl::test::Bytes(source.get()));
 }
 
 TEST_F(EdgeStage, EmptyThresholdsComputeNothingMissingRecordsFail) {

@@ -239,6 +239,12 @@ struct Portrait {
         FilterProcessor filter(device.get());
         const bool ok = filter.Process(&input, &ignored);
         smoothing = filter.GetSettings().smoothing;
+        for (int32_t level = 0; level < 8; ++level) {
+            const BilateralGridParams* grid = filter.GetLumaGrids().GetLevel(level);
+            const BilateralGridParams* chroma = filter.GetChromaGrids().GetLevel(level);
+            lumaSigma[level] = grid != nullptr ? grid->rangeSigma : 0.0f;
+            chromaSigma[level] = chroma != nullptr ? chroma->rangeSigma : 0.0f;
+        }
         ReleaseTemporaryBuffers(&GetObjectRegistry());
         return ok;
     }
@@ -270,6 +276,8 @@ struct Portrait {
     bool deep = false;
     int32_t smoothingValue = 100;  // 'stnS'
     int32_t smoothing = -1;
+    float lumaSigma[8] = {};
+    float chromaSigma[8] = {};
     int32_t maskMatte = 0;
 };
 
@@ -293,6 +301,14 @@ TEST(SyntheticPortrait, SmootherSkinInsideTheMaskUnchangedOutside) {
     Portrait portrait(2);
     ASSERT_TRUE(portrait.Run());
     EXPECT_EQ(portrait.smoothing, 128);  // sqrt(100) x 128 / 10
+    // Six levels: only levels 3 (r / 1.5) and 4 (r / 3) get bilateral grids.
+    const float expectedLuma[8] = {0, 0, 0, portrait.lumaSigma[3], portrait.lumaSigma[3] / 2,
+                                   0, 0, 0};
+    for (int level = 0; level < 8; ++level) {
+        EXPECT_FLOAT_EQ(portrait.lumaSigma[level], expectedLuma[level]) << level;
+        EXPECT_EQ(portrait.chromaSigma[level], level == 3 || level == 4 ? 240.0f : 0.0f) << level;
+    }
+    EXPECT_GE(portrait.lumaSigma[3], 240.0f);  // (P / 100 + 1) x 360 / 1.5
     const double before = portrait.Variance(portrait.source.get(), true);
     const double after = portrait.Variance(portrait.target.get(), true);
     EXPECT_GT(before, 50.0);
