@@ -258,17 +258,15 @@ void SharpSoftRow(const RgbRows& rows, const SharpSoft& s, int32_t width) {
     }
 }
 
+// One channel of the HSL to RGB step. Both slopes are computed and the piece is chosen by
+// selects rather than branches: hues vary from pixel to pixel, and the branches would be
+// mispredicted; the values are the same.
 inline double HueChannel(double p, double q, double t) {
-    if (t < 1.0 / 6.0) {
-        return p + (q - p) * 6.0 * t;
-    }
-    if (t < 0.5) {
-        return q;
-    }
-    if (t < 2.0 / 3.0) {
-        return p + (q - p) * 6.0 * (2.0 / 3.0 - t);
-    }
-    return p;
+    const double rising = p + (q - p) * 6.0 * t;
+    const double falling = p + (q - p) * 6.0 * (2.0 / 3.0 - t);
+    const double upper = t < 2.0 / 3.0 ? falling : p;
+    const double middle = t < 0.5 ? q : upper;
+    return t < 1.0 / 6.0 ? rising : middle;
 }
 
 template <typename T>
@@ -277,56 +275,69 @@ constexpr int32_t ToneSample(double c) {
     return kIs8<T> ? std::min((v + 128) >> 8, 255) : std::min(v, 65535);
 }
 
+// The pixel moved through the tone tables, at the sample depth, before the blend.
+template <typename T>
+Samples ToneOf(const Samples& p, const ToneTables& t) {
+    const Hsl16 in = RgbToHsl16(Scale16<T>(p.r), Scale16<T>(p.g), Scale16<T>(p.b));
+    const int32_t l = std::clamp(in.l + t.lightnessOffset[in.l], 0, 65535);
+    const int64_t factor = (int64_t{t.saturationFactor[in.h]} >> 3) + 1024;
+    const auto s =
+        static_cast<int32_t>(std::clamp<int64_t>((std::min(in.s, 65535) * factor) >> 10, 0, 65535));
+    int32_t h = in.h + t.hueShift[in.h];
+    if (h > 65535) {
+        h -= 65535;
+    } else if (h < 0) {
+        h += 65535;
+    }
+    const double ld = l / 65535.0;
+    double rd = ld, gd = ld, bd = ld;
+    if (s != 0) {
+        const double sd = s / 65535.0;
+        const double hd = h / 65535.0;
+        const double q = ld < 0.5 ? ld * (1.0 + sd) : ld + sd - ld * sd;
+        const double pp = 2.0 * ld - q;
+        double tr = hd + 1.0 / 3.0;
+        if (tr > 1.0) {
+            tr -= 1.0;
+        }
+        double tb = hd - 1.0 / 3.0;
+        if (tb < 0.0) {
+            tb += 1.0;
+        }
+        rd = HueChannel(pp, q, tr);
+        gd = HueChannel(pp, q, hd);
+        bd = HueChannel(pp, q, tb);
+    }
+    return {ToneSample<T>(rd), ToneSample<T>(gd), ToneSample<T>(bd), p.a};
+}
+
 template <class Layout>
 void ToneRow(const RgbRows& rows, const ToneTables& t, const uint16_t* mask, int32_t width) {
     using T = typename Layout::Sample;
     const Layout src = Layout::At(rows.source, rows.sourcePlane);
     const Layout dst = Layout::At(rows.destination, rows.destinationPlane);
+    // Neighbouring pixels are often equal (smoothed skin, enlarged pictures): the last
+    // pixel's tones serve again.
+    Samples last{-1, -1, -1, 0};
+    Samples tone{};
     for (int32_t x = 0; x < width; ++x) {
         const Samples p = src.Load(x);
-        if (mask != nullptr && (mask[x] >> 4) == 0) {
+        const int32_t m = mask != nullptr ? mask[x] >> 4 : 4095;
+        if (m == 0) {
             // Outside the mask the blend gives the source sample back exactly.
             dst.Store(x, p.r, p.g, p.b, p.a);
             continue;
         }
-        const Hsl16 in = RgbToHsl16(Scale16<T>(p.r), Scale16<T>(p.g), Scale16<T>(p.b));
-        const int32_t l = std::clamp(in.l + t.lightnessOffset[in.l], 0, 65535);
-        const int64_t factor = (int64_t{t.saturationFactor[in.h]} >> 3) + 1024;
-        const auto s = static_cast<int32_t>(
-            std::clamp<int64_t>((std::min(in.s, 65535) * factor) >> 10, 0, 65535));
-        int32_t h = in.h + t.hueShift[in.h];
-        if (h > 65535) {
-            h -= 65535;
-        } else if (h < 0) {
-            h += 65535;
+        if (p.r != last.r || p.g != last.g || p.b != last.b) {
+            tone = ToneOf<T>(p, t);
+            last = p;
         }
-        const double ld = l / 65535.0;
-        double rd = ld, gd = ld, bd = ld;
-        if (s != 0) {
-            const double sd = s / 65535.0;
-            const double hd = h / 65535.0;
-            const double q = ld < 0.5 ? ld * (1.0 + sd) : ld + sd - ld * sd;
-            const double pp = 2.0 * ld - q;
-            double tr = hd + 1.0 / 3.0;
-            if (tr > 1.0) {
-                tr -= 1.0;
-            }
-            double tb = hd - 1.0 / 3.0;
-            if (tb < 0.0) {
-                tb += 1.0;
-            }
-            rd = HueChannel(pp, q, tr);
-            gd = HueChannel(pp, q, hd);
-            bd = HueChannel(pp, q, tb);
+        if (mask == nullptr) {
+            dst.Store(x, tone.r, tone.g, tone.b, p.a);
+        } else {
+            dst.Store(x, Blend<T>(tone.r, p.r, m), Blend<T>(tone.g, p.g, m),
+                      Blend<T>(tone.b, p.b, m), p.a);
         }
-        int32_t nr = ToneSample<T>(rd), ng = ToneSample<T>(gd), nb = ToneSample<T>(bd);
-        if (mask != nullptr) {
-            const int32_t m = mask[x] >> 4;
-            nr = Blend<T>(nr, p.r, m);
-            ng = Blend<T>(ng, p.g, m);
-            nb = Blend<T>(nb, p.b, m);
-        }
-        dst.Store(x, nr, ng, nb, p.a);
     }
 }
 

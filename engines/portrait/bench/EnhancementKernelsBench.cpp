@@ -45,7 +45,8 @@ std::unique_ptr<xImage> Make(qv::parallel::x_device* device, int32_t format) {
     return image;
 }
 
-// A skin-like gradient, a blurred luma of mid grey and a full mask.
+// A skin-like gradient with noise of a few levels (so that neighbours differ, as in a camera
+// photo), a blurred luma of mid grey and a full mask.
 std::unique_ptr<Scene> MakeScene(int32_t format) {
     auto s = std::make_unique<Scene>();
     s->image = Make(s->device.get(), format);
@@ -56,13 +57,19 @@ std::unique_ptr<Scene> MakeScene(int32_t format) {
         return nullptr;
     }
     const bool deep = format == 0x90A;
+    uint32_t seed = 1;
     for (int32_t y = 0; y < static_cast<int32_t>(kHeight); ++y) {
         uint8_t* row = s->image->GetBuffer()->RowPointer(y);
         auto* luma = reinterpret_cast<uint16_t*>(s->luma->GetBuffer()->RowPointer(y));
         auto* mask = reinterpret_cast<uint16_t*>(s->mask->GetBuffer()->RowPointer(y));
         for (uint64_t x = 0; x < kWidth; ++x) {
-            const int32_t v[3] = {static_cast<int32_t>(150 + x * 100 / kWidth),
-                                  static_cast<int32_t>(110 + y * 80 / kHeight), 90};
+            const auto noise = [&seed] {
+                seed = seed * 1103515245u + 12345u;
+                return static_cast<int32_t>((seed >> 16) % 7) - 3;
+            };
+            const int32_t v[3] = {static_cast<int32_t>(150 + x * 100 / kWidth) + noise(),
+                                  static_cast<int32_t>(110 + y * 80 / kHeight) + noise(),
+                                  90 + noise()};
             for (int c = 0; c < 3; ++c) {
                 if (deep) {
                     reinterpret_cast<uint16_t*>(row)[3 * x + c] = static_cast<uint16_t>(v[c] * 257);
