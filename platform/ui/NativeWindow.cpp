@@ -1,5 +1,6 @@
 #include "platform/ui/NativeWindow.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -206,6 +207,26 @@ void RaiseWindow(NativeWindow* window) {
 void EnableWindow(NativeWindow* window, bool enabled) {
     if (NativeWindow* live = Live(window))
         live->setEnabled(enabled);
+}
+
+void SetWindowMinimumSize(NativeWindow* window, int width, int height) {
+    if (NativeWindow* live = Live(window))
+        live->setMinimumSize(std::max(width, 0), std::max(height, 0));
+}
+
+void ShowWindowMaximized(NativeWindow* window) {
+    if (NativeWindow* live = Live(window))
+        live->showMaximized();
+}
+
+bool IsWindowMaximized(const NativeWindow* window) {
+    const NativeWindow* live = Live(window);
+    return live != nullptr && live->isMaximized();
+}
+
+void SetWindowIcon(NativeWindow* window, const CanvasImage& icon) {
+    if (NativeWindow* live = Live(window))
+        live->setWindowIcon(QIcon(QPixmap::fromImage(icon.impl().image)));
 }
 
 bool IsWindowEnabled(const NativeWindow* window) {

@@ -85,6 +85,12 @@ bool IsWindowVisible(const NativeWindow* window);
 // On top of its siblings (or of the other top-level windows).
 void RaiseWindow(NativeWindow* window);
 void EnableWindow(NativeWindow* window, bool enabled);
+// Top-level windows: the smallest client size the user can size the window to, showing
+// maximised, and the icon (a decoded image).
+void SetWindowMinimumSize(NativeWindow* window, int width, int height);
+void ShowWindowMaximized(NativeWindow* window);
+bool IsWindowMaximized(const NativeWindow* window);
+void SetWindowIcon(NativeWindow* window, const class CanvasImage& icon);
 bool IsWindowEnabled(const NativeWindow* window);
 
 void SetWindowText(NativeWindow* window, std::u16string_view text);
