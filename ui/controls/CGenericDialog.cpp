@@ -186,11 +186,11 @@ void CGenericDialog::OnSize(int32_t w, int32_t h) {
 void CGenericDialog::AfterResize() {}
 
 bool CGenericDialog::IsMaximized() {
-    return false;
+    return ui::IsWindowMaximized(dialogWindow);
 }
 
 void CGenericDialog::Maximize() {
-    ui::ShowWindow(dialogWindow, true);
+    ui::ShowWindowMaximized(dialogWindow);
 }
 
 void CGenericDialog::OnResize(int32_t, int32_t) {}
@@ -236,6 +236,8 @@ void CGenericDialog::SetMinMaxSize(int32_t minW, int32_t minH, int32_t maxW, int
     minHeight = minH;
     maxWidth = maxW;
     maxHeight = maxH;
+    // The minimum holds for the user's sizing too (device pixels); the maximum is kept only.
+    ui::SetWindowMinimumSize(dialogWindow, minWidth, minHeight);
 }
 
 void CGenericDialog::EndDialog(int32_t code) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/CanvasImage.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WindowMessages.h"
@@ -29,6 +30,9 @@ constexpr int kTemplateHeight = 400;
 // Tooltips: tips up to 400 pixels wide, shown after the cursor rested for a second.
 constexpr int kTooltipWidth = 400;
 constexpr int kTooltipDelay = 1000;
+
+// The module's icon resource.
+constexpr int kIconId = 101;
 
 // Nested modal loops; a quit request ends them all and is cleared by the outermost.
 int gModalDepth = 0;
@@ -261,9 +265,20 @@ ui::NativeWindow* CGenericDialog::BuildDialogWindow(CGenericDialog* owner, const
     }
     InitDialog(created);
     ui::SetWindowText(created, title != nullptr ? title : u"");
+    ui::SetWindowMinimumSize(created, minWidth, minHeight);
     (void)modal;
-    if (showNow)
-        ui::ShowWindow(created, true);
+    // Top-level dialogs carry the module's icon.
+    if (IsTopLevel()) {
+        const auto bytes = ui::FindResource(GetModuleInstance(), ui::kResourceTypeIcon, kIconId);
+        if (auto icon = ui::CanvasImage::DecodePng(bytes))
+            ui::SetWindowIcon(created, *icon);
+    }
+    if (showNow) {
+        if (startMaximized)
+            ui::ShowWindowMaximized(created);
+        else
+            ui::ShowWindow(created, true);
+    }
     return created;
 }
 
