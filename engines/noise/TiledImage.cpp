@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -102,7 +103,11 @@ void RunInThreadBatches(int32_t count, int32_t batch, const std::function<void(i
         std::vector<std::thread> threads;
         const int32_t end = std::min(count, first + batch);
         for (int32_t i = first; i < end; ++i) {
-            threads.emplace_back(work, i);
+            try {
+                threads.emplace_back(work, i);
+            } catch (const std::system_error&) {
+                work(i);  // no thread to be had: the caller's thread does this one
+            }
         }
         for (std::thread& t : threads) {
             t.join();
