@@ -40,7 +40,8 @@ int32_t MaxTileHeight(const CImage& image);
 // max(2, hardware threads): the most copy threads that run at once.
 int32_t CopyThreadLimit();
 // Runs work(0) .. work(count - 1), each on its own thread, started in order and joined in
-// batches of at most `batch` threads.
+// batches of at most `batch` threads; a work item whose thread cannot be started runs on the
+// caller's thread.
 void RunInThreadBatches(int32_t count, int32_t batch, const std::function<void(int32_t)>& work);
 
 }  // namespace qv::filter::dm
