@@ -121,9 +121,16 @@ bool AnswerOpenMessageBox(int answer) {
 
 namespace {
 
-QPointer<QFileDialog>& OpenChooser() {
-    static QPointer<QFileDialog> chooser;
-    return chooser;
+// The chooser being shown, and an answer given from outside (tests, automation).
+struct OpenChooserState {
+    QPointer<QFileDialog> chooser;
+    bool answered = false;
+    std::u16string folder;
+};
+
+OpenChooserState& OpenChooser() {
+    static OpenChooserState state;
+    return state;
 }
 
 }  // namespace
@@ -140,13 +147,19 @@ std::optional<std::u16string> ChooseFolder(NativeWindow* owner, std::u16string_v
         live->setEnabled(false);
     int outcome = -1;
     QObject::connect(&chooser, &QFileDialog::finished, [&](int result) { outcome = result; });
-    OpenChooser() = &chooser;
+    OpenChooserState& state = OpenChooser();
+    state = OpenChooserState{&chooser, false, {}};
     chooser.open();
-    while (outcome < 0)
+    while (outcome < 0 && !state.answered)
         PumpEvents();
-    OpenChooser() = nullptr;
+    const bool answered = state.answered;
+    const std::u16string answer = state.folder;
+    state = OpenChooserState{};
+    chooser.hide();
     if (ownerWasEnabled && Live(owner) != nullptr)
         live->setEnabled(true);
+    if (answered)
+        return answer.empty() ? std::nullopt : std::optional<std::u16string>(answer);
     const QStringList chosen = chooser.selectedFiles();
     if (outcome != QDialog::Accepted || chosen.isEmpty() || chosen.front().isEmpty())
         return std::nullopt;
@@ -156,17 +169,11 @@ std::optional<std::u16string> ChooseFolder(NativeWindow* owner, std::u16string_v
 }
 
 bool AnswerOpenFolderChooser(std::u16string_view folder) {
-    QFileDialog* chooser = OpenChooser().data();
-    if (chooser == nullptr)
+    OpenChooserState& state = OpenChooser();
+    if (!state.chooser)
         return false;
-    if (folder.empty()) {
-        chooser->reject();
-        return true;
-    }
-    chooser->setDirectory(ToQString(folder));
-    chooser->selectFile(ToQString(folder));
-    // Accepted as the dialog's own button accepts it.
-    QMetaObject::invokeMethod(chooser, "accept", Qt::DirectConnection);
+    state.answered = true;
+    state.folder = std::u16string(folder);
     return true;
 }
 
