@@ -57,6 +57,10 @@ CGenericControl::~CGenericControl() {
         if (linked)
             parent->UnlinkChild(this);
         parent->UnregisterControl(this);
+        // A control that goes while it holds the mouse lets go of it.
+        CGenericContainer* root = RootContainer();
+        if (root != nullptr && root->GetCapturedControl() == this)
+            root->SetCapturedControl(nullptr);
     }
     DeleteAllChildren();
     SetContextMenuProvider(nullptr);

@@ -228,6 +228,10 @@ TEST(ControlTreeTest, TheCapturedControlIsKeptByTheRoot) {
     EXPECT_TRUE(leaf->IsCaptured());
     leaf->ReleaseMouse();
     EXPECT_FALSE(leaf->IsCaptured());
+    // Deleting the captured control clears the capture, so nothing keeps a dangling one.
+    leaf->Capture();
+    group->DeleteChild(0);
+    EXPECT_EQ(root.GetCapturedControl(), nullptr);
 }
 
 }  // namespace
