@@ -8,8 +8,8 @@
 // Without a plane cache the stage builds on the calling thread. Given the engine's plane
 // cache (GrainPlaneCache.h), it writes the amounts and responses and only starts the planes:
 // they are taken from the cache, or built on a thread of their own while the filter stage
-// begins, and the filter stage, given the same cache, puts them into the block before its
-// grain launch.
+// begins, and the filter stage, given the same cache, hands them from there to its grain
+// launch; the block's planes are then left as they are.
 
 #include "compute/ProcessorBase.h"
 #include "engines/grain/GrainPlaneBuilder.h"

@@ -60,13 +60,12 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     }
     // Planes still in the making are waited for after the film look and the blur when this
     // stage runs its launches; a caller's kernel object runs them later, so the planes must
-    // be in the block before anything is queued.
+    // be complete before anything is queued.
     const bool planesLater = planes_ != nullptr && OwnsKernel();
-    if (planes_ != nullptr && !planesLater &&
-        (parameters_ == nullptr || !planes_->Finish(*parameters_, input->cancel))) {
+    if (planes_ != nullptr && !planesLater && !planes_->Wait(input->cancel)) {
         return false;
     }
-    if (!CheckInput(planesLater)) {
+    if (!CheckInput()) {
         return false;
     }
     // The kernels only read the table; the buffer type has no read-only wrapper.
@@ -82,7 +81,7 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     if (!planesLater) {
         return LaunchGrain(*kernel_) && (!OwnsKernel() || kernel_->RunKernel(input->cancel, true));
     }
-    if (!kernel_->RunKernel(input->cancel, true) || !planes_->Finish(*parameters_, input->cancel)) {
+    if (!kernel_->RunKernel(input->cancel, true) || !planes_->Wait(input->cancel)) {
         return false;
     }
     // A kernel object runs every launch it holds: the grain launch gets one of its own.
@@ -95,7 +94,7 @@ bool FilterProcessor::BuildBlurWeights(float x) {
     return ComputeBlurWeights(x, weights_);
 }
 
-bool FilterProcessor::CheckInput(bool planesLater) const {
+bool FilterProcessor::CheckInput() const {
     const StageInput& in = *input_;
     const xImage* source = in.source;
     if (parameters_ == nullptr || in.lookupTables == nullptr ||
@@ -111,7 +110,7 @@ bool FilterProcessor::CheckInput(bool planesLater) const {
         return false;
     }
     for (const std::vector<int32_t>& plane : parameters_->grainPlanes) {
-        if (!planesLater && plane.size() != static_cast<size_t>(kGrainPlaneEntries)) {
+        if (planes_ == nullptr && plane.size() != static_cast<size_t>(kGrainPlaneEntries)) {
             return false;
         }
     }
@@ -204,7 +203,11 @@ bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel) {
     const StageInput& in = *input_;
     KDFilterGlobalData& p = *parameters_;
     for (size_t k = 0; k < grainBuffers_.size(); ++k) {
-        if (!WrapHost(grainBuffers_[k], kGrainPlaneSide, kGrainRowBytes, p.grainPlanes[k].data())) {
+        // The grain kernel only reads the planes; the buffer type has no read-only wrapper.
+        int32_t* plane = planes_ != nullptr
+                             ? const_cast<int32_t*>(planes_->Plane(static_cast<int>(k)))
+                             : p.grainPlanes[k].data();
+        if (!WrapHost(grainBuffers_[k], kGrainPlaneSide, kGrainRowBytes, plane)) {
             return false;
         }
     }

@@ -43,10 +43,11 @@ public:
     // scratch A or target, grain planes of the wrong size, a source format the film look
     // cannot read, scratch images or a target smaller than the source, or a source pyramid
     // that is not the two-level pyramid of this source (the engine was not prepared for it).
-    // The output record is only kept. With a plane cache the planes come from it into the
-    // block: on the stage's own kernel object after the film look and the blur have run
-    // (false when the wait for them meets the cancel byte at 1, and the grain launch then
-    // runs on a second kernel object), on a caller's before anything is queued.
+    // The output record is only kept. With a plane cache the grain kernel reads the planes
+    // where the cache keeps them (the block's are not used), once it has waited for them: on
+    // the stage's own kernel object after the film look and the blur have run (false when
+    // the wait meets the cancel byte at 1; the grain launch then runs on a second kernel
+    // object), on a caller's before anything is queued.
     bool Process(StageInput* input, PyramidResult* output) override;
 
     // The blur weights for the variance x (ComputeBlurWeights); false for x <= 0, the
@@ -55,8 +56,8 @@ public:
     const std::vector<int32_t>& GetWeights() const { return weights_; }
 
 private:
-    // The block's planes are checked unless they come from the cache later.
-    bool CheckInput(bool planesLater) const;
+    // The block's planes are checked unless they come from the cache.
+    bool CheckInput() const;
     bool MakeLookCaches();
     void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
     bool LaunchBlur();

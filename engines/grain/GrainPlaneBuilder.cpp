@@ -443,16 +443,12 @@ bool GrainPlaneBuilder::BuildPlanes(const qv::parallel::CancelByte* cancel) {
 }
 
 void GrainPlaneBuilder::CopyResult(KDFilterGlobalData& block) const {
-    CopyPlanes(block);
-    block.grainAmounts = grainAmounts_;
-    block.grainResponses = grainResponses_;
-}
-
-void GrainPlaneBuilder::CopyPlanes(KDFilterGlobalData& block) const {
     for (int k = 0; k < kPlanes; ++k) {
         const int32_t* q0 = Block(k, 0);
         block.grainPlanes[k].assign(q0, q0 + kBlockValues);
     }
+    block.grainAmounts = grainAmounts_;
+    block.grainResponses = grainResponses_;
 }
 
 }  // namespace qv::filter::processor::kd

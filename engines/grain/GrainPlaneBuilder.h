@@ -105,8 +105,6 @@ public:
     // Writes Q0 of the three planes into the block's grainPlanes and the working grain
     // amounts and responses into its fields.
     void CopyResult(KDFilterGlobalData& block) const;
-    // Only the planes.
-    void CopyPlanes(KDFilterGlobalData& block) const;
 
     const std::array<GrainAmount, 3>& GetGrainAmounts() const { return grainAmounts_; }
     const std::array<GrainResponse, 3>& GetGrainResponses() const { return grainResponses_; }

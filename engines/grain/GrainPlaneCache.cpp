@@ -40,7 +40,7 @@ void GrainPlaneCache::Start(const KDFilterGlobalData& block) {
     }
 }
 
-bool GrainPlaneCache::Finish(KDFilterGlobalData& block, const qv::parallel::CancelByte* cancel) {
+bool GrainPlaneCache::Wait(const qv::parallel::CancelByte* cancel) {
     std::unique_lock lock(lock_);
     while (state_ == State::kBuilding) {
         if (qv::parallel::IsCancelled(cancel)) {
@@ -48,17 +48,7 @@ bool GrainPlaneCache::Finish(KDFilterGlobalData& block, const qv::parallel::Canc
         }
         built_.wait_for(lock, kCancelPoll);
     }
-    if (state_ != State::kReady) {
-        return false;
-    }
-    // Only a later Start, on this thread, changes the builder again.
-    lock.unlock();
-    try {
-        builder_.CopyPlanes(block);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return state_ == State::kReady;
 }
 
 void GrainPlaneCache::Build() {

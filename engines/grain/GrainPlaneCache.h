@@ -4,10 +4,11 @@
 // inputs equal those of the planes kept takes them as they are, and a preview re-render
 // after a change of tone or colour costs no grain build. A build runs on a thread of its
 // own, so that it overlaps the film look and the blur, which do not need the planes; the
-// filter stage waits for it before the grain launch.
+// filter stage waits for it before the grain launch and hands the kernel the planes where
+// they lie, so that no run copies them.
 //
-// Start and Finish are called by one thread (the engine's job thread), Start before Finish
-// in each run. The build thread touches only the cache's own builder; it stops when a Start
+// Start and Wait are called by one thread (the engine's job thread), Start before Wait in
+// each run. The build thread touches only the cache's own builder; it stops when a Start
 // with other inputs replaces it or the cache is destroyed, never because a job is
 // cancelled: the next run may well want the same planes. A build that cannot get its memory
 // fails, and the next Start tries again.
@@ -35,10 +36,12 @@ public:
     // a thread of their own (on this thread when none can be started).
     void Start(const KDFilterGlobalData& block);
 
-    // Waits for the planes of the last Start and copies them into the block's grainPlanes.
-    // False, the block unchanged, when the cancel byte reads 1 while the planes are still in
-    // the making (the build goes on), when the build failed, or without a Start.
-    bool Finish(KDFilterGlobalData& block, const qv::parallel::CancelByte* cancel);
+    // Waits for the planes of the last Start. False when the cancel byte reads 1 while they
+    // are still in the making (the build goes on), when the build failed, or without a Start.
+    bool Wait(const qv::parallel::CancelByte* cancel);
+    // Plane k (luma, red difference, blue difference: 1024 x 1024 values, rows of 1024) of
+    // the planes a Wait answered true for; they stay in place until the next Start.
+    const int32_t* Plane(int k) const { return builder_.Block(k, 0); }
 
     // Builds started so far: a Start whose inputs equal the kept planes' starts none.
     int32_t GetBuildCount() const { return builds_; }

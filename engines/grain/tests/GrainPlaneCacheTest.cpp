@@ -66,15 +66,18 @@ Planes FreshPlanes(const kd::KDFilterGlobalData& block) {
     builder.Prepare(block);
     EXPECT_TRUE(builder.BuildPlanes(nullptr));
     kd::KDFilterGlobalData out;
-    builder.CopyPlanes(out);
+    builder.CopyResult(out);
     return out.grainPlanes;
 }
 
 Planes CachedPlanes(kd::GrainPlaneCache& cache, const kd::KDFilterGlobalData& block) {
     cache.Start(block);
-    kd::KDFilterGlobalData out = block;
-    EXPECT_TRUE(cache.Finish(out, nullptr));
-    return out.grainPlanes;
+    EXPECT_TRUE(cache.Wait(nullptr));
+    Planes planes;
+    for (int k = 0; k < 3; ++k) {
+        planes[k].assign(cache.Plane(k), cache.Plane(k) + kd::kGrainPlaneEntries);
+    }
+    return planes;
 }
 
 // Fresh builds of both blocks, made once for the suite.
@@ -167,31 +170,24 @@ TEST_F(GrainPlaneCacheTest, BuildReplacedInFlight) {
     EXPECT_EQ(cache.GetBuildCount(), 2);
 }
 
-// A cancelled job stops waiting for planes still in the making and leaves its block as it
-// was; the build goes on and the next run of the same inputs takes it without a new one.
+// A cancelled job stops waiting for planes still in the making; the build goes on and the
+// next run of the same inputs takes it without a new one.
 TEST_F(GrainPlaneCacheTest, CancelledWaitLeavesTheBuildForTheNextRun) {
     kd::GrainPlaneCache cache;
     const kd::KDFilterGlobalData block = BlockOf();
     qv::parallel::CancelByte cancel{1};
     cache.Start(block);
-    kd::KDFilterGlobalData out = block;
-    if (!cache.Finish(out, &cancel)) {
-        for (const std::vector<int32_t>& plane : out.grainPlanes) {
-            EXPECT_TRUE(plane.empty());
-        }
-    }
+    cache.Wait(&cancel);  // false unless the build was already done
     EXPECT_EQ(CachedPlanes(cache, block), *fresh_);
     EXPECT_EQ(cache.GetBuildCount(), 1);
 }
 
-TEST_F(GrainPlaneCacheTest, FinishWithoutStartAndDestroyDuringABuild) {
-    kd::KDFilterGlobalData block = BlockOf();
+TEST_F(GrainPlaneCacheTest, WaitWithoutStartAndDestroyDuringABuild) {
     {
         kd::GrainPlaneCache cache;
-        EXPECT_FALSE(cache.Finish(block, nullptr));
-        cache.Start(block);
+        EXPECT_FALSE(cache.Wait(nullptr));
+        cache.Start(BlockOf());
     }  // stops and joins the build
-    EXPECT_TRUE(block.grainPlanes[0].empty());
     // A monochrome source's chroma planes come out zero.
     kd::GrainPlaneCache cache;
     const Planes planes = CachedPlanes(cache, BlockOf(true));
