@@ -1,7 +1,8 @@
 // The grain stage and the film-grain blur and grain row functions on one thread, each timed
 // beside a memcpy of the image it reads in the same iteration:
 //   Planes   the three grain planes (film grain at 4200 ppi, density 0 and 2; digital
-//            noise, density 1): a fixed cost per run, whatever the image size
+//            noise, density 1): a fixed cost of an engine's first run, or of a run whose
+//            grain changed, whatever the image size; built beside the film look
 //   Blur     both passes of the image blur (amount 77, 9 taps a side) over a 24-megapixel
 //            working-pixel image; the copy copies that image
 //   Grain    the grain kernel's rows into 8-bit BGR over the same image; the copy copies
@@ -70,7 +71,8 @@ void Planes(benchmark::State& state, int style, int density) {
     p.blueYellowPlus = p.blueYellowMinus = 128;
     p.grainShadows = p.grainMidtones = p.grainMidtones2 = p.grainHighlights = 64;
     const std::vector<int32_t> source(static_cast<size_t>(kd::kGrainPlaneEntries * 3));
-    // As the run does: a new stage's work planes, the planes, the copy into the block.
+    // As a stage without the engine's plane cache does: new work planes, the planes, the copy
+    // into the block.
     TimeBesideCopy(state, {{source.data(), kd::kGrainPlaneEntries * 4 * 3}}, kd::kGrainPlaneEntries,
                    0, [&] {
                        kd::GrainPlaneBuilder builder;
