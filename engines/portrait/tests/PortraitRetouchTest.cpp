@@ -1,6 +1,5 @@
 // The retouch end to end on a test photo scaled up: detection, skin-colour sampling and the
-// engine's own stages. Skipped without the shared test photos or the detection models; the
-// whole-run cases also wait for the engine's edge and filter stages to be in the build.
+// engine's own stages. Skipped without the shared test photos or the detection models.
 
 #include <gtest/gtest.h>
 
@@ -105,11 +104,6 @@ protected:
         tab.reset();
         picture.reset();
         GetObjectRegistry().ReleaseAll();
-    }
-
-    static bool WholeRunAvailable() {
-        const PortraitRunStages& stages = DefaultPortraitRunStages();
-        return stages.edges && stages.filter;
     }
 
     // The photo in 0x501 (blue, green, red) or 0x1608 (planes red, green, blue and an
@@ -221,9 +215,7 @@ TEST_F(PortraitRetouch, CancelValues) {
 }
 
 TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
-    if (!WholeRunAvailable()) {
-        GTEST_SKIP() << "the edge and filter stages are not in this build";
-    }
+    // The six layouts the smoothing stages write are the ones a whole run takes.
     for (int32_t format : {0x501, 0x1608}) {
         Prepare(format);
         values.SetValue(FourCC("stvM"), 20);
@@ -234,9 +226,10 @@ TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
         const std::vector<uint8_t> once = BytesOf(target.get());
         ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
         EXPECT_EQ(BytesOf(target.get()), once);
+        const std::vector<uint8_t> source = BytesOf(picture.get());
+        EXPECT_NE(once, source) << std::hex << format;
         if (format == 0x1608) {
             const size_t plane = size_t{kSide} * kSide;
-            const std::vector<uint8_t> source = BytesOf(picture.get());
             EXPECT_TRUE(
                 std::equal(once.begin() + 3 * plane, once.end(), source.begin() + 3 * plane));
         }
