@@ -36,11 +36,12 @@ const Pairs kFull = {{0, 5},   {5, 10},  {10, 20},  {20, 30},
                      {30, 40}, {40, 70}, {85, 100}, {100, 100}};
 const Pairs kMatte = {{0, 5}, {5, 10}, {10, 20}, {20, 30}, {30, 40}, {100, 100}};
 
-// Rows of every plane of an 8-bit image.
+// Rows of every plane of an image.
 std::vector<uint8_t> BytesOf(const xImage* image) {
     const bool planar = (image->GetFormat() & 0x200) != 0;
     const uint64_t planes = planar ? image->GetChannels() : 1;
-    const uint64_t bytes = image->GetWidth() * (planar ? 1 : image->GetChannels());
+    const uint64_t bytes =
+        image->GetWidth() * image->GetBytesPerChannel() * (planar ? 1 : image->GetChannels());
     std::vector<uint8_t> out;
     for (uint64_t k = 0; k < planes; ++k) {
         for (int32_t y = 0; y < static_cast<int32_t>(image->GetHeight()); ++y) {
@@ -106,8 +107,9 @@ protected:
         GetObjectRegistry().ReleaseAll();
     }
 
-    // The photo in 0x501 (blue, green, red) or 0x1608 (planes red, green, blue and an
-    // alpha ramp), prepared as the product does: engine object, pyramid, detection, colours.
+    // The photo in 0x501 (blue, green, red), 0x90A (16-bit red, green, blue) or 0x1608
+    // (planes red, green, blue and an alpha ramp), prepared as the product does: engine object,
+    // pyramid, detection, colours.
     void Prepare(int32_t format) {
         picture = std::make_unique<xImage>(device_);
         ASSERT_TRUE(
@@ -119,6 +121,11 @@ protected:
             for (uint32_t x = 0; x < kSide; ++x) {
                 if (format == 0x501) {
                     std::memcpy(row + 3 * x, in + 3 * x, 3);
+                } else if (format == 0x90A) {
+                    for (int c = 0; c < 3; ++c) {
+                        reinterpret_cast<uint16_t*>(row)[3 * x + c] =
+                            static_cast<uint16_t>(in[3 * x + 2 - c] * 257);
+                    }
                 } else {
                     for (int c = 0; c < 3; ++c) {
                         row[c * info.rows * info.rowBytes + x] = in[3 * x + 2 - c];
@@ -216,7 +223,7 @@ TEST_F(PortraitRetouch, CancelValues) {
 
 TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
     // The six layouts the smoothing stages write are the ones a whole run takes.
-    for (int32_t format : {0x501, 0x1608}) {
+    for (int32_t format : {0x501, 0x90A, 0x1608}) {
         Prepare(format);
         values.SetValue(FourCC("stvM"), 20);
         values.SetValue(FourCC("st4V"), 6);
