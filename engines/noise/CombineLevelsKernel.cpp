@@ -114,7 +114,7 @@ Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
     v.y = Restore(v.y, s.y, f.y, h.y, rY);
     v.cr = Restore(v.cr, s.cr, f.cr, h.cr, rCr);
     v.cb = Restore(v.cb, s.cb, f.cb, h.cb, rCb);
-    v.a = h.a + (s.a - f.a);
+    v.alpha = h.alpha + (s.alpha - f.alpha);
     if (r.level == 0) {
         const auto blend = [](int32_t value, int32_t source, int32_t a) {
             return static_cast<int32_t>((int64_t{value} * a - int64_t{source} * (a - 128)) / 128);
@@ -122,7 +122,7 @@ Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
         v.y = blend(v.y, s.y, r.lumaStrength);
         v.cr = blend(v.cr, s.cr, r.chromaStrength);
         v.cb = blend(v.cb, s.cb, r.chromaStrength);
-        v.a = s.a;
+        v.alpha = s.alpha;
     }
     return v;
 }
@@ -217,7 +217,7 @@ void CombineLevels(const Args& args, int32_t y) {
         for (int32_t x = 0; x < width; ++x) {
             if constexpr (std::decay_t<decltype(dst)>::kYcc) {
                 Int4 v = CombinePixel(r, x, UnpackPackedPixel(dst.p + 4 * x));
-                PackPixel(dst.p + 4 * x, std::max(v.y, 0), v.cr, v.cb, v.a);
+                PackPixel(dst.p + 4 * x, std::max(v.y, 0), v.cr, v.cb, v.alpha);
             } else {
                 const Rgb16 c = dst.Get(x);
                 const Int4 smoothedValue{generic::LumaOf(c.r, c.g, c.b),

@@ -108,7 +108,7 @@ void SmoothEdges(const Args& args, int32_t y) {
         for (int32_t x = 0; x < width; ++x) {
             const Int4 v = SmoothPixel(r, x);
             if constexpr (std::decay_t<decltype(dst)>::kYcc) {
-                PackPixel(dst.p + 4 * x, v.y, v.cr, v.cb, 2 * v.a);
+                PackPixel(dst.p + 4 * x, v.y, v.cr, v.cb, 2 * v.alpha);
             } else {
                 dst.Put(x, YccToRgb16(v.y, v.cr, v.cb));
             }

@@ -1,7 +1,7 @@
 #pragma once
-// Reading and writing the working pixel record (four 16-bit words: |Y|; sign of Y in bit 15
-// and a 15-bit alpha; Cr; Cb) as the noise kernels do, and the conversion of a YCC value
-// into 16-bit RGB channels.
+// Writing the working pixel record (four 16-bit words: |Y|; sign of Y in bit 15 and a
+// 15-bit alpha; Cr; Cb) as the noise kernels do, and the conversion of a YCC value into
+// 16-bit RGB channels. Records are read with compute's UnpackPackedPixel.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,15 +10,10 @@
 
 namespace qv::filter::processor::dm {
 
-struct Int4 {
-    int32_t y, cr, cb, a;
-};
-
-// Y signed, Cr and Cb sign-extended, alpha = word 1 x 2 mod 65536 (twice the alpha field).
-inline Int4 UnpackPackedPixel(const uint16_t* p) {
-    return {generic::SignedFirst(p), static_cast<int16_t>(p[2]), static_cast<int16_t>(p[3]),
-            generic::TwiceAlpha(p)};
-}
+// {Y, Cr, Cb, twice the alpha field} of a record (compute's UnpackPackedPixel), and the
+// same four values on their way back into one.
+using Int4 = generic::UnpackedPixel;
+using generic::UnpackPackedPixel;
 
 // |Y|, Cr, Cb, the sign of Y and alpha >> 1. Values outside the record's ranges saturate
 // (|Y| at 65535, Cr and Cb at -32768 .. 32767, alpha at 0 .. 65535) rather than wrap.

@@ -125,7 +125,7 @@ TEST_F(CombineFixture, FlatPixelTakesTheCoarseResultPlusTheGivenDetail) {
     EXPECT_EQ(v.y, 2500);
     EXPECT_EQ(v.cr, 120);
     EXPECT_EQ(v.cb, -50);
-    EXPECT_EQ(v.a, 2 * 0x7FFF);
+    EXPECT_EQ(v.alpha, 2 * 0x7FFF);
     // Strength 0: the coarse result plus the source's detail Ye - Yf.
     strength = 0;
     v = Run();
