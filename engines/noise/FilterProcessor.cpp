@@ -93,7 +93,8 @@ bool FilterProcessor::PrepareBuffers() {
             return false;
         }
     }
-    scratch_ = AcquireSharedBuffer(MakePyramidScratchBufferName(0), w0, h0, kScratchFormat, true);
+    scratch_ = AcquireSharedBuffer(std::u16string(common::kPyramidScratchName), w0, h0,
+                                   kScratchFormat, true);
     return enhanceBlur_ != nullptr && enhanceSharp_ != nullptr && scratch_ != nullptr;
 }
 

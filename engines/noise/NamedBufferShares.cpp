@@ -64,8 +64,5 @@ std::u16string MakeEnhanceBlurBufferName(int32_t level) {
 std::u16string MakeEnhanceSharpBufferName(int32_t level) {
     return LevelName(u"tmpEnhSharpImg", level);
 }
-std::u16string MakePyramidScratchBufferName(int32_t level) {
-    return LevelName(u"tempBc", level);
-}
 
 }  // namespace qv::filter::processor::dm

@@ -31,10 +31,10 @@ SharedImage FindSharedBuffer(const std::u16string& name);
 bool StoreSignatureFor(const std::u16string& name, const qv::filter::xImage* image,
                        ObjectRegistry::ParameterSignature signature);
 
-// Per-level names of the filter stage's buffers: base text plus one unit of value `level`.
+// Per-level names of the filter stage's buffers: base text plus one unit of value `level`
+// (the pyramid scratch is compute's kPyramidScratchName).
 std::u16string MakeTemp2BufferName(int32_t level);
 std::u16string MakeEnhanceBlurBufferName(int32_t level);
 std::u16string MakeEnhanceSharpBufferName(int32_t level);
-std::u16string MakePyramidScratchBufferName(int32_t level);
 
 }  // namespace qv::filter::processor::dm

@@ -38,7 +38,7 @@ bool PyramidProcessor::PrepareScratchBuffer() {
     if (image == nullptr) {
         return false;
     }
-    scratch_ = AcquireSharedBuffer(MakePyramidScratchBufferName(0), image->GetWidth(),
+    scratch_ = AcquireSharedBuffer(std::u16string(common::kPyramidScratchName), image->GetWidth(),
                                    image->GetHeight(), kScratchFormat, true);
     return scratch_ != nullptr;
 }
