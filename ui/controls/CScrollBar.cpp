@@ -172,7 +172,7 @@ void CScrollBar::Paint(ControlDraw& draw) {
             b = a;
         else
             draw.LightenColor(b, a);
-        draw.GradientFill(part, b, a, !horizontal ? false : true);
+        draw.GradientFill(part, b, a, horizontal);
         draw.DrawRect(part, down ? c[0] : c[1]);
         if (index == 4)
             continue;
