@@ -240,6 +240,8 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
         info.sourceColorContext = ColorContextOf(decoded, metadata);
         if (info.sourceColorContext)
             info.displayColorContext = ImageColorContext{{}, kExifSrgb};
+        info.storedChannels = decoded.channels >= 3 ? 3 : 1;
+        info.storedBitsPerChannel = decoded.bitsPerChannel;
         info.alpha = AlphaOf(decoded);
         if (status.damaged() || read.damaged())
             info.keepOriginalReason = status.damaged() ? status.damage : read.damage;

@@ -30,36 +30,81 @@ std::optional<ImageFileFormat> ContainerOf(const std::u16string& path) {
     return format;
 }
 
-// An embedded profile goes back into the file only when it describes RGB pixels, which are
-// what is written: a grey file's profile would misdescribe them.
-bool DescribesRgb(const std::vector<uint8_t>& profile) {
+// An embedded profile goes back into the file only when its colour space is that of the
+// pixels written ("RGB " or "GRAY" at byte 16 of the profile's header): another would
+// misdescribe them.
+bool DescribesColourSpace(const std::vector<uint8_t>& profile, const char (&space)[5]) {
     constexpr size_t kColourSpaceAt = 16;
     return profile.size() >= kColourSpaceAt + 4 &&
-           std::memcmp(profile.data() + kColourSpaceAt, "RGB ", 4) == 0;
+           std::memcmp(profile.data() + kColourSpaceAt, space, 4) == 0;
 }
 
-// The pixels of the engine image back in the orientation the file stores them in, as packed
-// R, G, B rows of the image's depth.
+// How a save lays out the file's pixels.
+struct SavedLayout {
+    bool grey = false;   // one channel made from the engine image's three
+    bool alpha = false;  // the file's alpha written after the colour
+    int bits = 8;
+    int32_t orientation = 1;
+
+    int Channels() const { return (grey ? 1 : 3) + (alpha ? 1 : 0); }
+};
+
+// Grey files stay grey at the depth they were stored in (a JPEG file rounds 16 bits to 8
+// itself); TIFF files keep their alpha; colour keeps the engine image's depth.
+SavedLayout LayoutOf(const ImageFileInfo& info, const qv::filter::xImage& image,
+                     ImageFileFormat container) {
+    SavedLayout layout;
+    const int engineBits = image.GetFormat() == kImageFormatBgr8 ? 8 : 16;
+    const bool storedDepth = info.storedBitsPerChannel == 8 || info.storedBitsPerChannel == 16;
+    layout.grey = info.storedChannels == 1;
+    layout.alpha = container == ImageFileFormat::Tiff && !info.alpha.empty();
+    layout.bits = layout.grey && storedDepth ? info.storedBitsPerChannel : engineBits;
+    layout.orientation = ValidOrientation(info.orientation);
+    return layout;
+}
+
+// The pixels of the engine image back in the orientation the file stores them in, packed in
+// the saved layout.
 struct StoredPixels {
     ImageRows rows;
     std::vector<uint8_t> bytes;
 };
 
-bool StorePixels(const qv::filter::xImage& image, int32_t orientation, StoredPixels& stored) {
+uint8_t To8(uint32_t value16) {
+    return static_cast<uint8_t>((value16 * 255u + 32767u) / 65535u);
+}
+
+void PutSample(uint8_t* at, int bits, uint16_t value16) {
+    if (bits == 8)
+        *at = To8(value16);
+    else
+        std::memcpy(at, &value16, 2);
+}
+
+// Grey of R, G, B by the weights 0.299, 0.587, 0.114 in 16-bit fixed point; they sum to
+// 65536, so a grey pixel keeps its value exactly.
+uint16_t GreyOf(uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>((19595u * r + 38470u * g + 7471u * b + 32768u) >> 16);
+}
+
+bool StorePixels(const qv::filter::xImage& image, const SavedLayout& layout,
+                 const std::vector<uint16_t>& alpha, StoredPixels& stored) {
     const uint8_t* data = image.Data();
-    if (data == nullptr)
-        return false;
     const uint64_t width = image.GetWidth(), height = image.GetHeight();
+    if (data == nullptr || (layout.alpha && alpha.size() != width * height))
+        return false;
     const bool bgr8 = image.GetFormat() == kImageFormatBgr8;
-    const uint64_t sampleBytes = bgr8 ? 1 : 2;
-    const uint64_t storedWidth = SwapsSides(orientation) ? height : width;
-    const uint64_t storedHeight = SwapsSides(orientation) ? width : height;
+    const bool swaps = SwapsSides(layout.orientation);
+    const uint64_t storedWidth = swaps ? height : width;
+    const uint64_t storedHeight = swaps ? width : height;
+    const uint64_t sampleBytes = static_cast<uint64_t>(layout.bits / 8);
+    const uint64_t pixelBytes = sampleBytes * static_cast<uint64_t>(layout.Channels());
     ImageRows& rows = stored.rows;
     rows.width = static_cast<uint32_t>(storedWidth);
     rows.height = static_cast<uint32_t>(storedHeight);
-    rows.channels = 3;
-    rows.bitsPerChannel = bgr8 ? 8 : 16;
-    rows.rowBytes = storedWidth * 3 * sampleBytes;
+    rows.channels = layout.Channels();
+    rows.bitsPerChannel = layout.bits;
+    rows.rowBytes = storedWidth * pixelBytes;
     try {
         stored.bytes.resize(rows.rowBytes * storedHeight);
     } catch (const std::bad_alloc&) {
@@ -68,60 +113,25 @@ bool StorePixels(const qv::filter::xImage& image, int32_t orientation, StoredPix
     for (uint64_t y = 0; y < height; ++y) {
         const uint8_t* source = data + image.GetRowBytes() * y;
         for (uint64_t x = 0; x < width; ++x) {
-            const PixelPosition at = StoredPosition(orientation, {y, x}, storedWidth, storedHeight);
-            uint8_t* target =
-                stored.bytes.data() + rows.rowBytes * at.row + 3 * sampleBytes * at.column;
-            const uint8_t* pixel = source + 3 * sampleBytes * x;
+            uint16_t rgb[3];
             if (bgr8) {
-                target[0] = pixel[2];
-                target[1] = pixel[1];
-                target[2] = pixel[0];
+                for (int c = 0; c < 3; ++c)
+                    rgb[c] = static_cast<uint16_t>(source[3 * x + (2 - c)] * 257);
             } else {
-                std::memcpy(target, pixel, 6);
+                std::memcpy(rgb, source + 6 * x, 6);
             }
-        }
-    }
-    rows.pixels = stored.bytes.data();
-    return true;
-}
-
-// The TIFF rows of a picture with alpha: the engine image's colour (shown as stored) and the
-// alpha kept from the file, as R, G, B, A at the engine image's depth.
-bool StorePixelsWithAlpha(const qv::filter::xImage& image, const std::vector<uint16_t>& alpha,
-                          StoredPixels& stored) {
-    const uint8_t* data = image.Data();
-    const uint64_t width = image.GetWidth(), height = image.GetHeight();
-    if (data == nullptr || alpha.size() != width * height)
-        return false;
-    const bool bgr8 = image.GetFormat() == kImageFormatBgr8;
-    const uint64_t sampleBytes = bgr8 ? 1 : 2;
-    ImageRows& rows = stored.rows;
-    rows.width = static_cast<uint32_t>(width);
-    rows.height = static_cast<uint32_t>(height);
-    rows.channels = 4;
-    rows.bitsPerChannel = bgr8 ? 8 : 16;
-    rows.rowBytes = width * 4 * sampleBytes;
-    try {
-        stored.bytes.resize(rows.rowBytes * height);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    for (uint64_t y = 0; y < height; ++y) {
-        const uint8_t* source = data + image.GetRowBytes() * y;
-        uint8_t* target = stored.bytes.data() + rows.rowBytes * y;
-        for (uint64_t x = 0; x < width; ++x) {
-            const uint16_t a = alpha[width * y + x];
-            if (bgr8) {
-                const uint8_t* pixel = source + 3 * x;
-                uint8_t* out = target + 4 * x;
-                out[0] = pixel[2];
-                out[1] = pixel[1];
-                out[2] = pixel[0];
-                out[3] = static_cast<uint8_t>((uint32_t{a} * 255u + 32767u) / 65535u);
+            const PixelPosition at =
+                StoredPosition(layout.orientation, {y, x}, storedWidth, storedHeight);
+            uint8_t* target = stored.bytes.data() + rows.rowBytes * at.row + pixelBytes * at.column;
+            if (layout.grey) {
+                PutSample(target, layout.bits, GreyOf(rgb[0], rgb[1], rgb[2]));
+                target += sampleBytes;
             } else {
-                std::memcpy(target + 8 * x, source + 6 * x, 6);
-                std::memcpy(target + 8 * x + 6, &a, 2);
+                for (int c = 0; c < 3; ++c, target += sampleBytes)
+                    PutSample(target, layout.bits, rgb[c]);
             }
+            if (layout.alpha)
+                PutSample(target, layout.bits, alpha[width * y + x]);
         }
     }
     rows.pixels = stored.bytes.data();
@@ -197,26 +207,22 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
         deflate ? qv::platform::TiffCompression::Deflate : qv::platform::TiffCompression::None;
     qv::platform::ImageMetadata metadata;
     CopyImageMetadata(options, metadata, info, true, *container == ImageFileFormat::Tiff, product);
+    const SavedLayout layout = LayoutOf(info, *image, *container);
     if (info.sourceColorContext && info.displayColorContext &&
-        DescribesRgb(info.sourceColorContext->iccProfile))
+        DescribesColourSpace(info.sourceColorContext->iccProfile, layout.grey ? "GRAY" : "RGB "))
         options.iccProfile = info.sourceColorContext->iccProfile;
-    // Shown as stored, the engine image's rows are written as they are; otherwise they are
-    // turned back first.
+    // Colour shown as stored: the engine image's rows are written as they are; otherwise they
+    // are turned back, made grey or joined by the alpha first.
     StoredPixels stored;
-    const bool withAlpha = *container == ImageFileFormat::Tiff && !info.alpha.empty();
-    if (withAlpha) {
-        // A TIFF file holds alpha: the file's goes back beside the new colour.
-        if (!StorePixelsWithAlpha(*image, info.alpha, stored))
-            stored.rows.pixels = nullptr;
-    } else if (ValidOrientation(info.orientation) == 1) {
+    if (!layout.grey && !layout.alpha && layout.orientation == 1) {
         stored.rows.width = static_cast<uint32_t>(image->GetWidth());
         stored.rows.height = static_cast<uint32_t>(image->GetHeight());
         stored.rows.channels = 3;
-        stored.rows.bitsPerChannel = image->GetFormat() == kImageFormatBgr8 ? 8 : 16;
+        stored.rows.bitsPerChannel = layout.bits;
         stored.rows.rowBytes = image->GetRowBytes();
         stored.rows.pixels = image->Data();
         options.bgr8 = true;
-    } else if (!StorePixels(*image, info.orientation, stored)) {
+    } else if (!StorePixels(*image, layout, info.alpha, stored)) {
         stored.rows.pixels = nullptr;
     }
     if (stored.rows.pixels == nullptr) {

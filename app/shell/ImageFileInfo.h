@@ -39,6 +39,11 @@ public:
     int32_t tiffCompression = 0;  // 0 keep the file's, 1 none, 8 deflate
     float jpegQuality = 0.95f;    // 0..1
 
+    // How the file stores its colour: 1 channel (grey) or 3, at 8 or 16 bits; 0 until a full
+    // decode. The engine image holds three channels, so a grey file is written back as grey.
+    int32_t storedChannels = 0;
+    int32_t storedBitsPerChannel = 0;
+
     // The file's alpha channel, kept for saving as 16-bit samples row by row (width x height of
     // the picture as shown); empty when the file has none. The engine image holds colour only.
     std::vector<uint16_t> alpha;

@@ -393,6 +393,113 @@ TEST_F(ImageFile, AlphaIsKeptInTiffFiles) {
     }
 }
 
+// The header of a grey profile (colour space "GRAY" at byte 16) with no tags: enough for the
+// save to tell which pixels it describes.
+std::vector<uint8_t> GreyProfileHeader() {
+    std::vector<uint8_t> profile(132, 0);
+    profile[3] = 132;  // size, big-endian
+    std::memcpy(profile.data() + 12, "mntrGRAYXYZ ", 12);
+    std::memcpy(profile.data() + 36, "acsp", 4);
+    return profile;
+}
+
+// Grey files are saved over as grey, at the depth they stored and with their alpha (TIFF);
+// a JPEG's orientation is restored on the way.
+TEST_F(ImageFile, GreyFilesStayGrey) {
+    const std::vector<uint8_t> grey = GreyProfileHeader();
+    const struct {
+        const char* name;
+        int channels, bits;
+        uint16_t orientation;  // 0: no metadata
+    } cases[] = {
+        {"g8.tif", 1, 8, 0},    {"g16.tif", 1, 16, 0}, {"ga8.tif", 2, 8, 0},
+        {"ga16.tif", 2, 16, 0}, {"g.jpg", 1, 8, 0},    {"g6.jpg", 1, 8, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImageMetadata metadata = CameraMetadata(c.orientation);
+        EncodeOptions options;
+        options.iccProfile = grey;
+        options.metadata = c.orientation != 0 ? &metadata : nullptr;
+        const Picture picture = MakePicture(14, 9, c.channels, c.bits);
+        Write(dir_.Path(c.name), picture, options);
+        const DecodedImage original = Read(dir_.Path(c.name));
+        ImageFileInfo info;
+        const auto image = Decode(c.name, info);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(info.storedChannels, 1);
+        EXPECT_EQ(info.storedBitsPerChannel, c.bits);
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide(c.name), info, image.get(), kKelvadi))
+            << info.lastError;
+        const DecodedImage saved = Read(dir_.Path(c.name));
+        ASSERT_EQ(saved.channels, c.channels);
+        EXPECT_EQ(saved.bitsPerChannel, c.bits);
+        ASSERT_EQ(saved.width, 14u);  // as stored
+        EXPECT_EQ(saved.iccProfile, grey);
+        if (saved.format == qv::platform::ImageFileFormat::Tiff) {
+            EXPECT_EQ(saved.pixels, picture.bytes);
+            continue;
+        }
+        int largest = 0;
+        for (uint32_t y = 0; y < 9; ++y)
+            for (uint32_t x = 0; x < 14; ++x)
+                largest = std::max(largest, std::abs(DecodedSample16(saved, x, y, 0) / 257 -
+                                                     DecodedSample16(original, x, y, 0) / 257));
+        EXPECT_LT(largest, 6);
+    }
+}
+
+// A grey file whose colour the filter changed gets one channel weighted 0.299, 0.587, 0.114;
+// a profile of another colour space than the pixels written is left out.
+TEST_F(ImageFile, GreyIsWeightedFromTheColour) {
+    const struct {
+        const char* name;
+        int bits;
+        uint16_t r, g, b;
+        uint16_t expected;
+    } cases[] = {
+        {"w16.tif", 16, 1000, 2000, 3000, 1815},  // 299 + 1174 + 342
+        {"r16.tif", 16, 65535, 0, 0, 19595},      // 19595 x 65535 / 65536, rounded
+        {"r8.tif", 8, 65535, 0, 0, 76},           // 0.299 x 255 = 76.2
+        {"b8.tif", 8, 0, 0, 65535, 29},           // 0.114 x 255 = 29.1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncodeOptions options;
+        options.iccProfile = qv::platform::SrgbProfile();  // an RGB profile on grey pixels
+        Write(dir_.Path(c.name), MakePicture(3, 2, 1, c.bits), options);
+        ImageFileInfo info;
+        const auto image = Decode(c.name, info);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->GetFormat(), kImageFormatRgb16);
+        const uint16_t rgb[3] = {c.r, c.g, c.b};
+        std::memcpy(image->Data() + image->GetRowBytes() + 6 * 2, rgb, 6);  // pixel (2, 1)
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide(c.name), info, image.get(), kKelvadi));
+        const DecodedImage saved = Read(dir_.Path(c.name));
+        ASSERT_EQ(saved.channels, 1);
+        EXPECT_EQ(DecodedSample16(saved, 2, 1, 0), c.bits == 8 ? c.expected * 257 : c.expected);
+        EXPECT_TRUE(saved.iccProfile.empty());
+    }
+}
+
+// PNG files, grey or colour, open but are never saved: neither over themselves nor under
+// another PNG name.
+TEST_F(ImageFile, GreyPngFilesAreNotSaved) {
+    for (const int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        Write(dir_.Path("g.png"), MakePicture(6, 4, channels, 8));
+        const std::vector<uint8_t> original = Bytes(dir_.Path("g.png"));
+        ImageFileInfo info;
+        const auto image = Decode("g.png", info);
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(EncodeImageFile(dir_.Wide("g.png"), info, image.get(), kKelvadi));
+        EXPECT_FALSE(EncodeImageFile(dir_.Wide("other.PNG"), info, image.get(), kKelvadi));
+        EXPECT_FALSE(info.lastError.empty());
+        EXPECT_EQ(Bytes(dir_.Path("g.png")), original);
+        EXPECT_FALSE(fs::exists(dir_.Path("other.PNG")));
+    }
+}
+
 // A file decoded with damage reported opens, but is never written over.
 TEST_F(ImageFile, DamagedFilesAreNotSavedOver) {
     Write(dir_.Path("a.jpg"), MakePicture(16, 16, 3, 8));
