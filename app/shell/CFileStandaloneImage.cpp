@@ -1,0 +1,68 @@
+#include "app/shell/CFileStandaloneImage.h"
+
+#include "app/presets/CPreferences.h"
+#include "app/shell/CPhotoApplication.h"
+#include "app/shell/ImageFileDecoding.h"
+#include "app/shell/ImageFileEncoding.h"
+
+namespace {
+
+constexpr uint32_t kThumbnailSize = 480;
+
+}  // namespace
+
+bool IsSavableImagePath(const std::u16string& path) {
+    return IsJpegFileName(path) || IsTiffFileName(path);
+}
+
+void CFileStandaloneImage::SetFilePath(const std::u16string& newPath) {
+    if (newPath.empty()) {
+        name.clear();
+        return;
+    }
+    path = newPath;
+    const size_t slash = path.find_last_of(u"/\\");
+    name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+void CFileStandaloneImage::LoadThumbnail() {
+    if (thumbnailLoaded) {
+        return;
+    }
+    if (thumbnail) {
+        thumbnailLoaded = true;
+        return;
+    }
+    thumbnail.reset(DecodeImageFile(path, info, device, kThumbnailSize));
+    thumbnailLoaded = thumbnail != nullptr;
+}
+
+bool CFileStandaloneImage::LoadImage(bool* cancelled) {
+    if (cancelled) {
+        *cancelled = false;
+    }
+    if (imageLoaded) {
+        return true;
+    }
+    if (image) {
+        return false;
+    }
+    info.Reset();
+    image.reset(DecodeImageFile(path, info, device, 0));
+    imageLoaded = image != nullptr;
+    if (!imageLoaded && info.lastError.empty()) {
+        info.lastError = "the file cannot be read as an image";
+    }
+    return imageLoaded;
+}
+
+bool CFileStandaloneImage::Save(CPhotoApplication& application) {
+    if (!imageLoaded) {
+        info.lastError = "the picture is not loaded";
+        return false;
+    }
+    const CPreferences preferences = *application.GetPreferences();
+    info.jpegQuality = GetJpegQuality(preferences);
+    info.tiffCompression = GetTiffCompression(preferences);
+    return EncodeImageFile(path, info, image.get(), application.GetProduct());
+}

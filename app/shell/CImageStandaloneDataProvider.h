@@ -1,0 +1,43 @@
+#pragma once
+// The image data provider over a standalone image: its full picture, or its preview when the
+// thumbnail flag is set, and the progress of a filter run on it, passed on to the batch run
+// that owns it (CProgressOwner). The provider owns neither the image nor the owner.
+// ReportProgress runs on a filter's worker thread; the rest on the UI thread.
+
+#include "app/shell/CProgressOwner.h"
+#include "app/shell/CStandaloneImage.h"
+#include "foundation/CImageDataProvider.h"
+
+class CImageStandaloneDataProvider : public CImageDataProvider {
+public:
+    CImageStandaloneDataProvider(CStandaloneImage* image, bool thumbnail)
+        : image(image), thumbnail(thumbnail) {}
+
+    // The selected picture's size and layout; 0 while it is not loaded.
+    int32_t GetWidth() override;
+    int32_t GetHeight() override;
+    int32_t GetBitsPerPixel() override;
+    int32_t GetBytesPerChannel() override;
+    bool HasMask() override { return false; }
+    bool HasTransparency() override { return false; }
+    // Four channels; never for a decoded file, whose alpha stays in its info.
+    bool HasAlpha() override;
+    // False when the owner says the run was cancelled, or for a step below 0 or a total
+    // below 1; otherwise the owner takes min(step + 1, total) x 100 / total percent.
+    bool ReportProgress(int32_t step, int32_t total) override;
+
+    virtual CProgressOwner* GetOwner() { return owner; }
+    virtual void SetOwner(CProgressOwner* newOwner) { owner = newOwner; }
+    virtual CStandaloneImage* GetImage() { return image; }
+    virtual void SetImage(CStandaloneImage* newImage) { image = newImage; }
+    virtual bool IsThumbnail() { return thumbnail; }
+    virtual void SetThumbnail(bool value) { thumbnail = value; }
+
+private:
+    // The picture the answers describe; null when it is not loaded.
+    const qv::filter::xImage* Selected() const;
+
+    CStandaloneImage* image = nullptr;
+    bool thumbnail = false;
+    CProgressOwner* owner = nullptr;
+};

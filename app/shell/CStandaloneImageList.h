@@ -1,0 +1,35 @@
+#pragma once
+// The images the standalone program has open, in the order they were opened. The UI thread
+// reads it while the hand-over server's thread appends paths that later starts send, so
+// every read and every append takes the list's one lock; images are never removed while the
+// program runs, so a pointer taken under the lock stays valid.
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/shell/CFileStandaloneImage.h"
+
+class CStandaloneImageList {
+public:
+    // The process-wide device every image appended from now on is decoded on.
+    void SetDevice(qv::parallel::x_device* newDevice);
+    size_t Size() const;
+    // The image at index; null past the end.
+    CFileStandaloneImage* At(size_t index) const;
+    // Appends a new image of the path, or the image given, and answers it.
+    CFileStandaloneImage* Append(const std::u16string& path);
+    CFileStandaloneImage* Append(std::unique_ptr<CFileStandaloneImage> image);
+    // Appends an image of each path that is not open yet (compared as paths, element by
+    // element, with every open image and with the ones added before); the number added.
+    size_t AppendNew(const std::vector<std::u16string>& paths);
+    // Deletes every image.
+    void Clear();
+
+private:
+    mutable std::mutex mutex;
+    qv::parallel::x_device* device = nullptr;  // not owned
+    std::vector<std::unique_ptr<CFileStandaloneImage>> images;
+};

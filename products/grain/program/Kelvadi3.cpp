@@ -1,0 +1,31 @@
+// The Kelvadi 3 standalone program. Its filter window is not part of it yet, so it runs the
+// window-less batch only: `Kelvadi3 -h photo.jpg` filters each photo with the last-used
+// settings (or the -p preset) and saves it over its file.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/shell/StandaloneStartup.h"
+#include "engines/grain/BuildCPU_VLKernels.h"
+#include "foundation/TextHelpers.h"
+#include "products/grain/CVLFunction.h"
+#include "products/grain/KelvadiProduct.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::u16string> arguments;
+    arguments.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(AnsiToWide(argv[i]));
+    }
+    StandaloneProduct product;
+    product.info = kelvadi::kStandaloneProduct;
+    product.kernels = qv::filter::processor::kd::BuildCPU_VLKernels;
+    product.makeFunction = [](CPhotoApplication* application) {
+        return new kelvadi::CVLFunction(application);
+    };
+    product.instanceName = "qorvanekelvadi";
+    product.hasMainWindow = false;
+    product.programName = "Kelvadi3";
+    return RunStandaloneProgram(arguments, product, std::cout, std::cerr);
+}

@@ -1,0 +1,491 @@
+// The Kelvadi3 program end to end: photos written by the test (with EXIF, IPTC, XMP and a
+// colour profile) are filtered with -h and saved in place exactly as the engine filters them,
+// with every metadata block kept; list files; files that must not be saved over; the
+// hand-over of a second start's paths to a running first program; and a batch killed while
+// it saves, which leaves every file whole.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/presets/CPreferences.h"
+#include "app/shell/CAddableStandalonePluginApplication.h"
+#include "app/shell/ImageFileDecoding.h"
+#include "app/shell/ImageFileEncoding.h"
+#include "foundation/TextHelpers.h"
+#include "platform/imagefile/ColourProfile.h"
+#include "platform/imagefile/ImageFile.h"
+#include "platform/imagefile/ImageMetadata.h"
+#include "platform/ipc/InstanceFolder.h"
+#include "products/grain/KelvadiProduct.h"
+#include "products/grain/tests/FilmGrainApplication.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::platform::DecodedImage;
+using qv::platform::EncodeOptions;
+using qv::platform::ImageMetadata;
+using qv::platform::ImageRows;
+using qv::platform::MetadataFamily;
+using qv::platform::MetadataItem;
+using namespace std::chrono_literals;
+
+std::vector<uint8_t> Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+MetadataItem TextItem(MetadataFamily family, const char* key, const char* group, const char* name,
+                      uint16_t tag, uint32_t type, const std::string& text, bool terminate) {
+    MetadataItem item;
+    item.family = family;
+    item.key = key;
+    item.group = group;
+    item.name = name;
+    item.tag = tag;
+    item.type = type;
+    item.bytes.assign(text.begin(), text.end());
+    if (terminate) {
+        item.bytes.push_back(0);
+    }
+    item.count = static_cast<uint32_t>(item.bytes.size());
+    return item;
+}
+
+// EXIF, IPTC and XMP, each with a value the test looks for afterwards.
+ImageMetadata PhotoMetadata() {
+    ImageMetadata metadata;
+    metadata.items.push_back(TextItem(MetadataFamily::Exif, "Exif.Image.Make", "Image", "Make", 271,
+                                      2, "Qorvane Test Camera", true));
+    metadata.items.push_back(TextItem(MetadataFamily::Exif, "Exif.Image.Artist", "Image", "Artist",
+                                      315, 2, "A. Photographer", true));
+    metadata.items.push_back(TextItem(MetadataFamily::Iptc, "Iptc.Application2.Caption",
+                                      "Application2", "Caption", 120, 0, "Harbour at dawn", false));
+    metadata.xmpPacket =
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Camera firmware\">"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Morning boats</rdf:li></rdf:Alt>"
+        "</dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    return metadata;
+}
+
+// A photo-like picture: smooth gradients with some texture, 8 or 16 bits, R, G, B.
+std::vector<uint8_t> MakePixels(uint32_t width, uint32_t height, int bits, ImageRows& rows) {
+    const size_t sample = static_cast<size_t>(bits / 8);
+    rows.width = width;
+    rows.height = height;
+    rows.channels = 3;
+    rows.bitsPerChannel = bits;
+    rows.rowBytes = size_t{width} * 3 * sample;
+    std::vector<uint8_t> bytes(rows.rowBytes * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const double wave = 0.5 + 0.25 * std::sin(x * 0.05) * std::cos(y * 0.07);
+            const double values[3] = {wave * x / width + 0.2, 0.3 + 0.5 * y / height, wave * 0.8};
+            for (int c = 0; c < 3; ++c) {
+                const double v = std::clamp(values[c], 0.0, 1.0);
+                uint8_t* at = bytes.data() + rows.rowBytes * y + (size_t{x} * 3 + c) * sample;
+                if (bits == 8) {
+                    *at = static_cast<uint8_t>(v * 255);
+                } else {
+                    const auto s = static_cast<uint16_t>(v * 65535);
+                    std::memcpy(at, &s, 2);
+                }
+            }
+        }
+    }
+    rows.pixels = bytes.data();
+    return bytes;
+}
+
+void WritePhoto(const fs::path& path, uint32_t width, uint32_t height, int bits,
+                bool withMetadata = true) {
+    ImageRows rows;
+    const std::vector<uint8_t> pixels = MakePixels(width, height, bits, rows);
+    const ImageMetadata metadata = PhotoMetadata();
+    EncodeOptions options;
+    options.jpegQuality = 0.9f;
+    options.iccProfile = qv::platform::SrgbProfile();
+    options.dpiX = options.dpiY = 300;
+    if (withMetadata) {
+        options.metadata = &metadata;
+    }
+    const auto status = qv::platform::EncodeImageFile(path.string(), rows, options);
+    ASSERT_TRUE(status.ok()) << status.error;
+}
+
+// The product's function object in this process, on a test application with the default
+// settings, filtering a picture in place as the final run does.
+struct ReferenceFilter {
+    ReferenceFilter() {
+        function = new kelvadi::CVLFunction(&application);
+        application.SetFunction(function);
+        application.LoadPreferences();
+    }
+    bool Filter(qv::filter::xImage* image) {
+        application.source = image;
+        return function->API_RunFilter(true);
+    }
+
+    shelltest::TestPhotoApplication application{qv::filter::processor::kd::BuildCPU_VLKernels};
+    kelvadi::CVLFunction* function = nullptr;  // owned by the application
+};
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class Kelvadi3Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(QV_KELVADI3_PROGRAM));
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    }
+
+    fs::path Photo(const std::string& name) const { return folders.root() / name; }
+
+    // Starts the program with the private user folders; returns at once.
+    pid_t Start(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY) {
+        const pid_t child = fork();
+        if (child != 0) {
+            return child;
+        }
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        const int out =
+            open((folders.root() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err =
+            open((folders.root() / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            // The save then fails with "File too large" instead of ending the program.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv;
+        std::string program = QV_KELVADI3_PROGRAM;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+
+    ProgramResult Finish(pid_t child) {
+        ProgramResult result;
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const std::vector<uint8_t> out = Bytes(folders.root() / "out.txt");
+        const std::vector<uint8_t> err = Bytes(folders.root() / "err.txt");
+        result.out.assign(out.begin(), out.end());
+        result.err.assign(err.begin(), err.end());
+        return result;
+    }
+
+    ProgramResult RunProgram(const std::vector<std::string>& arguments,
+                             rlim_t fileSizeLimit = RLIM_INFINITY) {
+        return Finish(Start(arguments, fileSizeLimit));
+    }
+
+    // What the program must write for the photo: its decode, filtered in this process by the
+    // product's function object with the same (default) settings, saved the same way.
+    std::vector<uint8_t> ExpectedSave(const fs::path& original, const std::string& name) {
+        const fs::path expected = folders.root() / name;
+        fs::copy_file(original, expected);
+        ReferenceFilter reference;
+        ImageFileInfo info;
+        std::unique_ptr<qv::filter::xImage> image(DecodeImageFile(
+            AnsiToWide(expected.string()), info, reference.application.GetDevice(), 0));
+        EXPECT_NE(image, nullptr);
+        if (!image) {
+            return {};
+        }
+        EXPECT_TRUE(reference.Filter(image.get()));
+        const CPreferences preferences = *reference.application.GetPreferences();
+        info.jpegQuality = GetJpegQuality(preferences);
+        info.tiffCompression = GetTiffCompression(preferences);
+        EXPECT_TRUE(EncodeImageFile(AnsiToWide(expected.string()), info, image.get(),
+                                    kelvadi::kStandaloneProduct))
+            << info.lastError;
+        return Bytes(expected);
+    }
+
+    qv::testing::ScopedUserFolders folders;
+    fs::path runtime = folders.root() / "run";
+};
+
+// The colour profile a file holds.
+std::vector<uint8_t> ProfileOf(const fs::path& path) {
+    DecodedImage decoded;
+    EXPECT_TRUE(qv::platform::DecodeImageFile(path.string(), decoded).ok());
+    return decoded.iccProfile;
+}
+
+void ExpectMetadataKept(const fs::path& path, const std::vector<uint8_t>& profile) {
+    ImageMetadata metadata;
+    const auto status = qv::platform::ReadImageMetadata(path.string(), metadata);
+    ASSERT_TRUE(status.ok()) << status.error;
+    const MetadataItem* make = metadata.Find("Exif.Image.Make");
+    ASSERT_NE(make, nullptr);
+    EXPECT_EQ(make->Text(), "Qorvane Test Camera");
+    ASSERT_NE(metadata.Find("Exif.Image.Artist"), nullptr);
+    const MetadataItem* caption = metadata.Find("Iptc.Application2.Caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Text(), "Harbour at dawn");
+    EXPECT_NE(metadata.xmpPacket.find("Morning boats"), std::string::npos);
+    // The creator stamp replaces the software and the XMP creator tool.
+    const MetadataItem* software = metadata.Find("Exif.Image.Software");
+    ASSERT_NE(software, nullptr);
+    EXPECT_EQ(software->Text(), "Qorvane Kelvadi (build 3155)");
+    EXPECT_NE(metadata.xmpPacket.find("Qorvane Kelvadi (build 3155)"), std::string::npos);
+    EXPECT_EQ(metadata.xmpPacket.find("Camera firmware"), std::string::npos);
+    DecodedImage decoded;
+    ASSERT_TRUE(qv::platform::DecodeImageFile(path.string(), decoded).ok());
+    EXPECT_FALSE(decoded.iccProfile.empty());
+    EXPECT_TRUE(decoded.iccProfile == profile);
+    EXPECT_EQ(decoded.dpiX, 300);
+}
+
+struct PhotoCase {
+    const char* name;
+    int bits;
+};
+
+// -h on JPEG and TIFF photos of 8 and 16 bits: each is saved over with exactly the bytes the
+// engine's result gives, and keeps its metadata, profile and resolution.
+TEST_F(Kelvadi3Program, NoWindowRunFiltersEachPhotoAndSavesItInPlaceWithItsMetadata) {
+    const std::vector<PhotoCase> cases = {{"photo.jpg", 8}, {"photo8.tif", 8}, {"photo16.tif", 16}};
+    std::vector<std::string> arguments = {"-h"};
+    std::vector<std::vector<uint8_t>> originals, expected, profiles;
+    for (const PhotoCase& c : cases) {
+        WritePhoto(Photo(c.name), 400, 336, c.bits);
+        originals.push_back(Bytes(Photo(c.name)));
+        profiles.push_back(ProfileOf(Photo(c.name)));
+        expected.push_back(ExpectedSave(Photo(c.name), std::string("expected-") + c.name));
+        arguments.push_back(Photo(c.name).string());
+    }
+    const ProgramResult result = RunProgram(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Processing 1 of 3 photo.jpg..."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Processing 3 of 3 photo16.tif..."), std::string::npos);
+    EXPECT_NE(result.out.find("3 of 3 images saved"), std::string::npos);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::vector<uint8_t> saved = Bytes(Photo(cases[i].name));
+        EXPECT_NE(saved, originals[i]);
+        EXPECT_TRUE(saved == expected[i]) << "the saved file differs from the engine's result";
+        ExpectMetadataKept(Photo(cases[i].name), profiles[i]);
+        DecodedImage decoded;
+        ASSERT_TRUE(qv::platform::DecodeImageFile(Photo(cases[i].name).string(), decoded).ok());
+        EXPECT_EQ(decoded.bitsPerChannel, cases[i].bits);
+        EXPECT_EQ(decoded.width, 400u);
+    }
+    // A run without the window leaves no status behind.
+    EXPECT_FALSE(fs::exists(folders.config() / "Qorvane/KD/3.0/Settings/status.status"));
+}
+
+// A list file of three lines: a label and a TAB before the path, a CR LF line end, a plain
+// path; the paths are opened here (no hand-over) and all three saved.
+TEST_F(Kelvadi3Program, ListFileOpensEveryLinesPath) {
+    std::vector<std::vector<uint8_t>> expected;
+    for (const char* name : {"one.jpg", "two.jpg", "three.tif"}) {
+        WritePhoto(Photo(name), 352, 320, 8);
+        expected.push_back(ExpectedSave(Photo(name), std::string("expected-") + name));
+    }
+    WriteText(Photo("list.txt"), "First photo\t" + Photo("one.jpg").string() + "\r\n" +
+                                     Photo("two.jpg").string() + "\n" +
+                                     Photo("three.tif").string() + "\n");
+    const ProgramResult result = RunProgram({"-h", "-l", Photo("list.txt").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Bytes(Photo("one.jpg")) == expected[0]);
+    EXPECT_TRUE(Bytes(Photo("two.jpg")) == expected[1]);
+    EXPECT_TRUE(Bytes(Photo("three.tif")) == expected[2]);
+    EXPECT_NE(result.out.find("Processing 2 of 3 two.jpg..."), std::string::npos) << result.out;
+}
+
+// Files that cannot or must not be saved over: the program says which and why, leaves them
+// as they were, saves the others, and ends with a non-zero code.
+TEST_F(Kelvadi3Program, FilesThatCannotBeSavedAreReportedUntouchedWithANonZeroExit) {
+    WritePhoto(Photo("good.jpg"), 352, 320, 8);
+    WritePhoto(Photo("picture.png"), 352, 320, 8, false);
+    WritePhoto(Photo("damaged.jpg"), 352, 320, 8);
+    // Two stray bytes after the first segment: the decoder steps over them and says so.
+    std::vector<uint8_t> damaged = Bytes(Photo("damaged.jpg"));
+    const size_t next = 4 + (size_t{damaged[4]} << 8 | damaged[5]);
+    damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(next), {0x00, 0x00});
+    std::ofstream(Photo("damaged.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    WriteText(Photo("notaphoto.jpg"), "just text");
+    std::vector<std::string> names = {"picture.png", "damaged.jpg", "notaphoto.jpg"};
+    // The superuser may write any file, so only others see a read-only file refused.
+    if (geteuid() != 0) {
+        WritePhoto(Photo("readonly.jpg"), 352, 320, 8);
+        ASSERT_EQ(chmod(Photo("readonly.jpg").c_str(), 0444), 0);
+        names.push_back("readonly.jpg");
+    }
+    std::vector<std::vector<uint8_t>> before;
+    for (const std::string& name : names) {
+        before.push_back(Bytes(Photo(name)));
+    }
+    const std::vector<uint8_t> good = Bytes(Photo("good.jpg"));
+    std::vector<std::string> arguments = {"-h"};
+    for (const std::string& name : names) {
+        arguments.push_back(Photo(name).string());
+    }
+    arguments.push_back(Photo("good.jpg").string());
+    const ProgramResult result = RunProgram(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(Bytes(Photo(names[i])) == before[i]);
+        EXPECT_NE(result.err.find(Photo(names[i]).string() + ": "), std::string::npos)
+            << result.err;
+    }
+    EXPECT_NE(result.err.find("only JPEG and TIFF files can be saved over"), std::string::npos);
+    EXPECT_NE(result.err.find("kept as it is"), std::string::npos) << result.err;
+    EXPECT_NE(Bytes(Photo("good.jpg")), good);
+    const std::string summary = "1 of " + std::to_string(names.size() + 1) + " images saved";
+    EXPECT_NE(result.out.find(summary), std::string::npos) << result.out;
+}
+
+// A save that fails (here: the file-size limit) is named with its reason, and the file stays.
+TEST_F(Kelvadi3Program, FailedSaveIsReportedWithTheFileAndTheReason) {
+    WritePhoto(Photo("big.jpg"), 640, 480, 8);
+    const std::vector<uint8_t> before = Bytes(Photo("big.jpg"));
+    ASSERT_GT(before.size(), 20000u);
+    const ProgramResult result = RunProgram({"-h", Photo("big.jpg").string()}, 16384);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(Bytes(Photo("big.jpg")) == before);
+    EXPECT_NE(result.err.find(Photo("big.jpg").string() + ": "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("large"), std::string::npos) << result.err;
+}
+
+TEST_F(Kelvadi3Program, StartsThatHaveNothingToDoSayWhyAndTouchNothing) {
+    WritePhoto(Photo("a.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> before = Bytes(Photo("a.jpg"));
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{}, "usage:"},
+        {{"-p"}, "usage:"},
+        {{"-h", "-l"}, "usage:"},
+        {{Photo("a.jpg").string()}, "the filter window is not available yet"},
+        {{"-h", "-l", Photo("missing.txt").string()}, "cannot read the list file"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult result = RunProgram(c.arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(Bytes(Photo("a.jpg")) == before);
+}
+
+// A second start hands its paths to the program that runs already (here this test, serving
+// as the first program would while its window is open) and ends without opening them.
+TEST_F(Kelvadi3Program, SecondStartHandsItsPathsToTheRunningProgram) {
+    WritePhoto(Photo("first.jpg"), 352, 320, 8);
+    WritePhoto(Photo("second.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> before = Bytes(Photo("second.jpg"));
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::optional<fs::path> folder = qv::platform::GetInstanceFolder();
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(folder);
+    qv::platform::InstanceLock lock(qv::platform::InstanceLockPath(*folder, "qorvanekelvadi"));
+    ASSERT_TRUE(lock.Acquire(0ms));
+    CStandaloneImageList images;
+    images.Append(AnsiToWide(Photo("first.jpg").string()));
+    CAddableStandalonePluginApplication first(
+        kelvadi::kStandaloneProduct, qv::filter::processor::kd::BuildCPU_VLKernels, &images, -1,
+        false, &lock, qv::platform::InstanceSocketPath(*folder, "qorvanekelvadi"));
+    first.BeforeMainDialog();
+    ASSERT_TRUE(first.IsServing());
+    EXPECT_FALSE(lock.IsHeld());
+
+    const ProgramResult result =
+        RunProgram({"-h", Photo("first.jpg").string(), Photo("second.jpg").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("2 images handed to the running program"), std::string::npos);
+    EXPECT_TRUE(Bytes(Photo("second.jpg")) == before);
+    // The path open already is not opened twice.
+    ASSERT_EQ(images.Size(), 2u);
+    EXPECT_EQ(images.At(1)->GetFilePath(), AnsiToWide(Photo("second.jpg").string()));
+    first.AfterMainDialog();
+    EXPECT_FALSE(first.IsServing());
+    EXPECT_EQ(first.GetEntryCount(), 1);  // entries come when the window asks for them
+}
+
+// Killed while it saves, the batch leaves every photo as it was or fully written.
+TEST_F(Kelvadi3Program, KilledBatchLeavesEveryFileWhole) {
+    constexpr int kPhotos = 6;
+    std::vector<std::string> names;
+    for (int i = 0; i < kPhotos; ++i) {
+        names.push_back("kill" + std::to_string(i) + (i % 2 ? ".tif" : ".jpg"));
+    }
+    for (const auto delay : {150ms, 300ms, 450ms, 600ms}) {
+        SCOPED_TRACE(delay.count());
+        std::vector<std::vector<uint8_t>> originals, profiles;
+        std::vector<std::string> arguments = {"-h"};
+        for (const std::string& name : names) {
+            WritePhoto(Photo(name), 800, 600, 8);
+            originals.push_back(Bytes(Photo(name)));
+            profiles.push_back(ProfileOf(Photo(name)));
+            arguments.push_back(Photo(name).string());
+        }
+        const pid_t child = Start(arguments);
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            if (Bytes(Photo(names[i])) == originals[i]) {
+                continue;
+            }
+            DecodedImage decoded;
+            const auto read = qv::platform::DecodeImageFile(Photo(names[i]).string(), decoded);
+            EXPECT_TRUE(read.ok()) << read.error;
+            EXPECT_FALSE(read.damaged()) << read.damage;
+            EXPECT_EQ(decoded.width, 800u);
+            ExpectMetadataKept(Photo(names[i]), profiles[i]);
+        }
+        for (const std::string& name : names) {
+            fs::remove(Photo(name));
+        }
+    }
+}
+
+}  // namespace
