@@ -247,4 +247,18 @@ TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
     }
 }
 
+TEST_F(PortraitRetouch, NeutralSettingsKeepThe8BitPhoto) {
+    // Smoothing off, every enhancement slider at 0 and Use Mask 0 (enhancement everywhere):
+    // the 8-bit photo comes back byte for byte, with enhancements on as with them off.
+    Prepare(0x501);
+    const std::vector<uint8_t> source = BytesOf(picture.get());
+    values.SetValue(FourCC("stnS"), 0);
+    values.SetValue(FourCC("stUM"), 0);
+    for (int32_t enhancements : {0, 1}) {
+        values.SetValue(FourCC("vlEe"), enhancements);
+        ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
+        EXPECT_EQ(BytesOf(target.get()), source) << enhancements;
+    }
+}
+
 }  // namespace
