@@ -200,6 +200,17 @@ void QueueWindowChange(NativeWindow* window, QEvent::Type type) {
     Queue(std::move(message));
 }
 
+// The window of ours that receives the focus now: the focus widget's, or, while the focus
+// moves to another top-level window, that window's.
+NativeWindow* FocusReceiver() {
+    if (QWidget* focus = QApplication::focusWidget())
+        return WindowOf(focus);
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr)
+        return nullptr;
+    return WindowOf(active->focusWidget() != nullptr ? active->focusWidget() : active);
+}
+
 // Turns the input of our windows into queued messages. Mouse, wheel and key events are held
 // back and handed on when their message is dispatched; focus and leave events go on at once
 // (the message reports them); a close request waits for the message's handler.
@@ -347,6 +358,10 @@ void ReleaseMouseCapture() {
 
 NativeWindow* GetMouseCapture() {
     return Live(State().capture.data());
+}
+
+NativeWindow* GetFocusedWindow() {
+    return FocusReceiver();
 }
 
 WindowPoint GetCursorScreenPos() {

@@ -32,7 +32,8 @@ enum class MessageKind {
     kSysKeyUp,
     kChar,
     kSetFocus,   // otherWindow: the window that lost the focus
-    kKillFocus,  // otherWindow: the window that receives it
+    kKillFocus,  // otherWindow: the window that receives it (null while the focus moves to
+                 // another top-level window that has not placed it yet)
     kCaptureChanged,
     kClose,  // the user asked to close a top-level window
     kUser,   // a posted code
@@ -85,6 +86,10 @@ void ClearQuit();
 void SetMouseCapture(NativeWindow* window);
 void ReleaseMouseCapture();
 NativeWindow* GetMouseCapture();
+
+// The window of ours that has the keyboard focus now: the focused control's window, else
+// the active top-level window of ours; null when the focus is elsewhere.
+NativeWindow* GetFocusedWindow();
 
 // The cursor's last position on the screen.
 WindowPoint GetCursorScreenPos();
