@@ -187,6 +187,35 @@ TEST_F(DialogRoutingTest, TheCloseBoxCancelsWithoutSettingAResult) {
     EXPECT_EQ(dialog->GetResult(), 0);
 }
 
+TEST_F(DialogRoutingTest, FocusMovingIntoTheOpenPopupIsNoLossAndFocusElsewhereIs) {
+    Open();
+    Log popupLog;
+    TestDialog popup(&popupLog);
+    ASSERT_TRUE(popup.CreateModeless(dialog.get(), u"Popup", false));
+    popup.Place();
+    DropWaiting();
+    log.clear();
+    // The loss of focus as the window procedure of a receives it, the focus going to the
+    // pop-up's list or to another control.
+    auto loseFocusTo = [&](ui::NativeWindow* receiver) {
+        ui::WindowMessage loss;
+        loss.kind = ui::MessageKind::kKillFocus;
+        loss.window = dialog->controls[0]->GetWindow();
+        loss.otherWindow = receiver;
+        ui::DispatchWindowMessage(loss);
+    };
+    dialog->SetActivePopup(&popup);
+    loseFocusTo(popup.controls[0]->GetWindow());
+    loseFocusTo(popup.GetDialogWindow());
+    EXPECT_TRUE(log.empty());
+    loseFocusTo(dialog->controls[1]->GetWindow());
+    EXPECT_EQ(log, (Log{"a blur"}));
+    dialog->SetActivePopup(nullptr);
+    log.clear();
+    loseFocusTo(popup.controls[0]->GetWindow());
+    EXPECT_EQ(log, (Log{"a blur"}));
+}
+
 TEST(DialogCodesTest, EarlyCodesAreReplayedAfterInitAndLaterOnesArriveAsMessages) {
     ASSERT_TRUE(ui::EnsureWidgetApplication());
     Log log;
