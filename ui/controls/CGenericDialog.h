@@ -105,6 +105,8 @@ public:
     virtual void BringToForeground();
     virtual void NotifyValuesChanged();
     virtual void OnValuesChanged(int32_t level, bool a, bool b);
+    // A preview tab was clicked; the product window switches its previews. Empty here.
+    virtual void SelectPreview(int32_t index);
     virtual void OnEndOK();
     virtual void OnEndCancel();
     virtual bool IsTopLevel();
