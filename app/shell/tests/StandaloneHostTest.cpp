@@ -1,0 +1,434 @@
+// The standalone host's own rules: the progress texts and percentages, the provider's
+// progress, display names and savable names, the command line and list file, and the status
+// file with the run sequence around it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/shell/CFileStandaloneImage.h"
+#include "app/shell/CFilterProgressRun.h"
+#include "app/shell/CImageStandaloneDataProvider.h"
+#include "app/shell/CStandaloneImageList.h"
+#include "app/shell/ProgressTime.h"
+#include "app/shell/RunSequence.h"
+#include "app/shell/StandaloneStartup.h"
+#include "app/shell/StatusFile.h"
+#include "app/shell/tests/TestPhotoApplication.h"
+#include "foundation/FourCC.h"
+#include "foundation/Logger.h"
+#include "foundation/TextHelpers.h"
+#include "platform/folders/tests/ScopedUserFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using shelltest::TestPhotoApplication;
+
+std::vector<uint8_t> Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::u16string Duration(int32_t seconds) {
+    std::u16string text = u"at ";
+    FormatDuration(text, seconds);
+    return text;
+}
+
+TEST(ProgressTime, DurationsHaveNoSpacesAndOnlyTheUnitsTheyNeed) {
+    struct Case {
+        int32_t seconds;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0, u"at 0sec."},
+        {45, u"at 45sec."},
+        {59, u"at 59sec."},
+        {60, u"at 1min.0sec."},
+        {125, u"at 2min.5sec."},
+        {3599, u"at 59min.59sec."},
+        {3600, u"at 1hr.0min.0sec."},
+        {3725, u"at 1hr.2min.5sec."},
+        {90061, u"at 25hr.1min.1sec."},  // 25 h, 1 min, 1 s: hours are not wrapped into days
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Duration(c.seconds), c.text) << c.seconds;
+    }
+}
+
+TEST(ProgressTime, TicksChangeTheTextsOnceASecondAndEstimateOnlyAboveZero) {
+    CProgressClock clock;
+    clock.Start(1000);
+    // Same second: only the bar could move, and it is at 0 already.
+    CProgressClock::Texts texts = clock.Tick(1000);
+    EXPECT_FALSE(texts.barPosition);
+    EXPECT_FALSE(texts.elapsed);
+    // At 0 percent the first tick of a new second shows 1sec. and no time left.
+    texts = clock.Tick(1001);
+    EXPECT_EQ(texts.elapsed, u"Elapsed time: 1sec.");
+    EXPECT_FALSE(texts.remaining);
+    // 25 percent after 30 seconds: (100 - 25) x 30 / 25 = 90 seconds left.
+    clock.percent = 25;
+    texts = clock.Tick(1030);
+    EXPECT_EQ(texts.barPosition, 25);
+    EXPECT_EQ(texts.elapsed, u"Elapsed time: 30sec.");
+    EXPECT_EQ(texts.remaining, u"Estimated time left: 1min.30sec.");
+    // 33 percent after 31 seconds: 67 x 31 / 33 = 62 (integer division).
+    clock.percent = 33;
+    texts = clock.Tick(1031);
+    EXPECT_EQ(texts.remaining, u"Estimated time left: 1min.2sec.");
+    clock.percent = 100;
+    texts = clock.Tick(1032);
+    EXPECT_EQ(texts.remaining, u"Estimated time left: 0sec.");
+    // Once the run is over the estimate stays as it was.
+    clock.running = false;
+    texts = clock.Tick(1040);
+    EXPECT_TRUE(texts.elapsed);
+    EXPECT_FALSE(texts.remaining);
+}
+
+TEST(FilterProgressRun, OverallPercentSharesTheRunOutAmongTheImages) {
+    struct Case {
+        int32_t count, current, percent, overall;
+    };
+    const Case cases[] = {
+        {3, 1, 50, 49},                     // 1 x 100 / 3 + 50 / 3 = 33 + 16
+        {3, 1, 100, 66},                    // (100 + 100) / 3
+        {3, 0, 0, 0},    {3, 2, 100, 100},  // (100 + 200) / 3
+        {5, 4, 99, 99},                     // 80 + 19
+        {1, 0, 70, 70},  {0, 0, 40, 40},    // one image or none: the image's own
+        {2, 1, 1, 50},                      // 50 + 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OverallPercent(c.count, c.current, c.percent), c.overall)
+            << c.count << " " << c.current << " " << c.percent;
+    }
+    EXPECT_EQ(FormatProcessingText(1, 5, u"IMG_0042.jpg"), u"Processing 2 of 5 IMG_0042.jpg...");
+}
+
+class RecordingOwner : public CProgressOwner {
+public:
+    bool IsCancelled() override { return cancelled; }
+    void SetProgress(int32_t percent) override { reports.push_back(percent); }
+    bool cancelled = false;
+    std::vector<int32_t> reports;
+};
+
+TEST(CImageStandaloneDataProvider, ProgressIsTheStepAfterThisOneOfTheTotal) {
+    struct Case {
+        int32_t step, total;
+        bool answer;
+        int32_t reported;  // -1: nothing reported
+    };
+    const Case cases[] = {
+        {0, 4, true, 25},  {3, 4, true, 100},  {9, 4, true, 100},          {1, 3, true, 66},
+        {0, 0, false, -1}, {-1, 4, false, -1}, {2147483647, 2, true, 100},
+    };
+    CFileStandaloneImage image(u"/x/a.jpg");
+    for (const Case& c : cases) {
+        RecordingOwner owner;
+        CImageStandaloneDataProvider provider(&image, false);
+        provider.SetOwner(&owner);
+        EXPECT_EQ(provider.ReportProgress(c.step, c.total), c.answer) << c.step << "/" << c.total;
+        EXPECT_EQ(owner.reports,
+                  c.reported < 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.reported});
+    }
+    // A cancelled run is told to stop and gets no report; no owner: accepted, nothing told.
+    RecordingOwner cancelled;
+    cancelled.cancelled = true;
+    CImageStandaloneDataProvider provider(&image, false);
+    provider.SetOwner(&cancelled);
+    EXPECT_FALSE(provider.ReportProgress(1, 4));
+    EXPECT_TRUE(cancelled.reports.empty());
+    provider.SetOwner(nullptr);
+    EXPECT_TRUE(provider.ReportProgress(1, 4));
+    // Nothing loaded: no size.
+    EXPECT_EQ(provider.GetWidth(), 0);
+    EXPECT_EQ(provider.GetBitsPerPixel(), 0);
+    EXPECT_FALSE(provider.HasAlpha());
+}
+
+TEST(CFileStandaloneImage, DisplayNameIsTheTextAfterTheLastSeparator) {
+    CFileStandaloneImage image;
+    image.SetFilePath(u"/photos/2026/IMG_0042.jpg");
+    EXPECT_EQ(image.GetName(), u"IMG_0042.jpg");
+    image.SetFilePath(u"C:\\Users\\me\\b.tif");
+    EXPECT_EQ(image.GetName(), u"b.tif");
+    image.SetFilePath(u"plain.jpeg");
+    EXPECT_EQ(image.GetName(), u"plain.jpeg");
+    image.SetFilePath(u"");
+    EXPECT_EQ(image.GetName(), u"");
+    EXPECT_EQ(image.GetFilePath(), u"plain.jpeg");
+    // An image that cannot be read says why, and has nothing to save.
+    CFileStandaloneImage missing(u"/nonexistent/folder/c.jpg");
+    EXPECT_FALSE(missing.LoadImage());
+    EXPECT_FALSE(missing.GetInfo().lastError.empty());
+    TestPhotoApplication application;
+    EXPECT_FALSE(missing.Save(application));
+}
+
+TEST(CFileStandaloneImage, OnlyJpegAndTiffNamesCanBeSavedOver) {
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"a.jpg", true},  {u"a.JPEG", true}, {u"a.jpe", true},  {u"a.jfif", true},
+        {u"a.tif", true},  {u"a.TIFF", true}, {u"a.png", false}, {u"a.gif", false},
+        {u"a.bmp", false}, {u"a", false},     {u"", false},      {u"jpg", false},
+    };
+    for (const auto& [path, savable] : cases) {
+        EXPECT_EQ(IsSavableImagePath(path), savable) << WideToAnsi(path);
+    }
+}
+
+TEST(CStandaloneImageList, PathsAlreadyOpenAreNotAddedAgain) {
+    CStandaloneImageList list;
+    list.Append(u"/p/a.jpg");
+    EXPECT_EQ(list.AppendNew({u"/p//a.jpg", u"/p/b.jpg", u"/p/./c.jpg", u"/p/b.jpg"}), 2u);
+    ASSERT_EQ(list.Size(), 3u);
+    EXPECT_EQ(list.At(1)->GetFilePath(), u"/p/b.jpg");
+    EXPECT_EQ(list.At(2)->GetFilePath(), u"/p/./c.jpg");
+    EXPECT_EQ(list.At(3), nullptr);
+}
+
+CommandLine Parse(std::vector<std::u16string> arguments) {
+    arguments.insert(arguments.begin(), u"Kelvadi3");
+    return ParseCommandLine(arguments);
+}
+
+TEST(CommandLine, OptionsComeBeforeThePaths) {
+    CommandLine line = Parse({u"-p", u"5", u"a.jpg", u"b.tif"});
+    EXPECT_TRUE(line.valid);
+    EXPECT_EQ(line.presetId, 5);
+    EXPECT_FALSE(line.noUI);
+    EXPECT_EQ(line.paths, (std::vector<std::u16string>{u"a.jpg", u"b.tif"}));
+
+    line = Parse({u"-x", u"a.jpg"});  // unknown options are skipped
+    EXPECT_TRUE(line.valid);
+    EXPECT_EQ(line.paths, std::vector<std::u16string>{u"a.jpg"});
+    EXPECT_EQ(line.presetId, -1);
+
+    line = Parse({u"-h", u"-l", u"list.txt", u"c.jpg"});  // after the list, nothing more
+    EXPECT_TRUE(line.valid);
+    EXPECT_TRUE(line.noUI);
+    EXPECT_TRUE(line.fromList);
+    EXPECT_EQ(line.listFile, u"list.txt");
+    EXPECT_TRUE(line.paths.empty());
+
+    line = Parse({u"a.jpg", u"-h"});  // the first path ends the options
+    EXPECT_FALSE(line.noUI);
+    EXPECT_EQ(line.paths, (std::vector<std::u16string>{u"a.jpg", u"-h"}));
+
+    line = Parse({u"-help", u"-p", u"-7", u"a.jpg"});  // told apart by the second character
+    EXPECT_TRUE(line.noUI);
+    EXPECT_EQ(line.presetId, -7);
+
+    for (const auto& arguments : std::vector<std::vector<std::u16string>>{
+             {}, {u"-p"}, {u"-l"}, {u"-h"}, {u"-h", u"-p"}, {u"-p", u"3"}}) {
+        EXPECT_FALSE(Parse(arguments).valid) << arguments.size();
+    }
+}
+
+TEST(CommandLine, PresetIdsAreTheLeadingInteger) {
+    const std::pair<const char16_t*, int32_t> cases[] = {
+        {u"5", 5},
+        {u"-12", -12},
+        {u"+3", 3},
+        {u"42abc", 42},
+        {u"abc", 0},
+        {u"", 0},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", -2147483647 - 1},
+        {u"99999999999", 0},  // out of range: no number
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(ParseIntegerPrefix(text), value) << WideToAnsi(text);
+    }
+}
+
+TEST(ListFile, LinesOfAnyLengthWithTheirPathAfterTheFirstTab) {
+    qv::testing::ScopedUserFolders folders;
+    const fs::path file = folders.root() / "list.txt";
+    const std::string longPath = "/photos/" + std::string(3000, 'x') + ".jpg";
+    WriteBytes(file, "Label\t/a/b.jpg\r\n/c.tif\n\nfirst\tsecond\t/d.jpg\n" + longPath +
+                         "\n/caf\xC3\xA9.jpg");
+    const auto paths = ReadListFile(AnsiToWide(file.string()));
+    ASSERT_TRUE(paths);
+    ASSERT_EQ(paths->size(), 6u);
+    EXPECT_EQ((*paths)[0], u"/a/b.jpg");
+    EXPECT_EQ((*paths)[1], u"/c.tif");  // CR LF: the CR is no part of the path
+    EXPECT_EQ((*paths)[2], u"");
+    EXPECT_EQ((*paths)[3], u"second\t/d.jpg");
+    EXPECT_EQ((*paths)[4], AnsiToWide(longPath));  // one path, not pieces of 1023 bytes
+    EXPECT_EQ((*paths)[5], u"/caf\u00e9.jpg");     // the last line needs no line end
+
+    WriteBytes(file, "");
+    ASSERT_TRUE(ReadListFile(AnsiToWide(file.string())));
+    EXPECT_TRUE(ReadListFile(AnsiToWide(file.string()))->empty());
+    EXPECT_FALSE(ReadListFile(AnsiToWide((folders.root() / "missing.txt").string())));
+}
+
+TEST(StatusFile, TextIsADecimalNumberInUtf16) {
+    const std::pair<const char16_t*, int32_t> cases[] = {
+        {u"100", 100}, {u"1", 1},   {u"0", 0}, {u"  \t-5", -5},
+        {u"12x", 12},  {u"abc", 0}, {u"", 0},  {u"-", 0},
+    };
+    for (const auto& [text, value] : cases) {
+        EXPECT_EQ(ParseStatusText(text), value) << WideToAnsi(text);
+    }
+    qv::testing::ScopedUserFolders folders;
+    const fs::path path = GetStatusFilePath(shelltest::kTestProduct);
+    EXPECT_EQ(path, folders.config() / "Qorvane/KD/3.0/Settings/status.status");
+    EXPECT_FALSE(ReadStatusFile(path));
+    ASSERT_TRUE(WriteStatusFile(path, -12));
+    EXPECT_EQ(Bytes(path), (std::vector<uint8_t>{'-', 0, '1', 0, '2', 0}));
+    EXPECT_EQ(ReadStatusFile(path), -12);
+    WriteBytes(path, std::string("1\0\x30", 3));  // an odd number of bytes reads as empty
+    EXPECT_FALSE(ReadStatusFile(path));
+}
+
+// The steps a test run answers, and what the run asked of them.
+class FakeSteps : public CRunSteps {
+public:
+    bool RunMainWindow(CPhotoApplication&, CGenericDialog*, bool maximised) override {
+        ++windows;
+        lastMaximised = maximised;
+        return windowAnswer;
+    }
+    void ShowRunMessage(CPhotoApplication&, const std::u16string& message) override {
+        messages.push_back(message);
+    }
+    bool AskDataCollection(CPhotoApplication&, bool& askAgain) override {
+        ++questions;
+        askAgain = checkBox;
+        return yes;
+    }
+    void StartLogUpload(const std::vector<fs::path>&, std::u16string_view) override { ++uploads; }
+
+    bool windowAnswer = true;
+    bool yes = false;
+    bool checkBox = true;
+    bool lastMaximised = false;
+    int windows = 0;
+    int questions = 0;
+    int uploads = 0;
+    std::vector<std::u16string> messages;
+};
+
+class RunApplication : public TestPhotoApplication {
+public:
+    bool RunFinal() override {
+        ++finalRuns;
+        return TestPhotoApplication::RunFinal();
+    }
+    int finalRuns = 0;
+};
+
+class RunSequenceTest : public ::testing::Test {
+protected:
+    std::optional<int32_t> Status() {
+        return ReadStatusFile(GetStatusFilePath(application.GetProduct()));
+    }
+    // The events of this run's log, in order.
+    std::vector<std::string> Events() {
+        std::vector<std::string> events;
+        for (const auto& entry : fs::directory_iterator(helper::Logger::get_log_folder())) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                for (const char* event : {"run", "noui", "ok", "cancel", "done"}) {
+                    if (line.rfind(std::string("- ") + event + ": ", 0) == 0) {
+                        events.push_back(event);
+                    }
+                }
+            }
+        }
+        return events;
+    }
+
+    qv::testing::ScopedUserFolders folders;
+    RunApplication application;
+    FakeSteps steps;
+};
+
+TEST_F(RunSequenceTest, NoWindowRunLeavesTheStatusFileAndRunsTheFinalRun) {
+    WriteStatusFile(GetStatusFilePath(application.GetProduct()), 1);
+    application.SetNoUI(true);
+    EXPECT_TRUE(::Run(application, steps));
+    EXPECT_EQ(steps.windows, 0);
+    EXPECT_EQ(application.finalRuns, 1);
+    EXPECT_EQ(application.GetStatus(), -1);
+    EXPECT_EQ(Status(), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"run", "noui", "done"}));
+}
+
+TEST_F(RunSequenceTest, FirstWindowRunEverWritesOnlyTheFinalStatus) {
+    EXPECT_TRUE(::Run(application, steps));
+    EXPECT_EQ(steps.windows, 1);
+    EXPECT_EQ(application.finalRuns, 1);
+    EXPECT_EQ(Status(), 1);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"run", "ok", "done"}));
+}
+
+TEST_F(RunSequenceTest, CancelledWindowWritesZeroAndMakesNoFinalRun) {
+    steps.windowAnswer = false;
+    WriteStatusFile(GetStatusFilePath(application.GetProduct()), 100);
+    EXPECT_FALSE(::Run(application, steps));
+    EXPECT_EQ(application.finalRuns, 0);
+    EXPECT_EQ(application.GetStatus(), 0);
+    EXPECT_EQ(Status(), 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"run", "cancel"}));
+}
+
+TEST_F(RunSequenceTest, StatusFoundAtStartIsKeptDuringTheRunAndMarkedInProgress) {
+    const fs::path path = GetStatusFilePath(application.GetProduct());
+    WriteStatusFile(path, 100);  // the last run did not reach its end
+    CheckStatusFile(application);
+    EXPECT_EQ(application.GetStatus(), 100);
+    EXPECT_EQ(Status(), 100);
+    WriteStatusFile(path, 0);
+    CheckStatusFile(application);
+    EXPECT_EQ(application.GetStatus(), 0);
+    EXPECT_EQ(Status(), 100);
+    fs::remove(path);
+    CheckStatusFile(application);  // first start: nothing written
+    EXPECT_EQ(application.GetStatus(), -1);
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(RunSequenceTest, CancelledSessionCountsAsConfirmedWithoutAWindow) {
+    application.SetCancelled(true);
+    EXPECT_TRUE(::Run(application, steps));
+    EXPECT_EQ(steps.windows, 0);
+    EXPECT_EQ(application.finalRuns, 1);
+    EXPECT_EQ(Status(), 1);
+}
+
+TEST_F(RunSequenceTest, DataCollectionIsAskedOnlyWhileAllowedAndNotYetAccepted) {
+    auto preference = [](int64_t key, int32_t value) {
+        return CValue(key, u"p", u"p", u"p", -1, 1, value, 1, 100, 0, 0, -1, -1, u"", false);
+    };
+    PromptDataCollection(nullptr, steps);
+    PromptDataCollection(&application, steps);  // neither preference declared
+    application.AddPreference(preference(qv::FourCC("prDa"), 1));
+    PromptDataCollection(&application, steps);  // no 'prDc'
+    EXPECT_EQ(steps.questions, 0);
+    application.AddPreference(preference(qv::FourCC("prDc"), 0));
+    steps.yes = false;
+    steps.checkBox = false;
+    PromptDataCollection(&application, steps);
+    EXPECT_EQ(steps.questions, 1);
+    const CValue* sharing = application.GetPreferences()->Find(qv::FourCC("prDc"));
+    const CValue* ask = application.GetPreferences()->Find(qv::FourCC("prDa"));
+    EXPECT_EQ(sharing->GetValue(-1), 0);
+    EXPECT_EQ(ask->GetValue(-1), 0);
+    PromptDataCollection(&application, steps);  // the box was cleared: not asked again
+    EXPECT_EQ(steps.questions, 1);
+}
+
+}  // namespace
