@@ -1,0 +1,185 @@
+// The About dialog: its texts, the updates address, and its four actions.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/presets/CAboutDialog.h"
+#include "app/presets/CLicenseAgreementDialog.h"
+#include "app/presets/tests/DialogTestSupport.h"
+#include "platform/ui/Canvas.h"
+#include "ui/controls/CRichEdit.h"
+#include "ui/declarative/CTextLabel.h"
+
+namespace {
+
+using namespace dialogtest;
+namespace ui = qv::platform;
+
+constexpr VersionInfo kKelvadi{3, 1, 5, 3155, u'D', 131};
+
+AboutSettings Kelvadi() {
+    AboutSettings settings;
+    settings.version = kKelvadi;
+    return settings;
+}
+
+class RecordingActions : public CAboutActions {
+public:
+    void ShowPreferences() override {
+        ++preferences;
+        aboutGoneFirst = about != nullptr && about->GetDialogWindow() == nullptr;
+    }
+    void ShowSystemInfo(CGenericDialog* over) override { systemInfoOver = over; }
+    CGenericDialog* about = nullptr;
+    int preferences = 0;
+    bool aboutGoneFirst = false;
+    CGenericDialog* systemInfoOver = nullptr;
+};
+
+TEST(AboutTextTest, TheVersionTextAndTheUpdatesAddress) {
+    struct Case {
+        VersionInfo version;
+        const char16_t* text;
+    } cases[] = {
+        {kKelvadi, u"v3.1.5 (build 3155.D131-03)"},
+        {{10, 0, 12, 7, u'R', 0}, u"v10.0.12 (build 7.R0-03)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BuildVersionText(c.version), c.text);
+    EXPECT_EQ(BuildUpdatesUrl(Kelvadi()),
+              u"https://www.qorvane.com/updates/index?v=3155&e=KDLR&p=W");
+    AboutSettings plugin = Kelvadi();
+    plugin.hostCode = u"PS";
+    plugin.updatesHost = u"example.org";
+    EXPECT_EQ(BuildUpdatesUrl(plugin), u"https://example.org/updates/index?v=3155&e=KDPS&p=W");
+}
+
+class AboutDialogTest : public DialogTest {
+protected:
+    RecordingActions actions;
+};
+
+TEST_F(AboutDialogTest, ItShowsTheNameVersionAndActionsWithTheirTooltips) {
+    CMainAboutDialog about(nullptr, Kelvadi(), &actions);
+    After(20, [&] {
+        EXPECT_NE(FindControl<CTextLabel>(about, u"Kelvadi Plug-in"), nullptr);
+        EXPECT_NE(FindControl<CTextLabel>(about, u"v3.1.5 (build 3155.D131-03)"), nullptr);
+        struct Button {
+            const char16_t* caption;
+            const char16_t* tooltip;
+            int32_t width;
+        } buttons[] = {
+            {u"Check for Updates", u"Check for Updates", 145},
+            {u"License Agreement", u"Open License Agreement", 145},
+            {u"Preferences", u"Open Preferences", 145},
+            {u"System Info", u"", 90},
+        };
+        for (const Button& b : buttons) {
+            CGenericControl* button = FindControl<CAboutPushButton>(about, b.caption);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->GetTooltipText(), b.tooltip);
+            EXPECT_EQ(button->GetWidth(), b.width);
+            EXPECT_EQ(button->GetHeight(), 34);
+        }
+        EXPECT_EQ(about.GetSysInfoButton(), FindControl<CSysInfoPushButton>(about));
+        EXPECT_EQ(about.GetUpdatesButton(), FindControl<CUpdatesPushButton>(about));
+        about.EndWithOK();
+    });
+    EXPECT_TRUE(about.DoModal(nullptr, u"About Kelvadi", false));
+}
+
+TEST_F(AboutDialogTest, PreferencesEndsTheDialogFirstThenAsksForThePreferences) {
+    CAboutDialog about(nullptr, Kelvadi(), &actions);
+    actions.about = &about;
+    After(20, [&] { Click(FindControl<CPrefPushButton>(about)); });
+    EXPECT_TRUE(about.DoModal(nullptr, u"About Kelvadi", false));
+    EXPECT_EQ(about.GetResult(), 1);
+    EXPECT_EQ(actions.preferences, 1);
+    EXPECT_TRUE(actions.aboutGoneFirst);
+}
+
+TEST_F(AboutDialogTest, SystemInfoOpensOverTheDialogWhichStaysOpen) {
+    CAboutDialog about(nullptr, Kelvadi(), &actions);
+    After(20, [&] {
+        Click(about.GetSysInfoButton());
+        After(30, [&] {
+            EXPECT_EQ(actions.systemInfoOver, &about);
+            EXPECT_NE(about.GetDialogWindow(), nullptr);
+            PressEscape(about);
+        });
+    });
+    EXPECT_FALSE(about.DoModal(nullptr, u"About Kelvadi", false));
+    EXPECT_EQ(actions.preferences, 0);
+}
+
+TEST_F(AboutDialogTest, TheLicenseAgreementOpensForReadingAndClosesBackToTheDialog) {
+    CAboutDialog about(nullptr, Kelvadi(), &actions);
+    int32_t viewsWhileOpen = -1;
+    After(20, [&] {
+        Click(FindControl<CLicenseAgreementPushButton>(about));
+        After(40, [&] {
+            viewsWhileOpen = CRichEdit::LiveCount();
+            KeyToModalDialog(ui::kKeyEscape);  // ends the agreement, not the About dialog
+            After(40, [&] {
+                EXPECT_EQ(CRichEdit::LiveCount(), 0);  // freed by the button's action
+                EXPECT_NE(about.GetDialogWindow(), nullptr);
+                about.EndWithOK();
+            });
+        });
+    });
+    EXPECT_TRUE(about.DoModal(nullptr, u"About Kelvadi", false));
+    EXPECT_EQ(viewsWhileOpen, 1);
+}
+
+TEST_F(AboutDialogTest, TheCloseBoxAndEscapeEndItWithoutOk) {
+    for (const bool closeBox : {true, false}) {
+        CAboutDialog about(nullptr, Kelvadi(), nullptr);
+        After(20, [&] {
+            if (closeBox)
+                CloseBox(about);
+            else
+                PressEscape(about);
+        });
+        EXPECT_FALSE(about.DoModal(nullptr, u"About Kelvadi", false));
+        DropWaiting();
+    }
+    // Without actions, "Preferences" still ends the dialog.
+    CAboutDialog bare(nullptr, Kelvadi(), nullptr);
+    After(20, [&] { Click(FindControl<CPrefPushButton>(bare)); });
+    EXPECT_TRUE(bare.DoModal(nullptr, u"About Kelvadi", false));
+}
+
+// Set QV_SCREENSHOT_DIR to keep pictures of the About and licence dialogs.
+TEST_F(AboutDialogTest, TheDialogsPaint) {
+    CAboutDialog about(nullptr, Kelvadi(), &actions);
+    std::unique_ptr<ui::Canvas> picture;
+    After(30, [&] {
+        DropWaiting();
+        picture = ui::RenderWindow(about.GetDialogWindow());
+        about.EndWithOK();
+    });
+    about.DoModal(nullptr, u"About Kelvadi", false);
+    ASSERT_NE(picture, nullptr);
+    // At least the dialog's size (placing may add the window frame to it).
+    EXPECT_GE(picture->Width(), CAboutDialog::kWidth);
+    EXPECT_GE(picture->Height(), CAboutDialog::kHeight);
+    const char* dir = std::getenv("QV_SCREENSHOT_DIR");
+    if (dir != nullptr)
+        picture->SavePng(std::string(dir) + "/about.png");
+    for (const bool viewOnly : {true, false}) {
+        CLicenseAgreementDialog agreement(nullptr, viewOnly);
+        std::unique_ptr<ui::Canvas> shot;
+        After(30, [&] {
+            DropWaiting();
+            shot = ui::RenderWindow(agreement.GetDialogWindow());
+            agreement.EndWithOK();
+        });
+        agreement.DoModal(nullptr, u"License Agreement", false);
+        ASSERT_NE(shot, nullptr);
+        if (dir != nullptr)
+            shot->SavePng(std::string(dir) + (viewOnly ? "/license-reading.png" : "/license.png"));
+    }
+}
+
+}  // namespace
