@@ -28,8 +28,8 @@ int32_t CScrollBar::Maximum() {
     return holder->GetMax();
 }
 
-void CScrollBar::GetPartRects(UiRect& decArrow, UiRect& incArrow, UiRect& decPage,
-                              UiRect& incPage, UiRect& thumb) {
+void CScrollBar::GetPartRects(UiRect& decArrow, UiRect& incArrow, UiRect& decPage, UiRect& incPage,
+                              UiRect& thumb) {
     decArrow = incArrow = decPage = incPage = thumb = UiRect{};
     UiRect r;
     GetWindowRect(r);
@@ -57,7 +57,8 @@ void CScrollBar::GetPartRects(UiRect& decArrow, UiRect& incArrow, UiRect& decPag
 }
 
 bool CScrollBar::IsPressed() {
-    return thumbPressed || std::any_of(std::begin(pressed), std::end(pressed), [](bool p) { return p; });
+    return thumbPressed ||
+           std::any_of(std::begin(pressed), std::end(pressed), [](bool p) { return p; });
 }
 
 void CScrollBar::OnLButtonDown(UiPoint point) {
@@ -187,7 +188,8 @@ void CScrollBar::Paint(ControlDraw& draw) {
         return;
     // The grip: up to three short lines across the thumb's middle, 4 units apart.
     const uint32_t grip = thumbPressed ? c[0] : c[1];
-    const int32_t middle = horizontal ? (thumb.left + thumb.right) / 2 : (thumb.top + thumb.bottom) / 2;
+    const int32_t middle =
+        horizontal ? (thumb.left + thumb.right) / 2 : (thumb.top + thumb.bottom) / 2;
     const int32_t first = Start(thumb);
     const int32_t last = End(thumb);
     for (int32_t offset : {0, -4, 4}) {

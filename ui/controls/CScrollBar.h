@@ -29,8 +29,8 @@ public:
                       UiRect& thumb);
     bool IsPressed();
     // A triangle pointing right (0), down (90), left (180) or up (270).
-    static void DrawScrollArrow(ControlDraw& draw, const UiRect& rect, int32_t angle,
-                                uint32_t fill, uint32_t line);
+    static void DrawScrollArrow(ControlDraw& draw, const UiRect& rect, int32_t angle, uint32_t fill,
+                                uint32_t line);
     // The repeat tick: the held parts step again and the owner repaints.
     void OnRepeat() override;
 
