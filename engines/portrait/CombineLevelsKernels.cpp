@@ -8,6 +8,7 @@
 #include "compute/KernelRows.h"
 #include "compute/YccPixel.h"
 #include "engines/portrait/FilterDataTab.h"
+#include "engines/portrait/PortraitFormats.h"
 #include "engines/portrait/SmoothingRows.h"
 
 namespace vl {
@@ -80,7 +81,8 @@ int32_t CorrectionStrength(const std::vector<FaceMasks3>& faces, int32_t h, int6
 
 // ---- level 0 ----
 
-// Row x of an RGB image in one of the six source layouts, read and written as R, G, B.
+// Row x of an RGB image in one of the eight source layouts, read and written as R, G, B.
+// Interleaved pixels are B, G, R (, A) in 8 bits and R, G, B (, A) in 16 bits.
 template <typename T>
 struct RgbRow {
     uint8_t* base = nullptr;
@@ -88,13 +90,15 @@ struct RgbRow {
     bool planar = false;
     bool alpha = false;
 
+    int Step() const { return alpha ? 4 : 3; }
     T* Plane(int k) const { return reinterpret_cast<T*>(base + k * planeBytes); }
+    T* Pixel(int64_t x) const { return reinterpret_cast<T*>(base) + Step() * x; }
     void Get(int64_t x, int32_t& r, int32_t& g, int32_t& b) const {
         if (planar) {
             r = Plane(0)[x], g = Plane(1)[x], b = Plane(2)[x];
             return;
         }
-        const T* p = reinterpret_cast<const T*>(base) + 3 * x;
+        const T* p = Pixel(x);
         if constexpr (sizeof(T) == 1) {
             b = p[0], g = p[1], r = p[2];
         } else {
@@ -107,21 +111,31 @@ struct RgbRow {
             Plane(2)[x] = static_cast<T>(b);
             return;
         }
-        T* p = reinterpret_cast<T*>(base) + 3 * x;
+        T* p = Pixel(x);
         if constexpr (sizeof(T) == 1) {
             p[0] = static_cast<T>(b), p[1] = static_cast<T>(g), p[2] = static_cast<T>(r);
         } else {
             p[0] = static_cast<T>(r), p[1] = static_cast<T>(g), p[2] = static_cast<T>(b);
         }
     }
+    // The alpha of `from` (same layout), plane or fourth samples; safe in place.
+    void CopyAlpha(const RgbRow& from, int32_t width) const {
+        if (planar) {
+            std::memmove(Plane(3), from.Plane(3), sizeof(T) * static_cast<uint32_t>(width));
+            return;
+        }
+        for (int32_t x = 0; x < width; ++x) {
+            Pixel(x)[3] = from.Pixel(x)[3];
+        }
+    }
 };
 
 template <typename T>
-bool IsLevel0Format(int32_t format) {
+bool IsLevel0Format(int32_t code) {
     if constexpr (sizeof(T) == 1) {
-        return format == 0x501 || format == 0x603 || format == 0x1608;
+        return format::IsRgbKernel8(code);
     } else {
-        return format == 0x90A || format == 0xA0B || format == 0x1A10;
+        return format::IsRgbKernel16(code);
     }
 }
 
@@ -134,11 +148,11 @@ RgbRow<T> RgbRowOf(const KernelArg& arg, int32_t y, int32_t width) {
     if (!IsLevel0Format<T>(info.format)) {
         return row;
     }
-    row.planar = (info.format & 0x200) != 0;
+    row.planar = format::IsPlanar(info.format);
     row.alpha = (info.format & 0x1000) != 0;
     row.planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
     const uint64_t bytes =
-        uint64_t{static_cast<uint32_t>(width)} * sizeof(T) * (row.planar ? 1 : 3);
+        uint64_t{static_cast<uint32_t>(width)} * sizeof(T) * (row.planar ? 1 : row.Step());
     row.base = RowOf<uint8_t>(arg, y, bytes);
     return row;
 }
@@ -409,7 +423,7 @@ void CombineLevel0(const std::vector<KernelArg>& args, int32_t y) {
         }
     }
     if (src.alpha) {
-        std::memmove(dst.Plane(3), src.Plane(3), sizeof(T) * static_cast<uint32_t>(width));
+        dst.CopyAlpha(src, width);
     }
 }
 

@@ -22,9 +22,10 @@
 // 3 destination, 4 the 32-byte face data, 5 ten ShineRecords (320 bytes), 6 LightSpread,
 // 7 LightIntensity, 8 LightHarshness, 9 Reduce Shine, 10 and 11 width and height. The
 // source pixel in YCC plus the correction, then per face Reduce Shine and FaceLighting, back to the
-// source's RGB layout (8-bit 0x501, 0x603, 0x1608 / 16-bit 0x90A, 0xA0B, 0x1A10; another
-// format leaves the row alone). The alpha plane is copied. A pixel that no correction and
-// no face effect changes is copied from the source sample for sample.
+// source's RGB layout (8-bit 0x501, 0x1507, 0x603, 0x1608 / 16-bit 0x90A, 0x190D, 0xA0B,
+// 0x1A10; another format leaves the row alone). The alpha, plane or fourth sample, is copied
+// from the source. A pixel that no correction and no face effect changes is copied from the
+// source sample for sample.
 //
 // Face data: every face-map entry has one mask record, the whole-image entry's holding
 // person masks 13 and 15 and each face's masks 7, 5, 2 and 9, so a missing mask only reads

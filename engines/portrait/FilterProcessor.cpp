@@ -276,11 +276,11 @@ bool FilterProcessor::CombineFullResolution(const xImage* level0, const xImage* 
         }
     }
     const int32_t format = level0->GetFormat();
-    const char* name = vl::format::IsRgb8(format)    ? vl::kernel::kCombineLevel0Rgb24
-                       : vl::format::IsRgb16(format) ? vl::kernel::kCombineLevel0Rgb48
-                                                     : nullptr;
-    if (name == nullptr) {
-        return true;
+    const char* name = vl::format::IsRgbKernel8(format)    ? vl::kernel::kCombineLevel0Rgb24
+                       : vl::format::IsRgbKernel16(format) ? vl::kernel::kCombineLevel0Rgb48
+                                                           : nullptr;
+    if (name == nullptr || target->GetFormat() != format) {
+        return false;  // the kernels would leave the target unwritten
     }
     const FaceDataRefs refs{input_->faces, input_->faceFeatures, input_->lightCurveBuffer,
                             input_->lightCurves};

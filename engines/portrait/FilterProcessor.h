@@ -7,7 +7,9 @@
 // into its first scratch image; the level just above the coarsest is not recombined.
 // Level 1's result, a correction, is enlarged to full size and "CombineLevel0_RGB24" or
 // "CombineLevel0_RGB48" writes the retouched picture into StageInput::filterTarget, with a
-// coarse image of level-3 size chosen by the largest face and ten ShineRecords.
+// coarse image of level-3 size chosen by the largest face and ten ShineRecords. Level 0
+// must be one of the eight RGB formats and the target of level 0's format; any other pair
+// fails the stage, as the level-0 kernels would leave the target unwritten.
 //
 // Reads StageInput::pyramid, params, faces, faceFeatures, lightCurveBuffer, lightCurves,
 // filterTarget, the four light and shine ints, enhancements and cancel; writes the target,

@@ -27,7 +27,7 @@ int64_t PlaneBytes(const xImage* image, int32_t y) {
     return static_cast<int64_t>(info.rows * info.rowBytes);
 }
 
-// Pixel access in the six source layouts.
+// Pixel access in the eight source layouts.
 template <typename T>
 T* Sample(const xImage* image, int x, int y, int channel) {
     uint8_t* row = image->GetBuffer()->RowPointer(y);
@@ -35,8 +35,9 @@ T* Sample(const xImage* image, int x, int y, int channel) {
     if ((f & 0x200) != 0) {
         return reinterpret_cast<T*>(row + channel * PlaneBytes(image, y)) + x;
     }
-    const int order = sizeof(T) == 1 ? 2 - channel : channel;  // 8-bit: B, G, R
-    return reinterpret_cast<T*>(row) + 3 * x + order;
+    // 8-bit: B, G, R (, A); 16-bit: R, G, B (, A).
+    const int order = sizeof(T) == 1 && channel < 3 ? 2 - channel : channel;
+    return reinterpret_cast<T*>(row) + ((f & 0x1000) != 0 ? 4 : 3) * x + order;
 }
 
 template <typename T>
@@ -106,6 +107,8 @@ TEST(CombineLevel0, ThereAndBackInEveryLayout) {
         // Y 22248: R (1526 x 22248 + 2092 x 4 + 1024) >> 11 = 16581, (16581 + 64) >> 7 = 130.
         {0x501, 3, {128, 128, 128, -1}, 256, {130, 129, 130, -1}, "grey raised by 256"},
         {0x1608, 4, {200, 30, 90, 77}, -300, {198, 28, 88, 77}, "planar with alpha copied"},
+        {0x1507, 4, {200, 30, 90, 77}, -300, {198, 28, 88, 77}, "interleaved with alpha copied"},
+        {0x1507, 4, {128, 128, 128, 0}, 0, {128, 128, 128, 0}, "interleaved, nothing asked"},
         // 16-bit white goes there and back as (65535, 65534, 65535): copied instead.
         {0x90A, 6, {65535, 65535, 65535, -1}, 0, {65535, 65535, 65535, -1}, "16-bit white"},
         {0xA0B, 6, {1000, 50000, 20000, -1}, 0, {1000, 50000, 20000, -1}, "nothing asked"},
@@ -113,6 +116,18 @@ TEST(CombineLevel0, ThereAndBackInEveryLayout) {
         {0xA0B, 6, {1000, 50000, 20000, -1}, -500, {247, 49266, 19248, -1}, "16-bit corrected"},
         // (32768 x 3): Y 21992 + 100 -> ((1526 x 22092 + 2092 x 4 + 512) >> 10 = 32930, ...
         {0x1A10, 8, {32768, 32768, 32768, 4321}, 100, {32930, 32916, 32933, 4321}, "16-bit alpha"},
+        {0x190D,
+         8,
+         {32768, 32768, 32768, 4321},
+         100,
+         {32930, 32916, 32933, 4321},
+         "16-bit interleaved alpha"},
+        {0x190D,
+         8,
+         {1000, 50000, 20000, 65535},
+         -500,
+         {247, 49266, 19248, 65535},
+         "16-bit interleaved corrected"},
     };
     for (const RoundTrip& c : cases) {
         Level0 run(c.format, c.bytesPerPixel);

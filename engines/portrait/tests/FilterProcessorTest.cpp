@@ -11,8 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compute/CVLPyramid.h"
 #include "compute/CVLPyramidLevel.h"
@@ -120,13 +123,16 @@ bool InFace(double x, double y, double margin = 0.0) {
 
 struct Portrait {
     // An 8-bit BGR picture (0x501), or with deep a 16-bit RGB one (0x90A) of the same
-    // values times 257.
-    explicit Portrait(uint32_t workers, bool deep = false)
-        : device(vl::test::PortraitDevice(workers)), deep(deep) {
+    // values times 257; with alpha the four-channel interleaved formats (0x1507, 0x190D),
+    // their fourth samples from alphaAt(x, y) (times 257 in 16 bits).
+    explicit Portrait(uint32_t workers, bool deep = false, bool alpha = false,
+                      int (*alphaAt)(int, int) = nullptr)
+        : device(vl::test::PortraitDevice(workers)), deep(deep), step(alpha ? 4 : 3) {
         GetObjectRegistry().SetDevice(device.get());
-        const int32_t format = deep ? 0x90A : 0x501;
-        source = vl::test::NewImage(device.get(), kWidth, kHeight, format, deep ? 6 : 3);
-        target = vl::test::NewImage(device.get(), kWidth, kHeight, format, deep ? 6 : 3);
+        const int32_t format = alpha ? (deep ? 0x190D : 0x1507) : (deep ? 0x90A : 0x501);
+        const uint64_t bytes = uint64_t{static_cast<uint32_t>(step)} * (deep ? 2 : 1);
+        source = vl::test::NewImage(device.get(), kWidth, kHeight, format, bytes);
+        target = vl::test::NewImage(device.get(), kWidth, kHeight, format, bytes);
         // Blotchy noise, as skin texture is: a field on a 6-pixel grid interpolated
         // bilinearly, plus a little per-pixel noise.
         std::mt19937 random(11);
@@ -157,10 +163,19 @@ struct Portrait {
                     const auto v =
                         white ? 255 : static_cast<int>(std::clamp(base[c] + n, 0.0, 255.0));
                     if (deep) {
-                        reinterpret_cast<uint16_t*>(row)[3 * x + 2 - c] =
+                        reinterpret_cast<uint16_t*>(row)[step * x + 2 - c] =
                             static_cast<uint16_t>(257 * v);
                     } else {
-                        row[3 * x + c] = static_cast<uint8_t>(v);
+                        row[step * x + c] = static_cast<uint8_t>(v);
+                    }
+                }
+                if (alpha) {
+                    const int a = alphaAt != nullptr ? alphaAt(x, y) : 255;
+                    if (deep) {
+                        reinterpret_cast<uint16_t*>(row)[step * x + 3] =
+                            static_cast<uint16_t>(257 * a);
+                    } else {
+                        row[step * x + 3] = static_cast<uint8_t>(a);
                     }
                 }
             }
@@ -260,7 +275,7 @@ struct Portrait {
                 if (inside ? !InFace(x, y, -12) : InFace(x, y, 24)) {
                     continue;
                 }
-                const double v = row[3 * x + 2];
+                const double v = row[step * x + 2];
                 sum += v, square += v * v, ++count;
             }
         }
@@ -274,6 +289,7 @@ struct Portrait {
     FaceFeatureData features;
     CValueList values;
     bool deep = false;
+    int step = 3;                  // samples per pixel
     int32_t smoothingValue = 100;  // 'stnS'
     int32_t smoothing = -1;
     float lumaSigma[8] = {};
@@ -441,6 +457,88 @@ TEST(SyntheticPortrait, SameBytesOnOneTwoAndEightWorkers) {
         } else {
             EXPECT_EQ(bytes, first) << workers << " workers";
         }
+    }
+}
+
+// The four-channel interleaved pictures (0x1507, 0x190D) once came back from the stage all
+// zeros, reported as success. Opaque, they must give the three-channel picture's colours
+// byte for byte with every alpha sample kept; with a transparent ramp around the face the
+// skin is still smoothed, the background unchanged and the alpha kept.
+int OpaqueFaceAlphaRamp(int x, int y) {
+    return InFace(x, y, 24) ? 255 : (x + 3 * y) % 255;
+}
+
+// Colour samples (the first three of each pixel) and fourth samples of a picture.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> ColourAndAlpha(const xImage* image, int step,
+                                                                     int sample) {
+    std::pair<std::vector<uint8_t>, std::vector<uint8_t>> out;
+    for (int y = 0; y < kHeight; ++y) {
+        const uint8_t* row = image->GetBuffer()->RowPointer(y);
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = row + step * sample * x;
+            out.first.insert(out.first.end(), p, p + 3 * sample);
+            if (step == 4) {
+                out.second.insert(out.second.end(), p + 3 * sample, p + 4 * sample);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(SyntheticPortrait, FourChannelInterleavedPicturesAreSmoothedNotLeftUnwritten) {
+    for (const bool deep : {false, true}) {
+        const int sample = deep ? 2 : 1;
+        std::vector<uint8_t> threeChannel;
+        {
+            Portrait portrait(2, deep);
+            ASSERT_TRUE(portrait.Run());
+            threeChannel = ColourAndAlpha(portrait.target.get(), 3, sample).first;
+        }
+        {
+            Portrait portrait(2, deep, true);
+            ASSERT_TRUE(portrait.Run()) << deep;
+            const auto [colour, alpha] = ColourAndAlpha(portrait.target.get(), 4, sample);
+            EXPECT_EQ(colour, threeChannel) << deep;
+            EXPECT_EQ(alpha, ColourAndAlpha(portrait.source.get(), 4, sample).second) << deep;
+        }
+        Portrait portrait(2, deep, true, OpaqueFaceAlphaRamp);
+        ASSERT_TRUE(portrait.Run()) << deep;
+        const auto [colour, alpha] = ColourAndAlpha(portrait.target.get(), 4, sample);
+        const auto [sourceColour, sourceAlpha] = ColourAndAlpha(portrait.source.get(), 4, sample);
+        EXPECT_EQ(alpha, sourceAlpha) << deep;
+        const size_t pixelBytes = 3 * static_cast<size_t>(sample);
+        int64_t insideChanged = 0, outsideChanged = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t at = (static_cast<size_t>(y) * kWidth + x) * pixelBytes;
+                const bool changed = std::memcmp(&colour[at], &sourceColour[at], pixelBytes) != 0;
+                insideChanged += InFace(x, y, -12) && changed;
+                outsideChanged += !InFace(x, y, 24) && changed;
+            }
+        }
+        EXPECT_GT(insideChanged, 10000) << deep;
+        EXPECT_EQ(outsideChanged, 0) << deep;
+        if (!deep) {
+            const double before = portrait.Variance(portrait.source.get(), true);
+            EXPECT_LT(portrait.Variance(portrait.target.get(), true), 0.5 * before);
+        }
+    }
+}
+
+// A target the level-0 kernels cannot write (another format than the picture's) fails the
+// stage instead of reporting an unwritten target as the result.
+TEST(SyntheticPortrait, ATargetOfAnotherFormatFailsTheStage) {
+    struct Case {
+        bool deep, alpha;
+        int32_t targetFormat;
+        uint64_t targetBytes;
+    };
+    for (const Case c : {Case{false, true, 0x501, 3}, Case{false, false, 0x1507, 4},
+                         Case{true, true, 0x90A, 6}, Case{false, false, 0x90A, 6}}) {
+        Portrait portrait(2, c.deep, c.alpha);
+        portrait.target = vl::test::NewImage(portrait.device.get(), kWidth, kHeight, c.targetFormat,
+                                             c.targetBytes);
+        EXPECT_FALSE(portrait.Run()) << std::hex << c.targetFormat;
     }
 }
 

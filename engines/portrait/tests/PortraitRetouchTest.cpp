@@ -107,30 +107,40 @@ protected:
         GetObjectRegistry().ReleaseAll();
     }
 
-    // The photo in 0x501 (blue, green, red), 0x90A (16-bit red, green, blue) or 0x1608
-    // (planes red, green, blue and an alpha ramp), prepared as the product does: engine object,
-    // pyramid, detection, colours.
+    // The photo in 0x501 (blue, green, red), 0x1507 (blue, green, red, alpha), 0x90A
+    // (16-bit red, green, blue), 0x190D (16-bit red, green, blue, alpha) or 0x1608 (planes
+    // red, green, blue, alpha), the alpha a ramp, prepared as the product does: engine
+    // object, pyramid, detection, colours.
     void Prepare(int32_t format) {
         picture = std::make_unique<xImage>(device_);
         ASSERT_TRUE(
             picture->Allocate(kSide, kSide, format, 0, nullptr, true, true, 32, true, false));
+        const bool deep = format == 0x90A || format == 0x190D;
+        const int step = (format & 0x1000) != 0 ? 4 : 3;
         for (int32_t y = 0; y < static_cast<int32_t>(kSide); ++y) {
             const qv::parallel::ChunkInfo info = picture->GetBuffer()->GetChunkInfo(y);
             uint8_t* row = picture->GetBuffer()->RowPointer(y);
+            auto* row16 = reinterpret_cast<uint16_t*>(row);
             const uint8_t* in = &(*photo_)[size_t{kSide} * 3 * y];
             for (uint32_t x = 0; x < kSide; ++x) {
-                if (format == 0x501) {
-                    std::memcpy(row + 3 * x, in + 3 * x, 3);
-                } else if (format == 0x90A) {
-                    for (int c = 0; c < 3; ++c) {
-                        reinterpret_cast<uint16_t*>(row)[3 * x + c] =
-                            static_cast<uint16_t>(in[3 * x + 2 - c] * 257);
-                    }
-                } else {
+                const auto alpha = static_cast<uint8_t>((x + y) & 255);
+                if (format == 0x1608) {
                     for (int c = 0; c < 3; ++c) {
                         row[c * info.rows * info.rowBytes + x] = in[3 * x + 2 - c];
                     }
-                    row[3 * info.rows * info.rowBytes + x] = static_cast<uint8_t>((x + y) & 255);
+                    row[3 * info.rows * info.rowBytes + x] = alpha;
+                } else if (deep) {
+                    for (int c = 0; c < 3; ++c) {
+                        row16[step * x + c] = static_cast<uint16_t>(in[3 * x + 2 - c] * 257);
+                    }
+                    if (step == 4) {
+                        row16[step * x + 3] = static_cast<uint16_t>(alpha * 257);
+                    }
+                } else {
+                    std::memcpy(row + step * x, in + 3 * x, 3);
+                    if (step == 4) {
+                        row[step * x + 3] = alpha;
+                    }
                 }
             }
         }
@@ -221,9 +231,25 @@ TEST_F(PortraitRetouch, CancelValues) {
     EXPECT_NE(Run(target.get(), &cancel, nullptr).pixels, nullptr);
 }
 
+// Alpha samples of an interleaved four-channel image (in BytesOf's order), or the alpha
+// plane of a planar one.
+std::vector<uint8_t> AlphaOf(const std::vector<uint8_t>& bytes, int32_t format) {
+    if ((format & 0x200) != 0) {
+        return {bytes.begin() + 3 * (bytes.size() / 4), bytes.end()};
+    }
+    const size_t sample = format == 0x190D ? 2 : 1;
+    std::vector<uint8_t> alpha;
+    for (size_t at = 3 * sample; at < bytes.size(); at += 4 * sample) {
+        alpha.insert(alpha.end(), bytes.begin() + static_cast<ptrdiff_t>(at),
+                     bytes.begin() + static_cast<ptrdiff_t>(at + sample));
+    }
+    return alpha;
+}
+
 TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
-    // The six layouts the smoothing stages write are the ones a whole run takes.
-    for (int32_t format : {0x501, 0x90A, 0x1608}) {
+    // Every layout the engine takes, the four-channel interleaved ones included (their
+    // smoothed picture once came back unwritten).
+    for (int32_t format : {0x501, 0x1507, 0x90A, 0x190D, 0x1608}) {
         Prepare(format);
         values.SetValue(FourCC("stvM"), 20);
         values.SetValue(FourCC("st4V"), 6);
@@ -235,10 +261,8 @@ TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
         EXPECT_EQ(BytesOf(target.get()), once);
         const std::vector<uint8_t> source = BytesOf(picture.get());
         EXPECT_NE(once, source) << std::hex << format;
-        if (format == 0x1608) {
-            const size_t plane = size_t{kSide} * kSide;
-            EXPECT_TRUE(
-                std::equal(once.begin() + 3 * plane, once.end(), source.begin() + 3 * plane));
+        if ((format & 0x1000) != 0) {
+            EXPECT_EQ(AlphaOf(once, format), AlphaOf(source, format)) << std::hex << format;
         }
         // The final run into the source gives the preview's pixels.
         ASSERT_NE(Run(picture.get(), nullptr, nullptr).pixels, nullptr);

@@ -208,6 +208,8 @@ TEST_F(PortraitRun, StageOrderAndProgressPairs) {
         {0, 0, 1, 0, 0x501, kFull, noEnhancement},
         // The transparency output needs the colour mask, the conversion and alpha.
         {0, 0, 1, 1, 0x1608, kFull, all},
+        {0, 0, 1, 1, 0x1507, kFull, all},
+        {0, 1, 0, 0, 0x1507, kFull, all},
         {0, 0, 0, 1, 0x1608, kFull, noEnhancement},
         {0, 0, 1, 1, 0x501, kFull, noEnhancement},
     };
