@@ -11,6 +11,8 @@
 
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/CStandalonePluginApplication.h"
+#include "app/shell/ImageFileDecoding.h"
+#include "compute/xImage.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
@@ -167,6 +169,85 @@ TEST_F(StandaloneBatch, ImagesNeverShownTakeTheCurrentValuesOrTheStartValues) {
                   first.GetValue(-1) - 1);
         run->CanOK();
     }
+}
+
+// Switching images keeps each image's values: a never-shown image takes the current values
+// ('prBo' 0) or the start values ('prBo' 1), and coming back restores the first image's.
+TEST_F(StandaloneBatch, SwitchingImagesKeepsEachImagesValues) {
+    for (const int32_t useStartValues : {0, 1}) {
+        SCOPED_TRACE(useStartValues);
+        images.Clear();
+        paths.clear();
+        originals.clear();
+        Open(2);
+        application->GetPreferences()->SetRawValue(qv::FourCC("prBo"), useStartValues);
+        CSession& session = *application->GetSession();
+        CopyValueDataFromValues(session.startValues.entries, session.values.entries);
+        CValue& first = session.values.entries.front();
+        const int32_t start = first.GetValue(-1);
+        first.SetValue(start + 1);  // image 0 edited
+        EXPECT_TRUE(application->SwitchImage(1, true));
+        EXPECT_EQ(application->GetCurrentIndex(), 1);
+        EXPECT_EQ(session.values.entries.front().GetValue(-1), useStartValues ? start : start + 1);
+        EXPECT_FALSE(images.At(0)->IsImageLoaded());
+        EXPECT_TRUE(images.At(1)->IsImageLoaded());
+        session.values.entries.front().SetValue(start + 5);  // image 1 edited
+        EXPECT_TRUE(application->SwitchImage(0, true));
+        EXPECT_EQ(session.values.entries.front().GetValue(-1), start + 1);
+        EXPECT_FALSE(application->SwitchImage(0, true));  // the current image: nothing
+        EXPECT_FALSE(application->SwitchImage(2, true));  // no such image
+        EXPECT_EQ(application->GetEntry(1)->values.entries.front().GetValue(-1), start + 5);
+        application.reset();
+    }
+}
+
+// The working images the function object gets: a header over the full picture (at least
+// 320 x 320), and for the preview of a 16-bit picture the high bytes in B, G, R order.
+TEST_F(StandaloneBatch, SourceAndPreviewImagesOfTheCurrentPicture) {
+    Open(1);
+    auto* image = new qv::filter::xImage(device.get());
+    // One pixel of R 0x1234, G 0x5678, B 0x9ABC, then black, in a 2 x 1 16-bit image.
+    const uint16_t pixels[6] = {0x1234, 0x5678, 0x9ABC, 0, 0, 0xFFFF};
+    ASSERT_TRUE(image->Allocate(2, 1, kImageFormatRgb16, 0, pixels, false, false, 0, true, false));
+    std::unique_ptr<qv::filter::xImage> owned(image);
+    std::unique_ptr<qv::filter::xImage> preview(application->CopyXImage(image, true));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetFormat(), kImageFormatBgr8);
+    const uint8_t* p = preview->Data();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3], p[4], p[5]}),
+              (std::vector<int>{0x9A, 0x56, 0x12, 0xFF, 0x00, 0x00}));
+    std::unique_ptr<qv::filter::xImage> shared(application->CopyXImage(image, false));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->Data(), image->Data());  // the final run writes into the picture
+    EXPECT_EQ(application->CopyXImage(nullptr, true), nullptr);
+
+    // Not loaded yet: no source; loaded (352 x 320): one over its pixels.
+    EXPECT_EQ(application->GetSourceImage().second, nullptr);
+    ASSERT_TRUE(images.At(0)->LoadImage());
+    std::unique_ptr<qv::filter::xImage> source(application->GetSourceImage().second);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Data(), images.At(0)->GetImage()->Data());
+    EXPECT_EQ(application->GetDataProvider()->GetWidth(), 352);
+    EXPECT_EQ(application->GetDataProvider()->GetBitsPerPixel(), 24);
+}
+
+// A picture narrower than 320 pixels gives the function object nothing to filter, so the
+// batch run does not save it (saving would only recompress it) and names it.
+TEST_F(StandaloneBatch, PicturesTooSmallToFilterAreNotSaved) {
+    const fs::path path = folders.root() / "small.jpg";
+    WritePhoto(path, 319, 400, 8);
+    const std::vector<uint8_t> before = Bytes(path);
+    images.Append(AnsiToWide(path.string()));
+    application = std::make_unique<CStandalonePluginApplication>(
+        kelvadi::kStandaloneProduct, qv::filter::processor::kd::BuildCPU_VLKernels, &images, -1,
+        true);
+    application->SetFunction(new kelvadi::CVLFunction(application.get()));
+    application->SetProgressRunner(&progress);
+    EXPECT_TRUE(application->RunFinal());
+    EXPECT_EQ(Bytes(path), before);
+    ASSERT_EQ(application->GetBatchFailures().size(), 1u);
+    EXPECT_EQ(application->GetBatchFailures()[0].reason, "the image could not be filtered");
 }
 
 }  // namespace
