@@ -1,10 +1,8 @@
 #include "platform/imagefile/TiffCodec.h"
 
-#include <sys/types.h>
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 
 #include "platform/imagefile/ColourProfile.h"
 #include "platform/imagefile/ImageFileSupport.h"
+#include "platform/imagefile/TiffStream.h"
 
 namespace qv::platform {
 
@@ -66,63 +65,30 @@ int KeepTiffWarning(TIFF*, void* messages, const char* module, const char* forma
     return 1;
 }
 
-// The stream a file is read or written through, with the system's reason for the first of its
-// calls that failed: the library reports a failed write as a seek past its size limit, which
-// would hide a full disk.
-struct TiffStream {
-    FILE* file = nullptr;
-    int error = 0;
-
-    void Note(bool failed) {
-        if (failed && error == 0)
-            error = errno != 0 ? errno : EIO;
-    }
-};
-
 TiffStream& StreamOf(thandle_t handle) {
     return *static_cast<TiffStream*>(handle);
 }
 
 tmsize_t ReadTiffStream(thandle_t handle, void* buffer, tmsize_t size) {
-    TiffStream& stream = StreamOf(handle);
-    const size_t read = std::fread(buffer, 1, static_cast<size_t>(size), stream.file);
-    stream.Note(read != static_cast<size_t>(size) && std::ferror(stream.file) != 0);
-    return static_cast<tmsize_t>(read);
+    return static_cast<tmsize_t>(StreamOf(handle).Read(buffer, size));
 }
 
 tmsize_t WriteTiffStream(thandle_t handle, void* buffer, tmsize_t size) {
-    TiffStream& stream = StreamOf(handle);
-    errno = 0;
-    const size_t written = std::fwrite(buffer, 1, static_cast<size_t>(size), stream.file);
-    stream.Note(written != static_cast<size_t>(size));
-    return static_cast<tmsize_t>(written);
+    return static_cast<tmsize_t>(StreamOf(handle).Write(buffer, size));
 }
 
+// Offsets beyond int64_t's range turn negative and are refused.
 toff_t SeekTiffStream(thandle_t handle, toff_t offset, int whence) {
-    TiffStream& stream = StreamOf(handle);
-    errno = 0;
-    // Offsets beyond off_t's range turn negative and are refused by fseeko. A seek flushes the
-    // stream's buffer, so it is where a full disk shows first.
-    if (::fseeko(stream.file, static_cast<off_t>(offset), whence) != 0) {
-        stream.Note(std::ferror(stream.file) != 0);
-        return static_cast<toff_t>(-1);
-    }
-    return static_cast<toff_t>(::ftello(stream.file));
+    return static_cast<toff_t>(StreamOf(handle).Seek(static_cast<int64_t>(offset), whence));
 }
 
-// The stream stays open: its owner closes it and checks the result.
-int CloseTiffStream(thandle_t) {
-    return 0;
+// Sends what is gathered; the file stays open, its owner closes it and checks the result.
+int CloseTiffStream(thandle_t handle) {
+    return StreamOf(handle).Flush() ? 0 : -1;
 }
 
 toff_t TiffStreamSize(thandle_t handle) {
-    FILE* stream = StreamOf(handle).file;
-    const off_t position = ::ftello(stream);
-    if (position < 0 || ::fseeko(stream, 0, SEEK_END) != 0)
-        return 0;
-    const off_t end = ::ftello(stream);
-    ::fseeko(stream, position, SEEK_SET);
-    return end < 0 ? 0 : static_cast<toff_t>(end);
+    return static_cast<toff_t>(StreamOf(handle).Size());
 }
 
 int MapTiffStream(thandle_t, void**, toff_t*) {
@@ -390,8 +356,10 @@ bool WriteTiffStrips(TIFF* tiff, const ImageRows& image, TiffCompression compres
     TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
     const size_t packedRowBytes = PackedRowBytes(image.width, image.channels, image.bitsPerChannel);
+    // A strip of one row is packed whatever the distance between rows.
     const bool asTheyAre = compression == TiffCompression::None && !bgr &&
-                           image.rowBytes == packedRowBytes && TIFFIsByteSwapped(tiff) == 0;
+                           (image.rowBytes == packedRowBytes || rowsPerStrip == 1) &&
+                           TIFFIsByteSwapped(tiff) == 0;
     std::vector<uint8_t> strip(asTheyAre ? 0 : packedRowBytes * rowsPerStrip);
     uint32_t rows = 0;
     for (uint32_t index = 0, y = 0; y < image.height; ++index, y += rows) {
@@ -431,6 +399,11 @@ ImageFileStatus DecodeTiff(FILE* file, uint64_t fileSize, const DecodeOptions& o
 ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptions& options) {
     TiffMessages messages;
     TiffStream stream{file};
+    // The rows stay as they are until the stream has sent them: rows written as they are go
+    // to the file from there.
+    stream.SetStableMemory(image.pixels,
+                           image.rowBytes * (size_t{image.height} - 1) +
+                               PackedRowBytes(image.width, image.channels, image.bitsPerChannel));
     TiffHandle tiff = OpenTiff(stream, "w", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
@@ -441,8 +414,8 @@ ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptio
                          TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();
-    if (stream.error != 0)
-        return Failure("TIFF: cannot write the file: ", ErrnoText(stream.error));
+    if (!stream.Flush() || stream.Error() != 0)
+        return Failure("TIFF: cannot write the file: ", ErrnoText(stream.Error()));
     if (!written || messages.error[0] != '\0')
         return TiffFailure(messages, "the image cannot be written");
     return {};
