@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "compute/RowPath.h"
 #include "engines/noise/TableArg.h"
 #include "engines/noise/WorkingPixel.h"
 
@@ -254,36 +255,57 @@ void BlurEdges(const Args& args, int32_t y) {
 
 namespace {
 
-// The direction code of least cost for channel c at (x, y), a lower code winning ties.
-uint8_t BestDirection(const std::array<const uint8_t*, 5>& rows, int32_t x, int32_t width,
-                      const Int4& centre, int c) {
-    int64_t best = 0;
-    uint8_t code = 0;
-    const int32_t v = Channel(centre, c);
-    for (uint8_t k = 1; k <= 8; ++k) {
-        int64_t cost = 0;
-        for (int side : {1, -1}) {
-            const int32_t nx = x + side * kPairs[k][0];
-            const uint8_t* row = rows[static_cast<size_t>(2 + side * kPairs[k][1])];
-            const uint16_t* n =
-                row != nullptr && nx >= 0 && nx < width ? Words(row) + 4 * nx : nullptr;
-            if (n == nullptr || AlphaField(n) == 0) {
-                cost += kUnusableCost;
+// Channel c of rows y - 2 .. y + 2, unpacked once per row, with two columns of padding at
+// each side: a missing row, a pixel of alpha 0 and the padding are unusable neighbours.
+struct DirectionWindow {
+    std::vector<int32_t> value;
+    std::vector<uint8_t> usable;
+    size_t stride = 0;
+
+    void Load(const std::array<const uint8_t*, 5>& rows, int32_t width, int c) {
+        stride = static_cast<size_t>(width) + 4;
+        value.assign(5 * stride, 0);
+        usable.assign(5 * stride, 0);
+        for (size_t r = 0; r < 5; ++r) {
+            if (rows[r] == nullptr) {
                 continue;
             }
-            const int64_t d = (v - Channel(UnpackPackedPixel(n), c)) >> 1;
-            cost += d * d;
-        }
-        if (k == 1) {
-            cost = std::min(cost, kCostCap);
-        }
-        if (k == 1 || cost < best) {
-            best = cost;
-            code = k;
+            int32_t* v = &value[r * stride + 2];
+            uint8_t* u = &usable[r * stride + 2];
+            for (int32_t x = 0; x < width; ++x) {
+                const uint16_t* n = Words(rows[r]) + 4 * x;
+                v[x] = Channel(UnpackPackedPixel(n), c);
+                u[x] = AlphaField(n) != 0;
+            }
         }
     }
-    return code;
-}
+
+    // The direction code of least cost at column x, a lower code winning ties.
+    uint8_t BestDirection(int32_t x) const {
+        const size_t centre = 2 * stride + 2 + static_cast<size_t>(x);
+        const int32_t v = value[centre];
+        const auto sideCost = [&](size_t at) {
+            const int64_t d = (v - value[at]) >> 1;
+            return usable[at] != 0 ? d * d : kUnusableCost;
+        };
+        int64_t best = 0;
+        uint8_t code = 0;
+        for (uint8_t k = 1; k <= 8; ++k) {
+            const auto offset = static_cast<ptrdiff_t>(
+                kPairs[k][1] * static_cast<ptrdiff_t>(stride) + kPairs[k][0]);
+            int64_t cost = sideCost(centre + static_cast<size_t>(offset)) +
+                           sideCost(centre - static_cast<size_t>(offset));
+            if (k == 1) {
+                cost = std::min(cost, kCostCap);
+            }
+            if (k == 1 || cost < best) {
+                best = cost;
+                code = k;
+            }
+        }
+        return code;
+    }
+};
 
 }  // namespace
 
@@ -297,7 +319,7 @@ void GetGradientTempBuffer(const Args& args, int32_t y) {
     const uint8_t* edge = args[2].RowPointer(y);
     uint8_t* out = args[4].RowPointer(y);
     if (centreRow == nullptr || edge == nullptr || args[3].RowPointer(y) == nullptr ||
-        out == nullptr) {
+        out == nullptr || width < 1) {
         return;
     }
     // Rows outside the image stay null: their neighbours are unusable.
@@ -305,20 +327,69 @@ void GetGradientTempBuffer(const Args& args, int32_t y) {
     for (int k = 0; k < 5; ++k) {
         rows[static_cast<size_t>(k)] = args[0].RowPointer(y - 2 + k);
     }
+    thread_local DirectionWindow windows[3];
+    const int channels = level > 0 ? 3 : 1;
+    for (int c = 0; c < channels; ++c) {
+        windows[c].Load(rows, width, c);
+    }
     for (int32_t x = 0; x < width; ++x) {
-        const Int4 centre = UnpackPackedPixel(Words(centreRow) + 4 * x);
         const uint8_t* e = edge + 4 * x;
         uint8_t* o = out + 4 * x;
-        const uint8_t codeY = e[0] < 2 ? 0 : BestDirection(rows, x, width, centre, 0);
+        const uint8_t codeY = e[0] < 2 ? 0 : windows[0].BestDirection(x);
         o[0] = codeY;
         o[1] = codeY;
         o[2] = codeY;
         if (codeY == 0 && level > 0) {
-            o[1] = e[1] < 2 ? 0 : BestDirection(rows, x, width, centre, 1);
-            o[2] = e[2] < 2 ? 0 : BestDirection(rows, x, width, centre, 2);
+            o[1] = e[1] < 2 ? 0 : windows[1].BestDirection(x);
+            o[2] = e[2] < 2 ? 0 : windows[2].BestDirection(x);
         }
     }
 }
+
+namespace {
+
+// One vote for a direction code: a one in the code's six-bit field (codes above 8 count as
+// code 0, which never wins). Votes of 0 .. 8 packed so reach at most 2 x 9 + 16 = 34 a code.
+uint64_t VoteOf(uint8_t code) {
+    return uint64_t{1} << (6 * (code <= 8 ? code : 0));
+}
+
+// The code 1 .. 8 with the most packed votes, the lower code on a tie.
+uint8_t MostVoted(uint64_t votes) {
+    uint8_t best = 1;
+    uint64_t most = (votes >> 6) & 63;
+    for (uint8_t k = 2; k <= 8; ++k) {
+        const uint64_t n = (votes >> (6 * k)) & 63;
+        best = n > most ? k : best;
+        most = n > most ? n : most;
+    }
+    return best;
+}
+
+// Channel c of the direction codes of columns 2 .. width - 3 on the middle row: each column's
+// votes over the window rows are summed once (inner: rows -1 .. 1, outer: rows -2 .. 2), and
+// a pixel's votes are then weight 2 on its 3 x 3 window plus, with the ring, weight 1 on
+// the 5 x 5 ring, i.e. the 5 x 5 sums plus the 3 x 3 sums. A zero code stays zero.
+void VoteRowLoop(const uint8_t* const* rows, int c, bool ring, int32_t width, uint64_t* inner,
+                 uint64_t* outer, uint8_t* dst) {
+    const auto w = static_cast<size_t>(width);
+    for (size_t x = 0; x < w; ++x) {
+        const size_t i = 4 * x + static_cast<size_t>(c);
+        const uint64_t middle = VoteOf(rows[1][i]) + VoteOf(rows[2][i]) + VoteOf(rows[3][i]);
+        inner[x] = middle;
+        outer[x] = middle + VoteOf(rows[0][i]) + VoteOf(rows[4][i]);
+    }
+    for (size_t x = 2; x + 2 < w; ++x) {
+        const uint64_t near = inner[x - 1] + inner[x] + inner[x + 1];
+        const uint64_t votes =
+            ring ? near + outer[x - 2] + outer[x - 1] + outer[x] + outer[x + 1] + outer[x + 2]
+                 : 2 * near;
+        const size_t i = 4 * x + static_cast<size_t>(c);
+        dst[i] = rows[2][i] == 0 ? 0 : MostVoted(votes);
+    }
+}
+
+}  // namespace
 
 void GradientCorrection(const Args& args, int32_t y) {
     if (args.size() != 7) {
@@ -350,50 +421,27 @@ void GradientCorrection(const Args& args, int32_t y) {
             return;
         }
     }
-    for (int32_t x = 0; x < width; ++x) {
-        if (x < 2 || x >= width - 2) {
-            copyPixel(x);
-            continue;
-        }
-        const int channels = level == 0 ? 1 : 3;
-        for (int c = 0; c < 3; ++c) {
-            if (c >= channels || src[4 * x + c] == 0) {
-                dst[4 * x + c] = c >= channels ? 0 : src[4 * x + c];
-                continue;
-            }
-            const bool ring = c == 0 ? level >= 2 : level >= 1;
-            // Votes of codes 0 .. 8 packed in six bits each (at most 2 x 9 + 16 = 34 votes a
-            // code), so the counting carries no memory dependency; codes above 8 never win
-            // and count as 0.
-            uint64_t votes = 0;
-            const auto vote = [&](int dy, int dx, uint64_t weight) {
-                const uint8_t code = rows[static_cast<size_t>(2 + dy)][4 * (x + dx) + c];
-                votes += weight << (6 * (code <= 8 ? code : 0));
-            };
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    vote(dy, dx, 2);
-                }
-            }
-            if (ring) {
-                for (int dx = -2; dx <= 2; ++dx) {
-                    vote(-2, dx, 1);
-                    vote(2, dx, 1);
-                }
-                for (int dy = -1; dy <= 1; ++dy) {
-                    vote(dy, -2, 1);
-                    vote(dy, 2, 1);
-                }
-            }
-            uint8_t best = 1;
-            uint64_t most = (votes >> 6) & 63;
-            for (uint8_t k = 2; k <= 8; ++k) {
-                const uint64_t n = (votes >> (6 * k)) & 63;
-                best = n > most ? k : best;
-                most = n > most ? n : most;
-            }
-            dst[4 * x + c] = best;
-        }
+    // Two columns at each side keep their codes; luma on level 0, whose chroma is cleared.
+    for (int32_t x = 0; x < std::min(width, 2); ++x) {
+        copyPixel(x);
+    }
+    for (int32_t x = std::max(width - 2, 2); x < width; ++x) {
+        copyPixel(x);
+    }
+    if (width < 5) {
+        return;
+    }
+    thread_local std::vector<uint64_t> inner, outer;
+    inner.resize(static_cast<size_t>(width));
+    outer.resize(static_cast<size_t>(width));
+    const int channels = level == 0 ? 1 : 3;
+    for (int c = 0; c < channels; ++c) {
+        const bool ring = c == 0 ? level >= 2 : level >= 1;
+        generic::RunRow<VoteRowLoop>(rows.data(), c, ring, width, inner.data(), outer.data(), dst);
+    }
+    for (int32_t x = 2; x < width - 2 && channels == 1; ++x) {
+        dst[4 * x + 1] = 0;
+        dst[4 * x + 2] = 0;
     }
 }
 
