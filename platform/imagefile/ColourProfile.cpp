@@ -50,8 +50,8 @@ std::vector<uint8_t> SrgbProfile() {
     return bytes;
 }
 
-CmykToRgb::CmykToRgb(const std::vector<uint8_t>& profile, bool inverted, bool bgr)
-    : inverted_(inverted), bgr_(bgr) {
+CmykToRgb::CmykToRgb(const std::vector<uint8_t>& profile, bool inverted, bool bgr, int bits)
+    : inverted_(inverted), bgr_(bgr), wide_(bits == 16) {
     if (profile.empty())
         return;
     cmsHPROFILE input =
@@ -60,8 +60,11 @@ CmykToRgb::CmykToRgb(const std::vector<uint8_t>& profile, bool inverted, bool bg
         return;
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     if (srgb != nullptr && cmsGetColorSpace(input) == cmsSigCmykData) {
-        transform_ = cmsCreateTransform(input, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb,
-                                        bgr ? TYPE_BGR_8 : TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+        const cmsUInt32Number inks = wide_ ? (inverted ? TYPE_CMYK_16_REV : TYPE_CMYK_16)
+                                           : (inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8);
+        const cmsUInt32Number colours =
+            wide_ ? (bgr ? TYPE_BGR_16 : TYPE_RGB_16) : (bgr ? TYPE_BGR_8 : TYPE_RGB_8);
+        transform_ = cmsCreateTransform(input, inks, srgb, colours, INTENT_PERCEPTUAL, 0);
     }
     if (srgb != nullptr)
         cmsCloseProfile(srgb);
@@ -73,20 +76,34 @@ CmykToRgb::~CmykToRgb() {
         cmsDeleteTransform(transform_);
 }
 
-void CmykToRgb::Convert(const uint8_t* cmyk, uint8_t* rgb, uint32_t width) const {
-    if (transform_ != nullptr) {
-        cmsDoTransform(transform_, cmyk, rgb, width);
-        return;
-    }
-    for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t* ink = cmyk + 4 * size_t{x};
-        // What is left of each colour after its ink and the black, rounded.
-        const uint32_t k = inverted_ ? ink[3] : 255u - ink[3];
+namespace {
+
+// What is left of each colour of width pixels after its ink and the black, rounded, in samples
+// of one type whose largest value is full.
+template <typename Sample>
+void PlainCmykToRgb(const uint8_t* cmyk, uint8_t* rgb, uint32_t width, bool inverted, bool bgr) {
+    constexpr uint64_t kFull = Sample(~Sample{0});
+    for (size_t x = 0; x < width; ++x) {
+        Sample ink[4];
+        std::memcpy(ink, cmyk + sizeof(ink) * x, sizeof(ink));
+        const uint64_t k = inverted ? ink[3] : kFull - ink[3];
         for (int c = 0; c < 3; ++c) {
-            const uint32_t left = inverted_ ? ink[c] : 255u - ink[c];
-            rgb[3 * size_t{x} + (bgr_ ? 2 - c : c)] = static_cast<uint8_t>((left * k + 127) / 255);
+            const uint64_t left = inverted ? ink[c] : kFull - ink[c];
+            const auto value = static_cast<Sample>((left * k + kFull / 2) / kFull);
+            std::memcpy(rgb + sizeof(Sample) * (3 * x + (bgr ? 2 - c : c)), &value, sizeof(value));
         }
     }
+}
+
+}  // namespace
+
+void CmykToRgb::Convert(const uint8_t* cmyk, uint8_t* rgb, uint32_t width) const {
+    if (transform_ != nullptr)
+        cmsDoTransform(transform_, cmyk, rgb, width);
+    else if (wide_)
+        PlainCmykToRgb<uint16_t>(cmyk, rgb, width, inverted_, bgr_);
+    else
+        PlainCmykToRgb<uint8_t>(cmyk, rgb, width, inverted_, bgr_);
 }
 
 }  // namespace qv::platform

@@ -16,12 +16,13 @@ bool TransformBgr8ToSrgb(const std::vector<uint8_t>& profile, uint32_t width, ui
 // An sRGB profile, as embedded in files whose pixels were converted to sRGB.
 std::vector<uint8_t> SrgbProfile();
 
-// Converts rows of 8-bit C, M, Y, K samples to R, G, B (or B, G, R): through the file's CMYK
-// profile to sRGB where it has one, else by the plain formula R = (1 - C)(1 - K) and so on.
-// Stored inverted (0 full ink), as Adobe's JPEG files do, when told so.
+// Converts rows of 8- or 16-bit C, M, Y, K samples to R, G, B (or B, G, R) of the same depth,
+// 16-bit samples in the machine's byte order: through the file's CMYK profile to sRGB where it
+// has one, else by the plain formula R = (1 - C)(1 - K) and so on. Stored inverted (0 full
+// ink), as Adobe's JPEG files do, when told so.
 class CmykToRgb {
 public:
-    CmykToRgb(const std::vector<uint8_t>& profile, bool inverted, bool bgr);
+    CmykToRgb(const std::vector<uint8_t>& profile, bool inverted, bool bgr, int bits);
     ~CmykToRgb();
     CmykToRgb(const CmykToRgb&) = delete;
     CmykToRgb& operator=(const CmykToRgb&) = delete;
@@ -34,6 +35,7 @@ private:
     void* transform_ = nullptr;
     bool inverted_;
     bool bgr_;
+    bool wide_;  // 16-bit samples
 };
 
 }  // namespace qv::platform

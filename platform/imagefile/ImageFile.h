@@ -125,7 +125,8 @@ std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path);
 // JPEG files give 8-bit grey or RGB (CMYK files converted to RGB: through their CMYK profile to
 // sRGB, with the sRGB profile then reported as theirs, or without a profile by the plain
 // formula); PNG and TIFF files give their own depth and channels,
-// palette and low-depth grey PNG files widened to 8 bits. Only regular files are read: a pipe
+// palette and low-depth grey PNG files widened to 8 bits, 8- and 16-bit CMYK TIFF files
+// converted to RGB of their depth as CMYK JPEG files are. Only regular files are read: a pipe
 // or a device is refused at once. Files whose image data is missing in part (cut short, a scan
 // or strip that is not there) fail; memory is claimed only as far as the file can hold the
 // pixels it declares, so a short file declaring a huge image fails without claiming much.

@@ -283,7 +283,7 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
     std::optional<CmykToRgb> convert;
     std::vector<uint8_t> cmykRow;
     if (status.ok() && cmyk) {
-        convert.emplace(image.iccProfile, info.saw_Adobe_marker != 0, options.bgr8);
+        convert.emplace(image.iccProfile, info.saw_Adobe_marker != 0, options.bgr8, 8);
         image.iccProfile = convert->UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
         cmykRow.resize(size_t{image.width} * 4);
     }

@@ -140,7 +140,7 @@ int SupportedTiffChannels(TIFF* tiff) {
     return supported ? samples : 0;
 }
 
-// An 8-bit CMYK image of interleaved samples in strips, which decodes to RGB.
+// An 8- or 16-bit CMYK image of interleaved samples in strips, which decodes to RGB.
 bool IsCmykTiff(TIFF* tiff) {
     uint16_t bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
     uint16_t photometric = 0, inks = INKSET_CMYK;
@@ -150,9 +150,9 @@ bool IsCmykTiff(TIFF* tiff) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
     return TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 0 &&
-           photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && bits == 8 &&
-           samples == 4 && planar == PLANARCONFIG_CONTIG && format == SAMPLEFORMAT_UINT &&
-           TIFFIsTiled(tiff) == 0;
+           photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK &&
+           (bits == 8 || bits == 16) && samples == 4 && planar == PLANARCONFIG_CONTIG &&
+           format == SAMPLEFORMAT_UINT && TIFFIsTiled(tiff) == 0;
 }
 
 // How many bytes of pixels one stored byte can give at most under a compression: packed bits
@@ -260,7 +260,7 @@ ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const Dec
 // CMYK rows, one at a time through cmykRow, converted into the image's RGB rows.
 ImageFileStatus ReadTiffCmykRows(TIFF* tiff, const TiffMessages& messages, const CmykToRgb& convert,
                                  DecodedImage& image) {
-    std::vector<uint8_t> cmykRow(size_t{image.width} * 4);
+    std::vector<uint8_t> cmykRow(PackedRowBytes(image.width, 4, image.bitsPerChannel));
     for (uint32_t y = 0; y < image.height; ++y) {
         if (!GrowDecodedRows(image, y + 1))
             return Failure("TIFF: ", "not enough memory for the image");
@@ -281,8 +281,8 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     const int channels = cmyk ? 3 : SupportedTiffChannels(tiff);
     if (channels == 0) {
         return Failure("TIFF: ",
-                       "only 8- and 16-bit grey and RGB images, with or without alpha, and 8-bit "
-                       "CMYK images, stored in strips of interleaved samples are supported");
+                       "only 8- and 16-bit grey and RGB images, with or without alpha, and CMYK "
+                       "images, stored in strips of interleaved samples are supported");
     }
     uint16_t bits = 8;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
@@ -290,7 +290,7 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     if (!status.ok())
         return Failure("TIFF: ", status.error);
     // The library writes the stored rows: their size must be the one expected.
-    const uint64_t storedRowBytes = cmyk ? uint64_t{width} * 4 : image.rowBytes;
+    const uint64_t storedRowBytes = cmyk ? PackedRowBytes(width, 4, bits) : image.rowBytes;
     if (TIFFScanlineSize64(tiff) != storedRowBytes)
         return Failure("TIFF: ", "unexpected row layout");
     ReadTiffExtras(tiff, image);
@@ -303,7 +303,7 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
         status = ClaimDecodedRows(image, options, bounded);
     if (status.ok() && cmyk) {
         // Through the file's profile the pixels are sRGB, which the sRGB profile then says.
-        const CmykToRgb convert(image.iccProfile, false, options.bgr8);
+        const CmykToRgb convert(image.iccProfile, false, options.bgr8 && bits == 8, bits);
         status = ReadTiffCmykRows(tiff, messages, convert, image);
         image.iccProfile = convert.UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
     } else if (status.ok()) {

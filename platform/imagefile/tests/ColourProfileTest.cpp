@@ -97,19 +97,19 @@ TEST(ColourProfile, CmykBecomesRgb) {
                                        static_cast<uint8_t>(inverted ? 255 - c.y : c.y),
                                        static_cast<uint8_t>(inverted ? 255 - c.k : c.k)};
             uint8_t rgb[3] = {};
-            CmykToRgb plain({}, inverted, false);
+            CmykToRgb plain({}, inverted, false, 8);
             EXPECT_FALSE(plain.UsesProfile());
             plain.Convert(stored, rgb, 1);
             EXPECT_EQ(rgb[0], c.r);
             EXPECT_EQ(rgb[1], c.g);
             EXPECT_EQ(rgb[2], c.b);
             uint8_t bgr[3] = {};
-            CmykToRgb(std::vector<uint8_t>{}, inverted, true).Convert(stored, bgr, 1);
+            CmykToRgb(std::vector<uint8_t>{}, inverted, true, 8).Convert(stored, bgr, 1);
             EXPECT_EQ(bgr[0], c.b);
         }
     }
     // Through a profile: white without ink, black with full black ink.
-    CmykToRgb profiled(GreyInksProfile(), false, false);
+    CmykToRgb profiled(GreyInksProfile(), false, false, 8);
     ASSERT_TRUE(profiled.UsesProfile());
     const uint8_t inks[8] = {0, 0, 0, 0, 0, 0, 0, 255};
     uint8_t rgb[6] = {};
@@ -117,7 +117,38 @@ TEST(ColourProfile, CmykBecomesRgb) {
     EXPECT_GE(rgb[0], 250);
     EXPECT_LE(rgb[3], 5);
     // An RGB profile is no CMYK profile: the plain formula is used.
-    EXPECT_FALSE(CmykToRgb(SrgbProfile(), false, false).UsesProfile());
+    EXPECT_FALSE(CmykToRgb(SrgbProfile(), false, false, 8).UsesProfile());
+}
+
+// 16-bit inks, by the plain formula and through a profile, in R, G, B and B, G, R order.
+TEST(ColourProfile, SixteenBitCmykBecomesRgb) {
+    // No ink; full magenta; half cyan (32768) with half black: 32767 x 32767 / 65535 rounds to
+    // 16383, 65535 x 32767 / 65535 is 32767.
+    const uint16_t inks[12] = {0, 0, 0, 0, 0, 65535, 0, 0, 32768, 0, 0, 32768};
+    const uint16_t expected[9] = {65535, 65535, 65535, 65535, 0, 65535, 16383, 32767, 32767};
+    uint16_t rgb[9] = {};
+    CmykToRgb plain({}, false, false, 16);
+    plain.Convert(reinterpret_cast<const uint8_t*>(inks), reinterpret_cast<uint8_t*>(rgb), 3);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(rgb[i], expected[i]) << i;
+    uint16_t inverted[12];
+    for (int i = 0; i < 12; ++i)
+        inverted[i] = static_cast<uint16_t>(65535 - inks[i]);
+    uint16_t bgr[9] = {};
+    CmykToRgb(std::vector<uint8_t>{}, true, true, 16)
+        .Convert(reinterpret_cast<const uint8_t*>(inverted), reinterpret_cast<uint8_t*>(bgr), 3);
+    for (int x = 0; x < 3; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(bgr[3 * x + 2 - c], expected[3 * x + c]) << x << " " << c;
+
+    CmykToRgb profiled(GreyInksProfile(), false, false, 16);
+    ASSERT_TRUE(profiled.UsesProfile());
+    const uint16_t blackAndNone[8] = {0, 0, 0, 65535, 0, 0, 0, 0};
+    uint16_t out[6] = {};
+    profiled.Convert(reinterpret_cast<const uint8_t*>(blackAndNone),
+                     reinterpret_cast<uint8_t*>(out), 2);
+    EXPECT_LE(out[0], 1280);
+    EXPECT_GE(out[3], 64250);
 }
 
 }  // namespace

@@ -452,5 +452,42 @@ TEST(DecodeLayout, CmykTiffBecomesRgb) {
             EXPECT_EQ(DecodedSample(image, x, 1, c), expected[x][c]) << x << " " << c;
 }
 
+// A 16-bit CMYK TIFF decodes to 16-bit RGB the same way: (65535 - ink)(65535 - black) / 65535,
+// rounded; 16-bit samples stay R, G, B when 8-bit ones are asked for in B, G, R order.
+TEST(DecodeLayout, SixteenBitCmykTiffBecomesRgb) {
+    TempFolder folder;
+    const uint16_t inks[4][4] = {
+        {0, 0, 0, 0}, {65535, 0, 0, 0}, {0, 0, 0, 65535}, {32768, 0, 0, 32768}};
+    // 32767 x 32767 / 65535 = 16383.5 - 0.25; 65535 x 32767 / 65535 = 32767.
+    const uint16_t expected[4][3] = {
+        {65535, 65535, 65535}, {0, 65535, 65535}, {0, 0, 0}, {16383, 32767, 32767}};
+    TIFF* tiff = TIFFOpen(folder.Path("cmyk16.tif").c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+    std::vector<uint16_t> row(16);
+    for (int x = 0; x < 4; ++x)
+        std::copy_n(inks[x], 4, row.begin() + 4 * x);
+    for (uint32_t y = 0; y < 2; ++y)
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    TIFFClose(tiff);
+    DecodeOptions options;
+    options.bgr8 = true;
+    DecodedImage image;
+    const ImageFileStatus status = DecodeImageFile(folder.Path("cmyk16.tif"), image, options);
+    ASSERT_TRUE(status.ok()) << status.error;
+    ASSERT_EQ(image.channels, 3);
+    ASSERT_EQ(image.bitsPerChannel, 16);
+    EXPECT_TRUE(image.iccProfile.empty());
+    for (uint32_t x = 0; x < 4; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(DecodedSample(image, x, 1, c), expected[x][c]) << x << " " << c;
+}
+
 }  // namespace
 }  // namespace qv::platform::test
