@@ -34,10 +34,13 @@ function(qv_module)
   if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    # Every test runs through `cmake -E env`, which sets the whole environment list:
+    # a discovered test's ENVIRONMENT property keeps only the list's first entry.
+    set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR
+      "${CMAKE_COMMAND};-E;env;QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;${M_TEST_ENV}")
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_ENABLE_HIGHDPI_SCALING=0;${M_TEST_ENV}"
-                 TIMEOUT 300)
+      PROPERTIES TIMEOUT 300)
   endif()
 
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
