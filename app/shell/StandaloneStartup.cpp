@@ -120,6 +120,19 @@ StartResult OpenImageFiles(const std::vector<std::u16string>& paths, const Comma
     return result;
 }
 
+// The running program has a working folder of its own: a relative path is sent as the
+// absolute path it names here.
+std::vector<std::u16string> AbsolutePaths(const std::vector<std::u16string>& paths) {
+    std::vector<std::u16string> absolute;
+    absolute.reserve(paths.size());
+    for (const std::u16string& path : paths) {
+        std::error_code error;
+        const std::filesystem::path full = std::filesystem::absolute(ToFilePath(path), error);
+        absolute.push_back(error || path.empty() ? path : ToPathText(full.lexically_normal()));
+    }
+    return absolute;
+}
+
 void PrintUsage(const StandaloneProduct& product, std::ostream& err) {
     err << "usage: " << product.programName << " [-h] [-p PRESET-ID] IMAGE...\n       "
         << product.programName << " [-h] [-p PRESET-ID] -l LIST-FILE\n"
@@ -275,7 +288,7 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
         if (!lock.Acquire(kLockWait)) {
             result = OpenImageFiles(paths, line, product, device, nullptr, {}, out, err);
         } else {
-            switch (qv::platform::SendHandOver(socket, paths, kHandOverTimeout)) {
+            switch (qv::platform::SendHandOver(socket, AbsolutePaths(paths), kHandOverTimeout)) {
                 case qv::platform::HandOverResult::Delivered:
                     lock.Release();
                     DeleteDevice(device);

@@ -88,6 +88,9 @@ protected:
             return child;
         }
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (chdir(folders.root().c_str()) != 0) {
+            _exit(126);
+        }
         const int out =
             open((folders.root() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err =
@@ -345,12 +348,12 @@ TEST_F(Kelvadi3Program, SecondStartHandsItsPathsToTheRunningProgram) {
     ASSERT_TRUE(first.IsServing());
     EXPECT_FALSE(lock.IsHeld());
 
-    const ProgramResult result =
-        RunProgram({"-h", Photo("first.jpg").string(), Photo("second.jpg").string()});
+    // The second path is relative to the second start's working folder (the test's folder).
+    const ProgramResult result = RunProgram({"-h", Photo("first.jpg").string(), "./second.jpg"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("2 images handed to the running program"), std::string::npos);
     EXPECT_TRUE(Bytes(Photo("second.jpg")) == before);
-    // The path open already is not opened twice.
+    // The path open already is not opened twice; the relative one arrives absolute.
     ASSERT_EQ(images.Size(), 2u);
     EXPECT_EQ(images.At(1)->GetFilePath(), AnsiToWide(Photo("second.jpg").string()));
     first.AfterMainDialog();
