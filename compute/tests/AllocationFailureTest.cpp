@@ -9,6 +9,7 @@
 
 #include "compute/CVLPyramid.h"
 #include "compute/GenericKernels.h"
+#include "compute/HostArray.h"
 #include "compute/HostMemoryRegistry.h"
 #include "compute/KernelRegistry.h"
 #include "compute/NamedBuffers.h"
@@ -138,6 +139,28 @@ TEST(AllocationFailure, APyramidWhoseScratchImagesCannotBeMadeIsCleared) {
                                                 0x3811, true, nullptr)
                    ? true
                    : Failed("pyramid after the cap");
+    }));
+}
+
+// A host array that cannot get its memory keeps what it held, and gets it once memory is back.
+TEST(AllocationFailure, AHostArrayWithoutMemoryKeepsItsValues) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
+    EXPECT_TRUE(qv::test::InChildProcess([] {
+        qv::parallel::HostArray<int32_t> a;
+        if (!a.Allocate(3))
+            return Failed("small array");
+        a[2] = 9;
+        if (!qv::test::CapAddressSpace(kHeadroom))
+            return Failed("cap");
+        const size_t count = kGiB / sizeof(int32_t);
+        if (a.Allocate(count) || a.size() != 3 || a[2] != 9)
+            return Failed("zeroed array under the cap");
+        if (!qv::test::CapAddressSpace(0))
+            return Failed("uncap");
+        return a.Allocate(count) && a.size() == count && a[count - 1] == 0
+                   ? true
+                   : Failed("array after the cap");
     }));
 }
 

@@ -158,8 +158,11 @@ bool BuildGlobalData(KDFilterGlobalData& block, const CValueList& values, bool m
     block.filterColor = FilterColor(h, s);
     block.filterHue = (p.bwFilterOn == 1 && p.convertToBw != 0) ? h : -1;
 
-    for (std::vector<int32_t>& plane : block.grainPlanes)
-        plane.assign(kGrainPlaneEntries, 0);
+    for (qv::parallel::HostArray<int32_t>& plane : block.grainPlanes) {
+        if (!plane.Allocate(kGrainPlaneEntries)) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -20,8 +20,7 @@ bool FilterGrainProcessor::Process(StageInput* input, PyramidResult* output) {
     if (!builder_.BuildPlanes(input->cancel) || qv::parallel::IsCancelled(input->cancel)) {
         return false;
     }
-    builder_.CopyResult(block);
-    return true;
+    return builder_.CopyResult(block);
 }
 
 }  // namespace qv::filter::processor::kd

@@ -109,7 +109,7 @@ bool FilterProcessor::CheckInput() const {
         !IsFilmLookSourceFormat(source->GetFormat())) {
         return false;
     }
-    for (const std::vector<int32_t>& plane : parameters_->grainPlanes) {
+    for (const qv::parallel::HostArray<int32_t>& plane : parameters_->grainPlanes) {
         if (planes_ == nullptr && plane.size() != static_cast<size_t>(kGrainPlaneEntries)) {
             return false;
         }

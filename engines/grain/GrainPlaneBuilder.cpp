@@ -56,17 +56,25 @@ void NoiseRowLoop(const GrainPlaneBuilder::LayerNoise* noise, uint32_t state,
     }
 }
 
-// One axis of a resampling: the two source indexes and their weights for every target index.
+// One axis of a resampling: the two source indexes and their weights for every target index,
+// n each in one block.
 struct Taps {
-    std::vector<int32_t> i0, i1, w0, w1;
+    qv::parallel::HostArray<int32_t> block;
+    int32_t* i0 = nullptr;
+    int32_t* i1 = nullptr;
+    int32_t* w0 = nullptr;
+    int32_t* w1 = nullptr;
 };
 
-Taps TapsOf(int n, int num, int den) {
-    Taps t;
-    t.i0.resize(n);
-    t.i1.resize(n);
-    t.w0.resize(n);
-    t.w1.resize(n);
+// False when the taps' memory cannot be had.
+bool TapsOf(int n, int num, int den, Taps& t) {
+    if (!t.block.Allocate(size_t(4) * static_cast<size_t>(n))) {
+        return false;
+    }
+    t.i0 = t.block.data();
+    t.i1 = t.i0 + n;
+    t.w0 = t.i1 + n;
+    t.w1 = t.w0 + n;
     for (int i = 0; i < n; ++i) {
         const int32_t s = i * num;
         const int32_t i0 = s / den;
@@ -75,7 +83,7 @@ Taps TapsOf(int n, int num, int den) {
         t.w1[i] = s % den;
         t.w0[i] = (i0 + 1) * den - s;
     }
-    return t;
+    return true;
 }
 
 // a / den truncated toward zero (den > 0), divided in double precision: a quotient that is
@@ -95,10 +103,10 @@ void ResampleRowLoop(const int32_t* s0, const int32_t* s1, const Taps* taps, int
     int32_t tile[kTile];
     for (int x0 = 0; x0 < n; x0 += kTile) {
         const int m = std::min(kTile, n - x0);
-        const int32_t* i0 = taps->i0.data() + x0;
-        const int32_t* i1 = taps->i1.data() + x0;
-        const int32_t* w0 = taps->w0.data() + x0;
-        const int32_t* w1 = taps->w1.data() + x0;
+        const int32_t* i0 = taps->i0 + x0;
+        const int32_t* i1 = taps->i1 + x0;
+        const int32_t* w0 = taps->w0 + x0;
+        const int32_t* w1 = taps->w1 + x0;
         for (int x = 0; x < m; ++x) {
             const int32_t lower = Quotient(w1[x] * s1[i1[x]] + w0[x] * s1[i0[x]], d);
             const int32_t upper = Quotient(w1[x] * s0[i1[x]] + w0[x] * s0[i0[x]], d);
@@ -138,10 +146,11 @@ std::array<GrainAmount, 3> AmountsOf(int32_t lumaGrain, int32_t colorGrain,
     return amounts;
 }
 
-// What Block answers for a block that was never made.
+// What Block answers for a block that was never made: static zeros, which take memory only
+// where they are read.
 const int32_t* ZeroBlock() {
-    static const std::vector<int32_t> zeros(static_cast<size_t>(kBlockValues), 0);
-    return zeros.data();
+    static int32_t zeros[kBlockValues];
+    return zeros;
 }
 
 }  // namespace
@@ -193,9 +202,10 @@ void GrainPlaneBuilder::SetInputs(const GrainPlaneInputs& inputs) {
 GrainPlaneBuilder::BlockSet GrainPlaneBuilder::Blocks(int q) {
     BlockSet set{};
     for (int k = 0; k < PlaneCount(); ++k) {
-        std::vector<int32_t>& block = blocks_[k][q];
-        if (block.empty()) {
-            block.assign(static_cast<size_t>(kBlockValues), 0);
+        qv::parallel::HostArray<int32_t>& block = blocks_[k][q];
+        if (block.empty() && !block.Allocate(static_cast<size_t>(kBlockValues))) {
+            set.plane[k] = nullptr;
+            continue;
         }
         zero_[k][q] = false;  // the caller may write the block
         set.plane[k] = block.data();
@@ -203,9 +213,26 @@ GrainPlaneBuilder::BlockSet GrainPlaneBuilder::Blocks(int q) {
     return set;
 }
 
+bool GrainPlaneBuilder::MakeBlocks() {
+    const int used = inputs_.grainStyle == 1 ? kBlocks : 2;  // digital noise: Q0 .. Q3
+    for (int k = 0; k < PlaneCount(); ++k) {
+        for (int q = 0; q < used; ++q) {
+            qv::parallel::HostArray<int32_t>& block = blocks_[k][q];
+            if (!block.empty()) {
+                continue;
+            }
+            if (!block.Allocate(static_cast<size_t>(kBlockValues))) {
+                return false;
+            }
+            zero_[k][q] = true;
+        }
+    }
+    return true;
+}
+
 GrainPlaneBuilder::BlockSet GrainPlaneBuilder::Cleared(int q) {
     for (int k = 0; k < PlaneCount(); ++k) {
-        std::vector<int32_t>& block = blocks_[k][q];
+        qv::parallel::HostArray<int32_t>& block = blocks_[k][q];
         if (!block.empty() && !zero_[k][q]) {
             std::fill(block.begin(), block.end(), 0);
         }
@@ -214,7 +241,7 @@ GrainPlaneBuilder::BlockSet GrainPlaneBuilder::Cleared(int q) {
 }
 
 const int32_t* GrainPlaneBuilder::Block(int plane, int q) const {
-    const std::vector<int32_t>& block = blocks_[plane][q];
+    const qv::parallel::HostArray<int32_t>& block = blocks_[plane][q];
     return block.empty() ? ZeroBlock() : block.data();
 }
 
@@ -245,7 +272,9 @@ bool GrainPlaneBuilder::AddLayerRows(LayerNoise noise, GrainRandom random, int n
     // of its own, so the positions of a row do not wait on each other (the loop vectorises)
     // and still see exactly the values one generator drawing in order gives.
     constexpr int kDraws = Colour ? 3 : 1;
-    jumps_.resize(static_cast<size_t>(n));
+    if (jumps_.size() != static_cast<size_t>(n) && !jumps_.Allocate(static_cast<size_t>(n))) {
+        return false;
+    }
     const GrainRandom::Jump step = GrainRandom::JumpOf(kDraws);
     GrainRandom::Jump at;  // the identity for position 0
     for (GrainRandom::Jump& jump : jumps_) {
@@ -269,7 +298,10 @@ bool GrainPlaneBuilder::AddLayerRows(LayerNoise noise, GrainRandom random, int n
 bool GrainPlaneBuilder::Resample(int n, int num, int den, const BlockSet& source,
                                  const BlockSet& target) {
     // Both axes have the same taps.
-    const Taps taps = TapsOf(n, num, den);
+    Taps taps;
+    if (!TapsOf(n, num, den, taps)) {
+        return false;
+    }
     const int planes = PlaneCount();
     for (int y = 0; y < n; ++y) {
         for (int k = 0; k < planes; ++k) {
@@ -391,9 +423,12 @@ bool GrainPlaneBuilder::BuildPlanes(const qv::parallel::CancelByte* cancel) {
     }
     // A monochrome source's chroma planes stay zero: blocks of an earlier colour build go.
     for (int k = PlaneCount(); k < kPlanes; ++k) {
-        for (std::vector<int32_t>& block : blocks_[k]) {
-            std::vector<int32_t>().swap(block);
+        for (qv::parallel::HostArray<int32_t>& block : blocks_[k]) {
+            block.Release();
         }
+    }
+    if (!MakeBlocks()) {
+        return false;
     }
     // Layers add into Q1, which is cleared each time; every resampling and copy overwrites
     // its whole target.
@@ -442,13 +477,19 @@ bool GrainPlaneBuilder::BuildPlanes(const qv::parallel::CancelByte* cancel) {
     return true;
 }
 
-void GrainPlaneBuilder::CopyResult(KDFilterGlobalData& block) const {
+bool GrainPlaneBuilder::CopyResult(KDFilterGlobalData& block) const {
+    std::array<qv::parallel::HostArray<int32_t>, kPlanes> planes;
     for (int k = 0; k < kPlanes; ++k) {
-        const int32_t* q0 = Block(k, 0);
-        block.grainPlanes[k].assign(q0, q0 + kBlockValues);
+        if (!planes[k].Assign(Block(k, 0), static_cast<size_t>(kBlockValues))) {
+            return false;
+        }
+    }
+    for (int k = 0; k < kPlanes; ++k) {
+        block.grainPlanes[k].Swap(planes[k]);
     }
     block.grainAmounts = grainAmounts_;
     block.grainResponses = grainResponses_;
+    return true;
 }
 
 }  // namespace qv::filter::processor::kd

@@ -11,13 +11,14 @@
 // cancel byte at 1 return false at once and leave the planes incomplete.
 //
 // Each work plane is four blocks Q0 .. Q3 of 1024 x 1024 values (rows of 1024); Q0 holds
-// the result.
+// the result. Memory that cannot be had fails the operation that needs it (nothing is
+// thrown), and the blocks a failed build leaves are rebuilt by the next.
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "compute/CancelByte.h"
+#include "compute/HostArray.h"
 #include "engines/grain/GrainRandom.h"
 #include "engines/grain/KDFilterGlobalData.h"
 
@@ -80,21 +81,24 @@ public:
     void SetInputs(const GrainPlaneInputs& inputs);
     const GrainPlaneInputs& GetInputs() const { return inputs_; }
 
-    // Builds the planes of the prepared inputs into Q0. False when cancelled. Blocks a build
+    // Builds the planes of the prepared inputs into Q0. False when cancelled or when the
+    // blocks it uses cannot all be had (it makes them before it writes any). Blocks a build
     // adds into are cleared first unless they are known to be zero; blocks it overwrites
     // whole are not.
     bool BuildPlanes(const qv::parallel::CancelByte* cancel);
 
     // Adds one noise layer of grain size `size` (0 fine, 1 medium, 2 large) with indexes b and
-    // c to the n x n values (rows of n) of the target blocks.
+    // c to the n x n values (rows of n) of the target blocks. False when cancelled or
+    // without memory for the row's bookkeeping.
     bool AddNoiseLayer(int n, int size, int b, int c, const BlockSet& target);
 
     // Bilinear resampling of n x n blocks by num / den (num <= den), wrapping the last row
     // and column to the first so that a magnified plane stays tileable. Only the luma block
-    // for a monochrome source.
+    // for a monochrome source. False when cancelled or without memory for the taps.
     bool Resample(int n, int num, int den, const BlockSet& source, const BlockSet& target);
 
-    // Block q (0 .. 3) of the planes the inputs use, to be written (allocated when missing).
+    // Block q (0 .. 3) of the planes the inputs use, to be written (allocated when missing;
+    // null pointers for blocks that cannot be had).
     BlockSet Blocks(int q);
     // Block q of a plane as it stands: all zero when the plane's block was never made (the
     // chroma planes of a monochrome source).
@@ -103,8 +107,9 @@ public:
     bool HasBlock(int plane, int q) const { return !blocks_[plane][q].empty(); }
 
     // Writes Q0 of the three planes into the block's grainPlanes and the working grain
-    // amounts and responses into its fields.
-    void CopyResult(KDFilterGlobalData& block) const;
+    // amounts and responses into its fields. False, with the block as it was, when the
+    // copies' memory cannot be had.
+    bool CopyResult(KDFilterGlobalData& block) const;
 
     const std::array<GrainAmount, 3>& GetGrainAmounts() const { return grainAmounts_; }
     const std::array<GrainResponse, 3>& GetGrainResponses() const { return grainResponses_; }
@@ -131,6 +136,9 @@ private:
     bool AddLayerSet(int size, const BlockSet& target);
     // Blocks(q) with every block zero, for a build to add into.
     BlockSet Cleared(int q);
+    // Makes the blocks the inputs' build uses that are still missing; false when one
+    // cannot be had.
+    bool MakeBlocks();
     bool AddBlocks();
     bool BlendLumaSeam();
     bool Soften();
@@ -140,10 +148,11 @@ private:
     std::array<GrainAmount, 3> grainAmounts_{};
     std::array<GrainResponse, 3> grainResponses_{};
     // blocks_[plane][q], empty until used; zero_ says a block holds only zeros.
-    std::array<std::array<std::vector<int32_t>, kBlocks>, kPlanes> blocks_;
+    std::array<std::array<qv::parallel::HostArray<int32_t>, kBlocks>, kPlanes> blocks_;
     std::array<std::array<bool, kBlocks>, kPlanes> zero_{};
     const qv::parallel::CancelByte* cancel_ = nullptr;
-    std::vector<GrainRandom::Jump> jumps_;  // from a row's first state to each position's
+    qv::parallel::HostArray<GrainRandom::Jump>
+        jumps_;  // from a row's first state to each position's
 };
 
 }  // namespace qv::filter::processor::kd

@@ -1,7 +1,6 @@
 #include "engines/grain/GrainPlaneCache.h"
 
 #include <chrono>
-#include <new>
 #include <system_error>
 
 namespace qv::filter::processor::kd {
@@ -52,12 +51,7 @@ bool GrainPlaneCache::Wait(const qv::parallel::CancelByte* cancel) {
 }
 
 void GrainPlaneCache::Build() {
-    bool built = false;
-    try {
-        built = builder_.BuildPlanes(&stop_);
-    } catch (const std::bad_alloc&) {
-        built = false;
-    }
+    const bool built = builder_.BuildPlanes(&stop_);
     const std::lock_guard lock(lock_);
     state_ = built ? State::kReady : State::kFailed;
     built_.notify_all();

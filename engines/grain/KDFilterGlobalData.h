@@ -6,8 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
-
+#include "compute/HostArray.h"
 #include "engines/grain/KDFilterParams.h"
 
 namespace qv::filter::processor::kd {
@@ -33,6 +32,9 @@ inline constexpr int64_t kGrainPlaneEntries = int64_t{kGrainPlaneSide} * kGrainP
 class KDFilterGlobalData {
 public:
     KDFilterGlobalData() = default;
+    // Moved, never copied: a copy of the planes could not answer a failure.
+    KDFilterGlobalData(KDFilterGlobalData&&) = default;
+    KDFilterGlobalData& operator=(KDFilterGlobalData&&) = default;
     virtual ~KDFilterGlobalData() = default;
 
     std::array<GrainAmount, 3> grainAmounts{};  // fine, medium, large
@@ -52,8 +54,9 @@ public:
     int32_t filterHue = 0;                 // 0 .. 65535, or -1 when no colour filter applies
     int32_t monochrome = 0;
     float toningMix = 0.0f;
-    // Luma, red-difference and blue-difference grain, kGrainPlaneEntries each once built.
-    std::array<std::vector<int32_t>, 3> grainPlanes;
+    // Luma, red-difference and blue-difference grain, kGrainPlaneEntries each once built
+    // (memory that cannot be had fails the run instead of throwing).
+    std::array<qv::parallel::HostArray<int32_t>, 3> grainPlanes;
 };
 
 }  // namespace qv::filter::processor::kd

@@ -78,7 +78,7 @@ void Planes(benchmark::State& state, int style, int density) {
                        kd::GrainPlaneBuilder builder;
                        builder.Prepare(block);
                        builder.BuildPlanes(nullptr);
-                       builder.CopyResult(block);
+                       benchmark::DoNotOptimize(builder.CopyResult(block));
                        benchmark::DoNotOptimize(block.grainPlanes[0].data());
                    });
 }

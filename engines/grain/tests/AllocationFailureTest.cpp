@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "compute/tests/MemoryLimit.h"
+#include "engines/grain/GrainPlaneBuilder.h"
 #include "engines/grain/KDFilterObject.h"
 #include "engines/grain/tests/KDRunFixture.h"
 
@@ -14,6 +16,7 @@ QV_ALLOW_NULL_ALLOCATIONS
 
 namespace {
 
+namespace kd = qv::filter::processor::kd;
 using qv::filter::xImage;
 
 constexpr int32_t kRgb8 = 0x502;
@@ -49,12 +52,6 @@ protected:
 TEST_F(GrainAllocationFailure, ARunWithoutMemoryFailsAndTheEngineRunsOnAfterwards) {
     if (!qv::test::kAddressCapsWork)
         GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
-#if defined(__SANITIZE_ADDRESS__)
-    // The run's grain planes are standard vectors: when one of those cannot be had, the
-    // address sanitizer stops the process instead of letting the failure reach the job's
-    // end, so the sanitizer build checks only the preparation below.
-    GTEST_SKIP() << "a failed vector allocation is fatal under the address sanitizer";
-#endif
     xImage* large = NewImage(kLargeWidth, kLargeHeight, kRgb8);
     xImage* largeTarget = NewImage(kLargeWidth, kLargeHeight, kRgb8);
     xImage* source = NewPicture(96, 64, kRgb8);
@@ -121,6 +118,50 @@ TEST_F(GrainAllocationFailure, PreparingALargeSourceWithoutMemoryFails) {
         KDFilterReleaseImage(&l);
         KDFilterDestroy(&handle);
         return prepared ? true : Failed("prepare after the cap");
+    }));
+}
+
+// A plane build that cannot have its blocks (digital noise in colour: twelve of 4 MiB) fails
+// before it writes any, and the same builder gives a fresh builder's planes once memory is
+// back.
+TEST_F(GrainAllocationFailure, APlaneBuildWithoutMemoryFailsAndTheNextBuildIsWhole) {
+    if (!qv::test::kAddressCapsWork)
+        GTEST_SKIP() << "the thread sanitizer cannot run under an address-space cap";
+    kd::KDFilterGlobalData block;
+    kd::KDFilterParams& p = block.params;
+    p.lumaGrain = 70;
+    p.colorGrain = 40;
+    p.grainSizes = {96, 64, 32};
+    p.grainStyle = 1;
+    p.resolution = 1800;
+    p.darkLightPlus = p.darkLightMinus = p.greenRedPlus = p.greenRedMinus = 128;
+    p.blueYellowPlus = p.blueYellowMinus = 128;
+    EXPECT_TRUE(qv::test::InChildProcess([&] {
+        kd::GrainPlaneBuilder builder;
+        builder.Prepare(block);
+        if (!qv::test::CapAddressSpace(16ull << 20))
+            return Failed("cap");
+        kd::KDFilterGlobalData result;
+        if (builder.BuildPlanes(nullptr))
+            return Failed("build under the cap");
+        if (!qv::test::CapAddressSpace(0))
+            return Failed("uncap");
+        kd::GrainPlaneBuilder fresh;
+        fresh.Prepare(block);
+        if (!builder.BuildPlanes(nullptr) || !fresh.BuildPlanes(nullptr))
+            return Failed("build after the cap");
+        for (int k = 0; k < kd::GrainPlaneBuilder::kPlanes; ++k) {
+            if (std::memcmp(builder.Block(k, 0), fresh.Block(k, 0),
+                            kd::kGrainPlaneEntries * sizeof(int32_t)) != 0)
+                return Failed("planes after the cap");
+        }
+        // The copy into a run's block fails whole under the cap and leaves the block empty.
+        if (!qv::test::CapAddressSpace(6ull << 20))
+            return Failed("second cap");
+        const bool copied = builder.CopyResult(result);
+        if (!qv::test::CapAddressSpace(0))
+            return Failed("second uncap");
+        return !copied && result.grainPlanes[0].empty() ? true : Failed("copy under the cap");
     }));
 }
 

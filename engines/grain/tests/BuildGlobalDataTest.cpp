@@ -64,7 +64,7 @@ TEST_F(BuildGlobalDataTest, DefaultsGiveTheNeutralBlock) {
     // q = L + S - L x S = 0.71872997, p = 2L - q = 0.53122807; red (t = 1/3) is q, green
     // (t = 0) and blue (t = 2/3, just above after the wrap) are p: x 65535 truncated.
     EXPECT_EQ(block.filterColor, (std::array<int32_t, 3>{47101, 34814, 34814}));
-    for (const std::vector<int32_t>& plane : block.grainPlanes) {
+    for (const auto& plane : block.grainPlanes) {
         ASSERT_EQ(plane.size(), 1048576u);
         EXPECT_EQ(std::count(plane.begin(), plane.end(), 0), 1048576);
     }

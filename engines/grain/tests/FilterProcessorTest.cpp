@@ -63,7 +63,7 @@ protected:
         kd::PyramidResult out;
         EXPECT_TRUE(kd::FilterParamsProcessor().Process(&in, &out));
         lut.Update(out.globalData->params);
-        for (std::vector<int32_t>& plane : out.globalData->grainPlanes) {
+        for (auto& plane : out.globalData->grainPlanes) {
             for (size_t i = 0; i < plane.size(); ++i) {
                 plane[i] = static_cast<int32_t>(i * 7919 % 601) - 300;
             }
@@ -195,11 +195,10 @@ TEST_F(FilterProcessorTest, RefusesMissingOrUnfitInputsBeforeWritingAnything) {
         [&](kd::StageInput& in) { in.scratchA = shortScratch; },
         [&](kd::StageInput& in) { in.scratchB = rgbScratch; },  // not working pixels
         [&](kd::StageInput& in) { in.source = unreadable; },    // the film look cannot read it
-        [](kd::StageInput& in) { in.parameters->grainPlanes[1].resize(1000); },
+        [](kd::StageInput& in) { EXPECT_TRUE(in.parameters->grainPlanes[1].Allocate(1000)); },
     };
     for (size_t i = 0; i < breakers.size(); ++i) {
-        std::unique_ptr<kd::KDFilterGlobalData> copy =
-            std::make_unique<kd::KDFilterGlobalData>(*block);
+        std::unique_ptr<kd::KDFilterGlobalData> copy = Block();
         kd::StageInput in = Input(copy.get());
         breakers[i](in);
         EXPECT_FALSE(Process(in)) << "case " << i;

@@ -378,7 +378,7 @@ TEST_F(GrainPlaneBuilderTest, MonochromePlanesMatchTheReference) {
 
     // The result goes into the run's block with the amounts and responses.
     kd::KDFilterGlobalData block = BlockOf(p, true);
-    b.CopyResult(block);
+    ASSERT_TRUE(b.CopyResult(block));
     for (int k = 0; k < Builder::kPlanes; ++k) {
         ASSERT_EQ(block.grainPlanes[k].size(), static_cast<size_t>(kd::kGrainPlaneEntries));
         EXPECT_TRUE(

@@ -66,8 +66,12 @@ Planes FreshPlanes(const kd::KDFilterGlobalData& block) {
     builder.Prepare(block);
     EXPECT_TRUE(builder.BuildPlanes(nullptr));
     kd::KDFilterGlobalData out;
-    builder.CopyResult(out);
-    return out.grainPlanes;
+    EXPECT_TRUE(builder.CopyResult(out));
+    Planes planes;
+    for (int k = 0; k < 3; ++k) {
+        planes[k].assign(out.grainPlanes[k].begin(), out.grainPlanes[k].end());
+    }
+    return planes;
 }
 
 Planes CachedPlanes(kd::GrainPlaneCache& cache, const kd::KDFilterGlobalData& block) {
@@ -115,7 +119,7 @@ TEST_F(GrainPlaneCacheTest, KeptWhileTheirInputsStayAndRebuiltWhenOneChanges) {
         [](auto& b) { b.deepSource = 1; },
     };
     for (size_t i = 0; i < others.size(); ++i) {
-        kd::KDFilterGlobalData changed = block;
+        kd::KDFilterGlobalData changed = BlockOf();
         others[i](changed);
         EXPECT_EQ(CachedPlanes(cache, changed), planes) << "change " << i;
         EXPECT_EQ(cache.GetBuildCount(), 1) << "change " << i;
@@ -155,7 +159,7 @@ TEST_F(GrainPlaneCacheTest, TheInputsRecordHoldsEveryParameterOfThePlanes) {
     const kd::KDFilterGlobalData block = BlockOf();
     const kd::GrainPlaneInputs inputs = kd::GrainPlaneInputsOf(block);
     for (size_t i = 0; i < PlaneInputChanges().size(); ++i) {
-        kd::KDFilterGlobalData changed = block;
+        kd::KDFilterGlobalData changed = BlockOf();
         PlaneInputChanges()[i](changed);
         EXPECT_FALSE(kd::GrainPlaneInputsOf(changed) == inputs) << "change " << i;
     }
