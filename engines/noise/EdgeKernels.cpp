@@ -44,6 +44,87 @@ std::array<const uint8_t*, 5> Window5(const qv::parallel::KernelArg& image, int3
     return rows;
 }
 
+// Channel c of rows y - 2 .. y + 2, unpacked once per row, with two columns of padding at
+// each side: a missing row, a pixel of alpha 0 and the padding are unusable neighbours.
+struct ChannelWindow {
+    std::vector<int32_t> value;
+    std::vector<uint8_t> usable;
+    size_t stride = 0;
+
+    void Load(const std::array<const uint8_t*, 5>& rows, int32_t width, int c) {
+        stride = static_cast<size_t>(width) + 4;
+        value.resize(5 * stride);
+        usable.resize(5 * stride);
+        for (size_t r = 0; r < 5; ++r) {
+            int32_t* v = &value[r * stride];
+            uint8_t* u = &usable[r * stride];
+            if (rows[r] == nullptr) {
+                std::fill(v, v + stride, 0);
+                std::fill(u, u + stride, 0);
+                continue;
+            }
+            for (size_t pad : {size_t{0}, size_t{1}, stride - 2, stride - 1}) {
+                v[pad] = 0;
+                u[pad] = 0;
+            }
+            for (int32_t x = 0; x < width; ++x) {
+                const uint16_t* n = Words(rows[r]) + 4 * x;
+                v[x + 2] = Channel(UnpackPackedPixel(n), c);
+                u[x + 2] = AlphaField(n) != 0;
+            }
+        }
+    }
+
+    // The direction code of least cost at column x, a lower code winning ties.
+    uint8_t BestDirection(int32_t x) const {
+        const size_t centre = 2 * stride + 2 + static_cast<size_t>(x);
+        const int32_t v = value[centre];
+        const auto sideCost = [&](size_t at) {
+            const int64_t d = (v - value[at]) >> 1;
+            return usable[at] != 0 ? d * d : kUnusableCost;
+        };
+        int64_t best = 0;
+        uint8_t code = 0;
+        for (uint8_t k = 1; k <= 8; ++k) {
+            const auto offset = static_cast<ptrdiff_t>(
+                kPairs[k][1] * static_cast<ptrdiff_t>(stride) + kPairs[k][0]);
+            int64_t cost = sideCost(centre + static_cast<size_t>(offset)) +
+                           sideCost(centre - static_cast<size_t>(offset));
+            if (k == 1) {
+                cost = std::min(cost, kCostCap);
+            }
+            if (k == 1 || cost < best) {
+                best = cost;
+                code = k;
+            }
+        }
+        return code;
+    }
+};
+
+// Per column of the middle row, the largest |difference| between its channel value and its
+// usable neighbours on the diamond (0 without one), and whether it has one. An unusable
+// neighbour counts as a difference of 0, which never raises the maximum.
+void DiamondMaxLoop(const int32_t* value, const uint8_t* usable, size_t stride, int32_t width,
+                    int32_t* largest, uint8_t* any) {
+    const size_t centre = 2 * stride + 2;
+    for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
+        const int32_t v = value[centre + x];
+        int32_t m = 0;
+        uint8_t found = 0;
+        for (const auto& d : kDiamond) {
+            const size_t at =
+                centre + x + static_cast<size_t>(d[1] * static_cast<ptrdiff_t>(stride) + d[0]);
+            const int32_t diff = v - value[at];
+            const int32_t magnitude = diff < 0 ? -diff : diff;
+            m = std::max(m, usable[at] != 0 ? magnitude : 0);
+            found |= usable[at];
+        }
+        largest[x] = m;
+        any[x] = found;
+    }
+}
+
 }  // namespace
 
 int32_t EdgeStrength(int64_t delta, int64_t t) {
@@ -73,41 +154,37 @@ void EdgeDetector(const Args& args, int32_t y) {
     uint8_t* edge2 = args[5].RowPointer(y);
     const uint8_t* coarser = level == 0 ? args[6].RowPointer(y / 2) : nullptr;
     const std::array<const uint8_t*, 5> rows = Window5(args[0], y);
+    // Strengths grow with the difference, so the largest difference of each channel gives
+    // its largest strength; the running chroma maxima that also take the luma maximum /
+    // (L + 1) end at max(largest chroma strength, final luma maximum / (L + 1)).
+    const int channels = level > 0 ? 3 : 1;
+    thread_local ChannelWindow windows[3];
+    thread_local std::vector<int32_t> largest[3];
+    thread_local std::vector<uint8_t> usable;
+    usable.resize(static_cast<size_t>(width));
+    for (int c = 0; c < channels; ++c) {
+        ChannelWindow& window = windows[c];
+        window.Load(rows, width, c);
+        largest[c].resize(static_cast<size_t>(width));
+        generic::RunRow<DiamondMaxLoop>(window.value.data(), window.usable.data(), window.stride,
+                                        width, largest[c].data(), usable.data());
+    }
     for (int32_t x = 0; x < width; ++x) {
-        const Int4 c = UnpackPackedPixel(Words(centreRow) + 4 * x);
         int64_t t[3] = {0, 0, 0};
         if (level < 6) {
-            const TableRecord* row = table.At(level, c.y);
+            const TableRecord* row = table.At(
+                level, windows[0].value[2 * windows[0].stride + 2 + static_cast<size_t>(x)]);
             for (int k = 0; k < 3; ++k) {
                 t[k] = 2 * int64_t{(*row)[static_cast<size_t>(k)]};
             }
         }
-        // Strengths grow with the difference, so the largest difference of each channel
-        // gives its largest strength; the running chroma maxima that also take the luma
-        // maximum / (L + 1) end at max(largest chroma strength, final luma maximum / (L + 1)).
-        int64_t dy = 0, dcr = 0, dcb = 0;
-        bool usable = false;
-        for (const auto& d : kDiamond) {
-            const int32_t nx = x + d[0];
-            if (nx < 0 || nx >= width) {
-                continue;
-            }
-            const uint16_t* n = Words(rows[static_cast<size_t>(2 + d[1])]) + 4 * nx;
-            if (AlphaField(n) == 0) {
-                continue;
-            }
-            usable = true;
-            const Int4 v = UnpackPackedPixel(n);
-            dy = std::max<int64_t>(dy, std::abs(int64_t{v.y} - c.y));
-            dcr = std::max<int64_t>(dcr, std::abs(int64_t{v.cr} - c.cr));
-            dcb = std::max<int64_t>(dcb, std::abs(int64_t{v.cb} - c.cb));
-        }
         int32_t maxY = 0, maxCr = 0, maxCb = 0;
-        if (usable) {
-            maxY = EdgeStrength(dy, t[0]);
+        const auto at = static_cast<size_t>(x);
+        if (usable[at] != 0) {
+            maxY = EdgeStrength(largest[0][at], t[0]);
             if (level > 0) {
-                maxCr = std::max(EdgeStrength(dcr, t[1]), maxY / (level + 1));
-                maxCb = std::max(EdgeStrength(dcb, t[2]), maxY / (level + 1));
+                maxCr = std::max(EdgeStrength(largest[1][at], t[1]), maxY / (level + 1));
+                maxCb = std::max(EdgeStrength(largest[2][at], t[2]), maxY / (level + 1));
             }
         }
         if (coarser != nullptr) {
@@ -123,6 +200,80 @@ void EdgeDetector(const Args& args, int32_t y) {
         }
     }
 }
+
+namespace {
+
+// Bit c of loud[x] says channel c of the row exceeds t at x; wide[x] ORs columns x - 3 ..
+// x + 3 (for x = 3 .. width - 4).
+void LoudRowLoop(const uint8_t* p, int32_t t, int channels, size_t w, uint8_t* loud,
+                 uint8_t* wide) {
+    for (size_t x = 0; x < w; ++x) {
+        uint8_t bits = static_cast<uint8_t>(p[4 * x] > t);
+        if (channels == 3) {
+            bits |= static_cast<uint8_t>((p[4 * x + 1] > t) << 1);
+            bits |= static_cast<uint8_t>((p[4 * x + 2] > t) << 2);
+        }
+        loud[x] = bits;
+    }
+    for (size_t x = 3; x + 3 < w; ++x) {
+        wide[x] = loud[x - 3] | loud[x - 2] | loud[x - 1] | loud[x] | loud[x + 1] | loud[x + 2] |
+                  loud[x + 3];
+    }
+}
+
+// One window row offset: the ring of the window around each column x = 3 .. width - 4 is
+// the wide flags of its top and bottom rows and the flags of columns x - 3 and x + 3 on the
+// five rows between (loud, one row after another); each channel's least factor takes 4 when
+// the channel is loud on the ring, else 2 for luma and 1 for chroma, and nothing when the
+// ring is loud in every channel.
+void RingLoop(const uint8_t* loud, const uint8_t* wideTop, const uint8_t* wideBottom, size_t w,
+              int channels, uint8_t all, uint8_t* side, uint8_t* least) {
+    for (size_t x = 0; x < w; ++x) {
+        side[x] = loud[x] | loud[w + x] | loud[2 * w + x] | loud[3 * w + x] | loud[4 * w + x];
+    }
+    for (size_t x = 3; x + 4 <= w; ++x) {
+        const uint8_t ring = wideTop[x] | wideBottom[x] | side[x - 3] | side[x + 3];
+        const bool open = ring != all;
+        for (int c = 0; c < channels; ++c) {
+            const uint8_t f = (ring >> c) & 1 ? 4 : (c == 0 ? 2 : 1);
+            uint8_t& l = least[static_cast<size_t>(c) * w + x];
+            l = open ? std::min(l, f) : l;
+        }
+    }
+}
+
+// Channel c of pixels 1 .. width - 2: min(destination, source x f >> 2) with f the least
+// factor of columns x - 2 .. x + 2 within 3 .. width - 4.
+void ShrinkLoop(const uint8_t* least, const uint8_t* src, size_t w, int c, uint8_t* dst) {
+    const auto shrink = [&](size_t px, uint8_t f) {
+        uint8_t& d = dst[4 * px + static_cast<size_t>(c)];
+        d = static_cast<uint8_t>(
+            std::min<int32_t>(d, (src[4 * px + static_cast<size_t>(c)] * f) >> 2));
+    };
+    const auto clipped = [&](size_t px) {
+        const size_t first = std::max<size_t>(px, 5) - 2;
+        const size_t last = std::min(px + 2, w - 4);
+        uint8_t f = 4;
+        for (size_t x = first; x <= last; ++x) {
+            f = std::min(f, least[x]);
+        }
+        shrink(px, f);
+    };
+    const size_t inner = std::min<size_t>(5, w - 1);
+    const size_t innerEnd = std::max(inner, w >= 6 ? w - 5 : 0);
+    for (size_t px = 1; px < inner; ++px) {
+        clipped(px);
+    }
+    for (size_t px = inner; px < innerEnd; ++px) {
+        shrink(px,
+               std::min({least[px - 2], least[px - 1], least[px], least[px + 1], least[px + 2]}));
+    }
+    for (size_t px = innerEnd; px + 1 < w; ++px) {
+        clipped(px);
+    }
+}
+
+}  // namespace
 
 void Despeckle(const Args& args, int32_t y) {
     if (args.size() != 7) {
@@ -141,36 +292,27 @@ void Despeckle(const Args& args, int32_t y) {
         return;
     }
     const int32_t t = DespeckleThreshold(level);
-    const uint8_t channels = level == 0 ? 1 : 3;
+    const int channels = level == 0 ? 1 : 3;
     const uint8_t all = level == 0 ? 1 : 7;
-    // Per row of the windows (y - 5 .. y + 5): bit c of loud[r][x] says channel c exceeds t
-    // at x; wide[r][x] ORs columns x - 3 .. x + 3. A window's ring is then the wide flags of
-    // its top and bottom rows and the flags of columns x - 3 and x + 3 on the rows between.
+    // Per row of the windows (y - 5 .. y + 5) the loud and wide flags of LoudRowLoop; a
+    // window's ring is then the wide flags of its top and bottom rows and the flags of
+    // columns x - 3 and x + 3 on the rows between.
     thread_local std::vector<uint8_t> loud, wide, side;
     const auto w = static_cast<size_t>(width);
-    loud.assign(11 * w, 0);
-    wide.assign(11 * w, 0);
+    loud.resize(11 * w);
+    wide.resize(11 * w);
     side.resize(w);
     bool present[11];
     for (int r = 0; r < 11; ++r) {
         const int32_t row = y - 5 + r;
         const uint8_t* p = row >= 0 && row < height ? args[0].RowPointer(row) : nullptr;
         present[r] = p != nullptr;
+        uint8_t* l = &loud[static_cast<size_t>(r) * w];
         if (p == nullptr) {
+            std::fill(l, l + w, 0);
             continue;
         }
-        uint8_t* l = &loud[static_cast<size_t>(r) * w];
-        for (size_t x = 0; x < w; ++x) {
-            uint8_t bits = 0;
-            for (uint8_t c = 0; c < channels; ++c) {
-                bits |= static_cast<uint8_t>((p[4 * x + c] > t) << c);
-            }
-            l[x] = bits;
-        }
-        uint8_t* o = &wide[static_cast<size_t>(r) * w];
-        for (size_t x = 3; x + 3 < w; ++x) {
-            o[x] = l[x - 3] | l[x - 2] | l[x - 1] | l[x] | l[x + 1] | l[x + 2] | l[x + 3];
-        }
+        generic::RunRow<LoudRowLoop>(p, t, channels, w, l, &wide[static_cast<size_t>(r) * w]);
     }
     // Every change is min(destination, source x f >> 2) with f = 4 (no change) for a channel
     // that is loud on the ring or in a window whose ring is loud in every channel, else 2 for
@@ -185,39 +327,12 @@ void Despeckle(const Args& args, int32_t y) {
         if (!present[top] || !present[bottom]) {
             continue;
         }
-        for (size_t x = 0; x < w; ++x) {
-            uint8_t bits = 0;
-            for (int r = top + 1; r < bottom; ++r) {
-                bits |= loud[static_cast<size_t>(r) * w + x];
-            }
-            side[x] = bits;
-        }
-        const uint8_t* wideTop = &wide[static_cast<size_t>(top) * w];
-        const uint8_t* wideBottom = &wide[static_cast<size_t>(bottom) * w];
-        for (size_t x = 3; x + 4 <= w; ++x) {
-            const uint8_t ring = wideTop[x] | wideBottom[x] | side[x - 3] | side[x + 3];
-            if (ring == all) {
-                continue;
-            }
-            for (uint8_t c = 0; c < channels; ++c) {
-                const uint8_t f = (ring >> c) & 1 ? 4 : (c == 0 ? 2 : 1);
-                uint8_t& l = least[c * w + x];
-                l = std::min(l, f);
-            }
-        }
+        generic::RunRow<RingLoop>(
+            &loud[static_cast<size_t>(top + 1) * w], &wide[static_cast<size_t>(top) * w],
+            &wide[static_cast<size_t>(bottom) * w], w, channels, all, side.data(), least.data());
     }
-    for (size_t px = 1; px + 1 < w; ++px) {
-        for (uint8_t c = 0; c < channels; ++c) {
-            const uint8_t* l = &least[c * w];
-            const size_t first = std::max<size_t>(px, 5) - 2;
-            const size_t last = std::min(px + 2, w - 4);
-            uint8_t f = 4;
-            for (size_t x = first; x <= last; ++x) {
-                f = std::min(f, l[x]);
-            }
-            uint8_t& d = dst[4 * px + c];
-            d = static_cast<uint8_t>(std::min<int32_t>(d, (src[4 * px + c] * f) >> 2));
-        }
+    for (int c = 0; c < channels; ++c) {
+        generic::RunRow<ShrinkLoop>(&least[static_cast<size_t>(c) * w], src, w, c, dst);
     }
 }
 
@@ -253,62 +368,6 @@ void BlurEdges(const Args& args, int32_t y) {
     }
 }
 
-namespace {
-
-// Channel c of rows y - 2 .. y + 2, unpacked once per row, with two columns of padding at
-// each side: a missing row, a pixel of alpha 0 and the padding are unusable neighbours.
-struct DirectionWindow {
-    std::vector<int32_t> value;
-    std::vector<uint8_t> usable;
-    size_t stride = 0;
-
-    void Load(const std::array<const uint8_t*, 5>& rows, int32_t width, int c) {
-        stride = static_cast<size_t>(width) + 4;
-        value.assign(5 * stride, 0);
-        usable.assign(5 * stride, 0);
-        for (size_t r = 0; r < 5; ++r) {
-            if (rows[r] == nullptr) {
-                continue;
-            }
-            int32_t* v = &value[r * stride + 2];
-            uint8_t* u = &usable[r * stride + 2];
-            for (int32_t x = 0; x < width; ++x) {
-                const uint16_t* n = Words(rows[r]) + 4 * x;
-                v[x] = Channel(UnpackPackedPixel(n), c);
-                u[x] = AlphaField(n) != 0;
-            }
-        }
-    }
-
-    // The direction code of least cost at column x, a lower code winning ties.
-    uint8_t BestDirection(int32_t x) const {
-        const size_t centre = 2 * stride + 2 + static_cast<size_t>(x);
-        const int32_t v = value[centre];
-        const auto sideCost = [&](size_t at) {
-            const int64_t d = (v - value[at]) >> 1;
-            return usable[at] != 0 ? d * d : kUnusableCost;
-        };
-        int64_t best = 0;
-        uint8_t code = 0;
-        for (uint8_t k = 1; k <= 8; ++k) {
-            const auto offset = static_cast<ptrdiff_t>(
-                kPairs[k][1] * static_cast<ptrdiff_t>(stride) + kPairs[k][0]);
-            int64_t cost = sideCost(centre + static_cast<size_t>(offset)) +
-                           sideCost(centre - static_cast<size_t>(offset));
-            if (k == 1) {
-                cost = std::min(cost, kCostCap);
-            }
-            if (k == 1 || cost < best) {
-                best = cost;
-                code = k;
-            }
-        }
-        return code;
-    }
-};
-
-}  // namespace
-
 void GetGradientTempBuffer(const Args& args, int32_t y) {
     if (args.size() != 11) {
         return;
@@ -327,7 +386,7 @@ void GetGradientTempBuffer(const Args& args, int32_t y) {
     for (int k = 0; k < 5; ++k) {
         rows[static_cast<size_t>(k)] = args[0].RowPointer(y - 2 + k);
     }
-    thread_local DirectionWindow windows[3];
+    thread_local ChannelWindow windows[3];
     const int channels = level > 0 ? 3 : 1;
     for (int c = 0; c < channels; ++c) {
         windows[c].Load(rows, width, c);
