@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "compute/KernelRegistry.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
@@ -282,6 +284,122 @@ TEST_F(PortraitRetouch, NeutralSettingsKeepThe8BitPhoto) {
         values.SetValue(FourCC("vlEe"), enhancements);
         ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
         EXPECT_EQ(BytesOf(target.get()), source) << enhancements;
+    }
+}
+
+// 64-bit FNV-1a of a byte string.
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t b : bytes) {
+        hash = (hash ^ b) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// Writes a kSide x kSide picture in 0x501 or 0x90A as a PNG (for a person to look at).
+void WritePng(const xImage* image, const std::string& path) {
+    const bool deep = image->GetFormat() == 0x90A;
+    const std::vector<uint8_t> bytes = BytesOf(image);
+    qv::platform::ImageRows rows;
+    rows.width = kSide;
+    rows.height = kSide;
+    rows.channels = 3;
+    rows.bitsPerChannel = deep ? 16 : 8;
+    rows.rowBytes = size_t{kSide} * 3 * (deep ? 2 : 1);
+    rows.pixels = bytes.data();
+    qv::platform::EncodeOptions options;
+    options.bgr8 = !deep;
+    EXPECT_TRUE(qv::platform::EncodeImageFile(path, rows, options).ok()) << path;
+}
+
+// A typical retouch: a little less smoothing than the default, enhancements with sharpness,
+// softness, warmth, contrast and brightness, Reduce Shine and fill light.
+void ApplyTypicalPreset(CValueList& values) {
+    const std::pair<uint32_t, int32_t> preset[] = {
+        {FourCC("stnS"), 80}, {FourCC("vlEe"), 1},  {FourCC("stvM"), 20}, {FourCC("kdBl"), 10},
+        {FourCC("st4V"), 6},  {FourCC("st4W"), 5},  {FourCC("st4X"), 4},  {FourCC("stUM"), 100},
+        {FourCC("stsS"), 20}, {FourCC("stlI"), 50}, {FourCC("stlH"), 30}, {FourCC("stlR"), 40},
+    };
+    for (const auto& [key, value] : preset) {
+        values.SetValue(key, value);
+    }
+}
+
+// The engine object of the prepared picture as VLFilterCreate makes it, but on a device of
+// the given worker count, prepared with the same faces and features.
+std::unique_ptr<FilterDataTab> TabOnWorkers(xImage* picture, uint32_t workers, FaceMap* faces,
+                                            FaceFeatureData* features) {
+    auto tab = std::make_unique<FilterDataTab>();
+    tab->device = qv::parallel::CreateCpuDevice("VL_iOS", workers);
+    if (tab->device == nullptr || !vl::BuildCPU_VLKernels(tab->device)) {
+        return nullptr;
+    }
+    auto alias = std::make_unique<xImage>(tab->device);
+    if (!alias->ShareFrom(picture)) {
+        return nullptr;
+    }
+    tab->source = alias.release();
+    tab->kernel = tab->device->CreateKernel("");
+    if (tab->kernel == nullptr || !tab->kernel->Prepare() || !VLFilterInitPyramid(tab.get()) ||
+        !VLFilterSetFaces(tab.get(), faces) || !VLFilterSetFaceFeatures(tab.get(), features) ||
+        !VLFilterBuildColorMask(tab.get())) {
+        return nullptr;
+    }
+    return tab;
+}
+
+// Whole-image hashes of four retouches of the photo, pinned after a person looked at them
+// as PNGs (QV_PORTRAIT_FIXTURE_OUT=<folder> writes them): in 8 and 16 bits, with the
+// default settings and with the typical preset. In all four the skin of the face, neck and
+// hands is smoother (blotches and fine wrinkles evened out), the eyes, eyebrows, lips, hair,
+// uniform and medals stay sharp, and neither the 32-row chunk borders nor the face box and
+// mask borders show a seam or step; the preset is also a little warmer, brighter and crisper.
+// The same hash comes from the machine's worker count and from 3 workers, in the optimised
+// and the sanitized debug build.
+TEST_F(PortraitRetouch, GoldenWholeImageHashes) {
+    struct Golden {
+        int32_t format;
+        bool preset;
+        uint64_t hash;
+        const char* name;
+    };
+    const Golden cases[] = {
+        {0x501, false, 0x6e3382129ec53ccdull, "8bit-defaults"},
+        {0x501, true, 0xd4c49e61fb99d4daull, "8bit-preset"},
+        {0x90A, false, 0x592d357e9861ecb3ull, "16bit-defaults"},
+        {0x90A, true, 0xc0d64fe9a11284e5ull, "16bit-preset"},
+    };
+    const char* folder = std::getenv("QV_PORTRAIT_FIXTURE_OUT");
+    for (const int32_t format : {0x501, 0x90A}) {
+        Prepare(format);
+        if (folder != nullptr) {
+            WritePng(picture.get(), std::string(folder) + "/retouch-source-" +
+                                        (format == 0x501 ? "8bit" : "16bit") + ".png");
+        }
+        std::unique_ptr<FilterDataTab> threeWorkers =
+            TabOnWorkers(picture.get(), 3, &faces, &features);
+        ASSERT_NE(threeWorkers, nullptr);
+        for (const Golden& c : cases) {
+            if (c.format != format) {
+                continue;
+            }
+            values = CValueList();
+            DeclareVLFilterParameters(values);
+            if (c.preset) {
+                ApplyTypicalPreset(values);
+            }
+            ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr) << c.name;
+            const uint64_t hash = Fnv1a(BytesOf(target.get()));
+            EXPECT_EQ(hash, c.hash) << c.name << std::hex << ": 0x" << hash;
+            if (folder != nullptr) {
+                WritePng(target.get(), std::string(folder) + "/retouch-" + c.name + ".png");
+            }
+            ASSERT_NE(VLFilterRun(&values, threeWorkers.get(), target.get(), nullptr, {}).pixels,
+                      nullptr);
+            EXPECT_EQ(Fnv1a(BytesOf(target.get())), hash) << c.name << " on 3 workers";
+        }
+        threeWorkers.reset();
+        TearDown();
     }
 }
 
