@@ -71,9 +71,11 @@ void FillRows(const DecodedImage& source, int depth, int32_t orientation, uint64
     }
 }
 
-// 8 bits for 8-bit colour files and thumbnails, 16 for the rest (grey files included).
+// 8 bits for thumbnails and files of 8-bit RGB colour, 16 for the rest: grey, and palette and
+// CMYK files, whose colours were converted, included.
 int DepthFor(const DecodedImage& image, uint32_t thumbnailSize) {
-    return thumbnailSize != 0 || (image.bitsPerChannel == 8 && image.channels >= 3) ? 1 : 2;
+    const bool rgb8 = image.bitsPerChannel == 8 && image.channels >= 3 && !image.convertedToRgb;
+    return thumbnailSize != 0 || rgb8 ? 1 : 2;
 }
 
 // The EXIF orientation of a JPEG file; other formats read as 1.
@@ -253,7 +255,9 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     const bool resolution = decoded.dpiX > 0 && decoded.dpiY > 0;
     info.dpiX = resolution ? decoded.dpiX : kDefaultDpi;
     info.dpiY = resolution ? decoded.dpiY : kDefaultDpi;
-    if (decoded.givenRows != nullptr)
+    // Rows decoded straight into an engine image of another depth (converted colours) are
+    // widened from there.
+    if (decoded.givenRows != nullptr && direct.image->GetFormat() == info.pixelFormat)
         return direct.image.release();
     qv::filter::xImage* image =
         CreateXImageFromDecoded(decoded, depth, 3, device, thumbnailSize, info.orientation);

@@ -4,8 +4,9 @@
 //
 // Files are read through the image-file layer whatever their name says (JPEG, PNG, TIFF). The
 // engine image is upright (the EXIF orientation of JPEG files applied) and has three channels:
-// 8 bits in B, G, R order (format 0x0501) for 8-bit colour files and every thumbnail, else 16
-// bits in R, G, B order (0x090A), grey repeated into the three. Failures give null; the image
+// 8 bits in B, G, R order (format 0x0501) for files of 8-bit RGB colour and every thumbnail,
+// else 16 bits in R, G, B order (0x090A): grey repeated into the three, palette and CMYK
+// colours converted to RGB and widened. Failures give null; the image
 // is owned by the caller. Any thread may decode, one info per call.
 
 #include <cstdint>

@@ -49,16 +49,19 @@ struct SavedLayout {
     int Channels() const { return (grey ? 1 : 3) + (alpha ? 1 : 0); }
 };
 
-// Grey files stay grey at the depth they were stored in (a JPEG file rounds 16 bits to 8
-// itself); TIFF files keep their alpha; colour keeps the engine image's depth.
+int EngineBits(const qv::filter::xImage& image) {
+    return image.GetFormat() == kImageFormatBgr8 ? 8 : 16;
+}
+
+// Grey files stay grey, and files stay at the depth they were stored in (a JPEG file rounds
+// 16 bits to 8 itself); TIFF files keep their alpha.
 SavedLayout LayoutOf(const ImageFileInfo& info, const qv::filter::xImage& image,
                      ImageFileFormat container) {
     SavedLayout layout;
-    const int engineBits = image.GetFormat() == kImageFormatBgr8 ? 8 : 16;
     const bool storedDepth = info.storedBitsPerChannel == 8 || info.storedBitsPerChannel == 16;
     layout.grey = info.storedChannels == 1;
     layout.alpha = container == ImageFileFormat::Tiff && !info.alpha.empty();
-    layout.bits = layout.grey && storedDepth ? info.storedBitsPerChannel : engineBits;
+    layout.bits = storedDepth ? info.storedBitsPerChannel : EngineBits(image);
     layout.orientation = ValidOrientation(info.orientation);
     return layout;
 }
@@ -211,10 +214,11 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     if (info.sourceColorContext && info.displayColorContext &&
         DescribesColourSpace(info.sourceColorContext->iccProfile, layout.grey ? "GRAY" : "RGB "))
         options.iccProfile = info.sourceColorContext->iccProfile;
-    // Colour shown as stored: the engine image's rows are written as they are; otherwise they
-    // are turned back, made grey or joined by the alpha first.
+    // Colour shown as stored at the file's depth: the engine image's rows are written as they
+    // are; otherwise they are turned back, made grey, narrowed or joined by the alpha first.
     StoredPixels stored;
-    if (!layout.grey && !layout.alpha && layout.orientation == 1) {
+    if (!layout.grey && !layout.alpha && layout.orientation == 1 &&
+        layout.bits == EngineBits(*image)) {
         stored.rows.width = static_cast<uint32_t>(image->GetWidth());
         stored.rows.height = static_cast<uint32_t>(image->GetHeight());
         stored.rows.channels = 3;

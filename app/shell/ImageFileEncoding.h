@@ -4,8 +4,9 @@
 // back to the orientation the file stored them in, so its orientation tag stays true), its
 // colour profile embedded again where it describes the pixels written, its whole metadata
 // tree copied with the creator stamp, a grey file's pixels written as grey again (the engine
-// image's colour weighted into one channel, at the depth the file stored: 8 bits in JPEG),
-// its alpha channel written back beside the new colour where the format holds one (TIFF).
+// image's colour weighted into one channel), every file at the depth it stored (8 bits in
+// JPEG), its alpha channel written back beside the new colour where the format holds one
+// (TIFF).
 //
 // The file is written beside its target and renamed over it only once complete (the
 // image-file layer's rule), so a failed save leaves the file as it was. A file whose decode

@@ -58,6 +58,8 @@ struct ImageRows : ImageLayout {
 struct DecodedImage : ImageLayout {
     ImageFileFormat format = ImageFileFormat::Jpeg;  // the file's format, from its content
     uint32_t pages = 1;  // images the file holds (TIFF pages); the first one is decoded
+    // The file stores palette indices or CMYK inks, which were converted to these RGB pixels.
+    bool convertedToRgb = false;
     // The picture's size in the file; larger than width and height when the decoder scaled it
     // down (DecodeOptions::minLongerSide).
     uint32_t fileWidth = 0;

@@ -286,6 +286,7 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
         convert.emplace(image.iccProfile, info.saw_Adobe_marker != 0, options.bgr8, 8);
         image.iccProfile = convert->UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
         cmykRow.resize(size_t{image.width} * 4);
+        image.convertedToRgb = true;
     }
     if (status.ok() && !trap.Run([&] {
             ReadJpegRows(info, trap, convert ? &*convert : nullptr, cmykRow.data(), image);

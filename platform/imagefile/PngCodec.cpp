@@ -176,6 +176,7 @@ ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FIL
                                               layout.DecodedChannels(), layout.DecodedBits());
     if (!status.ok())
         return status;
+    image.convertedToRgb = layout.colourType == PNG_COLOR_TYPE_PALETTE;
     // Interlaced rows are all claimed before any is decoded, so the file must at least be
     // large enough to inflate to the stored image it declares.
     if (header.interlaced && fileSize * kMaxInflateRatio < header.storedRowBytes * header.height)

@@ -306,6 +306,7 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
         const CmykToRgb convert(image.iccProfile, false, options.bgr8 && bits == 8, bits);
         status = ReadTiffCmykRows(tiff, messages, convert, image);
         image.iccProfile = convert.UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
+        image.convertedToRgb = true;
     } else if (status.ok()) {
         status = ReadTiffRows(tiff, messages, options, bounded, image);
     }

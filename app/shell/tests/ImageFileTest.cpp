@@ -500,6 +500,79 @@ TEST_F(ImageFile, GreyPngFilesAreNotSaved) {
     }
 }
 
+// A 2 x 2 PNG of palette indices 0 1 / 1 0, colour 0 (200, 10, 20) and colour 1 (5, 60, 250).
+const std::vector<uint8_t> kPalettePng = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x03, 0x00, 0x00, 0x00, 0x45,
+    0x68, 0xFD, 0x16, 0x00, 0x00, 0x00, 0x06, 0x50, 0x4C, 0x54, 0x45, 0xC8, 0x0A, 0x14, 0x05,
+    0x3C, 0xFA, 0xE5, 0x47, 0x5D, 0x69, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0xDA, 0x63, 0x60, 0x60, 0x04, 0x42, 0x00, 0x00, 0x0C, 0x00, 0x03, 0x15, 0x9E, 0x18, 0xFC,
+    0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+// A 2 x 1 uncompressed 8-bit CMYK TIFF: no ink, then full cyan with black 128.
+std::vector<uint8_t> CmykTiff() {
+    const uint32_t pixelsAt = 8 + 2 + 10 * 12 + 4 + 8;  // after the directory and the depths
+    const uint32_t entries[10][4] = {
+        {256, 3, 1, 2}, {257, 3, 1, 1}, {258, 3, 4, pixelsAt - 8},
+        {259, 3, 1, 1}, {262, 3, 1, 5}, {273, 4, 1, pixelsAt},
+        {277, 3, 1, 4}, {278, 3, 1, 1}, {279, 4, 1, 8},
+        {284, 3, 1, 1},
+    };
+    std::vector<uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0, 10, 0};
+    const auto put = [&](uint32_t value, int count) {
+        for (int b = 0; b < count; ++b)
+            bytes.push_back(static_cast<uint8_t>(value >> (8 * b)));
+    };
+    for (const auto& entry : entries) {
+        put(entry[0], 2);
+        put(entry[1], 2);
+        put(entry[2], 4);
+        put(entry[3], 4);  // shorts sit in the low half, little-endian
+    }
+    put(0, 4);
+    for (int i = 0; i < 4; ++i)
+        put(8, 2);
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 255, 0, 0, 128});
+    return bytes;
+}
+
+// Palette and CMYK files decode to the 16-bit format like grey ones, their converted colours
+// widened; saved as TIFF they keep the depth the file had.
+TEST_F(ImageFile, ConvertedColoursDecodeToSixteenBits) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t width, height;
+        std::vector<uint8_t> rgb;  // the file's colours as 8-bit R, G, B, row by row
+    } cases[] = {
+        {"palette.png", kPalettePng, 2, 2, {200, 10, 20, 5, 60, 250, 5, 60, 250, 200, 10, 20}},
+        // (255 - 255) x 127 / 255 = 0; 255 x 127 / 255 = 127.
+        {"cmyk.tif", CmykTiff(), 2, 1, {255, 255, 255, 0, 127, 127}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(dir_.Path(c.name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()),
+                   static_cast<std::streamsize>(c.bytes.size()));
+        ImageFileInfo info;
+        const auto image = Decode(c.name, info);
+        ASSERT_NE(image, nullptr) << info.lastError;
+        ASSERT_EQ(image->GetFormat(), kImageFormatRgb16);
+        EXPECT_EQ(info.pixelFormat, kImageFormatRgb16);
+        ASSERT_EQ(image->GetWidth(), c.width);
+        for (uint32_t y = 0; y < c.height; ++y)
+            for (uint32_t x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_EQ(EngineSample(*image, x, y, ch),
+                              c.rgb[3 * (c.width * y + x) + ch] * 257);
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("saved.tif"), info, image.get(), kKelvadi));
+        const DecodedImage saved = Read(dir_.Path("saved.tif"));
+        ASSERT_EQ(saved.channels, 3);
+        EXPECT_EQ(saved.bitsPerChannel, 8);
+        EXPECT_EQ(saved.pixels, c.rgb);
+    }
+}
+
 // A file decoded with damage reported opens, but is never written over.
 TEST_F(ImageFile, DamagedFilesAreNotSavedOver) {
     Write(dir_.Path("a.jpg"), MakePicture(16, 16, 3, 8));

@@ -107,6 +107,7 @@ TEST(DecodeLayout, PalettePngBecomesRgb) {
     const DecodedImage image = DecodeOrFail(folder.Path("palette.png"));
     ASSERT_EQ(image.channels, 3);
     EXPECT_EQ(image.bitsPerChannel, 8);
+    EXPECT_TRUE(image.convertedToRgb);
     const int indices[2][4] = {{0, 1, 2, 3}, {3, 2, 1, 0}};
     for (uint32_t y = 0; y < 2; ++y) {
         for (uint32_t x = 0; x < 4; ++x) {
@@ -159,6 +160,7 @@ TEST(DecodeLayout, InterlacedPngIsPutTogether) {
     WritePng(folder.Path("interlaced.png"), {13, 11, 16, PNG_COLOR_TYPE_RGB, true}, rows);
     const DecodedImage image = DecodeOrFail(folder.Path("interlaced.png"));
     ASSERT_EQ(image.bitsPerChannel, 16);
+    EXPECT_FALSE(image.convertedToRgb);  // RGB as stored
     EXPECT_EQ(CompareSamples(source, image).largest, 0);
 }
 
@@ -415,6 +417,7 @@ TEST(DecodeLayout, CmykJpegBecomesRgb) {
 
     const DecodedImage image = DecodeOrFail(folder.Path("cmyk.jpg"));
     ASSERT_EQ(image.channels, 3);
+    EXPECT_TRUE(image.convertedToRgb);
     EXPECT_TRUE(image.iccProfile.empty());
     for (int block = 0; block < 4; ++block) {
         for (int c = 0; c < 3; ++c)
@@ -446,6 +449,7 @@ TEST(DecodeLayout, CmykTiffBecomesRgb) {
     TIFFClose(tiff);
     const DecodedImage image = DecodeOrFail(folder.Path("cmyk.tif"));
     ASSERT_EQ(image.channels, 3);
+    EXPECT_TRUE(image.convertedToRgb);
     EXPECT_TRUE(image.iccProfile.empty());
     for (uint32_t x = 0; x < 4; ++x)
         for (int c = 0; c < 3; ++c)
@@ -483,6 +487,7 @@ TEST(DecodeLayout, SixteenBitCmykTiffBecomesRgb) {
     ASSERT_TRUE(status.ok()) << status.error;
     ASSERT_EQ(image.channels, 3);
     ASSERT_EQ(image.bitsPerChannel, 16);
+    EXPECT_TRUE(image.convertedToRgb);
     EXPECT_TRUE(image.iccProfile.empty());
     for (uint32_t x = 0; x < 4; ++x)
         for (int c = 0; c < 3; ++c)
