@@ -276,6 +276,7 @@ void CGenericDialog::NotifyValuesChanged() {
 
 void CGenericDialog::OnValuesChanged(int32_t, bool, bool) {}
 void CGenericDialog::SelectPreview(int32_t) {}
+void CGenericDialog::OnDragEnd(bool, bool) {}
 void CGenericDialog::OnEndOK() {}
 void CGenericDialog::OnEndCancel() {}
 

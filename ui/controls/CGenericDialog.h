@@ -107,6 +107,9 @@ public:
     virtual void OnValuesChanged(int32_t level, bool a, bool b);
     // A preview tab was clicked; the product window switches its previews. Empty here.
     virtual void SelectPreview(int32_t index);
+    // A drag that changed values has ended (the product window may settle its previews).
+    // Empty here.
+    virtual void OnDragEnd(bool a, bool b);
     virtual void OnEndOK();
     virtual void OnEndCancel();
     virtual bool IsTopLevel();
