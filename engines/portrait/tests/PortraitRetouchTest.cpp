@@ -349,13 +349,20 @@ std::unique_ptr<FilterDataTab> TabOnWorkers(xImage* picture, uint32_t workers, F
 }
 
 // Whole-image hashes of four retouches of the photo, pinned after a person looked at them
-// as PNGs (QV_PORTRAIT_FIXTURE_OUT=<folder> writes them): in 8 and 16 bits, with the
-// default settings and with the typical preset. In all four the skin of the face, neck and
-// hands is smoother (blotches and fine wrinkles evened out), the eyes, eyebrows, lips, hair,
-// uniform and medals stay sharp, and neither the 32-row chunk borders nor the face box and
-// mask borders show a seam or step; the preset is also a little warmer, brighter and crisper.
-// The same hash comes from the machine's worker count and from 3 workers, in the optimised
-// and the sanitized debug build.
+// as PNGs (QV_PORTRAIT_FIXTURE_OUT=<folder> writes them with the source), whole and in
+// enlarged crops beside the source, and at their amplified differences from it: in 8 and
+// 16 bits, with the default settings and with the typical preset. In all four the skin of
+// the forehead, cheeks, chin and neck is smoother (fine wrinkles and blotches evened out,
+// the deep folds kept); the eyes with their catchlights, the spectacle frames, eyebrows,
+// lips and the grey hair at the temples stay sharp; the changes follow the skin mask and
+// fade out softly beyond the face, with no step along the 32-row chunk borders, the face
+// box or the mask borders. Outside the skin only the warm-coloured parts the colour mask
+// takes in (the gold cap badge, the flag's stars and fringe, the ribbons) change, by a few
+// levels along their edges. The preset is also warmer, a little brighter and crisper. The
+// 16-bit results, read by their high bytes, agree with the 8-bit ones to within a level
+// at over 99 % of the samples (at most 4 and 7 levels apart). The same hashes come
+// from the machine's worker count and from 3 workers, in the optimised and the sanitized
+// debug build.
 TEST_F(PortraitRetouch, GoldenWholeImageHashes) {
     struct Golden {
         int32_t format;
