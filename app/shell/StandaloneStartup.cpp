@@ -27,6 +27,7 @@ struct StartResult {
     std::vector<BatchFailure> failures;
     int32_t saved = 0;
     bool ran = false;
+    bool handedOver = false;  // the running program took the paths
 };
 
 // Prints the batch run's status lines; the time lines are for the dialog.
@@ -80,21 +81,15 @@ void RunApplication(CStandalonePluginApplication& application, const StandaloneP
     result.saved = application.GetSavedCount();
 }
 
-// Opens the images (refusing files that could not be saved) and runs the session on them.
-// With a lock, the application serves later starts while its window is open.
-StartResult OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine& line,
-                           const StandaloneProduct& product, qv::parallel::x_device* device,
-                           qv::platform::InstanceLock* lock, const std::filesystem::path& socket,
-                           std::ostream& out, std::ostream& err) {
-    StartResult result;
+// Opens the images and runs the session on them; failures are added to result. With a lock,
+// the application serves later starts while its window is open.
+void OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine& line,
+                    const StandaloneProduct& product, qv::parallel::x_device* device,
+                    qv::platform::InstanceLock* lock, const std::filesystem::path& socket,
+                    std::ostream& out, std::ostream& err, StartResult& result) {
     CStandaloneImageList images;
     images.SetDevice(device);
     for (const std::u16string& path : paths) {
-        if (!IsSavableImagePath(path)) {
-            result.failures.push_back(
-                {path, "only JPEG and TIFF files can be saved over, so it is not opened"});
-            continue;
-        }
         auto image = std::make_unique<CFileStandaloneImage>(path);
         image->SetDevice(device);
         // The session starts on the first image that loads; the ones before it are reported.
@@ -105,7 +100,7 @@ StartResult OpenImageFiles(const std::vector<std::u16string>& paths, const Comma
         images.Append(std::move(image));
     }
     if (images.Size() == 0) {
-        return result;
+        return;
     }
     if (lock) {
         CAddableStandalonePluginApplication application(product.info, product.kernels, &images,
@@ -117,7 +112,6 @@ StartResult OpenImageFiles(const std::vector<std::u16string>& paths, const Comma
         RunApplication(application, product, out, err, result);
     }
     images.Clear();
-    return result;
 }
 
 // The running program has a working folder of its own: a relative path is sent as the
@@ -146,6 +140,9 @@ int ExitCode(const StartResult& result, const StandaloneProduct& product, std::o
     for (const BatchFailure& failure : result.failures) {
         err << product.programName << ": " << WideToAnsi(failure.path) << ": " << failure.reason
             << std::endl;
+    }
+    if (result.handedOver) {
+        return result.failures.empty() ? 0 : 1;
     }
     const size_t total = result.failures.size() + static_cast<size_t>(result.saved);
     if (result.ran || result.saved > 0) {
@@ -265,13 +262,26 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
         }
         paths = std::move(*listed);
     }
+    // Files that could never be saved over are refused before anything is opened or handed on.
+    StartResult result;
+    std::vector<std::u16string> savable;
+    for (const std::u16string& path : paths) {
+        if (IsSavableImagePath(path)) {
+            savable.push_back(path);
+        } else {
+            result.failures.push_back(
+                {path, "only JPEG and TIFF files can be saved over, so it is not opened"});
+        }
+    }
+    if (savable.empty()) {
+        return ExitCode(result, product, out, err);
+    }
 
     qv::parallel::x_device* device = CreateFilterDevice(u"VLLR", product.kernels);
     if (!device) {
         err << product.programName << ": cannot set up the compute device" << std::endl;
         return 1;
     }
-    StartResult result;
     std::optional<std::filesystem::path> folder;
     if (!line.fromList) {
         folder = qv::platform::GetInstanceFolder();
@@ -279,28 +289,28 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
     if (!folder) {
         // A list file's paths always open here, and without a private runtime folder there is
         // no safe place for the lock and the socket.
-        result = OpenImageFiles(paths, line, product, device, nullptr, {}, out, err);
+        OpenImageFiles(savable, line, product, device, nullptr, {}, out, err, result);
     } else {
         const std::filesystem::path socket =
             qv::platform::InstanceSocketPath(*folder, product.instanceName);
         qv::platform::InstanceLock lock(
             qv::platform::InstanceLockPath(*folder, product.instanceName));
         if (!lock.Acquire(kLockWait)) {
-            result = OpenImageFiles(paths, line, product, device, nullptr, {}, out, err);
+            OpenImageFiles(savable, line, product, device, nullptr, {}, out, err, result);
         } else {
-            switch (qv::platform::SendHandOver(socket, AbsolutePaths(paths), kHandOverTimeout)) {
+            switch (qv::platform::SendHandOver(socket, AbsolutePaths(savable), kHandOverTimeout)) {
                 case qv::platform::HandOverResult::Delivered:
                     lock.Release();
-                    DeleteDevice(device);
-                    out << product.programName << ": " << paths.size()
+                    out << product.programName << ": " << savable.size()
                         << " images handed to the running program" << std::endl;
-                    return 0;
+                    result.handedOver = true;
+                    break;
                 case qv::platform::HandOverResult::NoServer:
-                    result = OpenImageFiles(paths, line, product, device, &lock, socket, out, err);
+                    OpenImageFiles(savable, line, product, device, &lock, socket, out, err, result);
                     break;
                 case qv::platform::HandOverResult::Failed:
                     lock.Release();
-                    result = OpenImageFiles(paths, line, product, device, nullptr, {}, out, err);
+                    OpenImageFiles(savable, line, product, device, nullptr, {}, out, err, result);
                     break;
             }
         }

@@ -352,8 +352,11 @@ TEST_F(Kelvadi3Program, SecondStartHandsItsPathsToTheRunningProgram) {
     EXPECT_FALSE(lock.IsHeld());
 
     // The second path is relative to the second start's working folder (the test's folder).
-    const ProgramResult result = RunProgram({"-h", Photo("first.jpg").string(), "./second.jpg"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    // A file that could not be saved over is refused before the hand-over, and named.
+    const ProgramResult result =
+        RunProgram({"-h", Photo("first.jpg").string(), "./second.jpg", "picture.png"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("picture.png: only JPEG and TIFF"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("2 images handed to the running program"), std::string::npos);
     EXPECT_TRUE(Bytes(Photo("second.jpg")) == before);
     // The path open already is not opened twice; the relative one arrives absolute.
