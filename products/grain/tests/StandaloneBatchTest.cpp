@@ -206,8 +206,9 @@ TEST_F(StandaloneBatch, SwitchingImagesKeepsEachImagesValues) {
 TEST_F(StandaloneBatch, SourceAndPreviewImagesOfTheCurrentPicture) {
     Open(1);
     auto* image = new qv::filter::xImage(device.get());
-    // One pixel of R 0x1234, G 0x5678, B 0x9ABC, then black, in a 2 x 1 16-bit image.
-    const uint16_t pixels[6] = {0x1234, 0x5678, 0x9ABC, 0, 0, 0xFFFF};
+    // A pixel of R 0x1234, G 0x5678, B 0x9ABC, then a pure blue one, in a 2 x 1 16-bit image.
+    // The content is read as whole rows of the row bytes the image picks: 3 x 16 bytes.
+    const uint16_t pixels[24] = {0x1234, 0x5678, 0x9ABC, 0, 0, 0xFFFF};
     ASSERT_TRUE(image->Allocate(2, 1, kImageFormatRgb16, 0, pixels, false, false, 0, true, false));
     std::unique_ptr<qv::filter::xImage> owned(image);
     std::unique_ptr<qv::filter::xImage> preview(application->CopyXImage(image, true));
