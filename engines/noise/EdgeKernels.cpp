@@ -25,10 +25,6 @@ const uint16_t* Words(const uint8_t* row) {
     return reinterpret_cast<const uint16_t*>(row);
 }
 
-int32_t Channel(const Int4& p, int c) {
-    return c == 0 ? p.y : c == 1 ? p.cr : p.cb;
-}
-
 // Rows y - 2 .. y + 2 of a working image, a missing row replaced by the nearer one toward y.
 std::array<const uint8_t*, 5> Window5(const qv::parallel::KernelArg& image, int32_t y) {
     std::array<const uint8_t*, 5> rows{};
@@ -42,6 +38,16 @@ std::array<const uint8_t*, 5> Window5(const qv::parallel::KernelArg& image, int3
     rows[0] = rows[0] != nullptr ? rows[0] : rows[1];
     rows[4] = rows[4] != nullptr ? rows[4] : rows[3];
     return rows;
+}
+
+// Channel c of a row of working pixels, and whether each pixel's alpha field is non-zero.
+void UnpackChannelLoop(const uint16_t* words, int c, size_t w, int32_t* __restrict value,
+                       uint8_t* __restrict usable) {
+    for (size_t x = 0; x < w; ++x) {
+        const uint16_t* p = words + 4 * x;
+        value[x] = c == 0 ? generic::SignedFirst(p) : static_cast<int16_t>(p[1 + c]);
+        usable[x] = AlphaField(p) != 0;
+    }
 }
 
 // Channel c of rows y - 2 .. y + 2, unpacked once per row, with two columns of padding at
@@ -67,11 +73,8 @@ struct ChannelWindow {
                 v[pad] = 0;
                 u[pad] = 0;
             }
-            for (int32_t x = 0; x < width; ++x) {
-                const uint16_t* n = Words(rows[r]) + 4 * x;
-                v[x + 2] = Channel(UnpackPackedPixel(n), c);
-                u[x + 2] = AlphaField(n) != 0;
-            }
+            generic::RunRow<UnpackChannelLoop>(Words(rows[r]), c, static_cast<size_t>(width), v + 2,
+                                               u + 2);
         }
     }
 
@@ -106,22 +109,22 @@ struct ChannelWindow {
 // usable neighbours on the diamond (0 without one), and whether it has one. An unusable
 // neighbour counts as a difference of 0, which never raises the maximum.
 void DiamondMaxLoop(const int32_t* value, const uint8_t* usable, size_t stride, int32_t width,
-                    int32_t* largest, uint8_t* any) {
+                    int32_t* __restrict largest, uint8_t* __restrict any) {
+    const auto w = static_cast<size_t>(width);
     const size_t centre = 2 * stride + 2;
-    for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
-        const int32_t v = value[centre + x];
-        int32_t m = 0;
-        uint8_t found = 0;
-        for (const auto& d : kDiamond) {
-            const size_t at =
-                centre + x + static_cast<size_t>(d[1] * static_cast<ptrdiff_t>(stride) + d[0]);
-            const int32_t diff = v - value[at];
+    const int32_t* v = value + centre;
+    std::fill(largest, largest + w, 0);
+    std::fill(any, any + w, 0);
+    for (const auto& d : kDiamond) {
+        const ptrdiff_t offset = d[1] * static_cast<ptrdiff_t>(stride) + d[0];
+        const int32_t* n = v + offset;
+        const uint8_t* u = usable + centre + offset;
+        for (size_t x = 0; x < w; ++x) {
+            const int32_t diff = v[x] - n[x];
             const int32_t magnitude = diff < 0 ? -diff : diff;
-            m = std::max(m, usable[at] != 0 ? magnitude : 0);
-            found |= usable[at];
+            largest[x] = std::max(largest[x], u[x] != 0 ? magnitude : 0);
+            any[x] |= u[x];
         }
-        largest[x] = m;
-        any[x] = found;
     }
 }
 
@@ -407,44 +410,67 @@ void GetGradientTempBuffer(const Args& args, int32_t y) {
 
 namespace {
 
-// One vote for a direction code: a one in the code's six-bit field (codes above 8 count as
-// code 0, which never wins). Votes of 0 .. 8 packed so reach at most 2 x 9 + 16 = 34 a code.
-uint64_t VoteOf(uint8_t code) {
-    return uint64_t{1} << (6 * (code <= 8 ? code : 0));
+// Votes of codes 1 .. 4 (low word) and 5 .. 8 (high word) counted in eight-bit fields, at
+// most 2 x 9 + 16 = 34 a code; code 0 (which never wins) and codes above 8 vote for nothing.
+uint32_t LowVote(uint8_t code) {
+    return code - 1u < 4u ? 1u << (8 * (code - 1u)) : 0u;
+}
+uint32_t HighVote(uint8_t code) {
+    return code - 5u < 4u ? 1u << (8 * (code - 5u)) : 0u;
 }
 
-// The code 1 .. 8 with the most packed votes, the lower code on a tie.
-uint8_t MostVoted(uint64_t votes) {
-    uint8_t best = 1;
-    uint64_t most = (votes >> 6) & 63;
-    for (uint8_t k = 2; k <= 8; ++k) {
-        const uint64_t n = (votes >> (6 * k)) & 63;
+// The code 1 .. 8 with the most votes, the lower code on a tie.
+uint32_t MostVoted(uint32_t low, uint32_t high) {
+    uint32_t best = 1;
+    uint32_t most = low & 255;
+    for (uint32_t k = 2; k <= 8; ++k) {
+        const uint32_t n = ((k <= 4 ? low : high) >> (8 * ((k - 1) & 3))) & 255;
         best = n > most ? k : best;
         most = n > most ? n : most;
     }
     return best;
 }
 
-// Channel c of the direction codes of columns 2 .. width - 3 on the middle row: each column's
-// votes over the window rows are summed once (inner: rows -1 .. 1, outer: rows -2 .. 2), and
-// a pixel's votes are then weight 2 on its 3 x 3 window plus, with the ring, weight 1 on
-// the 5 x 5 ring, i.e. the 5 x 5 sums plus the 3 x 3 sums. A zero code stays zero.
-void VoteRowLoop(const uint8_t* const* rows, int c, bool ring, int32_t width, uint64_t* inner,
-                 uint64_t* outer, uint8_t* dst) {
-    const auto w = static_cast<size_t>(width);
+// Per column x of channel c, the votes of window rows -1 .. 1 (inner) and -2 .. 2 (outer).
+struct ColumnVotes {
+    std::vector<uint32_t> innerLow, innerHigh, outerLow, outerHigh;
+};
+
+void ColumnVotesLoop(const uint8_t* const* rows, size_t c, size_t w, uint32_t* __restrict innerLow,
+                     uint32_t* __restrict innerHigh, uint32_t* __restrict outerLow,
+                     uint32_t* __restrict outerHigh) {
+    const uint8_t* r0 = rows[0] + c;
+    const uint8_t* r1 = rows[1] + c;
+    const uint8_t* r2 = rows[2] + c;
+    const uint8_t* r3 = rows[3] + c;
+    const uint8_t* r4 = rows[4] + c;
     for (size_t x = 0; x < w; ++x) {
-        const size_t i = 4 * x + static_cast<size_t>(c);
-        const uint64_t middle = VoteOf(rows[1][i]) + VoteOf(rows[2][i]) + VoteOf(rows[3][i]);
-        inner[x] = middle;
-        outer[x] = middle + VoteOf(rows[0][i]) + VoteOf(rows[4][i]);
+        const size_t i = 4 * x;
+        const uint32_t low = LowVote(r1[i]) + LowVote(r2[i]) + LowVote(r3[i]);
+        const uint32_t high = HighVote(r1[i]) + HighVote(r2[i]) + HighVote(r3[i]);
+        innerLow[x] = low;
+        innerHigh[x] = high;
+        outerLow[x] = low + LowVote(r0[i]) + LowVote(r4[i]);
+        outerHigh[x] = high + HighVote(r0[i]) + HighVote(r4[i]);
     }
+}
+
+// The winning codes of columns 2 .. width - 3: weight 2 on the 3 x 3 window plus, with the
+// ring, weight 1 on the 5 x 5 ring, i.e. the 3 x 3 sums plus the 5 x 5 sums; without it
+// twice the 3 x 3 sums.
+void MostVotedLoop(const uint32_t* __restrict innerLow, const uint32_t* __restrict innerHigh,
+                   const uint32_t* __restrict outerLow, const uint32_t* __restrict outerHigh,
+                   bool ring, size_t w, uint8_t* __restrict best) {
+    const uint32_t ringMask = ring ? ~0u : 0u;
+    const auto sum5 = [](const uint32_t* v, size_t x) {
+        return v[x - 2] + v[x - 1] + v[x] + v[x + 1] + v[x + 2];
+    };
     for (size_t x = 2; x + 2 < w; ++x) {
-        const uint64_t near = inner[x - 1] + inner[x] + inner[x + 1];
-        const uint64_t votes =
-            ring ? near + outer[x - 2] + outer[x - 1] + outer[x] + outer[x + 1] + outer[x + 2]
-                 : 2 * near;
-        const size_t i = 4 * x + static_cast<size_t>(c);
-        dst[i] = rows[2][i] == 0 ? 0 : MostVoted(votes);
+        const uint32_t nearLow = innerLow[x - 1] + innerLow[x] + innerLow[x + 1];
+        const uint32_t nearHigh = innerHigh[x - 1] + innerHigh[x] + innerHigh[x + 1];
+        const uint32_t low = nearLow + ((sum5(outerLow, x) & ringMask) | (nearLow & ~ringMask));
+        const uint32_t high = nearHigh + ((sum5(outerHigh, x) & ringMask) | (nearHigh & ~ringMask));
+        best[x] = static_cast<uint8_t>(MostVoted(low, high));
     }
 }
 
@@ -490,13 +516,28 @@ void GradientCorrection(const Args& args, int32_t y) {
     if (width < 5) {
         return;
     }
-    thread_local std::vector<uint64_t> inner, outer;
-    inner.resize(static_cast<size_t>(width));
-    outer.resize(static_cast<size_t>(width));
+    thread_local ColumnVotes votes;
+    thread_local std::vector<uint8_t> best;
+    const auto w = static_cast<size_t>(width);
+    for (std::vector<uint32_t>* v :
+         {&votes.innerLow, &votes.innerHigh, &votes.outerLow, &votes.outerHigh}) {
+        v->resize(w);
+    }
+    best.resize(w);
     const int channels = level == 0 ? 1 : 3;
     for (int c = 0; c < channels; ++c) {
         const bool ring = c == 0 ? level >= 2 : level >= 1;
-        generic::RunRow<VoteRowLoop>(rows.data(), c, ring, width, inner.data(), outer.data(), dst);
+        generic::RunRow<ColumnVotesLoop>(rows.data(), static_cast<size_t>(c), w,
+                                         votes.innerLow.data(), votes.innerHigh.data(),
+                                         votes.outerLow.data(), votes.outerHigh.data());
+        generic::RunRow<MostVotedLoop>(votes.innerLow.data(), votes.innerHigh.data(),
+                                       votes.outerLow.data(), votes.outerHigh.data(), ring, w,
+                                       best.data());
+        // A zero code stays zero.
+        for (size_t x = 2; x + 2 < w; ++x) {
+            const size_t i = 4 * x + static_cast<size_t>(c);
+            dst[i] = src[i] == 0 ? 0 : best[x];
+        }
     }
     for (int32_t x = 2; x < width - 2 && channels == 1; ++x) {
         dst[4 * x + 1] = 0;
