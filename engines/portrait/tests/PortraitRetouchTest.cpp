@@ -353,10 +353,11 @@ std::unique_ptr<FilterDataTab> TabOnWorkers(xImage* picture, uint32_t workers, F
 // enlarged crops beside the source, and at their amplified differences from it: in 8 and
 // 16 bits, with the default settings and with the typical preset. In all four the skin of
 // the forehead, cheeks, chin and neck is smoother (fine wrinkles and blotches evened out,
-// the deep folds kept); the eyes with their catchlights, the spectacle frames, eyebrows,
+// the deep folds kept); the eyes with their catchlights, the frames of the glasses, eyebrows,
 // lips and the grey hair at the temples stay sharp; the changes follow the skin mask and
 // fade out softly beyond the face, with no step along the 32-row chunk borders, the face
-// box or the mask borders. Outside the skin only the warm-coloured parts the colour mask
+// box or the mask borders; only the brightest catchlight is a little dimmer (by up to 21
+// of 255). Outside the skin only the warm-coloured parts the colour mask
 // takes in (the gold cap badge, the flag's stars and fringe, the ribbons) change, by a few
 // levels along their edges. The preset is also warmer, a little brighter and crisper. The
 // 16-bit results, read by their high bytes, agree with the 8-bit ones to within a level
