@@ -449,15 +449,8 @@ void CFilterParamGroup::PaintContent(ControlDraw& draw) {
         }
         case 5: {
             draw.FillRect(r, bg);
-            if (titled) {
-                const UiRect band{r.left, r.top, r.right, r.top + a};
-                draw.FillRect(band, parentColor);
-                if (collapsible)
-                    PaintCaption(draw, band, band.left + band.Height() / 2, true, true, fontKind);
-                else
-                    PaintCaption(draw, {band.left, band.top + 10, band.right, band.bottom + 10},
-                                 band.left, true, true, fontKind);
-            }
+            // The rounded frame goes first so the caption stays on top of it.
+            bool rounded = false;
             if (collapsible ? expanded : cornerDiameter > 0) {
                 const int32_t d =
                     static_cast<int32_t>(static_cast<float>(cornerDiameter) * GetDisplayScale().x);
@@ -469,7 +462,18 @@ void CFilterParamGroup::PaintContent(ControlDraw& draw) {
                     draw.FillRect(r, parentColor);
                     draw.FillRoundRect(r, bg, d, false);
                     draw.DrawRoundRect({r.left, r.top, r.right - 1, r.bottom - 1}, t10, d);
+                    rounded = true;
                 }
+            }
+            if (titled) {
+                const UiRect band{r.left, r.top, r.right, r.top + a};
+                if (!rounded)
+                    draw.FillRect(band, parentColor);
+                if (collapsible)
+                    PaintCaption(draw, band, band.left + band.Height() / 2, true, true, fontKind);
+                else
+                    PaintCaption(draw, {band.left, band.top + 10, band.right, band.bottom + 10},
+                                 band.left, true, true, fontKind);
             }
             break;
         }

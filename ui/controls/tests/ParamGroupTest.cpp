@@ -242,5 +242,34 @@ TEST(ParamGroupPaintTest, TheFramedLookFillsTheCaptionBandWithTheFrameColour) {
     EXPECT_EQ(canvas->PixelAt(60, 60).r, static_cast<int>(bg & 0xFF));
 }
 
+// Logs the order of rounded fills and texts.
+class OrderLog : public WinControlDC {
+public:
+    using WinControlDC::WinControlDC;
+    void FillRoundRect(const UiRect& rect, uint32_t color, int32_t diameter, bool glow) override {
+        order.push_back("round");
+        WinControlDC::FillRoundRect(rect, color, diameter, glow);
+    }
+    void DrawText(const char16_t* text, int32_t fontKind, const UiRect& rect, uint32_t color,
+                  int32_t alignment, bool emphasis, uint32_t emphasisColor, bool wordWrap,
+                  int32_t reserved) override {
+        order.push_back(std::string("text ") + (text[0] == u'G' ? "G" : "?"));
+    }
+    std::vector<std::string> order;
+};
+
+TEST(ParamGroupPaintTest, TheRoundedLookKeepsItsUpperCaseCaptionAboveTheFrame) {
+    ASSERT_TRUE(ui::EnsureWidgetApplication());
+    TestRoot root;
+    CFilterParamGroup* group = AddFilterParamGroup(&root, u"grain");
+    group->SetStyle(5);
+    group->SetCornerDiameter(8);
+    group->SetRect({0, 0, 120, 80});
+    auto canvas = ui::Canvas::Create(120, 80);
+    OrderLog dc(group, canvas.get());
+    group->Paint(dc);
+    EXPECT_EQ(dc.order, (std::vector<std::string>{"round", "text G"}));
+}
+
 }  // namespace
 }  // namespace qv::controls::test
