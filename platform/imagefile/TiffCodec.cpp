@@ -229,10 +229,45 @@ void ReadTiffExtras(TIFF* tiff, DecodedImage& image) {
     }
 }
 
-// Row by row, so that a strip declaring many rows costs only those it really holds.
+// Uncompressed strips hold their rows as they are stored in memory when the file's byte and
+// bit order are the machine's; those that follow one another in the file are read together.
+constexpr uint64_t kReadTogetherBytes = uint64_t{16} << 20;
+
+bool StripsAreRows(TIFF* tiff, const DecodedImage& image) {
+    uint16_t compression = COMPRESSION_NONE, fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+    return compression == COMPRESSION_NONE && fillOrder == FILLORDER_MSB2LSB &&
+           (image.bitsPerChannel == 8 || TIFFIsByteSwapped(tiff) == 0);
+}
+
+// How many strips from strip on hold exactly their rows and lie one after another in the file,
+// together at most kReadTogetherBytes (at least one when the first holds exactly its rows); 0
+// when the first does not.
+uint32_t StripsReadTogether(TIFF* tiff, uint32_t strip, uint32_t y, uint32_t rowsPerStrip,
+                            const DecodedImage& image, uint64_t& offset) {
+    uint32_t count = 0;
+    uint64_t bytes = 0;
+    for (uint32_t row = y; row < image.height; row += rowsPerStrip, ++count) {
+        const uint64_t rows = std::min<uint64_t>(rowsPerStrip, image.height - row);
+        const uint64_t stripBytes = rows * image.rowBytes;
+        int error = 0;
+        const uint64_t at = TIFFGetStrileOffsetWithErr(tiff, strip + count, &error);
+        const uint64_t stored = TIFFGetStrileByteCountWithErr(tiff, strip + count, &error);
+        if (error != 0 || stored != stripBytes || (count > 0 && at != offset + bytes) ||
+            (count > 0 && bytes + stripBytes > kReadTogetherBytes))
+            break;
+        if (count == 0)
+            offset = at;
+        bytes += stripBytes;
+    }
+    return count;
+}
+
 // Row by row, so that a strip declaring many rows costs only those it really holds; or, where
 // the strips were found able to hold their rows (wholeStrips) and the rows lie packed, a strip
-// at a time straight into the rows.
+// at a time straight into the rows, and uncompressed strips that follow one another in the
+// file many at a time.
 ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const DecodeOptions& options,
                              bool wholeStrips, DecodedImage& image) {
     uint32_t rowsPerStrip = image.height;
@@ -240,18 +275,32 @@ ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const Dec
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
     const bool byStrip =
         wholeStrips && TIFFScanlineSize64(tiff) == static_cast<uint64_t>(image.rowBytes);
-    for (uint32_t strip = 0, y = 0; y < image.height; ++strip) {
-        const uint32_t rows = byStrip ? std::min(rowsPerStrip, image.height - y) : 1;
+    const bool asStored = byStrip && StripsAreRows(tiff, image);
+    TiffStream& stream = *static_cast<TiffStream*>(TIFFClientdata(tiff));
+    for (uint32_t strip = 0, y = 0; y < image.height;) {
+        uint64_t offset = 0;
+        const uint32_t together =
+            asStored ? StripsReadTogether(tiff, strip, y, rowsPerStrip, image, offset) : 0;
+        const uint32_t rows = together > 0
+                                  ? std::min<uint32_t>(together * rowsPerStrip, image.height - y)
+                              : byStrip ? std::min(rowsPerStrip, image.height - y)
+                                        : 1;
         if (!GrowDecodedRows(image, y + rows))
             return Failure("TIFF: ", "not enough memory for the image");
         const auto bytes = static_cast<tmsize_t>(image.rowBytes * rows);
-        const bool read =
-            byStrip ? TIFFReadEncodedStrip(tiff, strip, DecodedRow(image, y), bytes) == bytes
-                    : TIFFReadScanline(tiff, DecodedRow(image, y), y, 0) == 1;
+        bool read = false;
+        if (together > 0)
+            read = stream.Seek(static_cast<int64_t>(offset), SEEK_SET) >= 0 &&
+                   stream.Read(DecodedRow(image, y), bytes) == bytes;
+        else if (byStrip)
+            read = TIFFReadEncodedStrip(tiff, strip, DecodedRow(image, y), bytes) == bytes;
+        else
+            read = TIFFReadScanline(tiff, DecodedRow(image, y), y, 0) == 1;
         if (!read)
             return TiffFailure(messages, "a row of the image cannot be read");
         for (uint32_t row = y; row < y + rows; ++row)
             FinishDecodedRow(image, options, row);
+        strip += together > 0 ? together : 1;
         y += rows;
     }
     return {};

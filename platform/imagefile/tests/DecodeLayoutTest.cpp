@@ -358,6 +358,39 @@ TEST(DecodeLayout, UnsupportedTiffLayoutsAreRefused) {
     }
 }
 
+// Uncompressed strips are read many at a time where they follow one another in the file: strips
+// stored out of order, one holding more bytes than its rows, and an image larger than what is
+// read at once (16 MB) must still give every row where it belongs.
+TEST(DecodeLayout, UncompressedStripsAreReadTogetherOnlyWhereTheyFollow) {
+    TempFolder folder;
+    const TestImage source = MakeWaveImage(5, 4, 3, 8);
+    TIFF* tiff = TIFFOpen(folder.Path("strips.tif").c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 5);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 4);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+    std::vector<uint8_t> row(15 + 4, 0);  // a row, and 4 bytes the last strip holds beyond it
+    for (const uint32_t strip : {1u, 0u, 2u, 3u}) {
+        for (uint32_t x = 0; x < 5; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<uint8_t>(source.Sample(x, strip, c));
+        ASSERT_EQ(TIFFWriteRawStrip(tiff, strip, row.data(), strip == 3 ? 19 : 15),
+                  strip == 3 ? 19 : 15);
+    }
+    TIFFClose(tiff);
+    DecodedImage image = DecodeOrFail(folder.Path("strips.tif"));
+    EXPECT_EQ(CompareSamples(source, image).largest, 0);
+
+    const TestImage large = MakeWaveImage(3001, 1400, 2, 16);  // 16.8 MB
+    EncodeOrFail(folder.Path("large.tif"), large);
+    image = DecodeOrFail(folder.Path("large.tif"));
+    EXPECT_EQ(CompareSamples(large, image).largest, 0);
+}
+
 // A file of several pages decodes its first and says how many it holds.
 TEST(DecodeLayout, TiffPagesAreCounted) {
     TempFolder folder;
