@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engines/noise/DestinationLayout.h"
 #include "engines/noise/LevelsGain.h"
@@ -152,11 +153,26 @@ Rgb16 OutputRgb(const CombineRow& r, const Int4& v) {
 
 }  // namespace
 
+int64_t SharpenMagnitude(int64_t magnitude) {
+    const float ratio = static_cast<float>(magnitude) / 2000.0f;
+    return static_cast<int64_t>(2000.0f * std::pow(ratio, 0.6666667f));
+}
+
 int32_t SharpenValue(int32_t v, int32_t b, int32_t t) {
+    // Most magnitudes are small: theirs are computed once, by the same float steps.
+    constexpr int64_t kKnown = 4096;
+    static const std::vector<int32_t> known = [] {
+        std::vector<int32_t> m(kKnown);
+        for (int64_t i = 0; i < kKnown; ++i) {
+            m[static_cast<size_t>(i)] = static_cast<int32_t>(SharpenMagnitude(i));
+        }
+        return m;
+    }();
     const int64_t d = int64_t{v} - b;
     const int64_t u = (d * t * 2) >> 9;
-    const float ratio = static_cast<float>(u < 0 ? -u : u) / 2000.0f;
-    const auto m = static_cast<int64_t>(2000.0f * std::pow(ratio, 0.6666667f));
+    const int64_t magnitude = u < 0 ? -u : u;
+    const int64_t m =
+        magnitude < kKnown ? known[static_cast<size_t>(magnitude)] : SharpenMagnitude(magnitude);
     return static_cast<int32_t>(std::min<int64_t>(d >= 0 ? v + m : v - m, 65535));
 }
 

@@ -15,6 +15,8 @@ namespace qv::filter::processor::dm {
 // d = v - b, u = (d x t x 2) >> 9 (64-bit), m = trunc(2000 (|u| / 2000)^(2/3)); v + m for
 // d >= 0, else v - m; at most 65535.
 int32_t SharpenValue(int32_t v, int32_t b, int32_t t);
+// m of a magnitude |u|, computed in float: trunc(2000 x powf(|u| / 2000, 0.6666667)).
+int64_t SharpenMagnitude(int64_t magnitude);
 
 // 29 arguments: 0 level source, 1 enlarged coarse source, 2 smoothed level (read), 3 enlarged
 // coarse result, 4 destination (same image as 2), 6 combine table, 9 edge buffer, 10 coarser

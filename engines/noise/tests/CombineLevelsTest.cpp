@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "compute/YccPixel.h"
@@ -33,6 +34,19 @@ TEST(SharpenValue, HandValues) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dm::SharpenValue(c.v, c.b, c.t), c.want) << c.v << " " << c.b << " " << c.t;
+    }
+}
+
+// The magnitudes kept from the first use give what the float steps give, on both sides of
+// where the kept ones end: with t = 256, u = d.
+TEST(SharpenValue, KeptMagnitudesMatchTheFloatSteps) {
+    EXPECT_EQ(dm::SharpenMagnitude(2000), 2000);
+    EXPECT_EQ(dm::SharpenMagnitude(0), 0);
+    for (int32_t d = -6000; d <= 6000; ++d) {
+        const float ratio = static_cast<float>(d < 0 ? -d : d) / 2000.0f;
+        const auto m = static_cast<int32_t>(2000.0f * std::pow(ratio, 0.6666667f));
+        const int32_t want = std::min(d >= 0 ? 30000 + m : 30000 - m, 65535);
+        ASSERT_EQ(dm::SharpenValue(30000, 30000 - d, 256), want) << d;
     }
 }
 
