@@ -48,7 +48,21 @@ public:
     }
     // Every pair on up to min(logical processors, tiles) worker threads, each with its own
     // job data; returns when all are done. With a single thread the pairs run inline.
+    // A processor that splits its tiles into bands of rows runs the bands of all pairs
+    // instead, handed out one at a time to the calling thread and up to the logical
+    // processors less one pool threads (fewer for small images), so that every thread has
+    // work until the run's end; the bytes are those of the tile by tile run.
     virtual void Process(CImage& source, CImage& target, const void* parameter, bool onlyReady);
+
+    // Whether ProcessTileRows serves: the work on a pair then splits into bands of target
+    // rows that may run one after another or at once on different job data.
+    virtual bool SplitsTileRows() const { return false; }
+    // Target rows [firstRow, endRow) of one pair, as ProcessTile makes them.
+    virtual void ProcessTileRows(const CImageTile& source, CImageTile& target, void* jobData,
+                                 int32_t firstRow, int32_t endRow) {}
+
+private:
+    void ProcessRowBands(CImage& source, CImage& target, const void* parameter, bool onlyReady);
 };
 
 }  // namespace ui::image

@@ -31,13 +31,25 @@ public:
     void FreeJobData(void* jobData) override { delete static_cast<BilinearJobData*>(jobData); }
     void ProcessTile(const CImageTile& source, CImageTile& target, void* jobData,
                      const StopFlag* stop) override {
-        if (jobData == nullptr || StopRequested(stop))
+        if (!StopRequested(stop))
+            Rows(source, target, jobData, stop, 0, INT32_MAX);
+    }
+    bool SplitsTileRows() const override { return true; }
+    void ProcessTileRows(const CImageTile& source, CImageTile& target, void* jobData,
+                         int32_t firstRow, int32_t endRow) override {
+        Rows(source, target, jobData, nullptr, firstRow, endRow);
+    }
+
+private:
+    static void Rows(const CImageTile& source, CImageTile& target, void* jobData,
+                     const StopFlag* stop, int32_t firstRow, int32_t endRow) {
+        if (jobData == nullptr)
             return;
         auto& data = *static_cast<BilinearJobData*>(jobData);
         if constexpr (kChannels == 3)
-            ScaleDownBilinearRGB(source, target, data, stop);
+            ScaleDownBilinearRGB(source, target, data, stop, firstRow, endRow);
         else
-            ScaleDownBilinearRGBA(source, target, data, stop);
+            ScaleDownBilinearRGBA(source, target, data, stop, firstRow, endRow);
     }
 };
 

@@ -320,22 +320,13 @@ int32_t TargetsWithin(int32_t a, int32_t hi) {
     return hi <= 0 ? 0 : static_cast<int32_t>((int64_t{a} * (hi - 1)) >> 10) + 1;
 }
 
-template <int N>
-void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJobData& data,
-                       const StopFlag* stop) {
+// Lays out the horizontal taps of target columns [0, cols) over the readable source columns
+// of hood, unless the job data holds them already.
+void PrepareColumns(const TileNeighbourhood& hood, int32_t cols, BilinearJobData& data) {
+    if (data.tapsCount == cols && data.tapsFirstColumn == hood.firstColumn &&
+        data.tapsEndColumn == hood.endColumn)
+        return;
     const int32_t a = data.ratio;
-    if (a < 1 || a > 1024)
-        return;
-    const TileNeighbourhood hood(source, 1024 / a + 1);
-    const int32_t lineLength = hood.endColumn - hood.firstColumn;
-    const int32_t cols =
-        std::min({target.Width(), TargetsWithin(a, hood.endColumn), data.capacity});
-    const int32_t rowsOut = std::min(target.Height(), TargetsWithin(a, hood.endRow));
-    const TileWindow out(&target);
-    if (cols <= 0 || rowsOut <= 0 || lineLength + 2 > data.lineCapacity || !out.HasPixels() ||
-        !hood.Centre().HasPixels())
-        return;
-
     for (int32_t fx = 0; fx < cols; ++fx) {
         const TentTaps t = ComputeTentTaps(fx, a, hood.firstColumn, hood.endColumn);
         data.firstTap[fx] = t.first - (hood.firstColumn - 1);
@@ -350,6 +341,28 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
         SpreadPairWeights(data.weights.data(), cols, data.integerWeights.data());
     else
         SpreadPairWeights(data.weights.data(), cols, data.pairWeights.data());
+    data.tapsFirstColumn = hood.firstColumn;
+    data.tapsEndColumn = hood.endColumn;
+    data.tapsCount = cols;
+}
+
+template <int N>
+void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJobData& data,
+                       const StopFlag* stop, int32_t firstRow, int32_t endRow) {
+    const int32_t a = data.ratio;
+    if (a < 1 || a > 1024)
+        return;
+    const TileNeighbourhood hood(source, 1024 / a + 1);
+    const int32_t lineLength = hood.endColumn - hood.firstColumn;
+    const int32_t cols =
+        std::min({target.Width(), TargetsWithin(a, hood.endColumn), data.capacity});
+    const int32_t rowsOut = std::min(target.Height(), TargetsWithin(a, hood.endRow));
+    const TileWindow out(&target);
+    if (cols <= 0 || rowsOut <= 0 || lineLength + 2 > data.lineCapacity || !out.HasPixels() ||
+        !hood.Centre().HasPixels())
+        return;
+
+    PrepareColumns(hood, cols, data);
     const int32_t stride = data.capacity * N + kSpareSums;
     int32_t rowInSlot[3] = {INT_MIN, INT_MIN, INT_MIN};
     const auto filtered = [&](int32_t y) -> const int16_t* {
@@ -362,7 +375,7 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
         return sums;
     };
 
-    for (int32_t fy = 0; fy < rowsOut; ++fy) {
+    for (int32_t fy = std::max(0, firstRow); fy < std::min(rowsOut, endRow); ++fy) {
         const TentTaps t = ComputeTentTaps(fy, a, hood.firstRow, hood.endRow);
         // Tap 1 (s0) always weighs something; dropped taps read its row with weight 0.
         const int16_t* own = filtered(t.first + 1);
@@ -420,13 +433,13 @@ BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth,
       lineFloats(static_cast<size_t>(lineCapacity) * channels + kSpareSums) {}
 
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,
-                          const StopFlag* stop) {
-    ScaleDownBilinear<3>(source, target, data, stop);
+                          const StopFlag* stop, int32_t firstRow, int32_t endRow) {
+    ScaleDownBilinear<3>(source, target, data, stop, firstRow, endRow);
 }
 
 void ScaleDownBilinearRGBA(const CImageTile& source, CImageTile& target, BilinearJobData& data,
-                           const StopFlag* stop) {
-    ScaleDownBilinear<4>(source, target, data, stop);
+                           const StopFlag* stop, int32_t firstRow, int32_t endRow) {
+    ScaleDownBilinear<4>(source, target, data, stop, firstRow, endRow);
 }
 
 }  // namespace ui::image

@@ -45,6 +45,11 @@ struct BilinearJobData {
     std::vector<int32_t> firstTap;        // position in the line of each column's first tap
     std::vector<uint8_t> line;            // one source row gathered across tiles (and spare bytes)
     std::vector<float> lineFloats;        // the same as floats (and one spare), for the vector loop
+    // The columns the horizontal taps above were laid out for: the readable source columns
+    // and the target columns. Tiles (and bands of rows) with the same ones share the taps.
+    int32_t tapsFirstColumn = 0;
+    int32_t tapsEndColumn = 0;
+    int32_t tapsCount = 0;  // 0: none laid out yet
 };
 
 // The three taps of target f on an axis whose readable source is [lo, hi): tap k is source
@@ -114,9 +119,11 @@ void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2,
 template <class T>
 void SpreadPairWeights(const float* weights, int32_t count, T* pairWeights);
 
+// Target rows [firstRow, endRow) of the tile (all of them by default); the rows of a tile
+// made in bands, in any order, equal those made at once.
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,
-                          const StopFlag* stop);
+                          const StopFlag* stop, int32_t firstRow = 0, int32_t endRow = INT32_MAX);
 void ScaleDownBilinearRGBA(const CImageTile& source, CImageTile& target, BilinearJobData& data,
-                           const StopFlag* stop);
+                           const StopFlag* stop, int32_t firstRow = 0, int32_t endRow = INT32_MAX);
 
 }  // namespace ui::image

@@ -28,8 +28,16 @@ TileWorkerPool::~TileWorkerPool() {
 }
 
 bool TileWorkerPool::Run(JobProcedure procedure, qv::util::CThreadEntryStoppable* entry) {
+    return Queue({procedure, entry, nullptr, nullptr});
+}
+
+bool TileWorkerPool::RunTask(void (*task)(void*), void* context) {
+    return Queue({nullptr, nullptr, task, context});
+}
+
+bool TileWorkerPool::Queue(const Job& job) {
     std::unique_lock lock(mutex_);
-    if (!qv::parallel::TryAllocate([&] { jobs_.push_back({procedure, entry}); })) {
+    if (!qv::parallel::TryAllocate([&] { jobs_.push_back(job); })) {
         return false;
     }
     // Every queued job needs a thread that is not busy with another one. A thread that has
@@ -80,7 +88,11 @@ void TileWorkerPool::WorkerLoop() {
         const Job job = jobs_.front();
         jobs_.pop_front();
         lock.unlock();
-        job.procedure(job.entry);  // the job's work and its completion event
+        if (job.task != nullptr) {
+            job.task(job.context);
+        } else {
+            job.procedure(job.entry);  // the job's work and its completion event
+        }
         lock.lock();
         ++finished_;
         finish_.notify_all();

@@ -11,6 +11,8 @@
 // as a thread of the job's own would. Jobs, their order, their stop flags and their
 // completion are the controller's; the pool only supplies the threads, and tells a waiting
 // controller the moment a job ends, so that the next tile starts without a polling delay.
+// The same threads also run plain tasks (RunTask), which a synchronous run uses to share
+// its work out.
 
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +47,8 @@ public:
     // Queues procedure (entry) for the next free thread, starting one when none is free.
     // False, queuing nothing, when no thread is there and none can be started.
     bool Run(JobProcedure procedure, qv::util::CThreadEntryStoppable* entry);
+    // Queues task (context) the same way; the task reports its own end to its caller.
+    bool RunTask(void (*task)(void*), void* context);
 
     size_t GetThreadCount() const;
     // How many jobs the pool has finished so far.
@@ -53,11 +57,15 @@ public:
     uint64_t WaitForFinish(uint64_t seen, std::chrono::microseconds timeout);
 
 private:
+    // A controller's entry (procedure) or a plain task.
     struct Job {
         JobProcedure procedure;
         qv::util::CThreadEntryStoppable* entry;
+        void (*task)(void*);
+        void* context;
     };
 
+    bool Queue(const Job& job);
     void WorkerLoop();
 
     mutable std::mutex mutex_;

@@ -3,7 +3,9 @@
 //   - the bilinear scale-down to 2560 x 1707 (a = 437), threaded and on one thread,
 //     against INTER_LINEAR and INTER_AREA to the same size;
 //   - the four-level preview pyramid (three halvings), threaded as the pyramid builds it and
-//     on one thread, against three INTER_LINEAR and three INTER_AREA halvings.
+//     on one thread, into levels laid out once (as OpenCV's matrices stay from run to run),
+//     against three INTER_LINEAR and three INTER_AREA halvings; and threaded in a new
+//     pyramid each time, which adds the levels' layout and first touch of their memory.
 // Each case reports the median of five runs; the ratios to OpenCV are printed at the end.
 // Goals: the threaded scale-down and the threaded four-level pyramid within 1.5 x of
 // INTER_LINEAR on OpenCV's own threads; the one-thread cases below 2 x.
@@ -99,7 +101,22 @@ void BM_Resize(benchmark::State& state, int interpolation, bool threaded) {
     SetRate(state);
 }
 
+// The pyramid's threaded build into levels laid out once, as cv::resize writes into the
+// matrices of its last run.
 void BM_Pyramid(benchmark::State& state) {
+    Picture& picture = SharedPicture();
+    ui::image::CImagePyramidInfo<RRGGBB8Info> pyramid;
+    pyramid.CreateLevels(&picture.view, 4, true, false, ui::image::kFormat8Bit, 24, 3);
+    for (auto _ : state) {
+        pyramid.BuildLevels(false, 0);
+        benchmark::DoNotOptimize(pyramid.GetLevel(3)->GetTile(0)->pixels);
+    }
+    SetRate(state);
+}
+
+// A new pyramid every time: the levels' layout and memory (whose first writes fault its
+// pages in, one by one) and the build.
+void BM_NewPyramid(benchmark::State& state) {
     Picture& picture = SharedPicture();
     for (auto _ : state) {
         ui::image::CImagePyramidInfo<RRGGBB8Info> pyramid;
@@ -161,6 +178,7 @@ public:
             {"Bilinear/one_thread", "Resize/area_one_thread"},
             {"Pyramid/four_levels", "ResizePyramid/linear"},
             {"Pyramid/four_levels", "ResizePyramid/area"},
+            {"Pyramid/new_four_levels", "ResizePyramid/linear"},
             {"Pyramid/one_thread", "ResizePyramid/linear_one_thread"},
             {"Pyramid/one_thread", "ResizePyramid/area_one_thread"},
         };
@@ -196,6 +214,7 @@ int main(int argc, char** argv) {
         [](benchmark::State& s) { BM_Resize(s, cv::INTER_LINEAR, false); });
     add("Resize/area_one_thread", [](benchmark::State& s) { BM_Resize(s, cv::INTER_AREA, false); });
     add("Pyramid/four_levels", BM_Pyramid);
+    add("Pyramid/new_four_levels", BM_NewPyramid);
     add("ResizePyramid/linear",
         [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_LINEAR, true); });
     add("ResizePyramid/area",

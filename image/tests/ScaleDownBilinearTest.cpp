@@ -200,6 +200,51 @@ TEST(BilinearTest, HalvingTilesJoinLikeOneLargeTile) {
     EXPECT_EQ(ScaleInline<RRGGBBAA8Info>(*tiled, 512), ScaleInline<RRGGBBAA8Info>(*whole, 512));
 }
 
+// Bands of target rows, made last band first on one job data across tiles of different
+// column layouts, give the bytes of whole tiles.
+template <class P>
+void ExpectBandsMatchWholeTiles(int32_t a) {
+    const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 17); };
+    auto source = test::MakeViewImage<P>(300, 260, 128, 112, noise);
+    auto target = test::MakeScaledTarget<P>(*source, a, 1024);
+    ASSERT_NE(target, nullptr);
+    using Tile = CViewImageTile<P>;
+    CScaleDownBilinearProcessor<Tile, Tile> processor;
+    ASSERT_TRUE(processor.SplitsTileRows());
+    void* data = processor.CreateJobData(*source, *target, &a);
+    for (int32_t i = 0; i < source->TileCount(); ++i) {
+        CImageTile* t = target->GetTile(i);
+        for (int32_t end = t->Height(); end > 0; end -= 7)
+            processor.ProcessTileRows(*source->GetTile(i), *t, data, std::max(0, end - 7), end);
+    }
+    processor.FreeJobData(data);
+    EXPECT_EQ(test::ReadPicture(*target), ScaleInline<P>(*source, a)) << a;
+}
+
+TEST(BilinearTest, RowBandsInAnyOrderGiveTheWholeTiles) {
+    for (int32_t a : {437, 512, 704, 1024}) {
+        ExpectBandsMatchWholeTiles<RRGGBB8Info>(a);
+        ExpectBandsMatchWholeTiles<RRGGBBAA8Info>(a);
+    }
+}
+
+// A threaded run large enough to share its bands among several threads gives the bytes of
+// the one-thread run, and the target tiles take the source tiles' ready flags.
+TEST(BilinearTest, ThreadedRunInBandsMatchesTheInlineRun) {
+    const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 19); };
+    for (int32_t a : {700, 512}) {
+        auto source = test::MakeViewImage<RRGGBB8Info>(1400, 1000, 256, 256, noise);
+        source->GetTile(3)->ready = false;
+        auto target = test::MakeScaledTarget<RRGGBB8Info>(*source, a, 1024);
+        ASSERT_NE(target, nullptr);
+        CScaleDownBilinearProcessor<RgbTile, RgbTile> processor;
+        processor.Process(*source, *target, &a, false);
+        EXPECT_EQ(test::ReadPicture(*target), ScaleInline<RRGGBB8Info>(*source, a)) << a;
+        EXPECT_FALSE(target->GetTile(3)->ready);
+        EXPECT_TRUE(target->GetTile(4)->ready);
+    }
+}
+
 #if defined(__SSE2__)
 int wholeRuns = 0;
 
