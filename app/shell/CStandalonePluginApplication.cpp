@@ -65,9 +65,16 @@ CStandalonePluginApplication::CStandalonePluginApplication(const ProductInfo& pr
                                                            qv::filter::KernelRegistrar kernels,
                                                            CStandaloneImageList* images,
                                                            int32_t presetId, bool noUI)
-    : CPhotoApplication(product, kernels), images(images), presetId(presetId), noUIRequest(noUI) {}
+    : CPhotoApplication(product, kernels), images(images), presetId(presetId), noUIRequest(noUI) {
+    loadTimer.SetCallback([this] { PollImageLoad(); });
+}
 
 CStandalonePluginApplication::~CStandalonePluginApplication() {
+    loadTimer.Stop();
+    if (loader.joinable()) {
+        loader.join();  // it reads an image and the first request's event
+    }
+    loadQueue.clear();
     // The data provider is one of the entries' providers: the photo application must not
     // delete it again.
     ReleaseDataProvider();
@@ -239,4 +246,98 @@ bool CStandalonePluginApplication::RunFinal() {
     }
     SetBatchOwner(nullptr);
     return !cancelled;
+}
+
+bool CStandalonePluginApplication::IsImageReady(int32_t index) {
+    for (const LoadRequest& request : loadQueue) {
+        if (request.index == index) {
+            return false;
+        }
+    }
+    CFileStandaloneImage* image = images && index >= 0 ? images->At(index) : nullptr;
+    return image && image->IsThumbnailLoaded();
+}
+
+void CStandalonePluginApplication::RequestImageLoad(int32_t index, CImageLoadHandler* handler) {
+    size_t position = 0;
+    for (auto it = loadQueue.begin(); it != loadQueue.end(); ++it, ++position) {
+        if (it->index != index) {
+            continue;
+        }
+        it->handler = handler;
+        it->cancelled = false;
+        // Wanted again: it is loaded next (the first one is being loaded already).
+        if (loadQueue.size() > 2 && position >= 2) {
+            loadQueue.splice(std::next(loadQueue.begin()), loadQueue, it);
+        }
+        return;
+    }
+    CFileStandaloneImage* image = images && index >= 0 ? images->At(index) : nullptr;
+    if (!image || image->IsThumbnailLoaded()) {
+        return;
+    }
+    loadQueue.push_back({index, handler, std::make_unique<qv::platform::SyncEvent>(), false});
+    if (loadQueue.size() == 1) {
+        StartLoader();
+        loadTimer.Start(50);
+    }
+}
+
+void CStandalonePluginApplication::StartLoader() {
+    if (loader.joinable()) {
+        loader.join();  // it has set its event: it is ending
+    }
+    const LoadRequest& first = loadQueue.front();
+    CFileStandaloneImage* image = images->At(first.index);
+    qv::platform::SyncEvent* done = first.done.get();
+    loader = std::thread([image, done] {
+        if (image) {
+            image->LoadThumbnail();
+        }
+        done->Set();
+    });
+}
+
+void CStandalonePluginApplication::PollImageLoad() {
+    if (loadQueue.empty()) {
+        loadTimer.Stop();
+        return;
+    }
+    LoadRequest& first = loadQueue.front();
+    if (!first.done->Wait(1)) {
+        return;
+    }
+    const int32_t index = first.index;
+    const bool cancelled = first.cancelled;
+    CImageLoadHandler* handler = first.handler;
+    if (cancelled) {
+        images->At(index)->ReleaseThumbnail();
+    }
+    loader.join();
+    loadQueue.pop_front();
+    if (!loadQueue.empty()) {
+        StartLoader();
+    } else {
+        loadTimer.Stop();
+    }
+    if (!cancelled && handler) {
+        handler->OnImageLoaded(index);
+    }
+}
+
+void CStandalonePluginApplication::CancelImageLoad(int32_t index) {
+    for (auto it = loadQueue.begin(); it != loadQueue.end(); ++it) {
+        if (it->index != index) {
+            continue;
+        }
+        if (it == loadQueue.begin()) {
+            it->cancelled = true;  // being loaded: released once it is done
+        } else {
+            loadQueue.erase(it);
+        }
+        return;
+    }
+    if (CFileStandaloneImage* image = images && index >= 0 ? images->At(index) : nullptr) {
+        image->ReleaseThumbnail();
+    }
 }

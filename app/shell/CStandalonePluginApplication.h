@@ -4,18 +4,26 @@
 // source and working images handed to the function object, and the final batch run that
 // filters every open image and saves it over its file (CFilterProgressRun).
 //
+// Previews load on a loader thread, one image at a time, oldest request first; a 50 ms timer
+// polls the loader's done event and tells the request's handler.
+//
 // The batch run records what went wrong per file (BatchFailure) and how many files were
 // saved, so that the program can name each failure and end with a non-zero exit code.
 // UI thread, except RenderFinalImage, which the batch run's worker thread calls.
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/shell/CImageLoad.h"
 #include "app/shell/CImageStandaloneDataProvider.h"
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/CStandaloneImageList.h"
+#include "foundation/CTimer.h"
+#include "platform/sync/SyncEvent.h"
 
 class CFilterProgressRun;
 
@@ -40,7 +48,7 @@ public:
     virtual void RunProgress(CFilterProgressRun& run) = 0;
 };
 
-class CStandalonePluginApplication : public CPhotoApplication {
+class CStandalonePluginApplication : public CPhotoApplication, public CImageLoad {
 public:
     // images is not owned; presetId is the -p value (-1 none), noUI the -h request.
     CStandalonePluginApplication(const ProductInfo& product, qv::filter::KernelRegistrar kernels,
@@ -91,6 +99,14 @@ public:
     // current entry, and taking the new entry's values). False when nothing changed.
     bool SwitchImage(int32_t index, bool apply);
 
+    bool IsImageReady(int32_t index) override;
+    void RequestImageLoad(int32_t index, CImageLoadHandler* handler) override;
+    void CancelImageLoad(int32_t index) override;
+    // The poll timer's tick: when the first request's preview has been loaded, a cancelled
+    // one's preview is released, the request removed, the next one started and (unless
+    // cancelled) its handler told.
+    void PollImageLoad();
+
     void SetProgressRunner(CProgressRunner* runner) { progressRunner = runner; }
     CStandaloneImageList* GetOpenImages() { return images; }
     int32_t GetEntryCount() const { return static_cast<int32_t>(entries.size()); }
@@ -107,6 +123,15 @@ public:
 protected:
     bool IsBatchCancelled();
 
+    struct LoadRequest {
+        int32_t index = 0;
+        CImageLoadHandler* handler = nullptr;  // not owned
+        std::unique_ptr<qv::platform::SyncEvent> done;
+        bool cancelled = false;
+    };
+    // Starts the loader thread on the first request.
+    void StartLoader();
+
     CStandaloneImageList* images;  // not owned
     int32_t currentIndex = 0;
     std::vector<std::unique_ptr<ImageEntry>> entries;
@@ -116,4 +141,7 @@ protected:
     CProgressOwner* batchOwner = nullptr;       // not owned
     std::vector<BatchFailure> batchFailures;
     int32_t savedCount = 0;
+    std::list<LoadRequest> loadQueue;  // the first one is being loaded
+    std::thread loader;
+    qv::util::CTimer loadTimer;
 };

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/CFilterProgressRun.h"
@@ -249,6 +250,69 @@ TEST_F(StandaloneBatch, PicturesTooSmallToFilterAreNotSaved) {
     EXPECT_EQ(Bytes(path), before);
     ASSERT_EQ(application->GetBatchFailures().size(), 1u);
     EXPECT_EQ(application->GetBatchFailures()[0].reason, "the image could not be filtered");
+}
+
+// Records which previews it was told about, in order.
+class RecordingLoadHandler : public CImageLoadHandler {
+public:
+    void OnImageLoaded(int32_t index) override { loaded.push_back(index); }
+    std::vector<int32_t> loaded;
+};
+
+// Polls, as the timer does, until no load of the given images is pending (bounded).
+void PollUntilIdle(CStandalonePluginApplication& application, const std::vector<int32_t>& asked) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    auto pending = [&] {
+        return std::any_of(asked.begin(), asked.end(), [&](int32_t i) {
+            return !application.IsImageReady(i) &&
+                   !application.GetOpenImages()->At(i)->IsThumbnailLoaded();
+        });
+    };
+    do {
+        application.PollImageLoad();
+        std::this_thread::sleep_for(2ms);
+    } while (pending() && std::chrono::steady_clock::now() < deadline);
+    application.PollImageLoad();
+}
+
+TEST_F(StandaloneBatch, PreviewsLoadOneAtATimeAndAWantedOneMovesUp) {
+    Open(6);
+    RecordingLoadHandler handler;
+    application->RequestImageLoad(3, &handler);
+    application->RequestImageLoad(4, &handler);
+    application->RequestImageLoad(5, &handler);
+    application->RequestImageLoad(5, &handler);  // wanted again while 3 loads: loaded next
+    EXPECT_FALSE(application->IsImageReady(3));
+    EXPECT_FALSE(application->IsImageReady(5));
+    PollUntilIdle(*application, {3, 4, 5});
+    EXPECT_EQ(handler.loaded, (std::vector<int32_t>{3, 5, 4}));
+    EXPECT_TRUE(application->IsImageReady(4));
+    EXPECT_EQ(images.At(4)->GetThumbnail()->GetWidth(), 480u);  // the longer side, 352 x 320
+    EXPECT_FALSE(application->IsImageReady(0));                 // never asked for
+    EXPECT_FALSE(application->IsImageReady(6));                 // no such image
+    EXPECT_FALSE(application->IsImageReady(-1));
+    // A loaded preview is not loaded again, and nobody is told.
+    application->RequestImageLoad(4, &handler);
+    PollUntilIdle(*application, {4});
+    EXPECT_EQ(handler.loaded.size(), 3u);
+}
+
+TEST_F(StandaloneBatch, CancelledPreviewLoadsTellNobody) {
+    Open(3);
+    RecordingLoadHandler handler;
+    application->RequestImageLoad(0, &handler);
+    application->RequestImageLoad(1, &handler);
+    application->RequestImageLoad(2, &handler);
+    application->CancelImageLoad(0);  // being loaded: it finishes, then is released
+    application->CancelImageLoad(1);  // waiting: removed at once
+    EXPECT_FALSE(application->IsImageReady(1));
+    PollUntilIdle(*application, {2});
+    EXPECT_EQ(handler.loaded, std::vector<int32_t>{2});
+    EXPECT_FALSE(images.At(0)->IsThumbnailLoaded());
+    EXPECT_FALSE(images.At(1)->IsThumbnailLoaded());
+    EXPECT_TRUE(images.At(2)->IsThumbnailLoaded());
+    application->CancelImageLoad(2);  // nothing pending: the preview is released
+    EXPECT_FALSE(images.At(2)->IsThumbnailLoaded());
 }
 
 }  // namespace
