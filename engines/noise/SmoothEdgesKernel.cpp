@@ -13,7 +13,7 @@ namespace qv::filter::processor::dm {
 
 namespace {
 
-constexpr int kReach = 5;  // the farthest tap, in rows and columns
+constexpr int kReach = kSmoothReach;
 
 struct SmoothRow {
     std::array<const uint16_t*, 2 * kReach + 1> rows;  // rows y - 5 .. y + 5, null outside
@@ -26,7 +26,9 @@ struct SmoothRow {
     int32_t y;
 };
 
-// {Y', Cr', Cb', alpha field} of pixel x.
+// {Y', Cr', Cb', alpha field} of pixel x; Bounded = false for a pixel whose taps all lie
+// inside the level.
+template <bool Bounded>
 Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
     const uint16_t* centreWords = r.rows[kReach] + 4 * x;
     const Int4 c = UnpackPackedPixel(centreWords);
@@ -44,20 +46,20 @@ Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
             return centre;
         }
         threshold = threshold == 0 ? 1 : threshold;
-        return DirectionalMean(centre, threshold, code, x, r.y, r.width, r.height,
-                               [&](int32_t tx, int32_t ty, int32_t& v) {
-                                   const uint16_t* p =
-                                       r.rows[static_cast<size_t>(ty - r.y + kReach)] + 4 * tx;
-                                   if (AlphaField(p) == 0) {
-                                       return false;
-                                   }
-                                   if constexpr (Channel == 0) {
-                                       v = generic::SignedFirst(p);
-                                   } else {
-                                       v = static_cast<int16_t>(p[1 + Channel]);
-                                   }
-                                   return true;
-                               });
+        return DirectionalMean<Bounded>(
+            centre, threshold, code, x, r.y, r.width, r.height,
+            [&](int32_t tx, int32_t ty, int32_t& v) {
+                const uint16_t* p = r.rows[static_cast<size_t>(ty - r.y + kReach)] + 4 * tx;
+                if (AlphaField(p) == 0) {
+                    return false;
+                }
+                if constexpr (Channel == 0) {
+                    v = generic::SignedFirst(p);
+                } else {
+                    v = static_cast<int16_t>(p[1 + Channel]);
+                }
+                return true;
+            });
     };
     using Y = std::integral_constant<int, 0>;
     using Cr = std::integral_constant<int, 1>;
@@ -104,14 +106,26 @@ void SmoothEdges(const Args& args, int32_t y) {
     r.height = height;
     r.y = y;
     const auto planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
+    // Pixels of rows and columns at least kReach inside the level skip the bounds tests.
+    const bool insideRow = y >= kReach && y < height - kReach;
+    const int32_t insideFirst = insideRow ? std::min(kReach, width) : width;
+    const int32_t insideEnd = insideRow ? std::max(insideFirst, width - kReach) : width;
     VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {
-        for (int32_t x = 0; x < width; ++x) {
-            const Int4 v = SmoothPixel(r, x);
+        const auto store = [&](int32_t x, const Int4& v) {
             if constexpr (std::decay_t<decltype(dst)>::kYcc) {
                 PackPixel(dst.p + 4 * x, v.y, v.cr, v.cb, 2 * v.alpha);
             } else {
                 dst.Put(x, YccToRgb16(v.y, v.cr, v.cb));
             }
+        };
+        for (int32_t x = 0; x < insideFirst; ++x) {
+            store(x, SmoothPixel<true>(r, x));
+        }
+        for (int32_t x = insideFirst; x < insideEnd; ++x) {
+            store(x, SmoothPixel<false>(r, x));
+        }
+        for (int32_t x = insideEnd; x < width; ++x) {
+            store(x, SmoothPixel<true>(r, x));
         }
     });
 }

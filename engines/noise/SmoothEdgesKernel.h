@@ -38,10 +38,14 @@ inline constexpr auto kSmoothTaps = [] {
     return taps;
 }();
 
+// The farthest tap, in rows and columns: a pixel at least this far inside the level has
+// every tap inside.
+inline constexpr int32_t kSmoothReach = 5;
+
 // The directional mean of one channel at (x, y): `value(tx, ty)` answers the channel's value
 // of a usable tap, or false for a tap whose alpha field is 0. Taps outside width x height end
-// their half-line.
-template <class Tap>
+// their half-line; Bounded = false leaves out that test for a pixel whose taps are all inside.
+template <bool Bounded = true, class Tap>
 [[gnu::always_inline]] inline int32_t DirectionalMean(int32_t centre, int64_t t, int code,
                                                       int32_t x, int32_t y, int32_t width,
                                                       int32_t height, Tap&& value) {
@@ -53,8 +57,8 @@ template <class Tap>
             const int32_t tx = x + half[s].dx;
             const int32_t ty = y + half[s].dy;
             // One unsigned compare per axis: negative coordinates wrap above the size.
-            if (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(width) ||
-                static_cast<uint32_t>(ty) >= static_cast<uint32_t>(height)) {
+            if (Bounded && (static_cast<uint32_t>(tx) >= static_cast<uint32_t>(width) ||
+                            static_cast<uint32_t>(ty) >= static_cast<uint32_t>(height))) {
                 break;
             }
             int32_t tap = 0;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "compute/YccPixel.h"
@@ -26,6 +28,33 @@ int32_t MeanAlong(const std::vector<int32_t>& row, int32_t x, int64_t t) {
                                    v = row[size_t(tx)];
                                    return v >= 0;  // -1 marks a transparent tap
                                });
+}
+
+// Pixels at least the reach inside the level skip the bounds tests: on random values with
+// transparent taps and every code, both forms give the same means there.
+TEST(DirectionalMean, InsidePixelsNeedNoBoundsTests) {
+    constexpr int32_t w = 23, h = 17;
+    std::mt19937 random(7u);
+    std::vector<int32_t> grid(size_t(w * h));
+    for (int32_t& v : grid) {
+        v = random() % 9 == 0 ? -1 : int32_t(1000 + random() % 200);
+    }
+    const auto at = [&](int32_t tx, int32_t ty, int32_t& v) {
+        v = grid[size_t(ty * w + tx)];
+        return v >= 0;
+    };
+    for (int32_t y = dm::kSmoothReach; y < h - dm::kSmoothReach; ++y) {
+        for (int32_t x = dm::kSmoothReach; x < w - dm::kSmoothReach; ++x) {
+            const int32_t centre = std::max(grid[size_t(y * w + x)], 0);
+            for (int code = 1; code <= 8; ++code) {
+                for (const int64_t t : {1, 8, 64, 300}) {
+                    ASSERT_EQ((dm::DirectionalMean<true>(centre, t, code, x, y, w, h, at)),
+                              (dm::DirectionalMean<false>(centre, t, code, x, y, w, h, at)))
+                        << x << ", " << y << " code " << code << " t " << t;
+                }
+            }
+        }
+    }
 }
 
 TEST(DirectionalMean, WorkedCases) {
