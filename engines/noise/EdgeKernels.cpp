@@ -77,33 +77,37 @@ struct ChannelWindow {
                                                u + 2);
         }
     }
+};
 
-    // The direction code of least cost at column x, a lower code winning ties.
-    uint8_t BestDirection(int32_t x) const {
-        const size_t centre = 2 * stride + 2 + static_cast<size_t>(x);
-        const int32_t v = value[centre];
-        const auto sideCost = [&](size_t at) {
-            const int64_t d = (v - value[at]) >> 1;
-            return usable[at] != 0 ? d * d : kUnusableCost;
-        };
-        int64_t best = 0;
-        uint8_t code = 0;
-        for (uint8_t k = 1; k <= 8; ++k) {
-            const auto offset = static_cast<ptrdiff_t>(
-                kPairs[k][1] * static_cast<ptrdiff_t>(stride) + kPairs[k][0]);
-            int64_t cost = sideCost(centre + static_cast<size_t>(offset)) +
-                           sideCost(centre - static_cast<size_t>(offset));
+// Per column of the middle row of a channel window, the direction code of least cost, a
+// lower code winning ties: each code's cost is the sum over its two neighbours of
+// ((centre - neighbour) >> 1)^2, or kUnusableCost for an unusable one; code 1's is capped.
+void BestDirectionLoop(const int32_t* value, const uint8_t* usable, size_t stride, size_t w,
+                       int64_t* __restrict best, uint8_t* __restrict code) {
+    const size_t centre = 2 * stride + 2;
+    const int32_t* v = value + centre;
+    for (uint8_t k = 1; k <= 8; ++k) {
+        const ptrdiff_t offset = kPairs[k][1] * static_cast<ptrdiff_t>(stride) + kPairs[k][0];
+        const int32_t* a = v + offset;
+        const int32_t* b = v - offset;
+        const uint8_t* usableA = usable + centre + offset;
+        const uint8_t* usableB = usable + centre - offset;
+        for (size_t x = 0; x < w; ++x) {
+            const int64_t da = (v[x] - a[x]) >> 1;
+            const int64_t db = (v[x] - b[x]) >> 1;
+            const int64_t cost = (usableA[x] != 0 ? da * da : kUnusableCost) +
+                                 (usableB[x] != 0 ? db * db : kUnusableCost);
             if (k == 1) {
-                cost = std::min(cost, kCostCap);
-            }
-            if (k == 1 || cost < best) {
-                best = cost;
-                code = k;
+                best[x] = std::min(cost, kCostCap);
+                code[x] = 1;
+            } else {
+                const bool lower = cost < best[x];
+                best[x] = lower ? cost : best[x];
+                code[x] = lower ? k : code[x];
             }
         }
-        return code;
     }
-};
+}
 
 // Per column of the middle row, the largest |difference| between its channel value and its
 // usable neighbours on the diamond (0 without one), and whether it has one. An unusable
@@ -389,21 +393,28 @@ void GetGradientTempBuffer(const Args& args, int32_t y) {
     for (int k = 0; k < 5; ++k) {
         rows[static_cast<size_t>(k)] = args[0].RowPointer(y - 2 + k);
     }
-    thread_local ChannelWindow windows[3];
+    thread_local ChannelWindow window;
+    thread_local std::vector<int64_t> cost;
+    thread_local std::vector<uint8_t> codes[3];
+    const auto w = static_cast<size_t>(width);
+    cost.resize(w);
     const int channels = level > 0 ? 3 : 1;
     for (int c = 0; c < channels; ++c) {
-        windows[c].Load(rows, width, c);
+        window.Load(rows, width, c);
+        codes[c].resize(w);
+        generic::RunRow<BestDirectionLoop>(window.value.data(), window.usable.data(), window.stride,
+                                           w, cost.data(), codes[c].data());
     }
-    for (int32_t x = 0; x < width; ++x) {
+    for (size_t x = 0; x < w; ++x) {
         const uint8_t* e = edge + 4 * x;
         uint8_t* o = out + 4 * x;
-        const uint8_t codeY = e[0] < 2 ? 0 : windows[0].BestDirection(x);
+        const uint8_t codeY = e[0] < 2 ? 0 : codes[0][x];
         o[0] = codeY;
         o[1] = codeY;
         o[2] = codeY;
         if (codeY == 0 && level > 0) {
-            o[1] = e[1] < 2 ? 0 : windows[1].BestDirection(x);
-            o[2] = e[2] < 2 ? 0 : windows[2].BestDirection(x);
+            o[1] = e[1] < 2 ? 0 : codes[1][x];
+            o[2] = e[2] < 2 ? 0 : codes[2][x];
         }
     }
 }
