@@ -11,6 +11,7 @@
 #include "ui/controls/KeyState.h"
 #include "ui/controls/WinControlDC.h"
 #include "ui/controls/tests/DialogTestSupport.h"
+#include "ui/controls/tests/HeldKeys.h"
 
 namespace qv::controls::test {
 namespace {
@@ -23,29 +24,6 @@ public:
     FocusOwner() : CGenericControl(nullptr, nullptr) {}
     bool HasFocus() override { return focused; }
     bool focused = true;
-};
-
-// Presses and releases Shift and Ctrl through a real window, as the user's keys arrive.
-class HeldKeys {
-public:
-    HeldKeys() { window = ui::CreateTopLevelWindow(nullptr, nullptr, 0, 0, 50, 50); }
-    ~HeldKeys() {
-        Set(false, false);
-        ui::DestroyWindow(window);
-    }
-    void Set(bool shift, bool control) {
-        Hold(ui::kKeyShift, shift);
-        Hold(ui::kKeyControl, control);
-    }
-
-private:
-    void Hold(int32_t key, bool down) {
-        if (IsKeyDown(key) == down)
-            return;
-        ui::SendKey(window, key, down);
-        DropWaiting();
-    }
-    ui::NativeWindow* window;
 };
 
 class ValueEditBoxTest : public ::testing::Test {
