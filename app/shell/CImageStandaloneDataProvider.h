@@ -25,6 +25,12 @@ public:
     // False when the owner says the run was cancelled, or for a step below 0 or a total
     // below 1; otherwise the owner takes min(step + 1, total) x 100 / total percent.
     bool ReportProgress(int32_t step, int32_t total) override;
+    // The colour at x, y of the image as first x 0x10000 + second x 0x100 + third of its
+    // first three samples (16-bit samples by their high byte; 0 for other pixel sizes), read
+    // from the first tile whose rectangle holds the point (right and bottom edges excluded)
+    // through that tile's own rows. Unchanged when no tile holds the point.
+    void GetPixelColor(const ui::image::CImage* image, int32_t x, int32_t y,
+                       uint32_t* colour) override;
 
     virtual CProgressOwner* GetOwner() { return owner; }
     virtual void SetOwner(CProgressOwner* newOwner) { owner = newOwner; }

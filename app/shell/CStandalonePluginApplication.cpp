@@ -5,11 +5,13 @@
 #include "compute/xImageBuilder.h"
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
+#include "image/CImage.h"
 
 namespace {
 
 constexpr uint32_t kSelectionKey = qv::FourCC("stvS");
 constexpr int64_t kUseStartValues = qv::FourCC("prBo");
+constexpr int32_t kMinPreviewSide = 24;
 // Smaller images give the function object nothing to filter.
 constexpr uint64_t kMinSourceSide = 320;
 
@@ -340,4 +342,18 @@ void CStandalonePluginApplication::CancelImageLoad(int32_t index) {
     if (CFileStandaloneImage* image = images && index >= 0 ? images->At(index) : nullptr) {
         image->ReleaseThumbnail();
     }
+}
+
+ui::image::CImage* CStandalonePluginApplication::CreateImageForIndex(int32_t index) {
+    ImageEntry* entry = GetEntry(index);
+    CImageStandaloneDataProvider* provider = entry ? entry->thumbnailProvider.get() : nullptr;
+    if (!provider || provider->GetWidth() < kMinPreviewSide ||
+        provider->GetHeight() < kMinPreviewSide || !provider->GetImage()) {
+        return nullptr;
+    }
+    auto tiled = std::make_unique<ui::image::CImage>();
+    if (!tiled->Attach(provider->GetImage()->GetThumbnail(), false)) {
+        return nullptr;
+    }
+    return tiled.release();
 }

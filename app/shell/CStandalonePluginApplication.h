@@ -68,10 +68,12 @@ public:
     // taken from the values that result.
     FileStatus LoadLastUsed() override;
     FileStatus SaveLastUsed() override;
-    // The navigation's view images and tiled previews belong to the filter window, which the
-    // program does not have yet; there are none.
+    // The navigation's scaled view images belong to the filter window, which the program does
+    // not have yet; there are none.
     CViewImageBase* BuildViewImage(ui::image::CImage*, int32_t) override { return nullptr; }
-    ui::image::CImage* CreateImageForIndex(int32_t) override { return nullptr; }
+    // A tiled image over the preview of the image at index when it is loaded and at least
+    // 24 x 24 pixels; none otherwise.
+    ui::image::CImage* CreateImageForIndex(int32_t index) override;
     // (0, a header over the current full picture) when it is loaded and at least 320 x 320.
     std::pair<int32_t, qv::filter::xImage*> GetSourceImage() override;
     // For the preview of a 16-bit source: a new 8-bit B, G, R image of the high bytes; else a

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,10 +15,13 @@
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/ImageFileDecoding.h"
 #include "compute/xImage.h"
+#include "compute/xImageBuilder.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/ValueDataCopy.h"
+#include "image/CImage.h"
+#include "image/CImageTile.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/KelvadiProduct.h"
@@ -313,6 +317,93 @@ TEST_F(StandaloneBatch, CancelledPreviewLoadsTellNobody) {
     EXPECT_TRUE(images.At(2)->IsThumbnailLoaded());
     application->CancelImageLoad(2);  // nothing pending: the preview is released
     EXPECT_FALSE(images.At(2)->IsThumbnailLoaded());
+}
+
+TEST_F(StandaloneBatch, TiledPreviewsOnlyOfLoadedPreviewsOfAtLeast24Pixels) {
+    Open(2);
+    EXPECT_EQ(application->CreateImageForIndex(0), nullptr);  // not loaded yet
+    images.At(0)->LoadThumbnail();
+    std::unique_ptr<ui::image::CImage> tiled(application->CreateImageForIndex(0));
+    ASSERT_NE(tiled, nullptr);
+    EXPECT_EQ(tiled->width, 480);   // 352 x 320 scaled to a longer side of 480
+    EXPECT_EQ(tiled->height, 436);  // 320 x 480 / 352 = 436.4
+    EXPECT_EQ(application->CreateImageForIndex(2), nullptr);
+    EXPECT_EQ(application->CreateImageForIndex(-1), nullptr);
+    // A preview 16 pixels wide (a 10 x 300 photo) is too narrow to show.
+    const fs::path narrow = folders.root() / "narrow.jpg";
+    WritePhoto(narrow, 10, 300, 8);
+    images.Append(AnsiToWide(narrow.string()));
+    application->CreateImageEntries();
+    images.At(2)->LoadThumbnail();
+    ASSERT_TRUE(images.At(2)->IsThumbnailLoaded());
+    EXPECT_EQ(images.At(2)->GetThumbnail()->GetWidth(), 16u);
+    EXPECT_EQ(application->CreateImageForIndex(2), nullptr);
+}
+
+// Colours under the pointer: the tile holding the point (a point on a tile's bottom edge
+// belongs to the tile below), its first three samples, 16-bit ones by their high byte.
+TEST_F(StandaloneBatch, PixelColourComesFromTheTileHoldingThePoint) {
+    struct Case {
+        int32_t format;
+        int32_t bytesPerSample;
+    };
+    for (const Case& c : {Case{kImageFormatBgr8, 1}, Case{kImageFormatRgb16, 2}}) {
+        SCOPED_TRACE(c.format);
+        // 5 x 4 pixels in tiles of two rows (whose rows are padded beyond their 5 pixels):
+        // sample s of pixel (x, y) is 10y + 3x + s (times 257 for 16 bits, so that the high
+        // byte is the same number).
+        std::unique_ptr<qv::filter::xImage> engine(qv::filter::xImageBuilder()
+                                                       .SetDevice(device.get())
+                                                       .SetWidth(5)
+                                                       .SetHeight(4)
+                                                       .SetRowBytes(0)
+                                                       .SetFormat(c.format)
+                                                       .SetChunked(true)
+                                                       .SetRowsPerChunk(2)
+                                                       .Build());
+        ASSERT_NE(engine, nullptr);
+        ASSERT_GT(engine->GetRowBytes(), 5u * 3 * c.bytesPerSample);
+        ui::image::CImage image;
+        ASSERT_TRUE(image.Attach(engine.get(), false));
+        ASSERT_EQ(image.TileCount(), 2);
+        for (int32_t t = 0; t < 2; ++t) {
+            ui::image::CImageTile* tile = image.GetTile(t);
+            for (int32_t y = tile->top; y < tile->bottom; ++y) {
+                uint8_t* row = tile->pixels + int64_t{y - tile->top} * tile->GetRowBytes();
+                for (int32_t x = 0; x < 5; ++x) {
+                    for (int32_t s = 0; s < 3; ++s) {
+                        const int32_t value = 10 * y + 3 * x + s;
+                        uint8_t* at = row + (x * 3 + s) * c.bytesPerSample;
+                        if (c.bytesPerSample == 1) {
+                            *at = static_cast<uint8_t>(value);
+                        } else {
+                            const auto wide = static_cast<uint16_t>(value * 257);
+                            std::memcpy(at, &wide, 2);
+                        }
+                    }
+                }
+            }
+        }
+        CImageStandaloneDataProvider provider(nullptr, false);
+        struct Point {
+            int32_t x, y;
+            uint32_t colour;
+        };
+        for (const Point& p : {Point{0, 0, 0x000102}, Point{4, 0, 0x0C0D0E},
+                               Point{4, 1, 0x161718},  // the first tile's second row
+                               Point{2, 2, 0x1A1B1C},  // row 2: the second tile
+                               Point{4, 3, 0x2A2B2C}}) {
+            uint32_t colour = 0xDEADBEEF;
+            provider.GetPixelColor(&image, p.x, p.y, &colour);
+            EXPECT_EQ(colour, p.colour) << p.x << "," << p.y;
+        }
+        uint32_t colour = 0xDEADBEEF;
+        provider.GetPixelColor(&image, 5, 0, &colour);  // right of every tile
+        provider.GetPixelColor(&image, 0, 4, &colour);  // below every tile
+        provider.GetPixelColor(&image, 0, 0, nullptr);
+        provider.GetPixelColor(nullptr, 0, 0, &colour);
+        EXPECT_EQ(colour, 0xDEADBEEFu);
+    }
 }
 
 }  // namespace
