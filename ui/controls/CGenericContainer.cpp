@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/controls/CFilterCheckbox.h"
+#include "ui/controls/CFilterLabel.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/CStaticBox.h"
 
@@ -208,6 +210,20 @@ CPushButton* CGenericContainer::AddPushButton(const char16_t* text) {
 
 CStaticBox* CGenericContainer::AddStaticBox(const char16_t* text) {
     return static_cast<CStaticBox*>(AddChildOrDelete(new CStaticBox(this, text)));
+}
+
+CFilterLabel* CGenericContainer::AddLabel(const char16_t* text) {
+    return static_cast<CFilterLabel*>(AddChildOrDelete(new CFilterLabel(this, text)));
+}
+
+CImageCheckbox* CGenericContainer::AddImageCheckbox(const char16_t* text, int32_t* value) {
+    auto* box =
+        static_cast<CImageCheckbox*>(AddChildOrDelete(new CImageCheckbox(this, text, value)));
+    if (box != nullptr) {
+        box->SetHeight(26);
+        box->SetFaceShape(0);
+    }
+    return box;
 }
 
 CBlankControl* CGenericContainer::AddBlankControl(int32_t size) {

@@ -11,6 +11,8 @@
 
 class CBlankControl;
 class CCancelButton;
+class CFilterLabel;
+class CImageCheckbox;
 class COKButton;
 class CPushButton;
 class CStaticBox;
@@ -45,6 +47,9 @@ public:
     // the container refused it.
     CPushButton* AddPushButton(const char16_t* text);
     CStaticBox* AddStaticBox(const char16_t* text);
+    CFilterLabel* AddLabel(const char16_t* text);
+    // An image check box on the int, 26 high with square corners.
+    CImageCheckbox* AddImageCheckbox(const char16_t* text, int32_t* value);
     // A spacer size units wide and high.
     CBlankControl* AddBlankControl(int32_t size);
     COKButton* CreateOKButton(const char16_t* text);
