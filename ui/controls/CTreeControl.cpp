@@ -194,8 +194,34 @@ void CTreeControl::Create(bool refresh) {
     editBox->Show(false);
 }
 
-void CTreeControl::CopyRect(UiRect& out) {
+void CTreeControl::CopyRect(UiPoint point, UiRect& out) {
+    const UiPoint content = ContentPoint(point);
+    int32_t index, group;
+    CTreeItem* item = HitTest(content, &index, &group);
     out = GetRect();
+    if (!item)
+        return;
+    UiRect paint;
+    GetPaintRect(paint);
+    int32_t viewWidth, viewHeight;
+    GetViewSize(viewWidth, viewHeight);
+    const UiPoint scroll = GetScrollPos();
+    // Content coordinates to the window's.
+    auto place = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        out = {paint.left + left - scroll.x, paint.top + top - scroll.y,
+               paint.left + right - scroll.x, paint.top + bottom - scroll.y};
+    };
+    if (!tiles) {
+        const Row& row = rows[RowIndexOf(item)];
+        place(scroll.x, row.top, scroll.x + viewWidth, row.bottom);
+    } else if (index == -1) {
+        place(scroll.x, groupTops[group], scroll.x + viewWidth, groupTops[group] + kLineHeight);
+    } else {
+        UiRect cell;
+        int32_t cellGroup;
+        if (TileCell(item, cell, cellGroup))
+            place(cell.left, cell.top, cell.right, cell.bottom);
+    }
 }
 
 uint32_t* CTreeControl::GetBackgroundColor(uint32_t& out, ControlDraw& surface) {

@@ -59,7 +59,6 @@ public:
 
     void SetRect(const UiRect& rect) override;
     void Create(bool refresh) override;
-    void CopyRect(UiRect& out) override;
     uint32_t* GetBackgroundColor(uint32_t& out, ControlDraw& surface) override;
     bool OnKeyDown(int32_t key) override;
     void OnMouseWheel(UiPoint point, int32_t notches) override;
@@ -81,6 +80,10 @@ public:
     // Null: the selected item.
     void EnsureVisible(CTreeItem* item);
     CTreeItem* HitTest(UiPoint content, int32_t* index, int32_t* group);
+    // The place of the item under the point: its row across the view, its tile cell or its
+    // group's heading line; the control's rectangle when there is none.
+    void CopyRect(UiPoint point, UiRect& out);
+    using CScrollableView::CopyRect;
     void Layout(int32_t width);
     void UpdateLayout();
     // 0 the name, 1 the description; false when nothing is selected or an edit runs.

@@ -220,6 +220,33 @@ TEST(TreeControlTest, TheWheelScrollsByItsNotchesAndWithShiftMovesOneRow) {
     EXPECT_EQ(tree.GetSelectedItem(), tree.root.GetChild(3));
 }
 
+TEST(TreeControlTest, TheItemUnderAPointHasItsRowCellOrHeadingAsItsPlace) {
+    Tree rowsTree;
+    rowsTree.SetRect({10, 20, 210, 120});
+    for (int i = 0; i < 25; ++i)
+        rowsTree.root.AddChild(u"row", i);
+    rowsTree.GetRows();
+    rowsTree.ScrollTo(0, 30);
+    UiRect out;
+    rowsTree.CopyRect({50, 45}, out);  // content y 55: the third row, 40..60
+    EXPECT_EQ(out, (UiRect{10, 30, 193, 50}));
+    rowsTree.root.DeleteChildren();
+    rowsTree.CopyRect({50, 45}, out);
+    EXPECT_EQ(out, (UiRect{10, 20, 210, 120}));
+    CellDrawer drawer(30, 40);
+    Tree tilesTree(false, true);
+    tilesTree.SetRect({0, 0, 200, 300});
+    CTreeItem* group = tilesTree.root.AddChild(u"Group", 0);
+    group->SetExpanded(true);
+    for (int i = 0; i < 3; ++i)
+        group->AddChild(u"t", i)->drawer = &drawer;
+    tilesTree.GetRows();
+    tilesTree.CopyRect({40, 30}, out);
+    EXPECT_EQ(out, (UiRect{30, 20, 60, 60}));
+    tilesTree.CopyRect({40, 5}, out);
+    EXPECT_EQ(out, (UiRect{0, 0, 200, 20}));
+}
+
 TEST(TreeControlTest, EnsureVisibleScrollsTheSelectedRowIntoTheView) {
     Tree tree;
     tree.SetRect({0, 0, 200, 100});
