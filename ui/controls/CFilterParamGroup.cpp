@@ -7,6 +7,7 @@
 #include "foundation/FourCC.h"
 #include "ui/controls/CControlApplication.h"
 #include "ui/controls/CGenericDialog.h"
+#include "ui/controls/CTabBar.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/DisplayScale.h"
 #include "ui/controls/DrawExpandGlyph.h"
@@ -52,6 +53,10 @@ CImagePushButton::~CImagePushButton() = default;
 CFilterParamGroup* AddFilterParamGroup(CGenericContainer* container, const char16_t* title) {
     return static_cast<CFilterParamGroup*>(
         container->AddChildOrDelete(new CFilterParamGroup(container, title)));
+}
+
+CTabBar* AddTabBar(CGenericContainer* container) {
+    return static_cast<CTabBar*>(container->AddChildOrDelete(new CTabBar(container)));
 }
 
 CFilterParamGroup::CFilterParamGroup(CGenericContainer* parent, const char16_t* title)
@@ -330,6 +335,11 @@ bool CFilterParamGroup::CollapseLastExpanded(bool recursive) {
     for (CGenericControl* c = FirstChild(); c != nullptr; c = c->GetNextSibling())
         children.push_back(c);
     for (size_t i = children.size(); i-- > 1;) {
+        if (auto* bar = dynamic_cast<CTabBar*>(children[i])) {
+            if (bar->CollapseTallestPage())
+                return true;
+            continue;
+        }
         auto* group = dynamic_cast<CFilterParamGroup*>(children[i]);
         if (!group || group->IsPinned())
             continue;

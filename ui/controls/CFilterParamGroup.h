@@ -132,7 +132,8 @@ public:
     void SetLayoutPending(bool v) { layoutPending = v; }
     bool IsTogglePending() const { return toggleTimer != nullptr; }
     // Collapses the last collapsible child group (searching child groups first when
-    // recursive); true when one was collapsed.
+    // recursive) or lets a tab bar among the children collapse one of its pages; true when
+    // something was collapsed.
     bool CollapseLastExpanded(bool recursive);
     const UiRect& GetToggleRect() const { return toggleRect; }
 
@@ -170,5 +171,9 @@ private:
     std::unique_ptr<CFilterParamGroupTimer> toggleTimer;
 };
 
+class CTabBar;
+
 // A group with the title made on the container and added to it; null when refused.
 CFilterParamGroup* AddFilterParamGroup(CGenericContainer* container, const char16_t* title);
+// A tab bar made on the container and added to it; null when refused.
+CTabBar* AddTabBar(CGenericContainer* container);

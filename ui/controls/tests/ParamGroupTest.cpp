@@ -225,6 +225,12 @@ TEST_F(CollapseTest, TheLastCollapsibleUnpinnedChildGroupIsCollapsed) {
     EXPECT_TRUE(last->IsExpanded());
     first->SetCollapsible(false);
     EXPECT_FALSE(panel->CollapseLastExpanded(false));
+    // A tab bar with nothing to collapse passes the walk on to the groups before it.
+    first->SetCollapsible(true);
+    first->SetExpanded(true);
+    ASSERT_NE(AddTabBar(panel), nullptr);
+    EXPECT_TRUE(panel->CollapseLastExpanded(false));
+    EXPECT_FALSE(first->IsExpanded());
 }
 
 TEST(ParamGroupPaintTest, TheFramedLookFillsTheCaptionBandWithTheFrameColour) {
