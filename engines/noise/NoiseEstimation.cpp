@@ -272,9 +272,13 @@ bool EstimateNoiseProfile(const CImage& image, NoiseProfile& record) {
     const int32_t maxWidth = MaxTileWidth(image);
     const int32_t maxHeight = MaxTileHeight(image);
     std::atomic<bool> failed{false};
+    std::atomic<int32_t> next{0};
     // Tiles are analysed on parallel threads, each with its own working sets (about 35 MB
-    // for a tile of 1024 x 1024), so fewer of them run at once than copy threads.
-    RunInThreadBatches(tileCount, std::min(CopyThreadLimit(), kAnalysisThreads), [&](int32_t t) {
+    // for a tile of 1024 x 1024), so fewer of them run at once than copy threads. Each
+    // thread makes its sets once and takes tile after tile; every tile writes only its own
+    // slots, so the order does not matter.
+    const int32_t threads = std::min({CopyThreadLimit(), kAnalysisThreads, tileCount});
+    RunInThreadBatches(threads, threads, [&](int32_t) {
         NoisePlaneSet planes;
         NoiseBlockSet blocks;
         if (!AllocatePlaneSet(planes, maxWidth, maxHeight) ||
@@ -282,10 +286,12 @@ bool EstimateNoiseProfile(const CImage& image, NoiseProfile& record) {
             failed = true;
             return;
         }
-        const CImageTile& tile = *image.tiles[static_cast<size_t>(t)];
-        const NoiseTileRecord rec{tile.Width(), tile.Height(), &tile, !IsPlanar(image.layout),
-                                  Is16Bit(image.layout) ? 48 : 24};
-        AnalyzeTileNoise(slots.get() + int64_t{t} * kSlotsPerTile, rec, result, planes, blocks);
+        for (int32_t t = next++; t < tileCount && !failed; t = next++) {
+            const CImageTile& tile = *image.tiles[static_cast<size_t>(t)];
+            const NoiseTileRecord rec{tile.Width(), tile.Height(), &tile, !IsPlanar(image.layout),
+                                      Is16Bit(image.layout) ? 48 : 24};
+            AnalyzeTileNoise(slots.get() + int64_t{t} * kSlotsPerTile, rec, result, planes, blocks);
+        }
     });
     if (failed) {
         return false;

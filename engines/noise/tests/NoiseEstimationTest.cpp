@@ -260,4 +260,40 @@ TEST(EstimateNoiseProfile, SameImageSameBytesAndNoiseGrowsWithSigma) {
     }
 }
 
+// The estimation's threads keep their working sets from tile to tile: a small tile analysed
+// in sets that held a larger one fills the same slots as in new sets.
+TEST(AnalyzeTileNoise, ReusedWorkingSetsGiveTheSameSlots) {
+    auto image = NoisyPicture(1600, 700, 8.0, 5);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->tiles.size(), 2u);
+    dm::NoiseProfile record;
+    dm::InitNoiseProfileLevels(record);
+    const auto recordOf = [&](size_t t) {
+        const dm::CImageTile& tile = *image->tiles[t];
+        return dm::NoiseTileRecord{tile.Width(), tile.Height(), &tile, true, 24};
+    };
+    const auto analyse = [&](size_t t, dm::NoisePlaneSet& planes, dm::NoiseBlockSet& blocks) {
+        std::vector<int32_t> slots(dm::kSlotsPerTile, 0);
+        dm::AnalyzeTileNoise(slots.data(), recordOf(t), record, planes, blocks);
+        return slots;
+    };
+    dm::NoisePlaneSet planes, fresh;
+    dm::NoiseBlockSet blocks, freshBlocks;
+    ASSERT_TRUE(dm::AllocatePlaneSet(planes, 1024, 1024));
+    ASSERT_TRUE(dm::AllocateBlockSet(blocks, 1024, 1024));
+    ASSERT_TRUE(dm::AllocatePlaneSet(fresh, 1024, 1024));
+    ASSERT_TRUE(dm::AllocateBlockSet(freshBlocks, 1024, 1024));
+    analyse(0, planes, blocks);  // 1024 x 700
+    // 576 x 700, in used sets and in new ones.
+    const std::vector<int32_t> used = analyse(1, planes, blocks);
+    const std::vector<int32_t> unused = analyse(1, fresh, freshBlocks);
+    for (size_t i = 0; i < used.size(); ++i) {
+        ASSERT_EQ(used[i], unused[i]) << "slot " << i;
+    }
+    dm::FreePlaneSet(planes);
+    dm::FreePlaneSet(fresh);
+    dm::FreeBlockSet(blocks);
+    dm::FreeBlockSet(freshBlocks);
+}
+
 }  // namespace
