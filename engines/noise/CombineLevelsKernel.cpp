@@ -1,6 +1,7 @@
 #include "engines/noise/CombineLevelsKernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -34,8 +35,10 @@ struct CombineRow {
     int32_t level, tableLevel;
     int32_t lumaStrength, chromaStrength;
     int32_t sharpening, contrast;
-    int32_t cap, lumaEdge, chromaEdge, lumaDivisor, chromaDivisor;
+    int32_t cap, lumaEdge, chromaEdge;
     float exposureGain, sharpenGain;
+    // min(e x 128 / divisor, 255) of every edge strength e, luma's and chroma's divisor.
+    std::array<uint8_t, 256> lumaEdgeOf, chromaEdgeOf;
 };
 
 // (v x num^p) / den^p for p = 3 or 4 in 64 bits: w x D x k^p / 255^p.
@@ -93,9 +96,9 @@ Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
                 static_cast<int32_t>(static_cast<float>(16 * r.sharpening) * r.sharpenGain));
         }
     }
-    const int32_t eY = std::min(e0 * 128 / r.lumaDivisor, 255);
-    const int32_t eCr = std::min(e1 * 128 / r.chromaDivisor, 255);
-    const int32_t eCb = std::min(e2 * 128 / r.chromaDivisor, 255);
+    const int32_t eY = r.lumaEdgeOf[static_cast<size_t>(e0)];
+    const int32_t eCr = r.chromaEdgeOf[static_cast<size_t>(e1)];
+    const int32_t eCb = r.chromaEdgeOf[static_cast<size_t>(e2)];
     if (eY > r.lumaEdge) {
         const int64_t k = 255 - eY;
         int64_t w = r.cap;
@@ -222,8 +225,14 @@ void CombineLevels(const Args& args, int32_t y) {
     }
     r.lumaEdge = r.level == 0 ? 5 : 3;
     r.chromaEdge = r.level == 0 ? 7 : 3;
-    r.lumaDivisor = 128 - lumaDetail * 15 / 16;
-    r.chromaDivisor = 128 - chromaDetail * 15 / 16;
+    const int32_t lumaDivisor = 128 - lumaDetail * 15 / 16;
+    const int32_t chromaDivisor = 128 - chromaDetail * 15 / 16;
+    for (int32_t e = 0; e < 256; ++e) {
+        r.lumaEdgeOf[static_cast<size_t>(e)] =
+            static_cast<uint8_t>(std::min(e * 128 / lumaDivisor, 255));
+        r.chromaEdgeOf[static_cast<size_t>(e)] =
+            static_cast<uint8_t>(std::min(e * 128 / chromaDivisor, 255));
+    }
     r.exposureGain = qv::filter::dm::ExposureGain(args[27].floatValue, exposure);
     r.sharpenGain = std::sqrt(std::max(r.exposureGain, 1.0f));
     const qv::parallel::ChunkInfo info = args[4].GetChunkInfo(y);
