@@ -1,5 +1,6 @@
 #include "ui/controls/CValueDropDownBox.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "ui/controls/CContextMenu.h"
@@ -124,7 +125,8 @@ void CValueDropDownBox::Paint(ControlDraw& draw) {
     if (style == kStyleFlat) {
         flatOrFace(textArea);
     } else if (style == kStyleRound) {
-        std::vector<float> ticks{1.0f, 1.0f - static_cast<float>(arrowWidth) / r.Width()};
+        // One separator line where the arrow part begins.
+        std::vector<float> ticks{1.0f - static_cast<float>(arrowWidth) / std::max(1, r.Width())};
         draw.DrawRoundButton(r, ticks, false, enabled, hot, pressed, false, focused, 4, cornerShape,
                              bg, nullptr);
     } else {

@@ -317,5 +317,34 @@ TEST(ValueDropDownBoxTest, ItemsAnswerValuesAndTextsWithoutIndexingAnEmptyList) 
     EXPECT_FALSE(box.IsItemDisabled(3));
 }
 
+// Remembers the x of every vertical line.
+class VerticalLines : public WinControlDC {
+public:
+    using WinControlDC::WinControlDC;
+    void DrawLine(UiPoint from, UiPoint to, uint32_t color) override {
+        if (from.x == to.x)
+            xs.push_back(from.x);
+        WinControlDC::DrawLine(from, to, color);
+    }
+    std::vector<int32_t> xs;
+};
+
+TEST(ValueDropDownBoxTest, TheRoundFaceSeparatesTheArrowPartWithOneLine) {
+    ASSERT_TRUE(ui::EnsureWidgetApplication());
+    int32_t value = 0;
+    CValueHolder holder(&value, 0);
+    CGenericControl owner(nullptr, nullptr);
+    owner.SetRect({0, 0, 100, 23});
+    CValueDropDownBox box(&owner, &holder);
+    box.SetRect({0, 0, 100, 23});
+    box.SetStyle(CValueDropDownBox::kStyleRound);
+    box.AddItemText(u"Fine");
+    auto canvas = ui::Canvas::Create(100, 23);
+    VerticalLines dc(&owner, canvas.get());
+    box.Paint(dc);
+    // The face is 99 x 22: the arrow part is 22 wide, the line at 99 x (1 - 22 / 99).
+    EXPECT_EQ(dc.xs, (std::vector<int32_t>{77}));
+}
+
 }  // namespace
 }  // namespace qv::controls::test
