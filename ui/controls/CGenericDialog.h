@@ -169,6 +169,12 @@ public:
     qv::platform::TooltipService* GetTooltips() { return tooltips.get(); }
     CGenericDialog* GetActivePopup() const { return activePopup; }
     void SetActivePopup(CGenericDialog* popup) { activePopup = popup; }
+    // While keepCaptionActive is set the dialog ignores its own deactivation; while
+    // forceCaptionActive is set it keeps an active caption (a pop-up of it has the focus).
+    bool IsKeepCaptionActive() const { return keepCaptionActive; }
+    void SetKeepCaptionActive(bool value) { keepCaptionActive = value; }
+    bool IsForceCaptionActive() const { return forceCaptionActive; }
+    void SetForceCaptionActive(bool value) { forceCaptionActive = value; }
     void SetStartMaximized(bool value) { startMaximized = value; }
 
     // The modal loop's handling of one message while `modal` runs: found the target dialog,
