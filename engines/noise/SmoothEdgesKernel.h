@@ -38,6 +38,15 @@ inline constexpr auto kSmoothTaps = [] {
     return taps;
 }();
 
+// sum / weight truncated, for the sums of the directional mean: |sum| < 2^52 and 0 < |weight|
+// < 2^36 (values within 65535, thresholds below 2^32, eleven weights), whose quotient lies
+// within 65535. Divided in double, which is exact here: both convert exactly, and the
+// quotient's rounding error (< 2^-37) is smaller than the distance (>= 1 / weight) of any
+// quotient that is not a whole number to the nearest whole number.
+inline int32_t MeanOf(int64_t sum, int64_t weight) {
+    return static_cast<int32_t>(static_cast<double>(sum) / static_cast<double>(weight));
+}
+
 // The farthest tap, in rows and columns: a pixel at least this far inside the level has
 // every tap inside.
 inline constexpr int32_t kSmoothReach = 5;
@@ -74,7 +83,7 @@ template <bool Bounded = true, class Tap>
             weight += w;
         }
     }
-    return static_cast<int32_t>(sum / weight);
+    return MeanOf(sum, weight);
 }
 
 }  // namespace qv::filter::processor::dm

@@ -57,6 +57,27 @@ TEST(DirectionalMean, InsidePixelsNeedNoBoundsTests) {
     }
 }
 
+// The double division of the directional mean truncates as the integer one does, over the
+// whole range of its sums: extremes, quotients just beside whole numbers, negative sums.
+TEST(DirectionalMean, MeanOfMatchesIntegerDivision) {
+    std::mt19937_64 random(11u);
+    const int64_t maxWeight = 11 * ((int64_t{1} << 32) - 1);
+    for (int i = 0; i < 200000; ++i) {
+        const int64_t weight =
+            i % 3 == 0 ? 1 + int64_t(random() % 64) : 1 + int64_t(random() % uint64_t(maxWeight));
+        const int64_t mean = int64_t(random() % 131071) - 65535;
+        // Whole quotients, and one above or below them.
+        const int64_t sum = mean * weight + int64_t(random() % 3) - 1;
+        ASSERT_EQ(dm::MeanOf(sum, weight), sum / weight) << sum << " / " << weight;
+        const int64_t any = int64_t(random() % uint64_t(2 * 65535 * weight + 1)) - 65535 * weight;
+        ASSERT_EQ(dm::MeanOf(any, weight), any / weight) << any << " / " << weight;
+    }
+    EXPECT_EQ(dm::MeanOf(65535 * maxWeight, maxWeight), 65535);
+    EXPECT_EQ(dm::MeanOf(65535 * maxWeight - 1, maxWeight), 65534);
+    EXPECT_EQ(dm::MeanOf(-65535 * maxWeight + 1, maxWeight), -65534);
+    EXPECT_EQ(dm::MeanOf(-7, 2), -3);
+}
+
 TEST(DirectionalMean, WorkedCases) {
     // T = 8, centre 1000 at column 5; T >> 2 = 2.
     // Left: first tap 1007 (d 7, weight 1), second 1001 (d 1 < 2, weight 7), third 1002
