@@ -234,17 +234,17 @@ void LoudRowLoop(const uint8_t* p, int32_t t, int channels, size_t w, uint8_t* l
 // the channel is loud on the ring, else 2 for luma and 1 for chroma, and nothing when the
 // ring is loud in every channel.
 void RingLoop(const uint8_t* loud, const uint8_t* wideTop, const uint8_t* wideBottom, size_t w,
-              int channels, uint8_t all, uint8_t* side, uint8_t* least) {
+              int channels, uint8_t all, uint8_t* __restrict side, uint8_t* __restrict least) {
     for (size_t x = 0; x < w; ++x) {
         side[x] = loud[x] | loud[w + x] | loud[2 * w + x] | loud[3 * w + x] | loud[4 * w + x];
     }
-    for (size_t x = 3; x + 4 <= w; ++x) {
-        const uint8_t ring = wideTop[x] | wideBottom[x] | side[x - 3] | side[x + 3];
-        const bool open = ring != all;
-        for (int c = 0; c < channels; ++c) {
-            const uint8_t f = (ring >> c) & 1 ? 4 : (c == 0 ? 2 : 1);
-            uint8_t& l = least[static_cast<size_t>(c) * w + x];
-            l = open ? std::min(l, f) : l;
+    for (int c = 0; c < channels; ++c) {
+        const uint8_t quiet = c == 0 ? 2 : 1;
+        uint8_t* l = least + static_cast<size_t>(c) * w;
+        for (size_t x = 3; x + 4 <= w; ++x) {
+            const uint8_t ring = wideTop[x] | wideBottom[x] | side[x - 3] | side[x + 3];
+            const uint8_t f = (ring >> c) & 1 ? 4 : quiet;
+            l[x] = ring != all ? std::min(l[x], f) : l[x];
         }
     }
 }
