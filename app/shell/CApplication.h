@@ -3,7 +3,9 @@
 // plug-in. It holds the preferences, knows the product's settings folder, remembers the
 // window that is on top (the parent of the dialogs the application opens) and carries the
 // About entry of a filter plug-in. It is the owner the presets and preferences reach their
-// settings through (CPresetOwner). UI thread only (the host's thread in a plug-in).
+// settings through (CPresetOwner), and the application its dialogs' controls reach for the
+// appearance preferences and the main window (CControlApplication). UI thread only (the host's
+// thread in a plug-in).
 
 #include <string>
 
@@ -12,10 +14,11 @@
 #include "app/presets/FileStatus.h"
 #include "app/shell/ProductInfo.h"
 #include "foundation/CValue.h"
+#include "ui/controls/CControlApplication.h"
 
 class CGenericDialog;
 
-class CApplication : public CPresetOwner {
+class CApplication : public CPresetOwner, public CControlApplication {
 public:
     explicit CApplication(const ProductInfo& product);
     CApplication(const CApplication&) = delete;
@@ -25,6 +28,8 @@ public:
     // Stores the window; the previous one is not freed.
     virtual void SetCurrentWindow(CGenericDialog* window) { currentWindow = window; }
     CPreferences* GetPreferences() override { return &preferences; }
+    // The window on top: the filter window while it runs.
+    CGenericDialog* GetMainWindow() override { return currentWindow; }
     // Copies the values (unless other is the embedded preferences), the owner and the
     // preset folder.
     virtual void SetPreferences(const CPreferences& other);

@@ -4,6 +4,7 @@
 
 #include "app/presets/PresetFile.h"
 #include "app/presets/SettingsFile.h"
+#include "app/shell/RunSequence.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FourCC.h"
 #include "foundation/GenerateId.h"
@@ -57,7 +58,15 @@ CPhotoApplication::~CPhotoApplication() {
 }
 
 void CPhotoApplication::ShowAbout(bool main) {
-    // The About dialogs come with the application dialogs; there is nothing to show yet.
+    if (!runSteps || aboutOpen) {
+        return;
+    }
+    aboutOpen = true;
+    runSteps->ShowAbout(*this, main);
+    aboutOpen = false;
+    if (!main) {
+        PromptDataCollection(this, *runSteps);
+    }
 }
 
 void CPhotoApplication::ShowPreferences() {

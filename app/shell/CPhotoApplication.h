@@ -22,6 +22,7 @@
 #include "compute/KernelRegistry.h"
 #include "foundation/CImageDataProvider.h"
 
+class CRunSteps;
 class CViewImageBase;
 namespace ui::image {
 class CImage;
@@ -34,8 +35,10 @@ public:
     CPhotoApplication(const ProductInfo& product, qv::filter::KernelRegistrar kernels);
     ~CPhotoApplication() override;
 
-    // Runs the function object's preferences dialog.
+    // The About dialog through the run steps (nothing without them, or while one is open);
+    // after the filter window's About command (main false) the data-collection question.
     void ShowAbout(bool main) override;
+    // Runs the function object's preferences dialog.
     void ShowPreferences() override;
     CValueList* GetLiveValues() override { return &session.values; }
 
@@ -57,6 +60,9 @@ public:
     virtual int32_t GetStatus() { return status; }
     virtual int32_t* GetStatusAddress() { return &status; }
     virtual void SetStatus(int32_t value) { status = value; }
+    // The steps that show the run's windows; Run sets them for its duration. Not owned.
+    CRunSteps* GetRunSteps() const { return runSteps; }
+    void SetRunSteps(CRunSteps* steps) { runSteps = steps; }
 
     // Empties the preset list, lets the function object register its built-in presets (when
     // asked and one is attached) and appends every preset file of the preset folder that
@@ -126,4 +132,6 @@ protected:
     bool noUI = false;
     int32_t status = 0;
     qv::parallel::x_device* device = nullptr;
+    CRunSteps* runSteps = nullptr;
+    bool aboutOpen = false;
 };

@@ -15,6 +15,22 @@ void LogEvent(const char* event) {
     helper::Logger::write_event(event, 1);
 }
 
+// The application's About command uses the run's steps while the run lasts.
+class RunStepsScope {
+public:
+    RunStepsScope(CPhotoApplication& application, CRunSteps& steps)
+        : application(application), previous(application.GetRunSteps()) {
+        application.SetRunSteps(&steps);
+    }
+    ~RunStepsScope() { application.SetRunSteps(previous); }
+    RunStepsScope(const RunStepsScope&) = delete;
+    RunStepsScope& operator=(const RunStepsScope&) = delete;
+
+private:
+    CPhotoApplication& application;
+    CRunSteps* previous;
+};
+
 // The preference's value at its current level, or fallback when it is missing.
 int32_t PreferenceValue(const CPreferences& preferences, int64_t key, int32_t fallback) {
     const CValue* value = preferences.Find(key);
@@ -88,6 +104,7 @@ void LogRunResult(CPhotoApplication& application, bool confirmed) {
 }
 
 bool Run(CPhotoApplication& application, CRunSteps& steps) {
+    const RunStepsScope scope(application, steps);
     application.LoadPreferences();
     application.ImportOldPresets();
     application.LoadPresets(true);
@@ -104,6 +121,13 @@ bool Run(CPhotoApplication& application, CRunSteps& steps) {
     LogEvent("run");
     if (application.IsDataSharingEnabled()) {
         steps.StartLogUpload(helper::Logger::collect_files(), product.code);
+    }
+    // A run without windows has no one to ask; it goes on as the user's scripted command.
+    if (!application.IsNoUI() && !steps.AcceptLicenseAgreement(application)) {
+        LogEvent("cancel");
+        application.SetStatus(0);
+        WriteStatusFile(GetStatusFilePath(product), application.GetStatus());
+        return false;
     }
 
     application.SetStatus(-1);

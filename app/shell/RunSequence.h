@@ -17,6 +17,10 @@
 class CRunSteps {
 public:
     virtual ~CRunSteps() = default;
+    // The licence agreement until it has been accepted once, with "Accept" and "Decline";
+    // false when the user declined, which ends the run before any image is touched. Runs
+    // without windows (no-UI) are never asked.
+    virtual bool AcceptLicenseAgreement(CPhotoApplication& application) = 0;
     // Runs the filter window modally without owner, captioned with the product's name and
     // maximised when asked; true when it ended with OK. A missing window is never confirmed.
     virtual bool RunMainWindow(CPhotoApplication& application, CGenericDialog* window,
@@ -30,12 +34,17 @@ public:
     // Sends the log files to the diagnostics service on a thread of its own.
     virtual void StartLogUpload(const std::vector<std::filesystem::path>& files,
                                 std::u16string_view productCode) = 0;
+    // The About dialog captioned "About <product>": with main (the About entry) without owner
+    // as the current window, else over the current window.
+    virtual void ShowAbout(CPhotoApplication& application, bool main) = 0;
 };
 
 // Preferences, presets and last-used settings; the log; the upload when sharing is on; the
-// status; the main window (none with no-UI or cancelled, which count as confirmed); the
-// status file; and after a confirmed session the final run and the last-used settings
-// (unless cancelled). True when the session was confirmed and the final run was made.
+// licence agreement (a decline ends the run as cancelled, status "0", before any image is
+// touched; no-UI runs are not asked); the status; the main window (none with no-UI or cancelled,
+// which count as confirmed); the status file; and after a confirmed session the final run and the
+// last-used settings (unless cancelled). True when the session was confirmed and the final run was
+// made.
 bool Run(CPhotoApplication& application, CRunSteps& steps);
 
 // The function object's filter window as the current window, run modally between

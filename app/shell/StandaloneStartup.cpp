@@ -60,9 +60,13 @@ public:
     void ShowRunMessage(CPhotoApplication&, const std::u16string& message) override {
         err << product.programName << ": " << WideToAnsi(message) << std::endl;
     }
+    // Without windows the filter window never runs, so no image is touched on this path;
+    // the agreement is asked where a window can show it.
+    bool AcceptLicenseAgreement(CPhotoApplication&) override { return true; }
     // Nothing is shared without the user's answer, which needs the dialog.
     bool AskDataCollection(CPhotoApplication&, bool&) override { return false; }
     void StartLogUpload(const std::vector<std::filesystem::path>&, std::u16string_view) override {}
+    void ShowAbout(CPhotoApplication&, bool) override {}
 
 private:
     const StandaloneProduct& product;

@@ -296,6 +296,10 @@ TEST(StatusFile, TextIsADecimalNumberInUtf16) {
 // The steps a test run answers, and what the run asked of them.
 class FakeSteps : public CRunSteps {
 public:
+    bool AcceptLicenseAgreement(CPhotoApplication&) override {
+        ++licenceQuestions;
+        return accept;
+    }
     bool RunMainWindow(CPhotoApplication&, CGenericDialog*, bool maximised) override {
         ++windows;
         lastMaximised = maximised;
@@ -310,7 +314,9 @@ public:
         return yes;
     }
     void StartLogUpload(const std::vector<fs::path>&, std::u16string_view) override { ++uploads; }
+    void ShowAbout(CPhotoApplication&, bool main) override { abouts.push_back(main); }
 
+    bool accept = true;
     bool windowAnswer = true;
     bool yes = false;
     bool checkBox = true;
@@ -318,7 +324,9 @@ public:
     int windows = 0;
     int questions = 0;
     int uploads = 0;
+    int licenceQuestions = 0;
     std::vector<std::u16string> messages;
+    std::vector<bool> abouts;
 };
 
 class RunApplication : public TestPhotoApplication {
@@ -365,6 +373,42 @@ TEST_F(RunSequenceTest, NoWindowRunLeavesTheStatusFileAndRunsTheFinalRun) {
     EXPECT_EQ(application.GetStatus(), -1);
     EXPECT_EQ(Status(), 1);
     EXPECT_EQ(Events(), (std::vector<std::string>{"run", "noui", "done"}));
+}
+
+TEST_F(RunSequenceTest, DeclinedLicenceEndsTheRunAsCancelledBeforeTheWindow) {
+    steps.accept = false;
+    WriteStatusFile(GetStatusFilePath(application.GetProduct()), 1);
+    EXPECT_FALSE(::Run(application, steps));
+    EXPECT_EQ(steps.licenceQuestions, 1);
+    EXPECT_EQ(steps.windows, 0);
+    EXPECT_EQ(application.finalRuns, 0);
+    EXPECT_EQ(application.GetStatus(), 0);
+    EXPECT_EQ(Status(), 0);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"run", "cancel"}));
+}
+
+TEST_F(RunSequenceTest, NoWindowRunIsNotAskedForTheLicence) {
+    steps.accept = false;
+    application.SetNoUI(true);
+    EXPECT_TRUE(::Run(application, steps));
+    EXPECT_EQ(steps.licenceQuestions, 0);
+    EXPECT_EQ(application.finalRuns, 1);
+}
+
+TEST_F(RunSequenceTest, AboutCommandShowsTheDialogThroughTheRunsStepsOnlyDuringTheRun) {
+    application.ShowAbout(true);  // no steps yet: nothing to show it with
+    EXPECT_TRUE(steps.abouts.empty());
+    class AboutInWindow : public FakeSteps {
+    public:
+        bool RunMainWindow(CPhotoApplication& application, CGenericDialog*, bool) override {
+            application.ShowAbout(false);
+            application.ShowAbout(true);
+            return true;
+        }
+    } inWindow;
+    EXPECT_TRUE(::Run(application, inWindow));
+    EXPECT_EQ(inWindow.abouts, (std::vector<bool>{false, true}));
+    EXPECT_EQ(application.GetRunSteps(), nullptr);
 }
 
 TEST_F(RunSequenceTest, FirstWindowRunEverWritesOnlyTheFinalStatus) {
