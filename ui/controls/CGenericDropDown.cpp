@@ -280,7 +280,6 @@ void CGenericDropDown::PlacePopup(bool place, bool moveLeft) {
     availHeight -= frameY;
 
     const DisplayScale scale = GetDisplayScale();
-    list->GetRows();  // rows made again after the items changed, before they are laid out
     list->Layout(innerWidth);
     if (list->RowsHeight() > availHeight)
         list->Layout(innerWidth - kScrollBarRoom);

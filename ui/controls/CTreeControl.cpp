@@ -44,8 +44,10 @@ CTreeControl::CTreeControl(CGenericContainer* parent, const char16_t* caption, b
 // The edit box goes before the items and the row cache.
 CTreeControl::~CTreeControl() = default;
 
+// The rows go at once: they may point at items just deleted.
 void CTreeControl::ResetRowCache() {
     rowsValid = false;
+    rows.clear();
     hot = nullptr;
 }
 
@@ -99,6 +101,7 @@ void CTreeControl::UpdateLayout() {
 }
 
 void CTreeControl::Layout(int32_t width) {
+    BuildRows();  // a stale cache is made again first; while building it lays itself out
     if (tiles)
         LayoutTiles();
     else

@@ -113,6 +113,37 @@ TEST(TreeControlTest, RowsFollowTheExpandedItemsAndMeasureTwentyPlusTheDescripti
     EXPECT_EQ(tree.RowIndexOf(b), 1);
 }
 
+// Records the items a layout measures.
+class LayoutRecorder : public Tree {
+public:
+    int32_t GetRowIndent(CTreeItem* item) override {
+        measured.push_back(item);
+        return 0;
+    }
+    std::vector<CTreeItem*> measured;
+};
+
+TEST(TreeControlTest, LayoutAfterItemsWereDeletedMeasuresOnlyTheItemsLeft) {
+    LayoutRecorder tree;
+    tree.SetRect({0, 0, 200, 300});
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        tree.root.AddChild(name, 0);
+    ASSERT_EQ(tree.GetRows().size(), 3u);
+    tree.root.DeleteChildren();
+    CTreeItem* kept = tree.root.AddChild(u"x", 0);
+    kept->SetDescription(u"Fine grain");
+    tree.measured.clear();
+    tree.Layout(200);
+    ASSERT_FALSE(tree.measured.empty());
+    for (CTreeItem* item : tree.measured)
+        EXPECT_EQ(item, kept);
+    const std::vector<CTreeControl::Row>& rows = tree.GetRows();
+    ASSERT_EQ(rows.size(), 1u);
+    // The name line of 20 and the description's gap of 4 (no text is measured without a window).
+    EXPECT_EQ(rows[0].top, 0);
+    EXPECT_EQ(rows[0].bottom, 24);
+}
+
 struct SelectionFixture {
     SelectionFixture() {
         tree.SetRect({0, 0, 200, 300});
