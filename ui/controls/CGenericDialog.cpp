@@ -9,6 +9,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "ui/controls/CControlApplication.h"
 #include "ui/controls/CDialogWindowLink.h"
+#include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/DisplayScale.h"
@@ -363,6 +364,28 @@ CGenericControl* CGenericDialog::ControlAtPoint(UiPoint screenPoint) {
     return nullptr;
 }
 
+void CGenericDialog::CreateButtonBar() {
+    CGenericContainer* holder = GetButtonBar();
+    CFilterParamGroup* group = AddFilterParamGroup(holder ? holder : this, u"");
+    if (group == nullptr)
+        return;
+    group->SetHAlign(1);
+    group->SetVAlign(1);
+    SetButtonBar(group);
+    CGenericContainer* bar = GetButtonBar();
+    if (bar == nullptr)
+        return;
+    if (auto* barGroup = dynamic_cast<CFilterParamGroup*>(bar))
+        barGroup->SetStyle(2);
+    bar->SetHAlign(4);
+    bar->SetVAlign(4);
+    bar->SetInnerMargin(0);
+    bar->SetMarginLeft(0);
+    bar->SetMarginTop(0);
+    bar->SetMarginRight(0);
+    bar->SetMarginBottom(0);
+}
+
 void CGenericDialog::OnAltDown() {}
 void CGenericDialog::OnAltUp() {}
 
@@ -432,9 +455,12 @@ void CGenericDialog::LayoutDialog(int32_t mode, int32_t gap, const UiRect* inset
         CGenericContainer* container = GetButtonContainer();
         if (container == nullptr)
             return;
+        // The buttons stay below a titled container's caption.
+        auto* group = dynamic_cast<CFilterParamGroup*>(container);
+        const int32_t caption = group ? group->GetCaptionHeight() : 0;
         const UiRect& r = container->GetRect();
-        const UiRect area{r.left + insets->left, r.top + insets->top, r.right + insets->right,
-                          r.bottom + insets->bottom};
+        const UiRect area{r.left + insets->left, r.top + insets->top + caption,
+                          r.right + insets->right, r.bottom + insets->bottom};
         LayoutButtonBar(&area, vertical);
         return;
     }

@@ -131,6 +131,9 @@ public:
     virtual bool OnAccelerator(bool ctrl, bool shift, bool alt, int32_t key);
     virtual CGenericControl* FocusedControl();
     virtual CGenericControl* ControlAtPoint(UiPoint screenPoint);
+    // An untitled parameter group, made inside the current button bar or, without one, in the
+    // dialog, becomes the button bar: it stretches over its area with no margins.
+    virtual void CreateButtonBar();
     virtual void OnAltDown();
     virtual void OnAltUp();
     virtual CGenericContainer* GetButtonContainer();
@@ -140,7 +143,7 @@ public:
     virtual void AddOKButton();
     virtual void AddCancelButton();
     // Lays the children out in the client area, the right-hand buttons excepted, then the
-    // button row.
+    // button row: with insets over the button container grown by them, below its caption.
     virtual void LayoutDialog(int32_t mode, int32_t gap, const UiRect* insets, bool vertical);
     virtual bool ReversesButtons();
     virtual bool PaintsBackground();

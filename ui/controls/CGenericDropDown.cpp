@@ -76,11 +76,16 @@ bool CGenericDropDownDlg::OnKeyDown(int32_t key) {
 }
 
 void CGenericDropDownDlg::CreateControls() {
-    auto* group =
-        static_cast<CFilterParamGroup*>(AddChildOrDelete(new CFilterParamGroup(this, u"")));
+    if (GetButtonBar() == nullptr)
+        CreateButtonBar();
+    CGenericContainer* bar = GetButtonBar();
+    if (bar == nullptr)
+        return;
+    CFilterParamGroup* group = AddFilterParamGroup(bar, u"");
     if (group == nullptr)
         return;
-    SetButtonBar(group);
+    // No padding and no frame padding: the list fills the group.
+    group->SetInnerMargin(0);
     group->SetFramePadding(0);
     group->SetStyle(3);
     group->SetDirection(2);

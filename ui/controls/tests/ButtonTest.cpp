@@ -4,6 +4,7 @@
 
 #include "platform/loop/tests/PumpUntil.h"
 #include "platform/ui/Canvas.h"
+#include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/WinControlDC.h"
 #include "ui/controls/tests/DialogTestSupport.h"
@@ -212,6 +213,77 @@ TEST(DialogButtonsTest, OkAndCancelStandInTheBottomStripFromTheRightEdge) {
     static_cast<COKButton*>(ok)->OnClick(UiPoint{});
     EXPECT_EQ(dialog.GetResult(), 1);
     DropWaiting();
+}
+
+TEST(DialogButtonsTest, AButtonBarIsAStretchedUntitledGroupMadeInsideAnyBarBefore) {
+    ASSERT_TRUE(ui::EnsureWidgetApplication());
+    Log log;
+    TestDialog dialog(&log);
+    dialog.CreateButtonBar();
+    auto* outer = dynamic_cast<CFilterParamGroup*>(dialog.GetButtonBar());
+    ASSERT_NE(outer, nullptr);
+    dialog.CreateButtonBar();
+    auto* inner = dynamic_cast<CFilterParamGroup*>(dialog.GetButtonBar());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(inner, outer);
+    EXPECT_EQ(outer->GetParent(), &dialog);
+    EXPECT_EQ(inner->GetParent(), outer);
+    for (CFilterParamGroup* bar : {outer, inner}) {
+        EXPECT_TRUE(bar->GetText().empty());
+        EXPECT_EQ(bar->GetStyle(), 2);
+        EXPECT_EQ(bar->GetHAlign(), 4);
+        EXPECT_EQ(bar->GetVAlign(), 4);
+        EXPECT_EQ(bar->GetInnerMargin(), 0);
+        EXPECT_EQ(bar->GetMarginLeft() + bar->GetMarginTop() + bar->GetMarginRight() +
+                      bar->GetMarginBottom(),
+                  0);
+        EXPECT_EQ(bar->GetCaptionHeight(), 0);
+    }
+}
+
+TEST(DialogButtonsTest, InsetButtonsStandBelowTheCaptionOfTheirBar) {
+    ASSERT_TRUE(ui::EnsureWidgetApplication());
+    Log log;
+    class BarDialog : public TestDialog {
+    public:
+        using TestDialog::TestDialog;
+        void CreateControls() override {
+            CreateButtonBar();
+            GetButtonBar()->SetText(title);
+            AddOKButton();
+            AddCancelButton();
+        }
+        const char16_t* title = u"";
+    };
+    struct Case {
+        const char16_t* title;
+        UiRect cancel;
+        UiRect ok;
+    };
+    // Client 400 x 200; the bar stretches over it and the insets (10, 4, -10, -4) give the
+    // area 10..390 x 4..196, whose top moves down by a titled style-2 caption of 26. Cancel
+    // stands at the right edge, OK 90 + 5 further left, both less their inner margin of 1
+    // at top and bottom.
+    const Case cases[] = {
+        {u"", {300, 5, 390, 195}, {205, 5, 295, 195}},
+        {u"Actions", {300, 31, 390, 195}, {205, 31, 295, 195}},
+    };
+    for (const Case& c : cases) {
+        BarDialog dialog(&log);
+        dialog.title = c.title;
+        ASSERT_TRUE(dialog.CreateModeless(nullptr, u"Bar", false));
+        dialog.SetSizeAndPlace(400, 200, false);
+        DropWaiting();
+        const UiRect insets{10, 4, -10, -4};
+        dialog.LayoutDialog(2, 0, &insets, false);
+        CGenericContainer* bar = dialog.GetButtonBar();
+        EXPECT_EQ(bar->GetRect(), (UiRect{0, 0, 400, 200}));
+        ASSERT_NE(bar->GetChild(1), nullptr);
+        EXPECT_EQ(bar->GetChild(1)->GetRect(), c.cancel) << "cancel, titled " << (c.title[0] != 0);
+        EXPECT_EQ(bar->GetChild(0)->GetRect(), c.ok) << "ok";
+        dialog.EndDialog(2);
+        DropWaiting();
+    }
 }
 
 }  // namespace

@@ -92,6 +92,28 @@ TEST_F(DropDownTest, TheRowIsLabelCaptionAndASquareArrowAndAnEmptyCaptionMakesNo
     EXPECT_EQ(dropDown->GetArrowButton()->GetRect(), (UiRect{110, 10, 130, 30}));
 }
 
+TEST_F(DropDownTest, TheListFillsAGroupInsideThePopupsButtonBar) {
+    Open(3);
+    dropDown->ShowDropList(true);
+    DropWaiting();
+    CGenericDropDownDlg& popup = dropDown->GetPopup();
+    CGenericContainer* bar = popup.GetButtonBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetParent(), &popup);
+    CGenericContainer* group = dropDown->GetList()->GetParent();
+    EXPECT_EQ(group->GetParent(), bar);
+    UiRect client;
+    popup.GetClientRect(client);
+    const int32_t w = client.right - client.left;
+    const int32_t h = client.bottom - client.top;
+    popup.OnResize(w, h);  // what the window's size message does (the test drops messages)
+    // The bar and the group cover the client area; the list keeps its padding of 1.
+    EXPECT_EQ(bar->GetRect(), (UiRect{0, 0, w, h}));
+    EXPECT_EQ(group->GetRect(), (UiRect{0, 0, w, h}));
+    EXPECT_EQ(dropDown->GetList()->GetRect(), (UiRect{1, 1, w - 1, h - 1}));
+    dropDown->ShowDropList(false);
+}
+
 TEST_F(DropDownTest, APopupOpensUpwardsOnlyWhenThereIsMoreRoomAbove) {
     Open(40);  // 800 units of rows: taller than either side
     const UiRect w = dialog->GetMonitorWorkArea();
