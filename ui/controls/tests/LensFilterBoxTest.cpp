@@ -95,6 +95,7 @@ TEST(LensFilterBoxTest, TheLinkedControlTakesTheFocusOnThePressAndIsToldOfDrags)
 }
 
 TEST(LensFilterBoxTest, TheCursorShowsResizingNearTheMarkerOrWhileHeldAndNothingWhenDisabled) {
+    ASSERT_TRUE(ui::EnsureWidgetApplication());  // the probes below make cursors too
     const int32_t hand = CursorOf(&CGenericControl::SetHandCursor);
     const int32_t resize = CursorOf(&CGenericControl::SetHorzResizeCursor);
     ASSERT_NE(hand, resize);
