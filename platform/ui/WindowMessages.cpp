@@ -275,10 +275,12 @@ void InstallInputFilter() {
     }
 }
 
-bool GetWindowMessage(WindowMessage& message) {
+bool GetWindowMessage(WindowMessage& message, const std::function<bool()>& keepWaiting) {
     if (!IsUiThread())
         return false;
     for (;;) {
+        if (keepWaiting && !keepWaiting())
+            return false;
         {
             std::lock_guard lock(State().mutex);
             if (State().quit.load())

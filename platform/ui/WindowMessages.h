@@ -10,6 +10,7 @@
 // controls compare (VirtualKeys.h).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,8 +65,9 @@ struct WindowMessage {
 
 // Waits for the next message, running every other event (posted work, timers, painting)
 // meanwhile. False once a quit was requested (PostQuit), for every loop that asks, until
-// ClearQuit.
-bool GetWindowMessage(WindowMessage& message);
+// ClearQuit; false too as soon as keepWaiting (when given) answers false after events ran,
+// so a loop whose window was closed by a timer or posted work does not wait for input.
+bool GetWindowMessage(WindowMessage& message, const std::function<bool()>& keepWaiting = {});
 // Takes the next message when one is waiting, without waiting or running other events.
 bool PeekWindowMessage(WindowMessage& message);
 // Runs the events that are waiting now (input becomes messages), without waiting for more.

@@ -344,7 +344,10 @@ bool CGenericDialog::DoModal(CGenericDialog* owner, const char16_t* title, bool 
 
     ++gModalDepth;
     WindowMessage message;
-    while (ui::IsLiveWindow(created) && ui::GetWindowMessage(message))
+    // The loop ends as soon as the window is gone, also when a timer or posted work ended
+    // the dialog while no input was waiting.
+    const auto windowLives = [created] { return ui::IsLiveWindow(created); };
+    while (ui::GetWindowMessage(message, windowLives))
         RouteMessage(*this, message);
     if (--gModalDepth == 0)
         ui::ClearQuit();

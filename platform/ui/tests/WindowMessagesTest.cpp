@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/loop/UiLoop.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetApplication.h"
@@ -144,6 +145,19 @@ TEST_F(WindowMessagesTest, AQuitEndsEveryLoopUntilCleared) {
     ClearQuit();
     EXPECT_TRUE(GetWindowMessage(message));
     EXPECT_EQ(message.userCode, 1);
+}
+
+// A dialog ended by a timer while no input waits: its loop must not wait for the next input.
+TEST_F(WindowMessagesTest, AWaitEndsWhenItsConditionFailsAfterATimerRan) {
+    static bool windowGone = false;
+    windowGone = false;
+    StartUiTimer(10, [](int32_t id) {
+        KillUiTimer(id);
+        windowGone = true;
+    });
+    WindowMessage message;
+    EXPECT_FALSE(GetWindowMessage(message, [] { return !windowGone; }));
+    EXPECT_TRUE(windowGone);
 }
 
 TEST_F(WindowMessagesTest, ACloseRequestIsAMessageAndLeavesTheWindowOpen) {
