@@ -11,7 +11,9 @@
 // writer starts at (one plane's sample for planar layouts). 16-bit samples are host words.
 
 #include <cstdint>
+#include <utility>
 
+#include "compute/TargetLayout.h"
 #include "compute/YccPixel.h"
 
 namespace qv::filter::processor::kd {
@@ -81,70 +83,22 @@ struct ContainerGrainTarget {
     }
 };
 
+// The writers VisitTargetLayout builds for the grain kernel.
+struct GrainTargetWriters {
+    template <typename T, int N, int R, int G, int B, int A>
+    using Interleaved = InterleavedGrainTarget<T, N, R, G, B, A>;
+    template <typename T, bool HasAlpha>
+    using Planar = PlanarGrainTarget<T, HasAlpha>;
+    using Ycc = ContainerGrainTarget;
+};
+
 // Calls fn(writer) for the layout of `format` over the row at `row`, whose planes (planar
 // layouts) lie planeBytes apart. Returns false, calling nothing, for a code the grain kernel
 // does not write.
 template <class Fn>
 bool VisitGrainTargetLayout(int32_t format, uint8_t* row, int64_t planeBytes, Fn&& fn) {
-    auto* p8 = row;
-    auto* p16 = reinterpret_cast<uint16_t*>(row);
-    const auto plane8 = [&](int k) { return row + k * planeBytes; };
-    const auto plane16 = [&](int k) { return reinterpret_cast<uint16_t*>(row + k * planeBytes); };
-    switch (format) {
-        case 0x501:
-            fn(InterleavedGrainTarget<uint8_t, 3, 2, 1, 0, -1>{p8});
-            return true;
-        case 0x502:
-            fn(InterleavedGrainTarget<uint8_t, 3, 0, 1, 2, -1>{p8});
-            return true;
-        case 0x603:
-            fn(PlanarGrainTarget<uint8_t, false>{plane8(0), plane8(1), plane8(2), nullptr});
-            return true;
-        case 0x909:
-            fn(InterleavedGrainTarget<uint16_t, 3, 2, 1, 0, -1>{p16});
-            return true;
-        case 0x90a:
-            fn(InterleavedGrainTarget<uint16_t, 3, 0, 1, 2, -1>{p16});
-            return true;
-        case 0xa0b:
-            fn(PlanarGrainTarget<uint16_t, false>{plane16(0), plane16(1), plane16(2), nullptr});
-            return true;
-        case 0x1504:
-            fn(InterleavedGrainTarget<uint8_t, 4, 1, 2, 3, 0>{p8});
-            return true;
-        case 0x1505:
-            fn(InterleavedGrainTarget<uint8_t, 4, 0, 1, 2, 3>{p8});
-            return true;
-        case 0x1506:
-            fn(InterleavedGrainTarget<uint8_t, 4, 3, 2, 1, 0>{p8});
-            return true;
-        case 0x1507:
-            fn(InterleavedGrainTarget<uint8_t, 4, 2, 1, 0, 3>{p8});
-            return true;
-        case 0x1608:
-            fn(PlanarGrainTarget<uint8_t, true>{plane8(0), plane8(1), plane8(2), plane8(3)});
-            return true;
-        case 0x190c:
-            fn(InterleavedGrainTarget<uint16_t, 4, 1, 2, 3, 0>{p16});
-            return true;
-        case 0x190d:
-            fn(InterleavedGrainTarget<uint16_t, 4, 0, 1, 2, 3>{p16});
-            return true;
-        case 0x190e:
-            fn(InterleavedGrainTarget<uint16_t, 4, 3, 2, 1, 0>{p16});
-            return true;
-        case 0x190f:
-            fn(InterleavedGrainTarget<uint16_t, 4, 2, 1, 0, 3>{p16});
-            return true;
-        case 0x1a10:
-            fn(PlanarGrainTarget<uint16_t, true>{plane16(0), plane16(1), plane16(2), plane16(3)});
-            return true;
-        case generic::kYccFormat:
-            fn(ContainerGrainTarget{p16});
-            return true;
-        default:
-            return false;
-    }
+    return generic::VisitTargetLayout<GrainTargetWriters>(format, row, planeBytes,
+                                                          std::forward<Fn>(fn));
 }
 
 }  // namespace qv::filter::processor::kd

@@ -7,7 +7,9 @@
 // channel of four-channel layouts as 0.
 
 #include <cstdint>
+#include <utility>
 
+#include "compute/TargetLayout.h"
 #include "compute/YccPixel.h"
 #include "engines/noise/WorkingPixel.h"
 
@@ -67,69 +69,21 @@ struct YccOut {
     uint16_t* p;
 };
 
+// The writers VisitTargetLayout builds for the noise kernels.
+struct DestinationWriters {
+    template <typename T, int N, int R, int G, int B, int Z>
+    using Interleaved = InterleavedOut<T, N, R, G, B, Z>;
+    template <typename T, bool Four>
+    using Planar = PlanarOut<T, Four>;
+    using Ycc = YccOut;
+};
+
 // Calls fn(writer) for the layout of `format` over the row at `row`, whose planes lie
 // planeBytes apart; false, calling nothing, for any other code.
 template <class Fn>
 bool VisitDestinationLayout(int32_t format, uint8_t* row, int64_t planeBytes, Fn&& fn) {
-    auto* p8 = row;
-    auto* p16 = reinterpret_cast<uint16_t*>(row);
-    const auto plane8 = [&](int k) { return row + k * planeBytes; };
-    const auto plane16 = [&](int k) { return reinterpret_cast<uint16_t*>(row + k * planeBytes); };
-    switch (format) {
-        case 0x501:
-            fn(InterleavedOut<uint8_t, 3, 2, 1, 0, -1>{p8});
-            return true;
-        case 0x502:
-            fn(InterleavedOut<uint8_t, 3, 0, 1, 2, -1>{p8});
-            return true;
-        case 0x603:
-            fn(PlanarOut<uint8_t, false>{plane8(0), plane8(1), plane8(2), nullptr});
-            return true;
-        case 0x909:
-            fn(InterleavedOut<uint16_t, 3, 2, 1, 0, -1>{p16});
-            return true;
-        case 0x90a:
-            fn(InterleavedOut<uint16_t, 3, 0, 1, 2, -1>{p16});
-            return true;
-        case 0xa0b:
-            fn(PlanarOut<uint16_t, false>{plane16(0), plane16(1), plane16(2), nullptr});
-            return true;
-        case 0x1504:
-            fn(InterleavedOut<uint8_t, 4, 1, 2, 3, 0>{p8});
-            return true;
-        case 0x1505:
-            fn(InterleavedOut<uint8_t, 4, 0, 1, 2, 3>{p8});
-            return true;
-        case 0x1506:
-            fn(InterleavedOut<uint8_t, 4, 3, 2, 1, 0>{p8});
-            return true;
-        case 0x1507:
-            fn(InterleavedOut<uint8_t, 4, 2, 1, 0, 3>{p8});
-            return true;
-        case 0x1608:
-            fn(PlanarOut<uint8_t, true>{plane8(0), plane8(1), plane8(2), plane8(3)});
-            return true;
-        case 0x190c:
-            fn(InterleavedOut<uint16_t, 4, 1, 2, 3, 0>{p16});
-            return true;
-        case 0x190d:
-            fn(InterleavedOut<uint16_t, 4, 0, 1, 2, 3>{p16});
-            return true;
-        case 0x190e:
-            fn(InterleavedOut<uint16_t, 4, 3, 2, 1, 0>{p16});
-            return true;
-        case 0x190f:
-            fn(InterleavedOut<uint16_t, 4, 2, 1, 0, 3>{p16});
-            return true;
-        case 0x1a10:
-            fn(PlanarOut<uint16_t, true>{plane16(0), plane16(1), plane16(2), plane16(3)});
-            return true;
-        case generic::kYccFormat:
-            fn(YccOut{p16});
-            return true;
-        default:
-            return false;
-    }
+    return generic::VisitTargetLayout<DestinationWriters>(format, row, planeBytes,
+                                                          std::forward<Fn>(fn));
 }
 
 }  // namespace qv::filter::processor::dm
