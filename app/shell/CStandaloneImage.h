@@ -7,6 +7,7 @@
 // Threads: one image is used by one thread at a time (the loader thread for the preview, the
 // UI thread for the full picture and the save); the owner makes sure of that.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,8 +46,9 @@ public:
     ImageFileInfo& GetInfo() { return info; }
 
 protected:
-    bool thumbnailLoaded = false;
-    bool imageLoaded = false;
+    // Set by the preview loader's thread and read on the user-interface thread.
+    std::atomic<bool> thumbnailLoaded{false};
+    std::atomic<bool> imageLoaded{false};
     std::u16string name;
     std::unique_ptr<qv::filter::xImage> thumbnail;
     std::unique_ptr<qv::filter::xImage> image;
