@@ -9,9 +9,11 @@
 #endif
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -82,6 +84,35 @@ std::string PciDeviceName(uint32_t vendor, uint32_t device) {
 
 constexpr uint32_t kDisplayControllerClass = 0x03;
 
+struct PciDevice {
+    std::filesystem::path path;
+    uint32_t vendor = 0;
+    uint32_t device = 0;
+};
+
+// The display controllers on the PCI bus in bus-address order; nothing when the bus
+// cannot be read.
+std::optional<std::vector<PciDevice>> DisplayControllers() {
+    std::error_code error;
+    std::vector<std::filesystem::path> devices;
+    for (std::filesystem::directory_iterator it("/sys/bus/pci/devices", error), end;
+         !error && it != end; it.increment(error))
+        devices.push_back(it->path());
+    if (error)
+        return std::nullopt;
+    std::sort(devices.begin(), devices.end());
+
+    std::vector<PciDevice> controllers;
+    for (const auto& device : devices) {
+        auto deviceClass = ReadHexFile(device / "class");
+        auto vendorId = ReadHexFile(device / "vendor");
+        auto deviceId = ReadHexFile(device / "device");
+        if (deviceClass && vendorId && deviceId && (*deviceClass >> 16) == kDisplayControllerClass)
+            controllers.push_back({device, *vendorId, *deviceId});
+    }
+    return controllers;
+}
+
 }  // namespace
 
 std::string GetProcessorName() {
@@ -137,25 +168,69 @@ std::optional<int32_t> GetLogicalProcessorCount() {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> GetVideoControllerNames() {
-    std::error_code error;
-    std::vector<std::filesystem::path> devices;
-    for (std::filesystem::directory_iterator it("/sys/bus/pci/devices", error), end;
-         !error && it != end; it.increment(error))
-        devices.push_back(it->path());
-    if (error)
+std::optional<int32_t> GetCoreCount() {
+    const std::filesystem::path cpus = "/sys/devices/system/cpu";
+    auto package = ReadWholeFile(cpus / "cpu0/topology/package_cpus_list");
+    if (!package)
+        package = ReadWholeFile(cpus / "cpu0/topology/core_siblings_list");
+    auto members = package ? ExpandCpuList(*package) : std::nullopt;
+    if (!members)
         return std::nullopt;
-    std::sort(devices.begin(), devices.end());
-
-    std::vector<std::string> names;
-    for (const auto& device : devices) {
-        auto deviceClass = ReadHexFile(device / "class");
-        auto vendorId = ReadHexFile(device / "vendor");
-        auto deviceId = ReadHexFile(device / "device");
-        if (deviceClass && vendorId && deviceId && (*deviceClass >> 16) == kDisplayControllerClass)
-            names.push_back(PciDeviceName(*vendorId, *deviceId));
+    // Each core's hardware threads share one sibling list (core_cpus_list, on older
+    // kernels thread_siblings_list).
+    std::set<std::string> cores;
+    for (int32_t cpu : *members) {
+        const auto topology = cpus / fmt::format("cpu{}", cpu) / "topology";
+        auto siblings = ReadWholeFile(topology / "core_cpus_list");
+        if (!siblings)
+            siblings = ReadWholeFile(topology / "thread_siblings_list");
+        if (!siblings)
+            return std::nullopt;
+        cores.insert(*siblings);
     }
+    return static_cast<int32_t>(cores.size());
+}
+
+std::string GetMachineModel() {
+    // The DMI text ends in a line break, the device tree's in a NUL.
+    for (const char* file :
+         {"/sys/class/dmi/id/product_name", "/sys/firmware/devicetree/base/model"}) {
+        auto text = ReadWholeFile(file);
+        if (!text)
+            continue;
+        while (!text->empty() && (text->back() == '\n' || text->back() == '\0'))
+            text->pop_back();
+        if (!text->empty())
+            return *text;
+    }
+    return {};
+}
+
+std::optional<std::vector<std::string>> GetVideoControllerNames() {
+    auto devices = DisplayControllers();
+    if (!devices)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto& device : *devices)
+        names.push_back(PciDeviceName(device.vendor, device.device));
     return names;
+}
+
+std::optional<std::vector<uint64_t>> GetVideoControllerMemory() {
+    auto devices = DisplayControllers();
+    if (!devices)
+        return std::nullopt;
+    std::vector<uint64_t> memory;
+    for (const auto& device : *devices) {
+        uint64_t bytes = 0;
+        if (auto text = ReadWholeFile(device.path / "mem_info_vram_total")) {
+            auto end = text->data() + text->size();
+            if (std::from_chars(text->data(), end, bytes).ec != std::errc())
+                bytes = 0;
+        }
+        memory.push_back(bytes);
+    }
+    return memory;
 }
 
 }  // namespace qv::platform

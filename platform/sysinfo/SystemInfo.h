@@ -39,10 +39,23 @@ std::string GetCpuBrandString();
 // when the topology cannot be read.
 std::optional<int32_t> GetLogicalProcessorCount();
 
+// The physical cores of the first processor package (the package of cpu0): the distinct
+// hardware-thread groups among its processors; nothing when the topology cannot be read.
+std::optional<int32_t> GetCoreCount();
+
+// The machine's model: the firmware's (DMI) product name, else the device tree's model
+// (machines without DMI tables); empty when neither is there.
+std::string GetMachineModel();
+
 // One name per display controller on the PCI bus, in bus-address order: "Vendor Device"
 // from the system's PCI id database when it lists the device, else the numbers as
 // "vvvv:dddd" in hexadecimal. Empty when there is none; nothing when the bus cannot be
 // read.
 std::optional<std::vector<std::string>> GetVideoControllerNames();
+
+// The dedicated memory in bytes of each display controller, in the same order as the
+// names: what the driver reports (amdgpu's VRAM total), else 0. Nothing when the bus
+// cannot be read.
+std::optional<std::vector<uint64_t>> GetVideoControllerMemory();
 
 }  // namespace qv::platform

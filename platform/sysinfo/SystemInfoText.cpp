@@ -58,6 +58,29 @@ std::optional<std::string> EntryName(std::string_view line, size_t indent, uint3
     return std::string(line.substr(indent + 6));
 }
 
+// Calls visit (first, last) for every range of a kernel CPU list ("0-3,8-11", "5"); false
+// when the text is not such a list or visit refused a range.
+template <class Visit>
+bool VisitCpuRanges(std::string_view text, Visit visit) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.remove_suffix(1);
+    if (text.empty())
+        return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = std::min(text.find(',', start), text.size());
+        std::string_view range = text.substr(start, end - start);
+        size_t dash = range.find('-');
+        auto first = ParseNumber(range.substr(0, dash), 10);
+        auto last =
+            dash == std::string_view::npos ? first : ParseNumber(range.substr(dash + 1), 10);
+        if (!first || !last || *last < *first || !visit(*first, *last))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ParseOsReleaseName(std::string_view text) {
@@ -67,27 +90,25 @@ std::string ParseOsReleaseName(std::string_view text) {
 }
 
 std::optional<int32_t> CountCpuList(std::string_view text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.remove_suffix(1);
-    if (text.empty())
-        return std::nullopt;
     int64_t count = 0;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = std::min(text.find(',', start), text.size());
-        std::string_view range = text.substr(start, end - start);
-        size_t dash = range.find('-');
-        auto first = ParseNumber(range.substr(0, dash), 10);
-        auto last =
-            dash == std::string_view::npos ? first : ParseNumber(range.substr(dash + 1), 10);
-        if (!first || !last || *last < *first)
-            return std::nullopt;
-        count += int64_t{*last} - *first + 1;
-        if (count > std::numeric_limits<int32_t>::max())
-            return std::nullopt;
-        start = end + 1;
-    }
-    return static_cast<int32_t>(count);
+    const bool listed = VisitCpuRanges(text, [&](uint32_t first, uint32_t last) {
+        count += int64_t{last} - first + 1;
+        return count <= std::numeric_limits<int32_t>::max();
+    });
+    return listed ? std::optional<int32_t>(static_cast<int32_t>(count)) : std::nullopt;
+}
+
+std::optional<std::vector<int32_t>> ExpandCpuList(std::string_view text) {
+    std::vector<int32_t> cpus;
+    const bool listed = VisitCpuRanges(text, [&](uint32_t first, uint32_t last) {
+        // Checked before the loop, so a huge range never allocates.
+        if (int64_t{last} - first + 1 > kMaxListedCpus - static_cast<int64_t>(cpus.size()))
+            return false;
+        for (int64_t cpu = first; cpu <= last; ++cpu)
+            cpus.push_back(static_cast<int32_t>(cpu));
+        return true;
+    });
+    return listed ? std::optional<std::vector<int32_t>>(std::move(cpus)) : std::nullopt;
 }
 
 std::string FindPciDeviceName(std::istream& database, uint32_t vendor, uint32_t device) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::platform {
 
@@ -17,6 +18,11 @@ std::string ParseOsReleaseName(std::string_view text);
 // The number of processors in a kernel CPU list such as "0-3,8-11" or "5"; nothing when
 // the text is not such a list.
 std::optional<int32_t> CountCpuList(std::string_view text);
+
+// The processor numbers of a kernel CPU list, in the list's order; nothing when the text
+// is not such a list or names more than kMaxListedCpus processors.
+inline constexpr int32_t kMaxListedCpus = 65536;
+std::optional<std::vector<int32_t>> ExpandCpuList(std::string_view text);
 
 // "Vendor Device" from a PCI id database in the pci.ids format, for the vendor and
 // device numbers; empty when either is not listed.

@@ -48,6 +48,18 @@ TEST(SystemInfo, LogicalProcessorsOfThePackageAreAtMostAllThreads) {
     EXPECT_LE(static_cast<unsigned>(*count), std::thread::hardware_concurrency());
 }
 
+TEST(SystemInfo, CoresOfThePackageAreAtMostItsLogicalProcessors) {
+    auto cores = GetCoreCount();
+    ASSERT_TRUE(cores.has_value());
+    EXPECT_GE(*cores, 1);
+    EXPECT_LE(*cores, GetLogicalProcessorCount().value_or(0));
+}
+
+TEST(SystemInfo, TheMachineModelCarriesNoLineBreak) {
+    const std::string model = GetMachineModel();
+    EXPECT_EQ(model.find_first_of(std::string("\n\0", 2)), std::string::npos) << model;
+}
+
 TEST(SystemInfo, VideoControllersAreListedWhenTheBusIsReadable) {
     if (!std::filesystem::is_directory("/sys/bus/pci/devices"))
         GTEST_SKIP() << "this machine shows no PCI bus";
@@ -55,6 +67,10 @@ TEST(SystemInfo, VideoControllersAreListedWhenTheBusIsReadable) {
     ASSERT_TRUE(names.has_value());
     for (const auto& name : *names)
         EXPECT_FALSE(name.empty());
+    // One memory figure per controller, in the same order.
+    auto memory = GetVideoControllerMemory();
+    ASSERT_TRUE(memory.has_value());
+    EXPECT_EQ(memory->size(), names->size());
 }
 
 }  // namespace

@@ -45,6 +45,16 @@ TEST(SystemInfoText, CpuListsAreCounted) {
         EXPECT_EQ(CountCpuList(c.text), c.count) << c.text;
 }
 
+TEST(SystemInfoText, CpuListsAreExpandedInOrder) {
+    using Cpus = std::vector<int32_t>;
+    EXPECT_EQ(ExpandCpuList("0-3,8-9\n"), (Cpus{0, 1, 2, 3, 8, 9}));
+    EXPECT_EQ(ExpandCpuList("7"), (Cpus{7}));
+    EXPECT_EQ(ExpandCpuList("2,0"), (Cpus{2, 0}));
+    EXPECT_EQ(ExpandCpuList("0-65535")->size(), 65536u);
+    for (const char* bad : {"", "3-1", "1,", "x", "0-65536", "0-4294967295", "0-40000,0-40000"})
+        EXPECT_EQ(ExpandCpuList(bad), std::nullopt) << bad;
+}
+
 TEST(SystemInfoText, PciNamesAreLookedUpByVendorThenDevice) {
     const std::string database =
         "# comment\n"
