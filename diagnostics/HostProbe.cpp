@@ -1,0 +1,5 @@
+#include "diagnostics/HostProbe.h"
+
+HostVersion GetLightroomClassicVersion() {
+    return {};
+}
