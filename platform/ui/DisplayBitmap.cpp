@@ -5,10 +5,13 @@
 #include <cstring>
 #include <new>
 
+#include "platform/ui/Canvas.h"
+
 namespace qv::platform {
 
 struct DisplayBitmap {
     QImage image;
+    std::unique_ptr<Canvas> canvas;  // a drawing surface's bitmap, instead of the image
 };
 
 namespace {
@@ -36,6 +39,19 @@ DisplayBitmap* CreateDisplayBitmap(int width, int height, int channels, const ui
     if (bitmap != nullptr)
         liveBitmaps.fetch_add(1, std::memory_order_relaxed);
     return bitmap;
+}
+
+DisplayBitmap* WrapCanvasInDisplayBitmap(std::unique_ptr<Canvas> canvas) {
+    if (canvas == nullptr)
+        return nullptr;
+    auto* bitmap = new (std::nothrow) DisplayBitmap{QImage(), std::move(canvas)};
+    if (bitmap != nullptr)
+        liveBitmaps.fetch_add(1, std::memory_order_relaxed);
+    return bitmap;
+}
+
+Canvas* GetDisplayBitmapCanvas(DisplayBitmap* bitmap) {
+    return bitmap != nullptr ? bitmap->canvas.get() : nullptr;
 }
 
 void ReleaseDisplayBitmap(DisplayBitmap* bitmap) {

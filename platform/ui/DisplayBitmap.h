@@ -6,8 +6,11 @@
 // time.
 
 #include <cstdint>
+#include <memory>
 
 namespace qv::platform {
+
+class Canvas;
 
 // Opaque: only this module knows what a display bitmap holds.
 struct DisplayBitmap;
@@ -18,6 +21,13 @@ struct DisplayBitmap;
 // null, rowBytes is shorter than a row, or memory runs out.
 DisplayBitmap* CreateDisplayBitmap(int width, int height, int channels, const uint8_t* rows,
                                    int64_t rowBytes);
+
+// A bitmap that holds a drawing surface's bitmap canvas (taken over), so that drawing code can
+// cache what it drew into that canvas and blit it again later. Null for a null canvas or
+// when memory runs out (the canvas is freed then).
+DisplayBitmap* WrapCanvasInDisplayBitmap(std::unique_ptr<Canvas> canvas);
+// The canvas a bitmap made by WrapCanvasInDisplayBitmap holds; null for other bitmaps.
+Canvas* GetDisplayBitmapCanvas(DisplayBitmap* bitmap);
 
 // Frees the bitmap; null is ignored.
 void ReleaseDisplayBitmap(DisplayBitmap* bitmap);

@@ -26,6 +26,15 @@ bool EnsureWidgetApplication() {
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+bool CanShowWindows() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0')
+            return true;
+    }
+    return false;
+}
+
 ScreenDotsPerInch ReadScreenDotsPerInch() {
     ScreenDotsPerInch dpi;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)

@@ -15,6 +15,11 @@ namespace qv::platform {
 // object was made first, or another thread made the application.
 bool EnsureWidgetApplication();
 
+// Whether windows can be shown: a Qt platform is named (QT_QPA_PLATFORM, the offscreen one
+// included) or a display is there (DISPLAY, WAYLAND_DISPLAY). Programs that can also run
+// without windows ask this before they make the widget application.
+bool CanShowWindows();
+
 // The screen's logical dots per inch, horizontally and vertically (96 when no screen).
 struct ScreenDotsPerInch {
     float x = 96.0f;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/ui/Canvas.h"
+
 namespace qv::platform {
 namespace {
 
@@ -37,6 +39,26 @@ TEST(DisplayBitmapTest, BadDescriptionsMakeNoBitmap) {
     const int64_t before = LiveDisplayBitmapCount();
     for (const Case& c : cases)
         EXPECT_EQ(CreateDisplayBitmap(c.width, c.height, c.channels, c.rows, c.rowBytes), nullptr);
+    EXPECT_EQ(LiveDisplayBitmapCount(), before);
+}
+
+// A drawing surface's bitmap kept as a display bitmap stays the same canvas until released.
+TEST(DisplayBitmapTest, AWrappedCanvasIsKeptAndCounted) {
+    const int64_t before = LiveDisplayBitmapCount();
+    EXPECT_EQ(WrapCanvasInDisplayBitmap(nullptr), nullptr);
+    std::unique_ptr<Canvas> canvas = Canvas::Create(4, 2, CanvasFormat::kBgr24);
+    ASSERT_NE(canvas, nullptr);
+    Canvas* held = canvas.get();
+    DisplayBitmap* bitmap = WrapCanvasInDisplayBitmap(std::move(canvas));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(GetDisplayBitmapCanvas(bitmap), held);
+    EXPECT_EQ(LiveDisplayBitmapCount(), before + 1);
+    std::vector<uint8_t> rgb(12, 0);
+    DisplayBitmap* plain = CreateDisplayBitmap(2, 1, 3, rgb.data(), 12);
+    EXPECT_EQ(GetDisplayBitmapCanvas(plain), nullptr);
+    EXPECT_EQ(GetDisplayBitmapCanvas(nullptr), nullptr);
+    ReleaseDisplayBitmap(plain);
+    ReleaseDisplayBitmap(bitmap);
     EXPECT_EQ(LiveDisplayBitmapCount(), before);
 }
 
