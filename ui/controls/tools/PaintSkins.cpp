@@ -177,6 +177,14 @@ std::vector<Skin> AllSkins() {
     Themed(skins, 10025, 11025, 32, 32, [](Canvas& c, CanvasColor g) {  // next
         Polyline(c, {{13, 7}, {22, 16}, {13, 25}}, 3.5f, g);
     });
+    Themed(skins, 202, 202, 42, 42, [](Canvas& c, CanvasColor g) {  // bracketing: a series
+        for (int i = 0; i < 3; ++i) {
+            const float o = 3.0f + 8.0f * static_cast<float>(i);
+            c.StrokePath(RoundBox(o, o, 20, 16, 2), g, 1.5f, true);
+        }
+        Line(c, 23, 27, 35, 27, 1.5f, g);  // the last frame's picture: a horizon
+        Disc(c, 28, 23, 1.5f, g);
+    });
     Themed(skins, 203, 10203, 150, 30, [](Canvas& c, CanvasColor g) {  // maker's mark
         Ring(c, 15, 15, 10, 2, g);
         CanvasPath arc;
