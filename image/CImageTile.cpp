@@ -17,6 +17,23 @@ uint8_t* CImageTile::GetRowPointer(int32_t y) const {
     return buffer == nullptr ? nullptr : buffer->RowPointer(y);
 }
 
+bool CImageTile::HasRows() const {
+    return HasSource() || pixels != nullptr;
+}
+
+const uint8_t* CImageTile::RowRun(int32_t x, int32_t y, int32_t* end) const {
+    *end = Width();
+    const uint8_t* row = nullptr;
+    if (HasSource()) {
+        row = GetRowPointer(top + y);
+        if (row != nullptr)
+            row += int64_t{left} * GetPixelBytes();
+    } else if (pixels != nullptr) {
+        row = pixels + int64_t{y} * GetRowBytes();
+    }
+    return row == nullptr ? nullptr : row + int64_t{x} * GetPixelBytes();
+}
+
 CImageTile* CImageTile::GetNeighbour(int32_t dc, int32_t dr) const {
     if (owner == nullptr)
         return nullptr;

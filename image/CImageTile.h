@@ -24,6 +24,13 @@ public:
     virtual int32_t GetPixelBytes() const { return 0; }
     // Drops whatever the tile keeps that is derived from its pixels (view tiles: bitmaps).
     virtual void Invalidate() {}
+    // Whether rows can be read: the owner is attached to an engine image or the tile has
+    // pixels (a tile that looks into other tiles answers for itself).
+    virtual bool HasRows() const;
+    // For readers that take a row in pieces: the address of pixel (x, y) in tile coordinates,
+    // with *end set to the column where the pixels stop lying side by side in memory. A plain
+    // tile keeps each row together (*end is its width). Null where the tile has no pixels.
+    virtual const uint8_t* RowRun(int32_t x, int32_t y, int32_t* end) const;
 
     // Whether the owner image is attached to an engine image; false without an owner.
     bool HasSource() const;

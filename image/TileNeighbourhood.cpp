@@ -16,7 +16,7 @@ TileWindow::TileWindow(const CImageTile* t) : tile(t) {
 }
 
 bool TileWindow::HasPixels() const {
-    return tile != nullptr && (tile->HasSource() || tile->pixels != nullptr);
+    return tile != nullptr && tile->HasRows();
 }
 
 uint8_t* TileWindow::Row(int32_t y) const {

@@ -39,22 +39,31 @@ public:
     void GatherRow(int32_t y, int32_t x0, int32_t x1, int32_t pixelBytes, uint8_t* out) const;
 
     // Calls piece(from, to, pixels) for every part [from, to) of row y's columns [x0, x1)
-    // that lies in one tile, left to right; pixels is the first byte of column `from`, or
-    // null when the tile has no pixels there (a caller outside the ranges).
+    // that lies side by side in one tile's memory (CImageTile::RowRun), left to right; pixels
+    // is the first byte of column `from`, or null when the tile has no pixels there (a caller
+    // outside the ranges). pixelBytes is the tiles' pixel size, which they know themselves.
     template <class Piece>
-    void ForEachPiece(int32_t y, int32_t x0, int32_t x1, int32_t pixelBytes, Piece&& piece) const {
+    void ForEachPiece(int32_t y, int32_t x0, int32_t x1, [[maybe_unused]] int32_t pixelBytes,
+                      Piece&& piece) const {
         const int32_t band = y < 0 ? 0 : (y < Centre().height ? 1 : 2);
         const int32_t width = Centre().width;
         // Columns [from, to) come from the window in column slot `side`, whose column 0 lies
-        // at `origin` in the centre's coordinates.
+        // at `origin` in the centre's coordinates, in as many pieces as the tile keeps apart
+        // in memory (one for a plain tile).
         const auto part = [&](int side, int32_t from, int32_t to, int32_t origin) {
-            if (from >= to)
-                return;
             const TileWindow& w = windows_[band][side];
+            if (from < to && (w.tile == nullptr || !w.HasPixels())) {
+                piece(from, to, static_cast<const uint8_t*>(nullptr));
+                return;
+            }
             const int32_t row = band == 0 ? y + w.height : (band == 1 ? y : y - Centre().height);
-            const uint8_t* pixels = w.tile != nullptr ? w.Row(row) : nullptr;
-            piece(from, to,
-                  pixels == nullptr ? nullptr : pixels + int64_t{from - origin} * pixelBytes);
+            while (from < to) {
+                int32_t end = 0;
+                const uint8_t* pixels = w.tile->RowRun(from - origin, row, &end);
+                const int32_t stop = std::max(from + 1, std::min(to, end + origin));
+                piece(from, stop, pixels);
+                from = stop;
+            }
         };
         part(0, x0, std::min(x1, 0), -windows_[band][0].width);
         part(1, std::max(x0, 0), std::min(x1, width), 0);
