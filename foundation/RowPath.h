@@ -23,6 +23,14 @@ bool WidePathAvailable();
 bool WidePathEnabled();
 void EnableWidePath(bool enabled);
 
+// The few loops that also have an AVX-512 form (byte permutes across a whole 64-byte
+// register, which AVX2 lacks) take it on processors with AVX-512 F, BW, VL and VBMI, while
+// the AVX2 path is enabled: turning the AVX2 path off turns this one off too. Tests turn it
+// off alone to compare it with the AVX2 build.
+bool Avx512PathAvailable();
+bool Avx512PathEnabled();
+void EnableAvx512Path(bool enabled);
+
 template <auto Loop, class... Args>
 [[gnu::flatten]] auto RunBaseline(Args... args) {
     return Loop(args...);
