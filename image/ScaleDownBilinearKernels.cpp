@@ -228,7 +228,113 @@ void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2,
                         int32_t count, uint8_t* dst) {
     qv::filter::generic::RunWide<RowsDownLoop>(r0, r1, r2, w, count, dst);
 }
+
+// GCC 12 takes the intrinsics' undefined starting values for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace {
+
+// trunc(bytes as floats x w), sixteen lanes.
+[[QV_AVX512_TARGET]] inline __m512i TruncatedProducts(__m128i bytes, const float* w) {
+    const __m512 p = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes));
+    return _mm512_cvttps_epi32(_mm512_mul_ps(p, _mm512_loadu_ps(w)));
+}
+
+// trunc(sums as floats x w), sixteen lanes of which mask are read.
+[[QV_AVX512_TARGET]] inline __m512i TruncatedProducts(const int16_t* sums, __mmask16 mask,
+                                                      __m512 w) {
+    const __m512i values = _mm512_cvtepi16_epi32(_mm256_maskz_loadu_epi16(mask, sums));
+    return _mm512_cvttps_epi32(_mm512_mul_ps(_mm512_cvtepi32_ps(values), w));
+}
+
+}  // namespace
+
+// One permute brings the taps of sixteen sums into the low three 16-byte lanes; each lane
+// becomes sixteen floats.
+[[QV_AVX512_TARGET]] void FilterRowAcrossAvx512(const uint8_t* line, const int32_t* groupBase,
+                                                const uint8_t* groupTaps, const float* groupWeights,
+                                                int32_t sumCount, int16_t* sums) {
+    for (int32_t g = 0, first = 0; first < sumCount; ++g, first += kGroupSums) {
+        const __m512i window = _mm512_loadu_si512(line + groupBase[g]);
+        const __m512i taps =
+            _mm512_permutexvar_epi8(_mm512_loadu_si512(groupTaps + int64_t{64} * g), window);
+        const float* w = groupWeights + int64_t{48} * g;
+        const __m512i h = _mm512_add_epi32(
+            _mm512_add_epi32(TruncatedProducts(_mm512_castsi512_si128(taps), w),
+                             TruncatedProducts(_mm512_extracti32x4_epi32(taps, 1), w + 16)),
+            TruncatedProducts(_mm512_extracti32x4_epi32(taps, 2), w + 32));
+        const int32_t left = sumCount - first;
+        const __mmask16 mask = left >= kGroupSums ? 0xFFFF : (1u << left) - 1;
+        _mm256_mask_storeu_epi16(sums + first, mask, _mm512_cvtepi32_epi16(h));
+    }
+}
+
+[[QV_AVX512_TARGET]] void FilterRowsDownAvx512(const int16_t* r0, const int16_t* r1,
+                                               const int16_t* r2, const float* w, int32_t count,
+                                               uint8_t* dst) {
+    const __m512 w0 = _mm512_set1_ps(w[0]);
+    const __m512 w1 = _mm512_set1_ps(w[1]);
+    const __m512 w2 = _mm512_set1_ps(w[2]);
+    for (int32_t i = 0; i < count; i += 16) {
+        const __mmask16 mask = count - i >= 16 ? 0xFFFF : (1u << (count - i)) - 1;
+        const __m512i v = _mm512_add_epi32(_mm512_add_epi32(TruncatedProducts(r0 + i, mask, w0),
+                                                            TruncatedProducts(r1 + i, mask, w1)),
+                                           TruncatedProducts(r2 + i, mask, w2));
+        const __m512i out = _mm512_cvttps_epi32(_mm512_add_ps(
+            _mm512_mul_ps(_mm512_cvtepi32_ps(v), _mm512_set1_ps(0.015625f)), _mm512_set1_ps(0.5f)));
+        _mm_mask_storeu_epi8(dst + i, mask,
+                             _mm512_cvtepi32_epi8(_mm512_min_epi32(out, _mm512_set1_epi32(255))));
+    }
+}
+
+[[QV_AVX512_TARGET]] void FilterRowsDownWholeAvx512(const int16_t* r0, const int16_t* r1,
+                                                    const int16_t* r2, const int16_t* w,
+                                                    int32_t count, uint8_t* dst) {
+    const __m512i w0 = _mm512_set1_epi16(w[0]);
+    const __m512i w1 = _mm512_set1_epi16(w[1]);
+    const __m512i w2 = _mm512_set1_epi16(w[2]);
+    for (int32_t i = 0; i < count; i += 32) {
+        const __mmask32 mask = count - i >= 32 ? 0xFFFFFFFFu : (1u << (count - i)) - 1;
+        const __m512i p0 = _mm512_mullo_epi16(_mm512_maskz_loadu_epi16(mask, r0 + i), w0);
+        const __m512i p1 = _mm512_mullo_epi16(_mm512_maskz_loadu_epi16(mask, r1 + i), w1);
+        const __m512i p2 = _mm512_mullo_epi16(_mm512_maskz_loadu_epi16(mask, r2 + i), w2);
+        const __m512i v =
+            _mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(p0, p1), p2), _mm512_set1_epi16(32));
+        _mm256_mask_storeu_epi8(dst + i, mask, _mm512_cvtepi16_epi8(_mm512_srli_epi16(v, 6)));
+    }
+}
+
+#pragma GCC diagnostic pop
 #endif
+
+template <int N>
+bool LayOutSumGroups(const int32_t* firstTap, const float* weights, int32_t count,
+                     int32_t* groupBase, uint8_t* groupTaps, float* groupWeights) {
+    const int64_t sumCount = int64_t{count} * N;
+    for (int64_t g = 0; g * kGroupSums < sumCount; ++g) {
+        const int64_t first = g * kGroupSums;
+        const int64_t base = int64_t{firstTap[first / N]} * N + first % N;
+        groupBase[g] = static_cast<int32_t>(base);
+        uint8_t* taps = groupTaps + 64 * g;
+        float* w = groupWeights + 48 * g;
+        std::fill_n(taps, 64, uint8_t{0});  // lanes past the last sum read byte 0 with weight 0
+        std::fill_n(w, 48, 0.0f);
+        for (int64_t j = first; j < std::min(first + kGroupSums, sumCount); ++j) {
+            const int64_t fx = j / N;
+            for (int k = 0; k < 3; ++k) {
+                const int64_t at = (firstTap[fx] + k) * int64_t{N} + j % N - base;
+                if (at < 0 || at >= kWindowBytes)
+                    return false;
+                taps[16 * k + (j - first)] = static_cast<uint8_t>(at);
+                w[16 * k + (j - first)] = weights[3 * fx + k];
+            }
+        }
+    }
+    return true;
+}
+template bool LayOutSumGroups<3>(const int32_t*, const float*, int32_t, int32_t*, uint8_t*, float*);
+template bool LayOutSumGroups<4>(const int32_t*, const float*, int32_t, int32_t*, uint8_t*, float*);
 
 template void FilterRowAcrossPlain<3>(const uint8_t*, const int32_t*, const float*, int32_t,
                                       int16_t*);
@@ -249,6 +355,14 @@ void BytesToFloatsLoop(const uint8_t* bytes, int64_t n, float* floats) {
 template <int N>
 void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& data, int32_t count,
                      int16_t* sums) {
+#if defined(__x86_64__)
+    if (data.groupsFit && qv::filter::generic::Avx512PathEnabled()) {
+        hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
+        FilterRowAcrossAvx512(data.line.data(), data.groupBase.data(), data.groupTaps.data(),
+                              data.groupWeights.data(), count * N, sums);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     if (data.wholeWeights) {
         hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
@@ -302,11 +416,21 @@ void FilterRowsDown(const int16_t* r0, const int16_t* r1, const int16_t* r2, con
     if (WholeWeights(w)) {
         const int16_t whole[3] = {static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]),
                                   static_cast<int16_t>(w[2])};
+#if defined(__x86_64__)
+        if (qv::filter::generic::Avx512PathEnabled()) {
+            FilterRowsDownWholeAvx512(r0, r1, r2, whole, count, dst);
+            return;
+        }
+#endif
         FilterRowsDownWholeSse2(r0, r1, r2, whole, count, dst);
         return;
     }
 #endif
 #if defined(__x86_64__)
+    if (qv::filter::generic::Avx512PathEnabled()) {
+        FilterRowsDownAvx512(r0, r1, r2, w, count, dst);
+        return;
+    }
     if (qv::filter::generic::WidePathEnabled()) {
         FilterRowsDownAvx2(r0, r1, r2, w, count, dst);
         return;
@@ -322,6 +446,7 @@ int32_t TargetsWithin(int32_t a, int32_t hi) {
 
 // Lays out the horizontal taps of target columns [0, cols) over the readable source columns
 // of hood, unless the job data holds them already.
+template <int N>
 void PrepareColumns(const TileNeighbourhood& hood, int32_t cols, BilinearJobData& data) {
     if (data.tapsCount == cols && data.tapsFirstColumn == hood.firstColumn &&
         data.tapsEndColumn == hood.endColumn)
@@ -341,6 +466,10 @@ void PrepareColumns(const TileNeighbourhood& hood, int32_t cols, BilinearJobData
         SpreadPairWeights(data.weights.data(), cols, data.integerWeights.data());
     else
         SpreadPairWeights(data.weights.data(), cols, data.pairWeights.data());
+    data.groupsFit =
+        qv::filter::generic::Avx512PathAvailable() &&
+        LayOutSumGroups<N>(data.firstTap.data(), data.weights.data(), cols, data.groupBase.data(),
+                           data.groupTaps.data(), data.groupWeights.data());
     data.tapsFirstColumn = hood.firstColumn;
     data.tapsEndColumn = hood.endColumn;
     data.tapsCount = cols;
@@ -362,7 +491,7 @@ void ScaleDownBilinear(const CImageTile& source, CImageTile& target, BilinearJob
         !hood.Centre().HasPixels())
         return;
 
-    PrepareColumns(hood, cols, data);
+    PrepareColumns<N>(hood, cols, data);
     const int32_t stride = data.capacity * N + kSpareSums;
     int32_t rowInSlot[3] = {INT_MIN, INT_MIN, INT_MIN};
     const auto filtered = [&](int32_t y) -> const int16_t* {
@@ -429,7 +558,10 @@ BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth,
       integerWeights(static_cast<size_t>(12) * (capacity + 1)),
       pairWeights(static_cast<size_t>(12) * (capacity + 1)),
       firstTap(static_cast<size_t>(capacity)),
-      line(static_cast<size_t>(lineCapacity) * channels + kSpareBytes),
+      groupBase((static_cast<size_t>(capacity) * channels + kGroupSums - 1) / kGroupSums),
+      groupTaps(groupBase.size() * 64),
+      groupWeights(groupBase.size() * 48),
+      line(static_cast<size_t>(lineCapacity) * channels + kWindowBytes),
       lineFloats(static_cast<size_t>(lineCapacity) * channels + kSpareSums) {}
 
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,

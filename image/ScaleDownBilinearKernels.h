@@ -43,8 +43,16 @@ struct BilinearJobData {
     std::vector<float> pairWeights;       // the same, spread for pairs of columns, for AVX2
     bool wholeWeights = false;            // every column's weights are whole numbers summing to 8
     std::vector<int32_t> firstTap;        // position in the line of each column's first tap
-    std::vector<uint8_t> line;            // one source row gathered across tiles (and spare bytes)
-    std::vector<float> lineFloats;        // the same as floats (and one spare), for the vector loop
+    // The AVX-512 horizontal pass, per group of sixteen sums: the line byte its 64-byte
+    // window starts at, the window bytes of the three taps of each sum (sixteen per tap) and
+    // their weights (sixteen per tap). groupsFit is false when some group's taps do not fit
+    // one window (ratios far below one half), and the other loops serve.
+    std::vector<int32_t> groupBase;
+    std::vector<uint8_t> groupTaps;
+    std::vector<float> groupWeights;
+    bool groupsFit = false;
+    std::vector<uint8_t> line;      // one source row gathered across tiles (and spare bytes)
+    std::vector<float> lineFloats;  // the same as floats (and one spare), for the vector loop
     // The columns the horizontal taps above were laid out for: the readable source columns
     // and the target columns. Tiles (and bands of rows) with the same ones share the taps.
     int32_t tapsFirstColumn = 0;
@@ -64,6 +72,9 @@ TentTaps ComputeTentTaps(int32_t f, int32_t a, int32_t lo, int32_t hi);
 // three bytes past a tap.
 inline constexpr int kSpareSums = 1;
 inline constexpr int kSpareBytes = 4;
+// The AVX-512 loop reads a whole window from each group's first tap.
+inline constexpr int kWindowBytes = 64;
+inline constexpr int kGroupSums = 16;
 
 // The horizontal pass over one source row of N-byte pixels: for each target column fx and
 // channel c, sums[N fx + c] = the sum over k < 3 of trunc(line[(firstTap[fx] + k) N + c] x
@@ -110,7 +121,32 @@ template <int N>
                                                       int16_t* sums);
 void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2, const float* w,
                         int32_t count, uint8_t* dst);
+
+// The AVX-512 forms (qv::filter::generic::Avx512PathEnabled), sixteen sums per register.
+// The horizontal pass takes the bytes of each group's taps out of one 64-byte window of the
+// line with a byte permute, as laid out by LayOutSumGroups, and writes sumCount (= columns x
+// N) sums exactly; the line must hold kWindowBytes bytes past every group's base.
+#define QV_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")
+[[QV_AVX512_TARGET]] void FilterRowAcrossAvx512(const uint8_t* line, const int32_t* groupBase,
+                                                const uint8_t* groupTaps, const float* groupWeights,
+                                                int32_t sumCount, int16_t* sums);
+// The vertical passes of FilterRowsDownPlain and FilterRowsDownWholeSse2; both write count
+// bytes exactly.
+[[QV_AVX512_TARGET]] void FilterRowsDownAvx512(const int16_t* r0, const int16_t* r1,
+                                               const int16_t* r2, const float* w, int32_t count,
+                                               uint8_t* dst);
+[[QV_AVX512_TARGET]] void FilterRowsDownWholeAvx512(const int16_t* r0, const int16_t* r1,
+                                                    const int16_t* r2, const int16_t* w,
+                                                    int32_t count, uint8_t* dst);
 #endif
+
+// Lays out the groups of kGroupSums sums of count columns of N-byte pixels for
+// FilterRowAcrossAvx512 (firstTap and weights as for FilterRowAcrossPlain); groupBase holds
+// ceil(count x N / kGroupSums) values, groupTaps 64 and groupWeights 48 per group. False
+// when the taps of some group span more than kWindowBytes bytes.
+template <int N>
+bool LayOutSumGroups(const int32_t* firstTap, const float* weights, int32_t count,
+                     int32_t* groupBase, uint8_t* groupTaps, float* groupWeights);
 
 // Lays out the weights (three per column) for the loops that take two columns at a time:
 // for each pair of columns 2p and 2p + 1 and tap k, eight lanes, four of each column's

@@ -1,5 +1,6 @@
-// The AVX2 forms of the scale-down loops against the plain loops (row by row) and against
-// the baseline build (whole images), over random pixels, odd and even sizes and tile edges.
+// The AVX2 and AVX-512 forms of the scale-down loops against the plain loops (row by row)
+// and against the baseline build (whole images), over random pixels, odd and even sizes and
+// tile edges.
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,27 @@
 namespace ui::image {
 namespace {
 
+using qv::filter::generic::Avx512PathAvailable;
+using qv::filter::generic::EnableAvx512Path;
 using qv::filter::generic::EnableWidePath;
 using qv::filter::generic::WidePathAvailable;
 
-// Turns the AVX2 path on or off for one scope and back on after it.
+// Turns the AVX2 path (and with it the AVX-512 one) on or off for one scope, and the AVX-512
+// path alone, and both back on after it.
 class WidePathScope {
 public:
-    explicit WidePathScope(bool enabled) { EnableWidePath(enabled); }
-    ~WidePathScope() { EnableWidePath(true); }
+    explicit WidePathScope(bool enabled, bool avx512 = true) {
+        EnableWidePath(enabled);
+        EnableAvx512Path(avx512);
+    }
+    ~WidePathScope() {
+        EnableWidePath(true);
+        EnableAvx512Path(true);
+    }
 };
 
 int wholeRuns = 0;
+int windowRuns = 0;  // rows whose groups fit the AVX-512 window
 
 const int32_t kRatios[] = {1, 97, 300, 437, 511, 512, 513, 700, 1023, 1024};
 
@@ -57,6 +68,28 @@ void ExpectAcrossMatchesPlain(int32_t a, int32_t width, std::mt19937& random) {
     FilterRowAcrossAvx2<N>(floats.data(), firstTap.data(), pairWeights.data(), count, wide.data());
     wide.resize(plain.size());
     EXPECT_EQ(wide, plain) << N << " channels, a = " << a << ", width " << width;
+    if (Avx512PathAvailable()) {
+        const size_t groups = (plain.size() + kGroupSums - 1) / kGroupSums;
+        std::vector<int32_t> groupBase(groups);
+        std::vector<uint8_t> groupTaps(64 * groups);
+        std::vector<float> groupWeights(48 * groups);
+        if (LayOutSumGroups<N>(firstTap.data(), weights.data(), count, groupBase.data(),
+                               groupTaps.data(), groupWeights.data())) {
+            std::vector<uint8_t> window = line;
+            window.resize(line.size() + kWindowBytes);
+            // Exactly the sums, nothing past them.
+            std::vector<int16_t> widest(plain.size() + kGroupSums, -1);
+            FilterRowAcrossAvx512(window.data(), groupBase.data(), groupTaps.data(),
+                                  groupWeights.data(), count * N, widest.data());
+            EXPECT_TRUE(std::all_of(widest.begin() + plain.size(), widest.end(),
+                                    [](int16_t v) { return v == -1; }));
+            widest.resize(plain.size());
+            EXPECT_EQ(widest, plain) << N << " channels, a = " << a << ", width " << width;
+            ++windowRuns;
+        } else {
+            EXPECT_LT(a, 300) << "only ratios far below one half spill over the window";
+        }
+    }
     if (!std::all_of(weights.begin(), weights.end(), [](float w) { return w == std::floor(w); }))
         return;
     // Whole-number weights also go through the integer loop.
@@ -82,6 +115,9 @@ TEST(WidePathTest, AcrossMatchesThePlainLoop) {
             ExpectAcrossMatchesPlain<4>(a, width, random);
         }
     EXPECT_GT(wholeRuns, 0);  // some rows had whole-number weights
+    if (Avx512PathAvailable()) {
+        EXPECT_GT(windowRuns, 0);
+    }
 }
 
 TEST(WidePathTest, DownMatchesThePlainLoop) {
@@ -104,12 +140,50 @@ TEST(WidePathTest, DownMatchesThePlainLoop) {
             FilterRowsDownAvx2(rows[0].data(), rows[1].data(), rows[2].data(), t.w, count,
                                wide.data());
             EXPECT_EQ(wide, plain) << "a = " << a << ", count " << count;
+            if (!Avx512PathAvailable())
+                continue;
+            // Exactly count bytes, nothing past them.
+            std::vector<uint8_t> widest(count + 32, 7);
+            FilterRowsDownAvx512(rows[0].data(), rows[1].data(), rows[2].data(), t.w, count,
+                                 widest.data());
+            EXPECT_TRUE(std::all_of(widest.begin() + count, widest.end(),
+                                    [](uint8_t v) { return v == 7; }));
+            widest.resize(count);
+            EXPECT_EQ(widest, plain) << "a = " << a << ", count " << count;
+        }
+}
+
+TEST(WidePathTest, WholeDownMatchesThePlainLoop) {
+    if (!Avx512PathAvailable())
+        GTEST_SKIP() << "no AVX-512";
+    std::mt19937 random(13);
+    const float weightSets[][3] = {{2, 4, 2}, {0, 8, 0}, {4, 4, 0}, {0, 4, 4}, {1, 6, 1}};
+    for (const auto& w : weightSets)
+        for (int32_t count : {1, 2, 15, 16, 17, 31, 32, 33, 64, 3075}) {
+            std::vector<int16_t> rows[3];
+            for (auto& row : rows) {
+                row.resize(count);
+                for (int16_t& v : row)
+                    v = static_cast<int16_t>(random() % 2041);
+            }
+            std::vector<uint8_t> plain(count);
+            FilterRowsDownPlain(rows[0].data(), rows[1].data(), rows[2].data(), w, count,
+                                plain.data());
+            const int16_t whole[3] = {static_cast<int16_t>(w[0]), static_cast<int16_t>(w[1]),
+                                      static_cast<int16_t>(w[2])};
+            std::vector<uint8_t> widest(count + 32, 7);
+            FilterRowsDownWholeAvx512(rows[0].data(), rows[1].data(), rows[2].data(), whole, count,
+                                      widest.data());
+            EXPECT_TRUE(std::all_of(widest.begin() + count, widest.end(),
+                                    [](uint8_t v) { return v == 7; }));
+            widest.resize(count);
+            EXPECT_EQ(widest, plain) << w[0] << ", " << w[1] << ", " << w[2] << ", count " << count;
         }
 }
 
 template <class P>
-std::vector<uint8_t> ScaleInline(CImage& source, int32_t a, bool wide) {
-    const WidePathScope scope(wide);
+std::vector<uint8_t> ScaleInline(CImage& source, int32_t a, bool wide, bool avx512 = true) {
+    const WidePathScope scope(wide, avx512);
     auto target = test::MakeScaledTarget<P>(source, a, 1024);
     EXPECT_NE(target, nullptr);
     CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
@@ -125,9 +199,15 @@ void ExpectImagesMatchBaseline(int32_t width, int32_t height, uint32_t seed) {
     };
     auto source = test::MakeViewImage<P>(width, height, 16, 12, noise);
     ASSERT_NE(source, nullptr);
-    for (int32_t a : kRatios)
-        EXPECT_EQ(ScaleInline<P>(*source, a, true), ScaleInline<P>(*source, a, false))
+    for (int32_t a : kRatios) {
+        const std::vector<uint8_t> baseline = ScaleInline<P>(*source, a, false);
+        EXPECT_EQ(ScaleInline<P>(*source, a, true), baseline)
             << width << " x " << height << ", a = " << a;
+        if (Avx512PathAvailable()) {  // then the AVX2 loops alone too
+            EXPECT_EQ(ScaleInline<P>(*source, a, true, false), baseline)
+                << width << " x " << height << ", a = " << a << ", AVX2";
+        }
+    }
 }
 
 TEST(WidePathTest, WholeImagesMatchTheBaselineBuild) {
