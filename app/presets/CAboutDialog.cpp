@@ -71,9 +71,13 @@ void CAboutDialog::CreateControls() {
     AddOKButton();
     if (okButton != nullptr)
         okButton->SetHeight(34);
-    sysInfoButton = AddChildOrDelete(new CSysInfoPushButton(this, this));
-    if (sysInfoButton != nullptr)
+    sysInfoButton = AddSysInfoButton(u"System Info");
+    if (sysInfoButton != nullptr) {
+        sysInfoButton->SetTooltipText(u"");  // the caption says it all
+        sysInfoButton->SetWidth(90);
+        sysInfoButton->SetHeight(34);
         leftButtons.push_back(sysInfoButton);
+    }
 }
 
 void CAboutDialog::OnWindowCreated() {
@@ -115,11 +119,6 @@ void CAboutDialog::ShowLicenseAgreement() {
     agreement.DoModal(this, u"License Agreement", false);
 }
 
-void CAboutDialog::ShowSystemInfo() {
-    if (actions != nullptr)
-        actions->ShowSystemInfo(this);
-}
-
 CAboutPushButton::CAboutPushButton(CGenericContainer* parent, const char16_t* caption,
                                    const char16_t* tooltip, CAboutDialog* dialog, Action action)
     : CPushButton(parent, caption), dialog(dialog), action(action) {
@@ -144,8 +143,3 @@ CLicenseAgreementPushButton::CLicenseAgreementPushButton(CGenericContainer* pare
 CPrefPushButton::CPrefPushButton(CGenericContainer* parent, CAboutDialog* dialog)
     : CAboutPushButton(parent, u"Preferences", u"Open Preferences", dialog,
                        &CAboutDialog::OpenPreferences) {}
-
-CSysInfoPushButton::CSysInfoPushButton(CGenericContainer* parent, CAboutDialog* dialog)
-    : CAboutPushButton(parent, u"System Info", nullptr, dialog, &CAboutDialog::ShowSystemInfo) {
-    SetWidth(90);
-}

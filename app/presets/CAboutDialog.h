@@ -9,6 +9,7 @@
 
 #include "ui/controls/CGenericDialog.h"
 #include "ui/controls/CPushButton.h"
+#include "ui/controls/CSysInfoPushButton.h"
 
 // The version as the About dialog tells it: "v3.1.5 (build 3155.D131-03)".
 struct VersionInfo {
@@ -36,14 +37,13 @@ std::u16string BuildVersionText(const VersionInfo& version);
 // https://<host>/updates/index?v=<build>&e=<product code><host code>&p=<platform letter>.
 std::u16string BuildUpdatesUrl(const AboutSettings& settings);
 
-// What the About dialog's actions ask of the application.
+// What the About dialog's actions ask of the application. (The system information opens
+// through the application's system-information dialog, CSysInfoPushButton.)
 class CAboutActions {
 public:
     virtual ~CAboutActions() = default;
     // Opens the preferences dialog (the About dialog has ended by then).
     virtual void ShowPreferences() = 0;
-    // Shows the system information over the About dialog, captioned "System Info".
-    virtual void ShowSystemInfo(CGenericDialog* over) = 0;
 };
 
 class CAboutDialog : public CGenericDialog {
@@ -51,8 +51,7 @@ public:
     static constexpr int32_t kWidth = 450;
     static constexpr int32_t kHeight = 425;
 
-    // actions may be null: "Preferences" then only ends the dialog, "System Info" does
-    // nothing.
+    // actions may be null: "Preferences" then only ends the dialog.
     CAboutDialog(CControlApplication* application, AboutSettings settings, CAboutActions* actions);
 
     void CreateControls() override;
@@ -63,7 +62,6 @@ public:
     virtual void OpenPreferences();
     // Shows the licence agreement for reading over this dialog.
     virtual void ShowLicenseAgreement();
-    virtual void ShowSystemInfo();
 
     const AboutSettings& GetSettings() const { return settings; }
     CGenericControl* GetSysInfoButton() const { return sysInfoButton; }
@@ -114,9 +112,4 @@ public:
 class CPrefPushButton : public CAboutPushButton {
 public:
     CPrefPushButton(CGenericContainer* parent, CAboutDialog* dialog);
-};
-
-class CSysInfoPushButton : public CAboutPushButton {
-public:
-    CSysInfoPushButton(CGenericContainer* parent, CAboutDialog* dialog);
 };

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "diagnostics/CSystemInfoDialog.h"
 #include "foundation/FourCC.h"
 #include "foundation/Logger.h"
+#include "foundation/TextHelpers.h"
 
 CApplication::CApplication(const ProductInfo& info) : product(info) {
     preferences.SetOwner(this);
@@ -49,4 +51,13 @@ bool CApplication::IsDataSharingEnabled() {
 
 std::string CApplication::FormatVersionText() const {
     return fmt::format("{}.{}{}", product.versionDigits, product.buildLetter, product.buildNumber);
+}
+
+std::unique_ptr<CGenericDialog> CApplication::CreateSystemInfoDialog() {
+    return std::make_unique<CSystemInfoDialog>(this);
+}
+
+ReportProduct CApplication::GetReportProduct() {
+    return {std::u16string(product.name), product.versionDigits, AnsiToWide(product.buildLetter),
+            product.buildNumber};
 }

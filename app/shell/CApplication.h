@@ -4,21 +4,24 @@
 // window that is on top (the parent of the dialogs the application opens) and carries the
 // About entry of a filter plug-in. It is the owner the presets and preferences reach their
 // settings through (CPresetOwner), and the application its dialogs' controls reach for the
-// appearance preferences and the main window (CControlApplication). UI thread only (the host's
-// thread in a plug-in).
+// appearance preferences and the main window (CControlApplication). It tells the system report
+// its product and host (CSystemInfoSource): a standalone program here, the plug-in application
+// answers for its host. UI thread only (the host's thread in a plug-in).
 
+#include <memory>
 #include <string>
 
 #include "app/presets/CPreferences.h"
 #include "app/presets/CPresetOwner.h"
 #include "app/presets/FileStatus.h"
 #include "app/shell/ProductInfo.h"
+#include "diagnostics/CSystemInfoSource.h"
 #include "foundation/CValue.h"
 #include "ui/controls/CControlApplication.h"
 
 class CGenericDialog;
 
-class CApplication : public CPresetOwner, public CControlApplication {
+class CApplication : public CPresetOwner, public CControlApplication, public CSystemInfoSource {
 public:
     explicit CApplication(const ProductInfo& product);
     CApplication(const CApplication&) = delete;
@@ -54,6 +57,12 @@ public:
     std::string FormatVersionText() const;
 
     const ProductInfo& GetProduct() const { return product; }
+
+    // The system-information dialog on this application.
+    std::unique_ptr<CGenericDialog> CreateSystemInfoDialog() override;
+    // The product's name, version digits, build letter and build number.
+    ReportProduct GetReportProduct() override;
+    ReportHost GetReportHost() override { return ReportHost::kStandalone; }
 
 protected:
     ProductInfo product;

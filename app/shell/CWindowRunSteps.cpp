@@ -14,8 +14,6 @@ namespace {
 class AboutActions : public CAboutActions {
 public:
     void ShowPreferences() override { preferencesWanted = true; }
-    // This build has no system-information dialog to show.
-    void ShowSystemInfo(CGenericDialog*) override {}
 
     bool preferencesWanted = false;
 };

@@ -3,6 +3,8 @@
 // reaches it through GetApplication, and drawing surfaces read the appearance preferences
 // from its preference list. The application shell's application object derives from it.
 
+#include <memory>
+
 class CGenericDialog;
 class CValueList;
 
@@ -14,4 +16,7 @@ public:
     // The main filter window once the run sequence registered it; dialogs that are not
     // top-level open on its monitor.
     virtual CGenericDialog* GetMainWindow() { return nullptr; }
+    // A new system-information dialog on this application (the dialog lives in a module
+    // above the control library); null when the application shows none.
+    virtual std::unique_ptr<CGenericDialog> CreateSystemInfoDialog();
 };

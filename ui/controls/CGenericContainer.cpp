@@ -6,6 +6,7 @@
 #include "ui/controls/CFilterLabel.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/CStaticBox.h"
+#include "ui/controls/CSysInfoPushButton.h"
 
 namespace {
 
@@ -214,6 +215,10 @@ CStaticBox* CGenericContainer::AddStaticBox(const char16_t* text) {
 
 CFilterLabel* CGenericContainer::AddLabel(const char16_t* text) {
     return static_cast<CFilterLabel*>(AddChildOrDelete(new CFilterLabel(this, text)));
+}
+
+CSysInfoPushButton* CGenericContainer::AddSysInfoButton(const char16_t* text) {
+    return static_cast<CSysInfoPushButton*>(AddChildOrDelete(new CSysInfoPushButton(this, text)));
 }
 
 CImageCheckbox* CGenericContainer::AddImageCheckbox(const char16_t* text, int32_t* value) {

@@ -16,6 +16,7 @@ class CImageCheckbox;
 class COKButton;
 class CPushButton;
 class CStaticBox;
+class CSysInfoPushButton;
 
 class CGenericContainer : public CGenericControl {
 public:
@@ -48,6 +49,8 @@ public:
     CPushButton* AddPushButton(const char16_t* text);
     CStaticBox* AddStaticBox(const char16_t* text);
     CFilterLabel* AddLabel(const char16_t* text);
+    // A button that opens the application's system-information dialog.
+    CSysInfoPushButton* AddSysInfoButton(const char16_t* text);
     // An image check box on the int, 26 high with square corners.
     CImageCheckbox* AddImageCheckbox(const char16_t* text, int32_t* value);
     // A spacer size units wide and high.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 
 #include "app/presets/CAboutDialog.h"
 #include "app/presets/CLicenseAgreementDialog.h"
@@ -30,11 +32,54 @@ public:
         ++preferences;
         aboutGoneFirst = about != nullptr && about->GetDialogWindow() == nullptr;
     }
-    void ShowSystemInfo(CGenericDialog* over) override { systemInfoOver = over; }
     CGenericDialog* about = nullptr;
     int preferences = 0;
     bool aboutGoneFirst = false;
-    CGenericDialog* systemInfoOver = nullptr;
+};
+
+// What the system-information dialog met: its owner, caption and sizing, and its end.
+struct InfoRecord {
+    CGenericDialog* open = nullptr;
+    qv::platform::NativeWindow* owner = nullptr;
+    std::u16string caption;
+    bool resizable = true;
+    int destroyed = 0;
+};
+
+class RecordingInfoDialog : public CGenericDialog {
+public:
+    RecordingInfoDialog(CControlApplication* application, InfoRecord* record)
+        : CGenericDialog(application), record(record) {}
+    ~RecordingInfoDialog() override {
+        ++record->destroyed;
+        record->open = nullptr;
+    }
+    void CreateControls() override {}
+    void OnWindowCreated() override {
+        record->open = this;
+        record->owner = ui::ParentWindow(GetDialogWindow());
+        record->caption = ui::GetWindowText(GetDialogWindow());
+        record->resizable = resizable;
+    }
+
+private:
+    InfoRecord* record;
+};
+
+// An application with a system-information dialog.
+class InfoApplication : public CControlApplication {
+public:
+    CValueList* GetPreferences() override { return nullptr; }
+    std::unique_ptr<CGenericDialog> CreateSystemInfoDialog() override {
+        return std::make_unique<RecordingInfoDialog>(this, &record);
+    }
+    InfoRecord record;
+};
+
+// An application without one.
+class PlainApplication : public CControlApplication {
+public:
+    CValueList* GetPreferences() override { return nullptr; }
 };
 
 TEST(AboutTextTest, TheVersionTextAndTheUpdatesAddress) {
@@ -76,7 +121,7 @@ TEST_F(AboutDialogTest, ItShowsTheNameVersionAndActionsWithTheirTooltips) {
             {u"System Info", u"", 90},
         };
         for (const Button& b : buttons) {
-            CGenericControl* button = FindControl<CAboutPushButton>(about, b.caption);
+            CGenericControl* button = FindControl<CPushButton>(about, b.caption);
             ASSERT_NE(button, nullptr);
             EXPECT_EQ(button->GetTooltipText(), b.tooltip);
             EXPECT_EQ(button->GetWidth(), b.width);
@@ -99,18 +144,43 @@ TEST_F(AboutDialogTest, PreferencesEndsTheDialogFirstThenAsksForThePreferences) 
     EXPECT_TRUE(actions.aboutGoneFirst);
 }
 
-TEST_F(AboutDialogTest, SystemInfoOpensOverTheDialogWhichStaysOpen) {
-    CAboutDialog about(nullptr, Kelvadi(), &actions);
+TEST_F(AboutDialogTest, SystemInfoOpensTheApplicationsDialogOverItAndFreesIt) {
+    InfoApplication application;
+    InfoRecord& info = application.record;
+    CAboutDialog about(&application, Kelvadi(), &actions);
     After(20, [&] {
         Click(about.GetSysInfoButton());
         After(30, [&] {
-            EXPECT_EQ(actions.systemInfoOver, &about);
-            EXPECT_NE(about.GetDialogWindow(), nullptr);
-            PressEscape(about);
+            ASSERT_NE(info.open, nullptr);
+            EXPECT_EQ(info.owner, about.GetDialogWindow());
+            EXPECT_EQ(info.caption, u"System Info");
+            EXPECT_FALSE(info.resizable);
+            info.open->EndWithOK();
+            After(30, [&] {
+                EXPECT_EQ(info.destroyed, 1);  // freed once its loop returned
+                EXPECT_NE(about.GetDialogWindow(), nullptr);
+                PressEscape(about);
+            });
         });
     });
     EXPECT_FALSE(about.DoModal(nullptr, u"About Kelvadi", false));
+    EXPECT_EQ(info.destroyed, 1);
     EXPECT_EQ(actions.preferences, 0);
+}
+
+TEST_F(AboutDialogTest, SystemInfoDoesNothingWithoutTheApplicationsDialog) {
+    PlainApplication plain;
+    for (CControlApplication* application :
+         {static_cast<CControlApplication*>(nullptr), static_cast<CControlApplication*>(&plain)}) {
+        CAboutDialog about(application, Kelvadi(), &actions);
+        After(20, [&] {
+            Click(about.GetSysInfoButton());
+            // Escape reaches the About dialog: no dialog runs over it.
+            After(30, [&] { PressEscape(about); });
+        });
+        EXPECT_FALSE(about.DoModal(nullptr, u"About Kelvadi", false));
+        DropWaiting();
+    }
 }
 
 TEST_F(AboutDialogTest, TheLicenseAgreementOpensForReadingAndClosesBackToTheDialog) {

@@ -8,6 +8,7 @@
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/CRichEdit.h"
 #include "ui/controls/CStaticBox.h"
+#include "ui/controls/CSysInfoPushButton.h"
 #include "ui/controls/CTextBox.h"
 #include "ui/controls/tests/DialogTestSupport.h"
 
@@ -169,10 +170,15 @@ TEST_F(SmallControlsTest, FactoriesAddTheirControlOrAnswerNullWhenRefused) {
     EXPECT_FALSE(blank->WantsWindow());
     EXPECT_NE(root.CreateOKButton(u"OK"), nullptr);
     EXPECT_NE(root.CreateCancelButton(u"Cancel"), nullptr);
+    CSysInfoPushButton* info = root.AddSysInfoButton(u"System Info");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetText(), u"System Info");
+    info->OnClick(UiPoint{4, 4});  // no application: nothing to open
     while (root.ChildCount() < 1024)
         root.AddChildOrDelete(new CGenericControl(&root, nullptr));
     EXPECT_EQ(root.AddBlankControl(3), nullptr);
     EXPECT_EQ(root.AddStaticBox(u"x"), nullptr);
+    EXPECT_EQ(root.AddSysInfoButton(u"x"), nullptr);
 }
 
 TEST_F(SmallControlsTest, ACancelledFolderChoiceAnswersNothing) {
