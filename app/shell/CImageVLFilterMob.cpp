@@ -2,8 +2,17 @@
 
 #include "app/shell/CPhotoApplication.h"
 
+CVLApplicationMeta* CImageVLFilterMob::Function() {
+    return application ? application->GetFunction() : nullptr;
+}
+
+CGenericDialog* CImageVLFilterMob::GetFilterWindowObject() {
+    CVLApplicationMeta* function = Function();
+    return function ? function->CreateFilterWindow() : nullptr;
+}
+
 bool CImageVLFilterMob::Stop() {
-    CVLApplicationMeta* function = application ? application->GetFunction() : nullptr;
+    CVLApplicationMeta* function = Function();
     if (!function) {
         return false;
     }

@@ -119,6 +119,10 @@ public:
     // Appends a copy to the session's values.
     virtual void AddSessionValue(const CValue& value);
     virtual CValue* FindSessionValue(uint32_t key);
+    // The filter window was accepted (its OK); nothing to do here.
+    virtual void OnFilterWindowOK() {}
+    // The filter window's abort command: the function object's hook (FunctionHook).
+    virtual void OnAbortCommand() { FunctionHook(); }
 
     qv::parallel::x_device* GetDevice() const { return device; }
 
