@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "foundation/FourCC.h"
 #include "ui/controls/CGenericDialog.h"
 
 class CFilterCheckbox;
@@ -17,6 +18,12 @@ class CValueList;
 
 class CBracketingDialog : public CGenericDialog {
 public:
+    // The preferences of the choices: the parameter's key, the number of previews, the step
+    // and whether the open previews are replaced (1 or 0).
+    static constexpr int64_t kParameterKey = qv::FourCC("prBp");
+    static constexpr int64_t kCountKey = qv::FourCC("prBr");
+    static constexpr int64_t kStepKey = qv::FourCC("prBs");
+    static constexpr int64_t kReplaceKey = qv::FourCC("prBc");
     static constexpr int32_t kWidth = 410;
     static constexpr int32_t kHeight = 360;
 
