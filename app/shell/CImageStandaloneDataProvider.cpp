@@ -2,9 +2,46 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "app/shell/ImageFileDecoding.h"
+#include "compute/NoThrow.h"
 #include "image/CImage.h"
 #include "image/CImageTile.h"
+#include "image/CViewImageTileBase.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/DisplayBitmap.h"
+#include "ui/controls/ColorManagedDisplay.h"
+#include "ui/controls/WinControlDC.h"
+
+namespace {
+
+// The tile's pixels as rows of 8-bit B, G, R padded to four bytes, the layout colour-managed
+// drawing takes: the tile's own rows when they have it, else a packed copy in scratch (a
+// fourth channel is left out). Null when memory runs out.
+const uint8_t* ColourRows(const CViewImageTileBase& tile, std::vector<uint8_t>& scratch) {
+    const int32_t width = static_cast<int32_t>(tile.GetWidth());
+    const int32_t height = static_cast<int32_t>(tile.GetHeight());
+    const int64_t rowBytes = ColorRowBytes(width);
+    const auto* typed = dynamic_cast<const ui::image::CImageTile*>(&tile);
+    const int64_t pixelBytes = typed ? typed->GetPixelBytes() : 3;
+    const int64_t tileRowBytes = typed ? typed->GetRowBytes() : rowBytes;
+    if (pixelBytes == 3 && tileRowBytes == rowBytes)
+        return tile.GetPixels();
+    if (pixelBytes < 3 ||
+        !qv::parallel::TryAllocate([&] { scratch.resize(static_cast<size_t>(rowBytes * height)); }))
+        return nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = tile.GetPixels() + y * tileRowBytes;
+        uint8_t* out = scratch.data() + y * rowBytes;
+        for (int32_t x = 0; x < width; ++x, in += pixelBytes, out += 3)
+            std::memcpy(out, in, 3);
+    }
+    return scratch.data();
+}
+
+}  // namespace
 
 const qv::filter::xImage* CImageStandaloneDataProvider::Selected() const {
     if (!image) {
@@ -54,6 +91,50 @@ bool CImageStandaloneDataProvider::ReportProgress(int32_t step, int32_t total) {
         owner->SetProgress(static_cast<int32_t>(done * 100 / total));
     }
     return true;
+}
+
+int32_t CImageStandaloneDataProvider::DrawTile(WinControlDC* surface, CViewImageTileBase* tile,
+                                               float left, float top, float right, float bottom,
+                                               bool recreate) {
+    if (!surface || !tile || !tile->GetPixels() || tile->GetWidth() == 0 || tile->GetHeight() == 0)
+        return 0;
+    const int32_t width = static_cast<int32_t>(tile->GetWidth());
+    const int32_t height = static_cast<int32_t>(tile->GetHeight());
+    const UiRect source{0, 0, width, height};
+    const UiRectF destination{left, top, right, bottom};
+    qv::platform::Canvas* cached = qv::platform::GetDisplayBitmapCanvas(tile->GetBitmap(0));
+    if (cached && !recreate) {
+        surface->BeginBitmapDraw(cached);
+        surface->EndBitmapDraw(source, destination);
+        return 1;
+    }
+    tile->SetBitmap(0, nullptr);  // the cached bitmap goes
+    qv::platform::DisplayBitmap* kept = qv::platform::WrapCanvasInDisplayBitmap(
+        std::unique_ptr<qv::platform::Canvas>(surface->CreateBitmap(source)));
+    if (!kept)
+        return 0;
+    tile->SetBitmap(0, kept);
+    if (tile->GetBitmap(0) != kept)
+        return 0;  // the tile could not keep it and released it
+    qv::platform::Canvas* bitmap = qv::platform::GetDisplayBitmapCanvas(kept);
+
+    std::vector<uint8_t> scratch;
+    const uint8_t* rows = ColourRows(*tile, scratch);
+    if (!rows)
+        return 0;
+    const int64_t rowBytes = ColorRowBytes(width);
+    std::vector<uint8_t> converted;
+    if (image && image->GetInfo().sourceColorContext && qv::parallel::TryAllocate([&] {
+            converted.resize(static_cast<size_t>(rowBytes * height));
+        }) &&
+        TransformToSrgb(width, height, static_cast<int32_t>(rowBytes), rows, converted.data(),
+                        image->GetInfo())) {
+        rows = converted.data();  // a failed conversion draws the file's own values
+    }
+    surface->BeginBitmapDraw(bitmap);
+    const bool drawn = surface->DrawColorManagedBits(rows, width, height, {0, 0}, 0, nullptr, 0);
+    surface->EndBitmapDraw(source, destination);
+    return drawn ? 1 : 0;
 }
 
 void CImageStandaloneDataProvider::GetPixelColor(const ui::image::CImage* image, int32_t x,

@@ -25,6 +25,14 @@ public:
     // False when the owner says the run was cancelled, or for a step below 0 or a total
     // below 1; otherwise the owner takes min(step + 1, total) x 100 / total percent.
     bool ReportProgress(int32_t step, int32_t total) override;
+    // Draws a view tile onto the destination rectangle (logical units) of surface through the
+    // tile's cached bitmap (index 0), made anew when recreate is set or there is none: the
+    // tile's 8-bit B, G, R pixels, converted from the image's colour profile to sRGB when the
+    // file has one (as they are when it has none or the conversion fails), are drawn into it
+    // colour-managed for the surface's monitor. 1 when drawn; 0 without a surface or pixels,
+    // or when no bitmap can be made.
+    int32_t DrawTile(WinControlDC* surface, CViewImageTileBase* tile, float left, float top,
+                     float right, float bottom, bool recreate) override;
     // The colour at x, y of the image as first x 0x10000 + second x 0x100 + third of its
     // first three samples (16-bit samples by their high byte; 0 for other pixel sizes), read
     // from the first tile whose rectangle holds the point (right and bottom edges excluded)

@@ -2,6 +2,7 @@
 
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/ImageFileDecoding.h"
+#include "app/shell/VirtualImage.h"
 #include "compute/xImageBuilder.h"
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
@@ -342,6 +343,11 @@ void CStandalonePluginApplication::CancelImageLoad(int32_t index) {
     if (CFileStandaloneImage* image = images && index >= 0 ? images->At(index) : nullptr) {
         image->ReleaseThumbnail();
     }
+}
+
+CViewImageBase* CStandalonePluginApplication::BuildViewImage(ui::image::CImage* image,
+                                                             int32_t size) {
+    return image ? BuildScaledViewImage(*image, size) : nullptr;
 }
 
 ui::image::CImage* CStandalonePluginApplication::CreateImageForIndex(int32_t index) {

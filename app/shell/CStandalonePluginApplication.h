@@ -68,9 +68,11 @@ public:
     // taken from the values that result.
     FileStatus LoadLastUsed() override;
     FileStatus SaveLastUsed() override;
-    // The navigation's scaled view images belong to the filter window, which the program does
-    // not have yet; there are none.
-    CViewImageBase* BuildViewImage(ui::image::CImage*, int32_t) override { return nullptr; }
+    // The navigation's and the thumbnails' small images: a view image (RGBA for a four-channel
+    // image, else RGB) whose longer side is about size, scaled down through the image's
+    // virtual view (VirtualImage.h); none for no image, a size below 16 or an image the view
+    // cannot map. The caller owns it.
+    CViewImageBase* BuildViewImage(ui::image::CImage* image, int32_t size) override;
     // A tiled image over the preview of the image at index when it is loaded and at least
     // 24 x 24 pixels; none otherwise.
     ui::image::CImage* CreateImageForIndex(int32_t index) override;
