@@ -364,12 +364,17 @@ TEST_F(GenericFilterMobTest, CancelWithAltHeldResetsTheValuesAndKeepsTheWindowOp
     EXPECT_EQ(window.GetDialogWindow(), nullptr);
 }
 
-TEST_F(GenericFilterMobTest, ClosingTheWindowWhileAltIsHeldCloses) {
+TEST_F(GenericFilterMobTest, ClosingTheWindowInResetModeClosesAndAResetAfterAltWentEndsIt) {
     ProductWindow window(&application, log);
     Open(window);
     window.OnAltDown();
-    EXPECT_TRUE(window.CanCancel(true));
-    window.OnAltUp();
+    EXPECT_TRUE(window.CanCancel(true));  // the close box always closes
+    // Alt was released before the reset (no key is held): the button reads "Cancel" again.
+    Live().SetRawValue(kDetail, 80);
+    EXPECT_FALSE(window.CanCancel(false));
+    EXPECT_EQ(Value(kDetail), 20);
+    EXPECT_FALSE(window.IsResetMode());
+    EXPECT_EQ(window.CancelButton()->GetText(), u"Cancel");
 }
 
 TEST_F(GenericFilterMobTest, ShortcutsFollowTheirModifierRules) {
