@@ -250,6 +250,10 @@ void CFilterParamGroup::Create(bool refresh) {
     RegisterCollapseState();
     Show(IsVisible());
     RegisterCollapseState();
+    // The second registration may collapse the group: its children then leave sight too,
+    // so they are neither drawn nor hit under the controls laid out below the caption.
+    if (!expanded)
+        Show(IsVisible());
 }
 
 void CFilterParamGroup::Show(bool value) {

@@ -143,6 +143,8 @@ TEST_F(CollapseTest, TheNthGroupKeepsBitTwoNPlusOneAndTheCounterStopsAtThirtyOne
         TestRoot root(&app, true);
         std::vector<CFilterParamGroup*> groups = MakeGroups(root, 17);
         EXPECT_FALSE(groups[0]->IsExpanded());
+        EXPECT_FALSE(groups[0]->GetChild(1)->IsVisible());  // collapsed from the start
+        EXPECT_TRUE(groups[0]->GetCaptionStrip()->IsVisible());
         EXPECT_EQ(groups[0]->GetCollapseBit(), 1);
         EXPECT_TRUE(groups[1]->IsExpanded());
         EXPECT_EQ(groups[1]->GetCollapseBit(), 3);
