@@ -598,6 +598,13 @@ TEST_F(GenericFilterMobTest, GroupCollapseStatesPersistInBitTwoNPlusOneOfPrCg) {
         Open(window);
         EXPECT_FALSE(window.grain->IsExpanded());
         EXPECT_EQ(window.grain->GetCollapseBit(), 1);
+        // Its rows are out of sight, and a click on "Glow" below the caption reaches "Glow".
+        EXPECT_FALSE(window.detail->IsVisible());
+        UiRect glow;
+        window.glow->GetWindowRect(glow);
+        EXPECT_EQ(
+            window.ControlAtPoint({(glow.left + glow.right) / 2, (glow.top + glow.bottom) / 2}),
+            window.glow);
         EXPECT_TRUE(window.tone->IsExpanded());
         EXPECT_EQ(window.tone->GetCollapseBit(), 3);
         window.tone->SetExpanded(false);
