@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -32,36 +33,52 @@ struct RowBand {
     int32_t endRow;
 };
 
-// The bands of one run and what its threads share; the pool tasks take job data objects in
-// turn, the calling thread the first.
+// The bands of one run and what its threads share. Every thread makes and frees its own
+// job data, so that the threads do that at once rather than the calling thread for all.
 struct BandRun {
     CImageProcessor* processor = nullptr;
+    CImage* source = nullptr;
+    CImage* target = nullptr;
+    const void* parameter = nullptr;
     std::vector<RowBand> bands;
-    std::vector<void*> jobData;
     std::atomic<size_t> nextBand{0};
-    std::atomic<size_t> nextJobData{1};
     std::mutex mutex;
     std::condition_variable done;
-    int32_t tasksLeft = 0;  // guarded by mutex
+    std::atomic<int32_t> tasksLeft{0};  // changed under mutex, so that a waiter sees its end
 };
 
-void RunBands(BandRun& run, void* jobData) {
+void RunBands(BandRun& run) {
+    void* jobData = run.processor->CreateJobData(*run.source, *run.target, run.parameter);
     for (size_t i = run.nextBand.fetch_add(1); i < run.bands.size();
          i = run.nextBand.fetch_add(1)) {
         const RowBand& band = run.bands[i];
         run.processor->ProcessTileRows(*band.source, *band.target, jobData, band.firstRow,
                                        band.endRow);
     }
+    run.processor->FreeJobData(jobData);
 }
 
 // A pool thread's share; the run may end the moment the count reaches 0, so nothing of it
 // is touched after the lock is let go.
 void BandTask(void* context) {
     auto& run = *static_cast<BandRun*>(context);
-    RunBands(run, run.jobData[run.nextJobData.fetch_add(1)]);
+    RunBands(run);
     const std::lock_guard lock(run.mutex);
     --run.tasksLeft;
     run.done.notify_all();
+}
+
+// The other threads end their last bands within about one band's time of the calling
+// thread; waiting that long without sleeping saves the wake-up.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(500);
+
+void WaitForTasks(BandRun& run) {
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    while (run.tasksLeft.load(std::memory_order_acquire) != 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    std::unique_lock lock(run.mutex);
+    run.done.wait(lock, [&] { return run.tasksLeft.load() == 0; });
 }
 
 }  // namespace
@@ -119,26 +136,32 @@ void CImageProcessor::ProcessRowBands(CImage& source, CImage& target, const void
                                       bool onlyReady) {
     BandRun run;
     run.processor = this;
+    run.source = &source;
+    run.target = &target;
+    run.parameter = parameter;
     std::vector<std::pair<const CImageTile*, CImageTile*>> pairs;
     int64_t pixels = 0;
     for (int32_t i = 0; i < source.TileCount(); ++i) {
         CImageTile* s = source.GetTile(i);
         CImageTile* t = target.GetTile(i);
-        if (!PairWanted(*s, *t, onlyReady))
-            continue;
-        pairs.emplace_back(s, t);
+        if (PairWanted(*s, *t, onlyReady))
+            pairs.emplace_back(s, t);
+    }
+    if (pairs.empty())
+        return;
+    // Down each column of tiles in turn: the tiles of one column share their column layout,
+    // which a thread's job data then keeps from one band to its next.
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first->left < b.first->left; });
+    for (const auto& [s, t] : pairs) {
         pixels += int64_t{t->Width()} * t->Height();
         for (int32_t y = 0; y < t->Height(); y += kBandRows)
             run.bands.push_back({s, t, y, std::min(t->Height(), y + kBandRows)});
     }
-    if (pairs.empty())
-        return;
     const int64_t wanted = std::max<int64_t>(1, pixels / kPixelsPerThread);
     const int32_t threads = ProcessThreadCount(
         std::thread::hardware_concurrency(),
         static_cast<int32_t>(std::min<int64_t>(wanted, static_cast<int64_t>(run.bands.size()))));
-    for (int32_t i = 0; i < threads; ++i)
-        run.jobData.push_back(CreateJobData(source, target, parameter));
     for (int32_t i = 1; i < threads; ++i) {
         {
             const std::lock_guard lock(run.mutex);
@@ -151,13 +174,8 @@ void CImageProcessor::ProcessRowBands(CImage& source, CImage& target, const void
             break;
         }
     }
-    RunBands(run, run.jobData[0]);
-    {
-        std::unique_lock lock(run.mutex);
-        run.done.wait(lock, [&] { return run.tasksLeft == 0; });
-    }
-    for (void* data : run.jobData)
-        FreeJobData(data);
+    RunBands(run);
+    WaitForTasks(run);
     for (const auto& [s, t] : pairs)
         t->ready = s->ready;
 }

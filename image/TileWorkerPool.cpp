@@ -7,6 +7,13 @@
 
 namespace ui::image {
 
+namespace {
+
+// How long a thread out of work looks for more before it sleeps.
+constexpr auto kLookBeforeSleep = std::chrono::microseconds(200);
+
+}  // namespace
+
 TileWorkerPool& TileWorkerPool::Shared() {
     static TileWorkerPool pool;
     return pool;
@@ -40,6 +47,7 @@ bool TileWorkerPool::Queue(const Job& job) {
     if (!qv::parallel::TryAllocate([&] { jobs_.push_back(job); })) {
         return false;
     }
+    queued_.store(jobs_.size(), std::memory_order_release);
     // Every queued job needs a thread that is not busy with another one. A thread that has
     // just set its job's completion event counts as busy until it comes back for more, so
     // the cap keeps such moments from adding threads without end.
@@ -50,6 +58,7 @@ bool TileWorkerPool::Queue(const Job& job) {
         } catch (const std::exception&) {  // no thread (system_error) or no room (bad_alloc)
             if (threads_.empty()) {
                 jobs_.pop_back();
+                queued_.store(jobs_.size(), std::memory_order_release);
                 return false;
             }
             // The threads there take the job when they are done with theirs.
@@ -80,6 +89,15 @@ void TileWorkerPool::WorkerLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_;
+        if (jobs_.empty() && !closing_) {
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kLookBeforeSleep;
+            while (queued_.load(std::memory_order_acquire) == 0 &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            lock.lock();
+        }
         wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
         --idle_;
         if (jobs_.empty()) {
@@ -87,6 +105,7 @@ void TileWorkerPool::WorkerLoop() {
         }
         const Job job = jobs_.front();
         jobs_.pop_front();
+        queued_.store(jobs_.size(), std::memory_order_release);
         lock.unlock();
         if (job.task != nullptr) {
             job.task(job.context);

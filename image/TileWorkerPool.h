@@ -12,8 +12,10 @@
 // completion are the controller's; the pool only supplies the threads, and tells a waiting
 // controller the moment a job ends, so that the next tile starts without a polling delay.
 // The same threads also run plain tasks (RunTask), which a synchronous run uses to share
-// its work out.
+// its work out. A thread out of work looks for more for a moment before it sleeps, so that
+// runs that follow one another (the levels of a pyramid) find their threads awake.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -73,7 +75,8 @@ private:
     std::condition_variable finish_;
     uint64_t finished_ = 0;
     std::deque<Job> jobs_;
-    size_t idle_ = 0;  // threads waiting for a job
+    std::atomic<size_t> queued_{0};  // jobs_.size(), read without the lock by idle threads
+    size_t idle_ = 0;                // threads waiting for a job
     bool closing_ = false;
     size_t maxThreads_;
     std::vector<std::thread> threads_;
