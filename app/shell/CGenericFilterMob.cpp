@@ -200,22 +200,30 @@ void CGenericFilterMob::OnValuesChanged(int32_t newLevel, bool historyStep, bool
     level = newLevel;
     if (restart)
         OnHistoryChanged(true);
+    // Without a session there is nothing to keep, record or report.
     CSession* session = Session();
-    if (session == nullptr)
-        return;
-    CValueList& live = *session->GetValues();
-    CSessionHistory* history = session->GetHistory();
-    for (const CValue& value : live.entries) {
-        if (value.categoryFlags & kKeptOutOfUndo)
-            history->PropagateValue(value.key);
-    }
+    if (session != nullptr)
+        PropagateKeptValues(*session);
     if (historyStep)
         OnHistoryStep();
     AfterValuesChanged();
+    if (session != nullptr)
+        RecordChanges(*session);
+}
+
+void CGenericFilterMob::PropagateKeptValues(CSession& session) {
+    for (const CValue& value : session.GetValues()->entries) {
+        if (value.categoryFlags & kKeptOutOfUndo)
+            session.GetHistory()->PropagateValue(value.key);
+    }
+}
+
+void CGenericFilterMob::RecordChanges(CSession& session) {
+    const CValueList& live = *session.GetValues();
     CValueDataList snapshot;
     CopyValueDataFromValues(snapshot.entries, live.entries);
     const bool first = lastValues.entries.empty();
-    const bool changed = RecordValueChanges(lastValues, snapshot, live, history);
+    const bool changed = RecordValueChanges(lastValues, snapshot, live, session.GetHistory());
     // Kept after every comparison, so a change is recorded once even when it is not one
     // the preview needs.
     lastValues = snapshot;

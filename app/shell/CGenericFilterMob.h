@@ -178,6 +178,10 @@ private:
     // A preference of the application at its current level, 0 when missing.
     int32_t ReadPreference(uint32_t key);
     void WritePreference(uint32_t key, int32_t value);
+    // Writes the current value of every parameter kept out of undo into the history.
+    void PropagateKeptValues(CSession& session);
+    // Records what changed since lastValues and hands new values to the product.
+    void RecordChanges(CSession& session);
     // After the history moved: the history controls, lastValues, and the value update.
     bool AfterHistoryMove();
     // OnResize with the client size in device pixels, then AfterResize.
