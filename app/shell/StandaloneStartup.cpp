@@ -6,11 +6,13 @@
 
 #include "app/presets/SettingsFile.h"
 #include "app/shell/CAddableStandalonePluginApplication.h"
+#include "app/shell/CFilterProgressDialog.h"
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/RunSequence.h"
 #include "foundation/TextHelpers.h"
 #include "platform/ipc/InstanceFolder.h"
+#include "platform/ui/WidgetApplication.h"
 
 namespace {
 
@@ -46,6 +48,28 @@ private:
     std::ostream& out;
 };
 
+// The progress window of a run, whose status lines also go to the program's output, so that
+// a script that started it reads what was done as it does without windows.
+class EchoingProgressDialog : public CFilterProgressDialog {
+public:
+    EchoingProgressDialog(CControlApplication* application, std::ostream& out)
+        : CFilterProgressDialog(application), out(out) {}
+    void SetStatusText(const std::u16string& text) override {
+        CFilterProgressDialog::SetStatusText(text);
+        out << WideToAnsi(text) << std::endl;
+    }
+
+private:
+    std::ostream& out;
+};
+
+// The batch run shows its progress window where windows can be shown (a display, or a Qt
+// platform named such as the offscreen one); elsewhere it prints its status lines. The widget
+// application is made here, before the application object starts any timer.
+bool UseProgressWindow(const CommandLine& line) {
+    return line.noUI && qv::platform::CanShowWindows() && qv::platform::EnsureWidgetApplication();
+}
+
 // The steps of a run that need windows or the network, for a program without windows.
 class ConsoleRunSteps : public CRunSteps {
 public:
@@ -74,15 +98,20 @@ private:
 };
 
 void RunApplication(CStandalonePluginApplication& application, const StandaloneProduct& product,
-                    std::ostream& out, std::ostream& err, StartResult& result) {
-    ConsoleProgress progress(out);
+                    bool window, std::ostream& out, std::ostream& err, StartResult& result) {
+    ConsoleProgress console(out);
+    std::unique_ptr<EchoingProgressDialog> dialog;
+    if (window) {
+        dialog = std::make_unique<EchoingProgressDialog>(&application, out);
+    }
     ConsoleRunSteps steps(product, err);
-    application.SetProgressRunner(&progress);
+    application.SetProgressRunner(dialog ? static_cast<CProgressRunner*>(dialog.get()) : &console);
     application.SetFunction(product.makeFunction(&application));
     result.ran = Run(application, steps);
     result.failures.insert(result.failures.end(), application.GetBatchFailures().begin(),
                            application.GetBatchFailures().end());
     result.saved = application.GetSavedCount();
+    application.SetProgressRunner(nullptr);
 }
 
 // Opens the images and runs the session on them; failures are added to result. With a lock,
@@ -106,14 +135,15 @@ void OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine&
     if (images.Size() == 0) {
         return;
     }
+    const bool window = UseProgressWindow(line);
     if (lock) {
         CAddableStandalonePluginApplication application(product.info, product.kernels, &images,
                                                         line.presetId, line.noUI, lock, socket);
-        RunApplication(application, product, out, err, result);
+        RunApplication(application, product, window, out, err, result);
     } else {
         CStandalonePluginApplication application(product.info, product.kernels, &images,
                                                  line.presetId, line.noUI);
-        RunApplication(application, product, out, err, result);
+        RunApplication(application, product, window, out, err, result);
     }
     images.Clear();
 }

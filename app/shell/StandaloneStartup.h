@@ -9,6 +9,10 @@
 // filtered and saved at once); other options are skipped. The first other argument and all
 // after it are image paths.
 //
+// A run with -h shows the batch run's progress window (its Cancel stops the run) where
+// windows can be shown, and prints the same status lines to the output; without a display it
+// only prints them.
+//
 // Exit codes: 0 when every image was filtered and saved (or handed to the running program),
 // 1 when any image failed (each failure is named with its file and reason), 2 when the
 // command line or the list file gives nothing to do.

@@ -1,6 +1,7 @@
 // The Kelvadi 3 standalone program. Its filter window is not part of it yet, so it runs the
-// window-less batch only: `Kelvadi3 -h photo.jpg` filters each photo with the last-used
-// settings (or the -p preset) and saves it over its file.
+// batch without it only: `Kelvadi3 -h photo.jpg` filters each photo with the last-used
+// settings (or the -p preset) and saves it over its file, behind the progress window where a
+// display is there and with its status lines printed either way.
 
 #include <iostream>
 #include <string>

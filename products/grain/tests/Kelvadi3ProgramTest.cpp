@@ -81,13 +81,18 @@ protected:
 
     fs::path Photo(const std::string& name) const { return folders.root() / name; }
 
-    // Starts the program with the private user folders; returns at once.
-    pid_t Start(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    // Starts the program with the private user folders, without the environment variables
+    // named in unset; returns at once.
+    pid_t Start(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
+                const std::vector<std::string>& unset = {}) {
         const pid_t child = fork();
         if (child != 0) {
             return child;
         }
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        for (const std::string& name : unset) {
+            unsetenv(name.c_str());
+        }
         if (chdir(folders.root().c_str()) != 0) {
             _exit(126);
         }
@@ -227,6 +232,19 @@ TEST_F(Kelvadi3Program, NoWindowRunFiltersEachPhotoAndSavesItInPlaceWithItsMetad
     }
     // A run without the window leaves no status behind.
     EXPECT_FALSE(fs::exists(folders.config() / "Qorvane/KD/3.0/Settings/status.status"));
+}
+
+// The tests run with the offscreen platform, so the runs above showed the progress window;
+// without any display the run prints its progress and saves the same bytes.
+TEST_F(Kelvadi3Program, NoWindowRunWithoutADisplayPrintsItsProgress) {
+    WritePhoto(Photo("photo.jpg"), 400, 336, 8);
+    const std::vector<uint8_t> expected = ExpectedSave(Photo("photo.jpg"), "expected.jpg");
+    const ProgramResult result = Finish(Start({"-h", Photo("photo.jpg").string()}, RLIM_INFINITY,
+                                              {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Processing 1 of 1 photo.jpg..."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 of 1 images saved"), std::string::npos);
+    EXPECT_TRUE(Bytes(Photo("photo.jpg")) == expected);
 }
 
 // A list file of three lines: a label and a TAB before the path, a CR LF line end, a plain
