@@ -649,6 +649,26 @@ TEST_F(GenericFilterMobTest, TheNoCommandFlipsThePanelToggle) {
     EXPECT_EQ(window.GetPanelToggle(), 1);
 }
 
+TEST_F(GenericFilterMobTest, EnablingTheChildrenRefreshesTheHistoryAndRestoresTheFocus) {
+    struct CountingWindow : ProductWindow {
+        using ProductWindow::ProductWindow;
+        void OnHistoryChanged(bool) override { ++historyRefreshes; }
+        int historyRefreshes = 0;
+    } window(&application, log);
+    Open(window);
+    window.detail->TakeFocus();
+    const int before = window.historyRefreshes;
+    window.EnableChildren(false);
+    EXPECT_FALSE(window.amount->IsEnabled());
+    EXPECT_EQ(window.historyRefreshes, before);
+    window.EnableChildren(true);
+    EXPECT_TRUE(window.amount->IsEnabled());
+    EXPECT_EQ(window.historyRefreshes, before + 1);
+    EXPECT_TRUE(window.amount->HasFocus());  // the product's focus control
+    EXPECT_TRUE(window.HandleAction(nullptr, 0, 40025));
+    EXPECT_EQ(window.historyRefreshes, before + 2);
+}
+
 TEST_F(GenericFilterMobTest, MarksCallTheirHook) {
     struct MarkWindow : ProductWindow {
         using ProductWindow::ProductWindow;
