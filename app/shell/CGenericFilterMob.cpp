@@ -26,10 +26,6 @@ constexpr uint32_t kWindowX = qv::FourCC("prWx");
 constexpr uint32_t kWindowY = qv::FourCC("prWy");
 constexpr uint32_t kPreviewMode = qv::FourCC("prPm");
 constexpr uint32_t kPreviewSplit = qv::FourCC("prPs");
-constexpr uint32_t kBracketingMode = qv::FourCC("prBc");
-constexpr uint32_t kBracketParameter = qv::FourCC("prBp");
-constexpr uint32_t kBracketCount = qv::FourCC("prBr");
-constexpr uint32_t kBracketStep = qv::FourCC("prBs");
 
 // Action codes.
 constexpr int32_t kFullWindow = 111;
@@ -129,7 +125,7 @@ void CGenericFilterMob::RestoreWindowPlacement() {
     savedY = ReadPreference(kWindowY);
     previewMode = ReadPreference(kPreviewMode);
     SetPreviewSplit(ReadPreference(kPreviewSplit));
-    bracketingMode = ReadPreference(kBracketingMode);
+    bracketingMode = ReadPreference(CBracketingDialog::kReplaceKey);
 }
 
 void CGenericFilterMob::SaveWindowPlacement() {
@@ -419,11 +415,12 @@ void CGenericFilterMob::RunBracketingDialog() {
                              session ? session->GetValues() : nullptr);
     if (!dialog.DoModal(this, u"Parameter Bracketing", false))
         return;
-    bracketingMode = ReadPreference(kBracketingMode);
+    bracketingMode = ReadPreference(CBracketingDialog::kReplaceKey);
     // The parameter is a four-character key, kept as an int32 in the preferences.
-    const auto key = static_cast<int64_t>(static_cast<uint32_t>(ReadPreference(kBracketParameter)));
-    RunBracketing(key, ReadPreference(kBracketCount), ReadPreference(kBracketStep), false,
-                  bracketingMode);
+    const auto key = static_cast<int64_t>(
+        static_cast<uint32_t>(ReadPreference(CBracketingDialog::kParameterKey)));
+    RunBracketing(key, ReadPreference(CBracketingDialog::kCountKey),
+                  ReadPreference(CBracketingDialog::kStepKey), false, bracketingMode);
 }
 
 bool CGenericFilterMob::HandleAction(CGenericControl* sender, intptr_t arg, int32_t commandId) {
