@@ -270,6 +270,33 @@ namespace {
     }
 }
 
+// Two two-table permutes bring the taps of thirty-two sums out of 128 bytes: taps 0 and 1
+// in the first, tap 2 in the low half of the second.
+[[QV_AVX512_TARGET]] void FilterRowAcrossWholeAvx512(const uint8_t* line, const int32_t* groupBase,
+                                                     const uint8_t* groupTaps,
+                                                     const int16_t* groupWeights, int32_t sumCount,
+                                                     int16_t* sums) {
+    for (int32_t g = 0, first = 0; first < sumCount; ++g, first += kWholeGroupSums) {
+        const uint8_t* window = line + groupBase[g];
+        const __m512i low = _mm512_loadu_si512(window);
+        const __m512i high = _mm512_loadu_si512(window + 64);
+        const uint8_t* taps = groupTaps + int64_t{kWholeWindowBytes} * g;
+        const __m512i first2 = _mm512_permutex2var_epi8(low, _mm512_loadu_si512(taps), high);
+        const __m512i third = _mm512_permutex2var_epi8(low, _mm512_loadu_si512(taps + 64), high);
+        const int16_t* w = groupWeights + int64_t{3 * kWholeGroupSums} * g;
+        const __m512i p0 = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(first2)),
+                                              _mm512_loadu_si512(w));
+        const __m512i p1 = _mm512_mullo_epi16(
+            _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(first2, 1)), _mm512_loadu_si512(w + 32));
+        const __m512i p2 = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(third)),
+                                              _mm512_loadu_si512(w + 64));
+        const int32_t left = sumCount - first;
+        const __mmask32 mask = left >= kWholeGroupSums ? 0xFFFFFFFFu : (1u << left) - 1;
+        _mm512_mask_storeu_epi16(sums + first, mask,
+                                 _mm512_add_epi16(_mm512_add_epi16(p0, p1), p2));
+    }
+}
+
 [[QV_AVX512_TARGET]] void FilterRowsDownAvx512(const int16_t* r0, const int16_t* r1,
                                                const int16_t* r2, const float* w, int32_t count,
                                                uint8_t* dst) {
@@ -308,31 +335,56 @@ namespace {
 #pragma GCC diagnostic pop
 #endif
 
-template <int N>
-bool LayOutSumGroups(const int32_t* firstTap, const float* weights, int32_t count,
-                     int32_t* groupBase, uint8_t* groupTaps, float* groupWeights) {
+namespace {
+
+// Groups of Sums sums over windows of 4 x Sums bytes: 4 x Sums tap bytes per group (Sums
+// per tap) and 3 x Sums weights.
+template <int N, int Sums, class W>
+bool LayOutGroups(const int32_t* firstTap, const float* weights, int32_t count, int32_t* groupBase,
+                  uint8_t* groupTaps, W* groupWeights) {
+    constexpr int kWindow = 4 * Sums;
     const int64_t sumCount = int64_t{count} * N;
-    for (int64_t g = 0; g * kGroupSums < sumCount; ++g) {
-        const int64_t first = g * kGroupSums;
+    for (int64_t g = 0; g * Sums < sumCount; ++g) {
+        const int64_t first = g * Sums;
         const int64_t base = int64_t{firstTap[first / N]} * N + first % N;
         groupBase[g] = static_cast<int32_t>(base);
-        uint8_t* taps = groupTaps + 64 * g;
-        float* w = groupWeights + 48 * g;
-        std::fill_n(taps, 64, uint8_t{0});  // lanes past the last sum read byte 0 with weight 0
-        std::fill_n(w, 48, 0.0f);
-        for (int64_t j = first; j < std::min(first + kGroupSums, sumCount); ++j) {
+        uint8_t* taps = groupTaps + kWindow * g;
+        W* w = groupWeights + 3 * Sums * g;
+        std::fill_n(taps, kWindow, uint8_t{0});  // lanes past the last sum: byte 0, weight 0
+        std::fill_n(w, 3 * Sums, W{0});
+        for (int64_t j = first; j < std::min(first + Sums, sumCount); ++j) {
             const int64_t fx = j / N;
             for (int k = 0; k < 3; ++k) {
                 const int64_t at = (firstTap[fx] + k) * int64_t{N} + j % N - base;
-                if (at < 0 || at >= kWindowBytes)
+                if (at < 0 || at >= kWindow)
                     return false;
-                taps[16 * k + (j - first)] = static_cast<uint8_t>(at);
-                w[16 * k + (j - first)] = weights[3 * fx + k];
+                taps[Sums * k + (j - first)] = static_cast<uint8_t>(at);
+                w[Sums * k + (j - first)] = static_cast<W>(weights[3 * fx + k]);
             }
         }
     }
     return true;
 }
+
+}  // namespace
+
+template <int N>
+bool LayOutSumGroups(const int32_t* firstTap, const float* weights, int32_t count,
+                     int32_t* groupBase, uint8_t* groupTaps, float* groupWeights) {
+    return LayOutGroups<N, kGroupSums>(firstTap, weights, count, groupBase, groupTaps,
+                                       groupWeights);
+}
+
+template <int N>
+bool LayOutWholeSumGroups(const int32_t* firstTap, const float* weights, int32_t count,
+                          int32_t* groupBase, uint8_t* groupTaps, int16_t* groupWeights) {
+    return LayOutGroups<N, kWholeGroupSums>(firstTap, weights, count, groupBase, groupTaps,
+                                            groupWeights);
+}
+template bool LayOutWholeSumGroups<3>(const int32_t*, const float*, int32_t, int32_t*, uint8_t*,
+                                      int16_t*);
+template bool LayOutWholeSumGroups<4>(const int32_t*, const float*, int32_t, int32_t*, uint8_t*,
+                                      int16_t*);
 template bool LayOutSumGroups<3>(const int32_t*, const float*, int32_t, int32_t*, uint8_t*, float*);
 template bool LayOutSumGroups<4>(const int32_t*, const float*, int32_t, int32_t*, uint8_t*, float*);
 
@@ -356,6 +408,12 @@ template <int N>
 void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& data, int32_t count,
                      int16_t* sums) {
 #if defined(__x86_64__)
+    if (data.wholeGroupsFit && qv::filter::generic::Avx512PathEnabled()) {
+        hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
+        FilterRowAcrossWholeAvx512(data.line.data(), data.groupBase.data(), data.groupTaps.data(),
+                                   data.wholeGroupWeights.data(), count * N, sums);
+        return;
+    }
     if (data.groupsFit && qv::filter::generic::Avx512PathEnabled()) {
         hood.GatherRow(y, hood.firstColumn, hood.endColumn, N, data.line.data() + N);
         FilterRowAcrossAvx512(data.line.data(), data.groupBase.data(), data.groupTaps.data(),
@@ -466,10 +524,21 @@ void PrepareColumns(const TileNeighbourhood& hood, int32_t cols, BilinearJobData
         SpreadPairWeights(data.weights.data(), cols, data.integerWeights.data());
     else
         SpreadPairWeights(data.weights.data(), cols, data.pairWeights.data());
-    data.groupsFit =
-        qv::filter::generic::Avx512PathAvailable() &&
-        LayOutSumGroups<N>(data.firstTap.data(), data.weights.data(), cols, data.groupBase.data(),
-                           data.groupTaps.data(), data.groupWeights.data());
+    data.wholeGroupsFit = false;
+    data.groupsFit = false;
+#if defined(__x86_64__)
+    if (qv::filter::generic::Avx512PathAvailable()) {
+        data.wholeGroupsFit =
+            data.wholeWeights &&
+            LayOutWholeSumGroups<N>(data.firstTap.data(), data.weights.data(), cols,
+                                    data.groupBase.data(), data.groupTaps.data(),
+                                    data.wholeGroupWeights.data());
+        data.groupsFit = !data.wholeGroupsFit &&
+                         LayOutSumGroups<N>(data.firstTap.data(), data.weights.data(), cols,
+                                            data.groupBase.data(), data.groupTaps.data(),
+                                            data.groupWeights.data());
+    }
+#endif
     data.tapsFirstColumn = hood.firstColumn;
     data.tapsEndColumn = hood.endColumn;
     data.tapsCount = cols;
@@ -558,10 +627,13 @@ BilinearJobData::BilinearJobData(int32_t maxTargetWidth, int32_t maxSourceWidth,
       integerWeights(static_cast<size_t>(12) * (capacity + 1)),
       pairWeights(static_cast<size_t>(12) * (capacity + 1)),
       firstTap(static_cast<size_t>(capacity)),
-      groupBase((static_cast<size_t>(capacity) * channels + kGroupSums - 1) / kGroupSums),
-      groupTaps(groupBase.size() * 64),
-      groupWeights(groupBase.size() * 48),
-      line(static_cast<size_t>(lineCapacity) * channels + kWindowBytes),
+      // Groups of sixteen sums, as many as two per group of thirty-two.
+      groupBase((static_cast<size_t>(capacity) * channels + kWholeGroupSums - 1) / kWholeGroupSums *
+                2),
+      groupTaps(groupBase.size() * kWindowBytes),
+      groupWeights(groupBase.size() * 3 * kGroupSums),
+      wholeGroupWeights(groupBase.size() * 3 * kGroupSums),
+      line(static_cast<size_t>(lineCapacity) * channels + kWholeWindowBytes),
       lineFloats(static_cast<size_t>(lineCapacity) * channels + kSpareSums) {}
 
 void ScaleDownBilinearRGB(const CImageTile& source, CImageTile& target, BilinearJobData& data,

@@ -51,6 +51,10 @@ struct BilinearJobData {
     std::vector<uint8_t> groupTaps;
     std::vector<float> groupWeights;
     bool groupsFit = false;
+    // The same for whole-number weights, in groups of thirty-two 16-bit sums over 128-byte
+    // windows (groupBase and groupTaps serve both layouts; one is laid out at a time).
+    std::vector<int16_t> wholeGroupWeights;
+    bool wholeGroupsFit = false;
     std::vector<uint8_t> line;      // one source row gathered across tiles (and spare bytes)
     std::vector<float> lineFloats;  // the same as floats (and one spare), for the vector loop
     // The columns the horizontal taps above were laid out for: the readable source columns
@@ -72,9 +76,12 @@ TentTaps ComputeTentTaps(int32_t f, int32_t a, int32_t lo, int32_t hi);
 // three bytes past a tap.
 inline constexpr int kSpareSums = 1;
 inline constexpr int kSpareBytes = 4;
-// The AVX-512 loop reads a whole window from each group's first tap.
+// The AVX-512 loops read a whole window from each group's first tap: 64 bytes for groups
+// of sixteen float sums, 128 for groups of thirty-two whole-number sums.
 inline constexpr int kWindowBytes = 64;
 inline constexpr int kGroupSums = 16;
+inline constexpr int kWholeWindowBytes = 128;
+inline constexpr int kWholeGroupSums = 32;
 
 // The horizontal pass over one source row of N-byte pixels: for each target column fx and
 // channel c, sums[N fx + c] = the sum over k < 3 of trunc(line[(firstTap[fx] + k) N + c] x
@@ -130,6 +137,12 @@ void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2,
 [[QV_AVX512_TARGET]] void FilterRowAcrossAvx512(const uint8_t* line, const int32_t* groupBase,
                                                 const uint8_t* groupTaps, const float* groupWeights,
                                                 int32_t sumCount, int16_t* sums);
+// The same sums for whole-number weights (then every product is exact) in 16-bit integers,
+// thirty-two per register, from windows of 128 bytes laid out by LayOutWholeSumGroups.
+[[QV_AVX512_TARGET]] void FilterRowAcrossWholeAvx512(const uint8_t* line, const int32_t* groupBase,
+                                                     const uint8_t* groupTaps,
+                                                     const int16_t* groupWeights, int32_t sumCount,
+                                                     int16_t* sums);
 // The vertical passes of FilterRowsDownPlain and FilterRowsDownWholeSse2; both write count
 // bytes exactly.
 [[QV_AVX512_TARGET]] void FilterRowsDownAvx512(const int16_t* r0, const int16_t* r1,
@@ -147,6 +160,11 @@ void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2,
 template <int N>
 bool LayOutSumGroups(const int32_t* firstTap, const float* weights, int32_t count,
                      int32_t* groupBase, uint8_t* groupTaps, float* groupWeights);
+// The same for FilterRowAcrossWholeAvx512: groups of kWholeGroupSums sums, 128 tap bytes and
+// 96 weights per group, windows of kWholeWindowBytes; the weights must be whole numbers.
+template <int N>
+bool LayOutWholeSumGroups(const int32_t* firstTap, const float* weights, int32_t count,
+                          int32_t* groupBase, uint8_t* groupTaps, int16_t* groupWeights);
 
 // Lays out the weights (three per column) for the loops that take two columns at a time:
 // for each pair of columns 2p and 2p + 1 and tap k, eight lanes, four of each column's

@@ -39,7 +39,8 @@ public:
 };
 
 int wholeRuns = 0;
-int windowRuns = 0;  // rows whose groups fit the AVX-512 window
+int windowRuns = 0;       // rows whose groups fit the AVX-512 window
+int wholeWindowRuns = 0;  // rows of whole-number weights through the AVX-512 integer loop
 
 const int32_t kRatios[] = {1, 97, 300, 437, 511, 512, 513, 700, 1023, 1024};
 
@@ -90,6 +91,27 @@ void ExpectAcrossMatchesPlain(int32_t a, int32_t width, std::mt19937& random) {
             EXPECT_LT(a, 300) << "only ratios far below one half spill over the window";
         }
     }
+    if (Avx512PathAvailable() &&
+        std::all_of(weights.begin(), weights.end(), [](float w) { return w == std::floor(w); })) {
+        const size_t groups = (plain.size() + kWholeGroupSums - 1) / kWholeGroupSums;
+        std::vector<int32_t> groupBase(groups);
+        std::vector<uint8_t> groupTaps(kWholeWindowBytes * groups);
+        std::vector<int16_t> groupWeights(3 * kWholeGroupSums * groups);
+        ASSERT_TRUE(LayOutWholeSumGroups<N>(firstTap.data(), weights.data(), count,
+                                            groupBase.data(), groupTaps.data(),
+                                            groupWeights.data()))
+            << "a = " << a;
+        std::vector<uint8_t> window = line;
+        window.resize(line.size() + kWholeWindowBytes);
+        std::vector<int16_t> widest(plain.size() + kWholeGroupSums, -1);
+        FilterRowAcrossWholeAvx512(window.data(), groupBase.data(), groupTaps.data(),
+                                   groupWeights.data(), count * N, widest.data());
+        EXPECT_TRUE(std::all_of(widest.begin() + plain.size(), widest.end(),
+                                [](int16_t v) { return v == -1; }));
+        widest.resize(plain.size());
+        EXPECT_EQ(widest, plain) << N << " channels, a = " << a << ", width " << width;
+        ++wholeWindowRuns;
+    }
     if (!std::all_of(weights.begin(), weights.end(), [](float w) { return w == std::floor(w); }))
         return;
     // Whole-number weights also go through the integer loop.
@@ -117,6 +139,7 @@ TEST(WidePathTest, AcrossMatchesThePlainLoop) {
     EXPECT_GT(wholeRuns, 0);  // some rows had whole-number weights
     if (Avx512PathAvailable()) {
         EXPECT_GT(windowRuns, 0);
+        EXPECT_GT(wholeWindowRuns, 0);
     }
 }
 
