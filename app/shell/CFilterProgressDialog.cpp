@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/loop/UiLoop.h"
 #include "ui/controls/CFilterLabel.h"
 #include "ui/controls/CGenericButton.h"
 #include "ui/controls/CGenericProgress.h"
@@ -105,21 +106,35 @@ void CGenericProgressDialog::StartProgress() {
 void CFilterProgressDialog::RunProgress(CFilterProgressRun& newRun) {
     run = &newRun;
     run->SetView(this);
+    *showing = true;
+    run->SetStepListener([this] { PostTick(); });
     // Captioned with the product's name, like the filter window it follows.
     auto* application = dynamic_cast<CApplication*>(GetApplication());
     const std::u16string caption(application ? application->GetProduct().name : u"");
     DoModal(application ? application->GetCurrentWindow() : nullptr, caption.c_str(), false);
     // A window that could not be made leaves the run to finish without one.
+    *showing = false;
+    run->SetStepListener(nullptr);
     if (!run->HasEnded())
         RunProgressWithoutWindow(*run, nullptr);
     run->SetView(nullptr);
     run = nullptr;
 }
 
+void CFilterProgressDialog::PostTick() {
+    // May run on the worker's thread: only the shared flag is taken along, and read on the
+    // UI thread, where the window's life ends.
+    qv::platform::PostToUiThread([this, showing = showing] {
+        if (*showing)
+            OnProgressTimer();
+    });
+}
+
 void CFilterProgressDialog::StartProgress() {
     if (run != nullptr)
         run->StartProgress(NowInSeconds());
     CGenericProgressDialog::StartProgress();
+    PostTick();  // the first image starts now, not half a second later
 }
 
 void CFilterProgressDialog::OnProgressTimer() {

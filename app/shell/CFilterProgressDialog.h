@@ -3,11 +3,13 @@
 // time left, a bar of 0 to 100 and Cancel, 450 x 145. CGenericProgressDialog is the window
 // without knowledge of the work: it shows what its CProgressView receives and ticks every
 // half second while it is open. CFilterProgressDialog runs a CFilterProgressRun in it: each
-// tick drives the run, the window closes when the run has ended, and Cancel cancels the run
+// tick drives the run (and one more as soon as the worker has finished an image, and at the
+// start), the window closes when the run has ended, and Cancel cancels the run
 // (the image being filtered is finished on its worker but not saved, then the window closes
 // at the next tick). UI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/shell/CFilterProgressRun.h"
@@ -72,5 +74,10 @@ public:
     bool CanCancel(bool fromClose) override;
 
 private:
+    // A tick posted to the UI thread now, beside the half-second ones: the run moves on as
+    // soon as a step can be taken. It does nothing once the run has left the window.
+    void PostTick();
+
     CFilterProgressRun* run = nullptr;
+    std::shared_ptr<bool> showing = std::make_shared<bool>(false);  // UI thread only
 };

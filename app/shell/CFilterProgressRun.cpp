@@ -236,10 +236,20 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
         return;
     }
     const bool done = run->application.RenderFinalImage();
+    std::function<void()> listener;
     {
         std::lock_guard lock(run->mutex);
         run->rendered = done;
         run->stepReady = true;
+        listener = run->stepListener;
     }
     run->stepDone.notify_all();
+    if (listener) {
+        listener();
+    }
+}
+
+void CFilterProgressRun::SetStepListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex);
+    stepListener = std::move(listener);
 }

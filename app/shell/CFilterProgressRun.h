@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,9 @@ public:
     ~CFilterProgressRun() override;
 
     void SetView(CProgressView* newView) { view = newView; }
+    // Called on the worker's thread each time it has finished an image, so that a window can
+    // take the next step at once instead of at its next tick; empty for none.
+    void SetStepListener(std::function<void()> listener);
     // Gives every entry its values for the run (the current image the session's, the others
     // the start values with 'prBo' set, else the current values, marked inherited), makes the
     // run the owner of their providers and starts the clock at the second now.
@@ -104,4 +108,5 @@ private:
     std::thread worker;
     std::mutex mutex;
     std::condition_variable stepDone;
+    std::function<void()> stepListener;  // under the lock
 };

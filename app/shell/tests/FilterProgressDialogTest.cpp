@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/presets/tests/DialogTestSupport.h"
@@ -27,11 +29,22 @@ struct DeviceDeleter {
     void operator()(qv::parallel::x_device* device) const { DeleteDevice(device); }
 };
 
-// Without a function object every image loads but cannot be filtered: each costs one tick
-// and is recorded as a failure, and no file is written.
+// An application whose images each take a while to render and are then not filtered.
+class SlowRenderApplication : public CStandalonePluginApplication {
+public:
+    using CStandalonePluginApplication::CStandalonePluginApplication;
+    bool RenderFinalImage() override {
+        std::this_thread::sleep_for(renderTime);
+        return false;
+    }
+    std::chrono::milliseconds renderTime{0};
+};
+
+// Every image loads but cannot be filtered: each is recorded as a failure, and no file is
+// written. The run moves on as soon as an image is done, so the images take their render time.
 class FilterProgressDialogTest : public DialogTest {
 protected:
-    void Open(int count) {
+    void Open(int count, std::chrono::milliseconds renderTime) {
         images.SetDevice(device.get());
         std::vector<uint8_t> pixels(8 * 6 * 3, 90);
         qv::platform::ImageRows rows;
@@ -46,8 +59,10 @@ protected:
             ASSERT_TRUE(qv::platform::EncodeImageFile(path.string(), rows, {}).ok());
             images.Append(AnsiToWide(path.string()));
         }
-        application = std::make_unique<CStandalonePluginApplication>(
+        auto slow = std::make_unique<SlowRenderApplication>(
             shelltest::kTestProduct, shelltest::NoKernels, &images, -1, false);
+        slow->renderTime = renderTime;
+        application = std::move(slow);
         application->AttachImages();
     }
 
@@ -59,25 +74,26 @@ protected:
 };
 
 TEST_F(FilterProgressDialogTest, TheWindowClosesWhenTheRunHasTakenEveryImage) {
-    Open(2);
+    Open(2, std::chrono::milliseconds(500));
     CFilterProgressDialog dialog(application.get());
     std::u16string status;
     int32_t bar = -1;
-    // Half a second into the run: the first image has been taken.
-    After(700, [&] {
+    // 0.8 s into the run the second image is being rendered: it started as soon as the first
+    // was done, not at the next half-second tick after that (1 s).
+    After(800, [&] {
         status = dialog.GetStatusLabel()->GetText();
         bar = dialog.GetProgressBar()->GetPosition();
     });
     application->SetProgressRunner(&dialog);
     application->RunFinal();
-    EXPECT_EQ(status.rfind(u"Processing ", 0), 0u) << WideToAnsi(status);
+    EXPECT_EQ(status.rfind(u"Processing 2 of 2 ", 0), 0u) << WideToAnsi(status);
     EXPECT_GE(bar, 0);
     EXPECT_EQ(application->GetBatchFailures().size(), 2u);
     EXPECT_FALSE(application->IsCancelled());
 }
 
 TEST_F(FilterProgressDialogTest, CancelStopsTheRunBeforeTheImagesLeft) {
-    Open(6);
+    Open(6, std::chrono::milliseconds(200));
     CFilterProgressDialog dialog(application.get());
     After(100, [&] { Click(dialog.GetCancelButton()); });
     application->SetProgressRunner(&dialog);
