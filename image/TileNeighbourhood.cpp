@@ -57,4 +57,18 @@ void TileNeighbourhood::GatherRow(int32_t y, int32_t x0, int32_t x1, int32_t pix
     });
 }
 
+void TileNeighbourhood::PrefetchRow(int32_t y, int32_t pixelBytes) const {
+    if (y < firstRow || y >= endRow)
+        return;
+    ForEachPiece(y, firstColumn, endColumn, pixelBytes,
+                 [&](int32_t from, int32_t to, const uint8_t* pixels) {
+                     if (pixels == nullptr)
+                         return;
+                     const int64_t bytes = int64_t{to - from} * pixelBytes;
+                     for (int64_t i = 0; i < bytes; i += 64)
+                         __builtin_prefetch(pixels + i);
+                     __builtin_prefetch(pixels + bytes - 1);  // the last line of an unaligned run
+                 });
+}
+
 }  // namespace ui::image

@@ -70,6 +70,13 @@ public:
         part(2, std::max(x0, width), x1, width);
     }
 
+    // Asks the processor to bring row y's columns [firstColumn, endColumn) into its caches;
+    // nothing for a row outside [firstRow, endRow). A scan that asks for a row a few rows
+    // ahead of the one it reads keeps the memory busy while it computes: the tiles' rows
+    // lie apart, and the small pieces of the neighbours left and right defeat the
+    // processor's own look-ahead.
+    void PrefetchRow(int32_t y, int32_t pixelBytes) const;
+
     int32_t firstRow = 0, endRow = 0;        // readable rows [firstRow, endRow)
     int32_t firstColumn = 0, endColumn = 0;  // readable columns [firstColumn, endColumn)
 
