@@ -24,7 +24,7 @@ bool PairWanted(const CImageTile& source, const CImageTile& target, bool onlyRea
 // bands outnumber its threads many times over.
 constexpr int32_t kBandRows = 64;
 // Target pixels per thread below which another thread costs more than it saves.
-constexpr int64_t kPixelsPerThread = int64_t{1} << 16;
+constexpr int64_t kPixelsPerThread = int64_t{1} << 14;
 
 struct RowBand {
     const CImageTile* source;
