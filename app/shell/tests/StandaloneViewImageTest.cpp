@@ -109,6 +109,19 @@ TEST(VirtualImage, RefusesSourcesItCannotMap) {
     EXPECT_EQ(MakeVirtualImage<RRGGBB8Info>(empty), nullptr);
 }
 
+// The view's tile has the row bytes of a tile of its size: 5 pixels of 3 bytes round up to 16,
+// of 4 bytes make 20.
+TEST(VirtualImage, RowBytesAreTheTilesWidthRoundedUpToFour) {
+    const auto rgb = MakeVirtualImage<RRGGBB8Info>(*MakeTiledImage(5, 3, 3, 128));
+    const auto rgba = MakeVirtualImage<RRGGBBAA8Info>(*MakeTiledImage(5, 3, 4, 128));
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgb->GetTile(0)->GetRowBytes(), 16);
+    EXPECT_EQ(rgb->GetTile(0)->GetPixelBytes(), 3);
+    EXPECT_EQ(rgba->GetTile(0)->GetRowBytes(), 20);
+    EXPECT_EQ(rgba->GetTile(0)->GetPixelBytes(), 4);
+}
+
 // The scaled view image has the format of its source, (int)(side x r / 1024 + 0.5) pixels a
 // side, and the scale-down's pixels of the whole picture read as one tile.
 TEST(BuildScaledViewImage, SizeAndFormatFollowTheSource) {
