@@ -3,6 +3,7 @@
 // (ScaleDown2AverageKernels.h); the alpha byte is averaged like the colour bytes. The target
 // grid must be the source grid at 512 / 1024. The ratio its callers pass is not read.
 
+#include "compute/NoThrow.h"
 #include "image/CImageProcessor.h"
 #include "image/ScaleDown2AverageKernels.h"
 
@@ -15,7 +16,8 @@ public:
     static_assert(kChannels == 3 || kChannels == 4, "8-bit RGB or RGBA tiles only");
 
     void* CreateJobData(const CImage& source, const CImage& target, const void*) override {
-        return new AverageJobData(target.GetMaxTileWidth(), source.GetMaxTileWidth(), kChannels);
+        return qv::parallel::NewOrNull<AverageJobData>(target.GetMaxTileWidth(),
+                                                       source.GetMaxTileWidth(), kChannels);
     }
     void FreeJobData(void* jobData) override { delete static_cast<AverageJobData*>(jobData); }
     void ProcessTile(const CImageTile& source, CImageTile& target, void* jobData,

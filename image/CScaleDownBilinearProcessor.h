@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "compute/NoThrow.h"
 #include "image/CImageProcessor.h"
 #include "image/ScaleDownBilinearKernels.h"
 
@@ -17,7 +18,7 @@ public:
     static constexpr int kChannels = S::Pixel::kChannels;
     static_assert(kChannels == 3 || kChannels == 4, "8-bit RGB or RGBA tiles only");
 
-    // Null for a missing ratio or one outside [1, 1024].
+    // Null for a missing ratio or one outside [1, 1024], or without memory.
     void* CreateJobData(const CImage& source, const CImage& target,
                         const void* parameter) override {
         if (parameter == nullptr)
@@ -25,8 +26,8 @@ public:
         const int32_t ratio = *static_cast<const int32_t*>(parameter);
         if (ratio < 1 || ratio > 1024)
             return nullptr;
-        return new BilinearJobData(target.GetMaxTileWidth(), source.GetMaxTileWidth(), kChannels,
-                                   ratio);
+        return qv::parallel::NewOrNull<BilinearJobData>(target.GetMaxTileWidth(),
+                                                        source.GetMaxTileWidth(), kChannels, ratio);
     }
     void FreeJobData(void* jobData) override { delete static_cast<BilinearJobData*>(jobData); }
     void ProcessTile(const CImageTile& source, CImageTile& target, void* jobData,
