@@ -26,6 +26,18 @@ bool EnsureWidgetApplication() {
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+bool EnsureWidgetApplicationOrOffscreen() {
+    const char* named = std::getenv("QT_QPA_PLATFORM");
+    if (QCoreApplication::instance() == nullptr && (named == nullptr || named[0] == '\0')) {
+        // Qt tries the platforms of the list in turn.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM",
+               wayland != nullptr && wayland[0] != '\0' ? "wayland;xcb;offscreen" : "xcb;offscreen",
+               1);
+    }
+    return EnsureWidgetApplication();
+}
+
 bool CanShowWindows() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(name);

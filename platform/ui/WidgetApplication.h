@@ -15,6 +15,12 @@ namespace qv::platform {
 // object was made first, or another thread made the application.
 bool EnsureWidgetApplication();
 
+// EnsureWidgetApplication for a program whose windows only show work that goes on without
+// them: when no Qt platform is named, the display's platform is tried first and Qt's offscreen
+// one takes its place when the display cannot be reached (a stale DISPLAY), instead of Qt
+// ending the program.
+bool EnsureWidgetApplicationOrOffscreen();
+
 // Whether windows can be shown: a Qt platform is named (QT_QPA_PLATFORM, the offscreen one
 // included) or a display is there (DISPLAY, WAYLAND_DISPLAY). Programs that can also run
 // without windows ask this before they make the widget application.
