@@ -65,9 +65,11 @@ private:
 
 // The batch run shows its progress window where windows can be shown (a display, or a Qt
 // platform named such as the offscreen one); elsewhere it prints its status lines. The widget
-// application is made here, before the application object starts any timer.
+// application is made here, before the application object starts any timer; a display that
+// cannot be reached leaves the window offscreen rather than ending the run.
 bool UseProgressWindow(const CommandLine& line) {
-    return line.noUI && qv::platform::CanShowWindows() && qv::platform::EnsureWidgetApplication();
+    return line.noUI && qv::platform::CanShowWindows() &&
+           qv::platform::EnsureWidgetApplicationOrOffscreen();
 }
 
 // The steps of a run that need windows or the network, for a program without windows.

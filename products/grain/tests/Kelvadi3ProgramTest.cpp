@@ -84,7 +84,8 @@ protected:
     // Starts the program with the private user folders, without the environment variables
     // named in unset; returns at once.
     pid_t Start(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
-                const std::vector<std::string>& unset = {}) {
+                const std::vector<std::string>& unset = {},
+                const std::vector<std::pair<std::string, std::string>>& set = {}) {
         const pid_t child = fork();
         if (child != 0) {
             return child;
@@ -92,6 +93,9 @@ protected:
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         for (const std::string& name : unset) {
             unsetenv(name.c_str());
+        }
+        for (const auto& [name, value] : set) {
+            setenv(name.c_str(), value.c_str(), 1);
         }
         if (chdir(folders.root().c_str()) != 0) {
             _exit(126);
@@ -244,6 +248,19 @@ TEST_F(Kelvadi3Program, NoWindowRunWithoutADisplayPrintsItsProgress) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("Processing 1 of 1 photo.jpg..."), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("1 of 1 images saved"), std::string::npos);
+    EXPECT_TRUE(Bytes(Photo("photo.jpg")) == expected);
+}
+
+// A display named but not there (a stale DISPLAY): the progress window goes offscreen and the
+// run goes on, instead of the window system ending the program.
+TEST_F(Kelvadi3Program, NoWindowRunWithAnUnreachableDisplayStillRuns) {
+    WritePhoto(Photo("photo.jpg"), 400, 336, 8);
+    const std::vector<uint8_t> expected = ExpectedSave(Photo("photo.jpg"), "expected.jpg");
+    const ProgramResult result =
+        Finish(Start({"-h", Photo("photo.jpg").string()}, RLIM_INFINITY,
+                     {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"}, {{"DISPLAY", ":97"}}));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Processing 1 of 1 photo.jpg..."), std::string::npos) << result.out;
     EXPECT_TRUE(Bytes(Photo("photo.jpg")) == expected);
 }
 
