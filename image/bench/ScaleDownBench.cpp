@@ -8,7 +8,10 @@
 //     pyramid each time, which adds the levels' layout and first touch of their memory.
 // Each case reports the median of five runs; the ratios to OpenCV are printed at the end.
 // Goals: the threaded scale-down and the threaded four-level pyramid within 1.5 x of
-// INTER_LINEAR on OpenCV's own threads; the one-thread cases below 2 x.
+// INTER_LINEAR on OpenCV's own threads; the one-thread cases below 2 x. The machine's other
+// work moves both sides from run to run, so compare ratios of one run, and several runs.
+// The kernels take their AVX-512, AVX2 or baseline builds by the processor (foundation/
+// RowPath); the figures are those of the build the processor picks.
 
 #include <benchmark/benchmark.h>
 
