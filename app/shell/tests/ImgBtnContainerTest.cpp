@@ -146,6 +146,14 @@ TEST_F(ImgBtnContainerTest, CellsPastTheImagesAreParkedAndPagingStaysOnTheOnlyPa
     EXPECT_EQ(strip->GetFirstIndex(), 0);
     EXPECT_TRUE(strip->IsButtonVisible(2));
     EXPECT_FALSE(strip->IsButtonVisible(3));
+    // More images arrive (a later start handed them over): the parked cells on screen get
+    // their places again; those below the bottom stay parked.
+    strip->SetImageCount(10);
+    strip->UpdateLayout();
+    EXPECT_EQ(Cell(3)->GetRect().top, 306);
+    EXPECT_EQ(Cell(4)->GetRect().top, 408);
+    EXPECT_EQ(Cell(5)->GetRect().top, -1);
+    EXPECT_TRUE(strip->IsButtonVisible(4));
 }
 
 TEST_F(ImgBtnContainerTest, PagesMoveByTheVisibleCellsUntilTheLastPage) {
