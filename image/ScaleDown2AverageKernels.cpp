@@ -4,11 +4,15 @@
 #include <cstring>
 #include <utility>
 
+#include "foundation/RowPath.h"
 #include "image/TileNeighbourhood.h"
 
 namespace ui::image {
 
 namespace {
+
+// The row loops are built for the baseline and for AVX2 (foundation/RowPath), where the
+// compiler vectorises them; integer steps, so both builds give the same bytes.
 
 // sums[x] = p(2x - 1) + p(2x) + p(2x + 1) per channel; line starts at column -1.
 template <int N>
@@ -45,6 +49,7 @@ void ScaleDown2Average(const CImageTile& source, CImageTile& target, AverageJobD
     uint8_t* line = data.line.data();
     // Columns -1 .. 2 cols - 1 of source row y, the image's edge columns repeated.
     const auto sumRow = [&](int32_t y, int32_t* sums) {
+        hood.PrefetchRow(y + kPrefetchRows, N);
         const int32_t x0 = std::max(-1, hood.firstColumn);
         const int32_t x1 = std::min(2 * cols, hood.endColumn);
         hood.GatherRow(y, x0, x1, N, line + (x0 + 1) * N);
@@ -52,7 +57,8 @@ void ScaleDown2Average(const CImageTile& source, CImageTile& target, AverageJobD
             std::memcpy(line, line + N, N);
         if (x1 < 2 * cols)
             std::memcpy(line + (x1 + 1) * N, line + x1 * N, N);
-        SumColumnTriples<N>(line, cols, sums);
+        qv::filter::generic::RunRow<SumColumnTriples<N>>(static_cast<const uint8_t*>(line), cols,
+                                                         sums);
     };
     const int32_t stride = data.capacity * N;
     int32_t* above = data.sums.data();
@@ -68,9 +74,13 @@ void ScaleDown2Average(const CImageTile& source, CImageTile& target, AverageJobD
         uint8_t* dst = out.Row(y);
         if (2 * y + 1 < hood.endRow) {
             sumRow(2 * y + 1, below);
-            MeanOfThreeRows(above, middle, below, cols * N, dst);
+            qv::filter::generic::RunRow<MeanOfThreeRows>(
+                static_cast<const int32_t*>(above), static_cast<const int32_t*>(middle),
+                static_cast<const int32_t*>(below), cols * N, dst);
         } else {
-            MeanOfTwoRows(above, middle, cols * N, dst);
+            qv::filter::generic::RunRow<MeanOfTwoRows>(static_cast<const int32_t*>(above),
+                                                       static_cast<const int32_t*>(middle),
+                                                       cols * N, dst);
         }
     }
 }

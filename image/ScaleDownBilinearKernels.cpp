@@ -404,9 +404,6 @@ void BytesToFloatsLoop(const uint8_t* bytes, int64_t n, float* floats) {
 // Source row y of the neighbourhood, horizontally filtered into sums. The line holds
 // columns [firstColumn - 1, endColumn + 1): one spare pixel on each side, so that a dropped
 // tap (weight 0) still reads memory of the line.
-// How far ahead of the row it filters a scan asks for its source rows.
-constexpr int32_t kPrefetchRows = 2;
-
 template <int N>
 void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& data, int32_t count,
                      int16_t* sums) {

@@ -11,6 +11,9 @@
 
 namespace ui::image {
 
+// How far ahead of the row it reads a scan asks for its rows (TileNeighbourhood::PrefetchRow).
+inline constexpr int32_t kPrefetchRows = 2;
+
 // One tile as a kernel reads or writes it.
 struct TileWindow {
     const CImageTile* tile = nullptr;  // null for a missing neighbour

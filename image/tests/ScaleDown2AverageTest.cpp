@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/RowPath.h"
 #include "image/CImageCopyProcessor.h"
 #include "image/CScaleDown2AverageProcessor.h"
 #include "image/TileCopyKernels.h"
@@ -124,6 +125,31 @@ TEST(HalvingAverageTest, TilesJoinWithoutSeams) {
                   ReferenceHalving(test::ReadPicture(*rgba), c.width, c.height, 4))
             << c.width << " x " << c.height << " in tiles of " << c.tileWidth;
     }
+}
+
+// The row loops run in the baseline and the AVX2 build; both give the definition's bytes,
+// over odd and even sizes, tile edges and long rows.
+TEST(HalvingAverageTest, BothBuildsMatchTheDefinition) {
+    const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 9); };
+    struct Case {
+        int32_t width, height, tileWidth, tileHeight;
+    } cases[] = {{1, 1, 1, 1}, {3, 5, 2, 2}, {33, 17, 16, 8}, {130, 9, 64, 4}, {257, 6, 128, 6}};
+    for (const bool wide : {false, true}) {
+        qv::filter::generic::EnableWidePath(wide);
+        for (const Case& c : cases) {
+            auto rgb = test::MakeViewImage<RRGGBB8Info>(c.width, c.height, c.tileWidth,
+                                                        c.tileHeight, noise);
+            auto rgba = test::MakeViewImage<RRGGBBAA8Info>(c.width, c.height, c.tileWidth,
+                                                           c.tileHeight, noise);
+            EXPECT_EQ(HalveInline<RRGGBB8Info>(*rgb),
+                      ReferenceHalving(test::ReadPicture(*rgb), c.width, c.height, 3))
+                << c.width << " x " << c.height << (wide ? ", AVX2" : ", baseline");
+            EXPECT_EQ(HalveInline<RRGGBBAA8Info>(*rgba),
+                      ReferenceHalving(test::ReadPicture(*rgba), c.width, c.height, 4))
+                << c.width << " x " << c.height << (wide ? ", AVX2" : ", baseline");
+        }
+    }
+    qv::filter::generic::EnableWidePath(true);
 }
 
 TEST(HalvingAverageTest, StopFlagLeavesTheTargetUntouched) {
