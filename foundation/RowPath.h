@@ -31,6 +31,9 @@ bool Avx512PathAvailable();
 bool Avx512PathEnabled();
 void EnableAvx512Path(bool enabled);
 
+// The target attribute of those AVX-512 forms: [[QV_AVX512_TARGET]] void F(...).
+#define QV_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")
+
 template <auto Loop, class... Args>
 [[gnu::flatten]] auto RunBaseline(Args... args) {
     return Loop(args...);
