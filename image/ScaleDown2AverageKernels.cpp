@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "foundation/RowPath.h"
 #include "image/TileNeighbourhood.h"
 
@@ -22,6 +26,66 @@ void SumColumnTriples(const uint8_t* line, int32_t count, int32_t* sums) {
         for (int c = 0; c < N; ++c)
             sums[x * N + c] = p[c] + p[N + c] + p[2 * N + c];
     }
+}
+
+#if defined(__x86_64__)
+// The window bytes of the three taps of sixteen sums, for each phase of a group's first
+// sum: sixteen sums cover 16 / N pixels, so with three channels the groups repeat every
+// three. A group whose first sum is f reads its window from 2N (f / N) + f % N.
+template <int N>
+struct TripleTaps {
+    static constexpr int kPhases = N == 3 ? 3 : 1;
+    alignas(64) uint8_t index[kPhases][64]{};
+    constexpr TripleTaps() {
+        for (int phase = 0; phase < kPhases; ++phase) {
+            const int first = 16 * phase;
+            const int base = 2 * N * (first / N) + first % N;
+            for (int lane = 0; lane < 16; ++lane) {
+                const int j = first + lane;
+                for (int k = 0; k < 3; ++k)
+                    index[phase][16 * k + lane] =
+                        static_cast<uint8_t>(2 * N * (j / N) + j % N + k * N - base);
+            }
+        }
+    }
+};
+
+// GCC 12 takes the intrinsics' undefined starting values for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// SumColumnTriples sixteen sums at a time, the taps out of one 64-byte window by a byte
+// permute; it reads up to 64 bytes from each group's window and writes the sums exactly.
+template <int N>
+[[QV_AVX512_TARGET]] void SumColumnTriplesAvx512(const uint8_t* line, int32_t count,
+                                                 int32_t* sums) {
+    static constexpr TripleTaps<N> kTaps{};
+    const int32_t sumCount = count * N;
+    for (int32_t first = 0, g = 0; first < sumCount; first += 16, ++g) {
+        const __m512i window = _mm512_loadu_si512(line + int64_t{2} * N * (first / N) + first % N);
+        const __m512i taps = _mm512_permutexvar_epi8(
+            _mm512_load_si512(kTaps.index[g % TripleTaps<N>::kPhases]), window);
+        const __m512i sum = _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(taps)),
+                             _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(taps, 1))),
+            _mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(taps, 2)));
+        const int32_t left = sumCount - first;
+        _mm512_mask_storeu_epi32(sums + first, left >= 16 ? 0xFFFF : (1u << left) - 1, sum);
+    }
+}
+
+#pragma GCC diagnostic pop
+#endif
+
+template <int N>
+void SumRowTriples(const uint8_t* line, int32_t count, int32_t* sums) {
+#if defined(__x86_64__)
+    if (qv::filter::generic::Avx512PathEnabled()) {
+        SumColumnTriplesAvx512<N>(line, count, sums);
+        return;
+    }
+#endif
+    qv::filter::generic::RunRow<SumColumnTriples<N>>(line, count, sums);
 }
 
 void MeanOfThreeRows(const int32_t* a, const int32_t* b, const int32_t* c, int32_t count,
@@ -57,8 +121,7 @@ void ScaleDown2Average(const CImageTile& source, CImageTile& target, AverageJobD
             std::memcpy(line, line + N, N);
         if (x1 < 2 * cols)
             std::memcpy(line + (x1 + 1) * N, line + x1 * N, N);
-        qv::filter::generic::RunRow<SumColumnTriples<N>>(static_cast<const uint8_t*>(line), cols,
-                                                         sums);
+        SumRowTriples<N>(line, cols, sums);
     };
     const int32_t stride = data.capacity * N;
     int32_t* above = data.sums.data();
@@ -91,7 +154,7 @@ AverageJobData::AverageJobData(int32_t maxTargetWidth, int32_t maxSourceWidth, i
     : capacity(std::max(0, maxTargetWidth)),
       lineCapacity(std::max(0, maxSourceWidth) + 2),
       sums(static_cast<size_t>(3) * capacity * channels),
-      line(static_cast<size_t>(lineCapacity) * channels) {}
+      line(static_cast<size_t>(lineCapacity) * channels + kLineSpareBytes) {}
 
 void ScaleDown2AverageRGB(const CImageTile& source, CImageTile& target, AverageJobData& data,
                           const StopFlag* stop) {

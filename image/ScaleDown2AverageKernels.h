@@ -31,6 +31,9 @@ struct AverageJobData {
     std::vector<uint8_t> line;  // one source row, from column -1, gathered across tiles
 };
 
+// The AVX-512 row loop reads whole 64-byte windows, up to this far past a row's last byte.
+inline constexpr int kLineSpareBytes = 64;
+
 // The rounded mean of a nine-sum, trunc(S / 9 + 0.5), and of a six-sum, in integers.
 constexpr int32_t MeanOfNine(int32_t sum) {
     return (2 * sum + 9) / 18;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/RowPath.h"
 #include "image/CImageTile.h"
 #include "image/StopFlag.h"
 
@@ -133,7 +134,6 @@ void FilterRowsDownAvx2(const int16_t* r0, const int16_t* r1, const int16_t* r2,
 // The horizontal pass takes the bytes of each group's taps out of one 64-byte window of the
 // line with a byte permute, as laid out by LayOutSumGroups, and writes sumCount (= columns x
 // N) sums exactly; the line must hold kWindowBytes bytes past every group's base.
-#define QV_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")
 [[QV_AVX512_TARGET]] void FilterRowAcrossAvx512(const uint8_t* line, const int32_t* groupBase,
                                                 const uint8_t* groupTaps, const float* groupWeights,
                                                 int32_t sumCount, int16_t* sums);

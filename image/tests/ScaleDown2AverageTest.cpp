@@ -127,15 +127,17 @@ TEST(HalvingAverageTest, TilesJoinWithoutSeams) {
     }
 }
 
-// The row loops run in the baseline and the AVX2 build; both give the definition's bytes,
-// over odd and even sizes, tile edges and long rows.
-TEST(HalvingAverageTest, BothBuildsMatchTheDefinition) {
+// The row loops run in the baseline, the AVX2 and the AVX-512 build; all give the
+// definition's bytes, over odd and even sizes, tile edges and long rows.
+TEST(HalvingAverageTest, EveryBuildMatchesTheDefinition) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 9); };
     struct Case {
         int32_t width, height, tileWidth, tileHeight;
     } cases[] = {{1, 1, 1, 1}, {3, 5, 2, 2}, {33, 17, 16, 8}, {130, 9, 64, 4}, {257, 6, 128, 6}};
-    for (const bool wide : {false, true}) {
-        qv::filter::generic::EnableWidePath(wide);
+    for (const int build : {0, 1, 2}) {  // baseline, AVX2, AVX-512 (where the processor has it)
+        qv::filter::generic::EnableWidePath(build > 0);
+        qv::filter::generic::EnableAvx512Path(build > 1);
+        const char* name = build == 0 ? ", baseline" : build == 1 ? ", AVX2" : ", AVX-512";
         for (const Case& c : cases) {
             auto rgb = test::MakeViewImage<RRGGBB8Info>(c.width, c.height, c.tileWidth,
                                                         c.tileHeight, noise);
@@ -143,13 +145,14 @@ TEST(HalvingAverageTest, BothBuildsMatchTheDefinition) {
                                                            c.tileHeight, noise);
             EXPECT_EQ(HalveInline<RRGGBB8Info>(*rgb),
                       ReferenceHalving(test::ReadPicture(*rgb), c.width, c.height, 3))
-                << c.width << " x " << c.height << (wide ? ", AVX2" : ", baseline");
+                << c.width << " x " << c.height << name;
             EXPECT_EQ(HalveInline<RRGGBBAA8Info>(*rgba),
                       ReferenceHalving(test::ReadPicture(*rgba), c.width, c.height, 4))
-                << c.width << " x " << c.height << (wide ? ", AVX2" : ", baseline");
+                << c.width << " x " << c.height << name;
         }
     }
     qv::filter::generic::EnableWidePath(true);
+    qv::filter::generic::EnableAvx512Path(true);
 }
 
 TEST(HalvingAverageTest, StopFlagLeavesTheTargetUntouched) {
