@@ -247,6 +247,10 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
     if (listener) {
         listener();
     }
+    // Freeing the engine's memory takes as long as a save: it is done here, beside the save
+    // of the image on the UI thread. The UI thread joins this worker before the next image's
+    // run starts and before the run ends.
+    run->application.ReleaseFinalRun();
 }
 
 void CFilterProgressRun::SetStepListener(std::function<void()> listener) {

@@ -192,6 +192,12 @@ bool CStandalonePluginApplication::RenderFinalImage() {
     return filtered && !IsBatchCancelled();
 }
 
+void CStandalonePluginApplication::ReleaseFinalRun() {
+    if (function) {
+        function->ReleaseFinalRun();
+    }
+}
+
 bool CStandalonePluginApplication::StopFilter() {
     return filterMob ? filterMob->Stop() : false;
 }

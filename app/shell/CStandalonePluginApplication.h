@@ -93,6 +93,9 @@ public:
     // The batch worker's step: prepares and filters the current image at full size. True
     // when the filter ran and the run was not cancelled (only then is the image saved).
     virtual bool RenderFinalImage();
+    // The batch worker's last act after a step: frees the function object's final-run
+    // memory (the image itself stays with its file until it is saved).
+    void ReleaseFinalRun();
     // Stops the filter mob's engine and waits for it; false without a mob.
     virtual bool StopFilter();
     virtual bool RunFilter(bool final);

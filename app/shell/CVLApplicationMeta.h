@@ -71,6 +71,10 @@ public:
     virtual int32_t GetThreadCount() = 0;
     // Stops the engine's running job and waits for its worker.
     virtual void StopFilter() = 0;
+    // Frees what the last final run left: the engine with its planes and the working images
+    // (hundreds of megabytes for a large photo). A final run makes them all again, so the
+    // batch run frees them as soon as an image is filtered, while the image is being saved.
+    virtual void ReleaseFinalRun() {}
 
 protected:
     CPhotoApplication* application = nullptr;

@@ -193,4 +193,10 @@ void CVLFunction::StopFilter() {
     KDFilterStop(engine);
 }
 
+void CVLFunction::ReleaseFinalRun() {
+    // The next final run declares a new engine and attaches new images before it runs.
+    KDFilterDestroy(&engine);
+    ReleaseImages();
+}
+
 }  // namespace kelvadi

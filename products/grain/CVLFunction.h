@@ -65,6 +65,7 @@ public:
     bool RunPreview() override { return false; }
     int32_t GetThreadCount() override { return threadCount; }
     void StopFilter() override;
+    void ReleaseFinalRun() override;
 
     // Asks the application for the source, working and (unless final) preview target
     // images and attaches them to the engine; false, holding none, without a working image.
