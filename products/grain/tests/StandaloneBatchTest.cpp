@@ -14,6 +14,7 @@
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/ImageFileDecoding.h"
+#include "compute/HostMemoryRegistry.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
@@ -120,6 +121,18 @@ TEST_F(StandaloneBatch, TheLastImageUnreadableEndsTheRunNormally) {
     EXPECT_TRUE(Changed(1));
     EXPECT_FALSE(Changed(2));
     EXPECT_EQ(application->GetSavedCount(), 2);
+}
+
+// The engine's planes and working images go as soon as each image is filtered: after the run
+// no more host memory is in use than before the first image was opened (each image itself
+// goes once it is saved), and the function object holds no working image.
+TEST_F(StandaloneBatch, TheRunLeavesNoEngineMemoryBehind) {
+    Open(2);
+    const uint64_t before = qv::parallel::HostMemoryRegistry::Instance().GetBytesInUse();
+    EXPECT_TRUE(application->RunFinal());
+    EXPECT_EQ(application->GetSavedCount(), 2);
+    EXPECT_LE(qv::parallel::HostMemoryRegistry::Instance().GetBytesInUse(), before);
+    EXPECT_EQ(application->GetFunction()->GetImageInfo(), std::make_tuple(0, 0, 0));
 }
 
 TEST_F(StandaloneBatch, CancelDuringTheSecondImageSavesNothingFurther) {
