@@ -162,17 +162,18 @@ void CImageProcessor::ProcessRowBands(CImage& source, CImage& target, const void
     const int32_t threads = ProcessThreadCount(
         std::thread::hardware_concurrency(),
         static_cast<int32_t>(std::min<int64_t>(wanted, static_cast<int64_t>(run.bands.size()))));
-    for (int32_t i = 1; i < threads; ++i) {
-        {
-            const std::lock_guard lock(run.mutex);
-            ++run.tasksLeft;
-        }
-        if (!TileWorkerPool::Shared().RunTask(&BandTask, &run)) {
-            // The threads there share the bands out without this one.
-            const std::lock_guard lock(run.mutex);
-            --run.tasksLeft;
-            break;
-        }
+    // Handed over at once: one by one, the pool's waiting threads would contend for its
+    // lock with every further hand-over.
+    const auto helpers = static_cast<size_t>(threads - 1);
+    {
+        const std::lock_guard lock(run.mutex);
+        run.tasksLeft += static_cast<int32_t>(helpers);
+    }
+    if (const size_t queued = TileWorkerPool::Shared().RunTasks(&BandTask, &run, helpers);
+        queued < helpers) {
+        // The threads there share the bands out without the missing ones.
+        const std::lock_guard lock(run.mutex);
+        run.tasksLeft -= static_cast<int32_t>(helpers - queued);
     }
     RunBands(run);
     WaitForTasks(run);

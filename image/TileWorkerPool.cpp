@@ -35,38 +35,55 @@ TileWorkerPool::~TileWorkerPool() {
 }
 
 bool TileWorkerPool::Run(JobProcedure procedure, qv::util::CThreadEntryStoppable* entry) {
-    return Queue({procedure, entry, nullptr, nullptr});
+    return Queue({procedure, entry, nullptr, nullptr}, 1) == 1;
 }
 
 bool TileWorkerPool::RunTask(void (*task)(void*), void* context) {
-    return Queue({nullptr, nullptr, task, context});
+    return RunTasks(task, context, 1) == 1;
 }
 
-bool TileWorkerPool::Queue(const Job& job) {
+size_t TileWorkerPool::RunTasks(void (*task)(void*), void* context, size_t count) {
+    return Queue({nullptr, nullptr, task, context}, count);
+}
+
+size_t TileWorkerPool::Queue(const Job& job, size_t count) {
     std::unique_lock lock(mutex_);
-    if (!qv::parallel::TryAllocate([&] { jobs_.push_back(job); })) {
-        return false;
+    size_t queued = 0;
+    qv::parallel::TryAllocate([&] {
+        for (; queued < count; ++queued) {
+            jobs_.push_back(job);
+        }
+    });
+    if (queued == 0) {
+        return 0;
     }
-    queued_.store(jobs_.size(), std::memory_order_release);
     // Every queued job needs a thread that is not busy with another one. A thread that has
     // just set its job's completion event counts as busy until it comes back for more, so
-    // the cap keeps such moments from adding threads without end.
-    if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
+    // the cap keeps such moments from adding threads without end. Threads started here are
+    // not idle yet, so they count apart.
+    size_t started = 0;
+    while (jobs_.size() > idle_ + started && threads_.size() < maxThreads_) {
         try {
             threads_.reserve(threads_.size() + 1);
             threads_.emplace_back(&TileWorkerPool::WorkerLoop, this);
+            ++started;
         } catch (const std::exception&) {  // no thread (system_error) or no room (bad_alloc)
             if (threads_.empty()) {
-                jobs_.pop_back();
-                queued_.store(jobs_.size(), std::memory_order_release);
-                return false;
+                jobs_.erase(jobs_.end() - static_cast<std::ptrdiff_t>(queued), jobs_.end());
+                queued = 0;
             }
-            // The threads there take the job when they are done with theirs.
+            // Otherwise the threads there take the jobs when they are done with theirs.
+            break;
         }
     }
+    queued_.store(jobs_.size(), std::memory_order_release);
     lock.unlock();
-    wake_.notify_one();
-    return true;
+    if (queued == 1) {
+        wake_.notify_one();
+    } else {
+        wake_.notify_all();
+    }
+    return queued;
 }
 
 size_t TileWorkerPool::GetThreadCount() const {

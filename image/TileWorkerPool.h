@@ -51,6 +51,10 @@ public:
     bool Run(JobProcedure procedure, qv::util::CThreadEntryStoppable* entry);
     // Queues task (context) the same way; the task reports its own end to its caller.
     bool RunTask(void (*task)(void*), void* context);
+    // Queues count runs of task (context) at once, under one lock and with one wake-up call,
+    // so that the threads already waiting start on them while the rest are handed over; the
+    // number queued, fewer than count only when no room or thread could be had.
+    size_t RunTasks(void (*task)(void*), void* context, size_t count);
 
     size_t GetThreadCount() const;
     // How many jobs the pool has finished so far.
@@ -67,7 +71,8 @@ private:
         void* context;
     };
 
-    bool Queue(const Job& job);
+    // Queues count copies of job; the number queued.
+    size_t Queue(const Job& job, size_t count);
     void WorkerLoop();
 
     mutable std::mutex mutex_;

@@ -5,7 +5,8 @@
 //   - the four-level preview pyramid (three halvings), threaded as the pyramid builds it and
 //     on one thread, into levels laid out once (as OpenCV's matrices stay from run to run),
 //     against three INTER_LINEAR and three INTER_AREA halvings; and threaded in a new
-//     pyramid each time, which adds the levels' layout and first touch of their memory.
+//     pyramid each time, which adds the levels' layout and first touch of their memory;
+//     and each of its three threaded halvings alone, to show where the build's time goes.
 // Each case reports the median of five runs; the ratios to OpenCV are printed at the end.
 // Goals: the threaded scale-down and the threaded four-level pyramid within 1.5 x of
 // INTER_LINEAR on OpenCV's own threads; the one-thread cases below 2 x. The machine's other
@@ -117,6 +118,20 @@ void BM_Pyramid(benchmark::State& state) {
     SetRate(state);
 }
 
+// One threaded halving of the pyramid above, level k - 1 to level k (levels laid out once):
+// where the four-level build spends its time.
+void BM_PyramidLevel(benchmark::State& state, int32_t k) {
+    Picture& picture = SharedPicture();
+    ui::image::CImagePyramidInfo<RRGGBB8Info> pyramid;
+    pyramid.CreateLevels(&picture.view, 4, true, false, ui::image::kFormat8Bit, 24, 3);
+    ui::image::CScaleDownBilinearProcessor<Tile, Tile> processor;
+    const int32_t half = 512;
+    for (auto _ : state) {
+        processor.Process(*pyramid.GetLevel(k - 1), *pyramid.GetLevel(k), &half, false);
+        benchmark::DoNotOptimize(pyramid.GetLevel(k)->GetTile(0)->pixels);
+    }
+}
+
 // A new pyramid every time: the levels' layout and memory (whose first writes fault its
 // pages in, one by one) and the build.
 void BM_NewPyramid(benchmark::State& state) {
@@ -217,6 +232,9 @@ int main(int argc, char** argv) {
         [](benchmark::State& s) { BM_Resize(s, cv::INTER_LINEAR, false); });
     add("Resize/area_one_thread", [](benchmark::State& s) { BM_Resize(s, cv::INTER_AREA, false); });
     add("Pyramid/four_levels", BM_Pyramid);
+    add("Pyramid/level_1", [](benchmark::State& s) { BM_PyramidLevel(s, 1); });
+    add("Pyramid/level_2", [](benchmark::State& s) { BM_PyramidLevel(s, 2); });
+    add("Pyramid/level_3", [](benchmark::State& s) { BM_PyramidLevel(s, 3); });
     add("Pyramid/new_four_levels", BM_NewPyramid);
     add("ResizePyramid/linear",
         [](benchmark::State& s) { BM_ResizePyramid(s, cv::INTER_LINEAR, true); });

@@ -71,6 +71,32 @@ TEST(TileWorkerPoolTest, ThreadsStayAndNeverPassTheCap) {
     EXPECT_EQ(pool.GetFinishedCount(), 40u);
 }
 
+void CountTask(void* context) {
+    const int now = ++gRunning;
+    gMostAtOnce = std::max(gMostAtOnce.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++*static_cast<std::atomic<int>*>(context);
+    --gRunning;
+}
+
+// Tasks handed over at once all run, each once, on no more threads than the cap, beside
+// jobs handed over one by one; handing over none queues nothing.
+TEST(TileWorkerPoolTest, TasksHandedOverAtOnceAllRunWithinTheCap) {
+    gMostAtOnce = 0;
+    std::atomic<int> runs{0};
+    TileWorkerPool pool(4);
+    EXPECT_EQ(pool.RunTasks(CountTask, &runs, 0), 0u);
+    EXPECT_EQ(pool.RunTasks(CountTask, &runs, 9), 9u);
+    ASSERT_TRUE(pool.RunTask(CountTask, &runs));
+    ASSERT_TRUE(pool.Run(RecordJob, nullptr));
+    EXPECT_EQ(pool.RunTasks(CountTask, &runs, 3), 3u);
+    WaitForJobs(pool, 14);
+    EXPECT_EQ(runs.load(), 13);
+    EXPECT_LE(pool.GetThreadCount(), 4u);
+    EXPECT_GE(pool.GetThreadCount(), 2u);  // nine waiting jobs start more than one thread
+    EXPECT_LE(gMostAtOnce.load(), 4);
+}
+
 TEST(TileWorkerPoolTest, WaitingForAFinishReturnsAtOnceWhenOneWasMissed) {
     TileWorkerPool pool(1);
     ASSERT_TRUE(pool.Run(RecordJob, nullptr));
