@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "compute/YccPixel.h"
+#include "engines/portrait/PortraitColour.h"
 #include "engines/portrait/SmoothingRows.h"
 
 namespace vl {
@@ -129,7 +130,7 @@ struct Slice {
 }  // namespace
 
 int32_t RangeBrightness(int32_t y, int32_t cr, int32_t cb) {
-    const smoothing::Rgb16 c = smoothing::Rgb16Of(y, cr, cb);
+    const Rgb16 c = YccToRgb16(y, cr, cb);
     const int32_t r = c.r >> 4;
     const int32_t g = c.g >> 4;
     const int32_t b = c.b >> 4;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "compute/YccPixel.h"
+#include "engines/portrait/PortraitColour.h"
 #include "engines/portrait/SmoothingRows.h"
 
 namespace vl {
@@ -17,14 +18,14 @@ using smoothing::YccRowBytes;
 
 constexpr int kTableEntries = 4096;
 
-smoothing::Rgb16 RgbAt(const uint16_t* p) {
+Rgb16 RgbAt(const uint16_t* p) {
     const auto px = UnpackPackedPixel(p);
-    return smoothing::Rgb16Of(px.y, px.cr, px.cb);
+    return YccToRgb16(px.y, px.cr, px.cb);
 }
 
 // The range distance with one channel counted twice (red, or blue for the anti-causal
 // pass along rows).
-int32_t Distance(const smoothing::Rgb16& a, const smoothing::Rgb16& b, bool blueTwice) {
+int32_t Distance(const Rgb16& a, const Rgb16& b, bool blueTwice) {
     const int32_t dr = std::abs(a.r - b.r);
     const int32_t dg = std::abs(a.g - b.g);
     const int32_t db = std::abs(a.b - b.b);
@@ -48,7 +49,7 @@ struct Work {
     int64_t h = 0;
 
     bool valid() const { return p0 != nullptr && table != nullptr; }
-    float K(const smoothing::Rgb16& x, const smoothing::Rgb16& y, bool blueTwice = false) const {
+    float K(const Rgb16& x, const Rgb16& y, bool blueTwice = false) const {
         return alpha * table[Distance(x, y, blueTwice)];
     }
 };
@@ -163,13 +164,13 @@ void Recursive_BF_X(const std::vector<KernelArg>& args, int32_t y) {
     float* p1 = work.p1 + 3 * work.w * y;
     float* f0 = work.f0 + work.w * y;
     const auto colour = [&](int64_t x) { return RgbAt(row + 4 * x); };
-    smoothing::Rgb16 previous = colour(0);
+    Rgb16 previous = colour(0);
     p1[0] = static_cast<float>(previous.r);
     p1[1] = static_cast<float>(previous.g);
     p1[2] = static_cast<float>(previous.b);
     f0[0] = 1.0f;
     for (int64_t x = 1; x < work.w; ++x) {
-        const smoothing::Rgb16 c = colour(x);
+        const Rgb16 c = colour(x);
         const float k = work.K(previous, c);
         const float v[3] = {static_cast<float>(c.r), static_cast<float>(c.g),
                             static_cast<float>(c.b)};
@@ -180,7 +181,7 @@ void Recursive_BF_X(const std::vector<KernelArg>& args, int32_t y) {
         previous = c;
     }
     const int64_t last = work.w - 1;
-    smoothing::Rgb16 next = colour(last);
+    Rgb16 next = colour(last);
     float run[3] = {static_cast<float>(next.r), static_cast<float>(next.g),
                     static_cast<float>(next.b)};
     float factor = 1.0f;
@@ -189,7 +190,7 @@ void Recursive_BF_X(const std::vector<KernelArg>& args, int32_t y) {
     }
     f0[last] = (f0[last] + 1.0f) / 2.0f;
     for (int64_t x = last - 1; x >= 0; --x) {
-        const smoothing::Rgb16 c = colour(x);
+        const Rgb16 c = colour(x);
         const float k = work.K(next, c, true);
         const float v[3] = {static_cast<float>(c.r), static_cast<float>(c.g),
                             static_cast<float>(c.b)};

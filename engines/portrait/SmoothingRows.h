@@ -107,20 +107,6 @@ inline int32_t MaskAt(const qv::filter::xImage* mask, int64_t column, int64_t ro
     return line != nullptr ? line[column] : 0;
 }
 
-// The 16-bit R, G, B of a signed luma and chroma pair (the shared inverse matrix, rounded).
-struct Rgb16 {
-    int32_t r, g, b;
-};
-
-constexpr int32_t Channel16(int32_t acc) {
-    return std::clamp((acc + 512) >> 10, 0, 65535);
-}
-
-constexpr Rgb16 Rgb16Of(int32_t y, int32_t cr, int32_t cb) {
-    return {Channel16(1526 * y + 2092 * cr), Channel16(1526 * y - 1066 * cr - 516 * cb),
-            Channel16(1526 * y + 2644 * cb)};
-}
-
 // A float truncated toward zero into [lo, hi]; NaN gives lo.
 constexpr int32_t TruncInto(float v, int32_t lo, int32_t hi) {
     if (!(v > static_cast<float>(lo))) {
