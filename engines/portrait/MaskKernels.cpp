@@ -9,6 +9,7 @@
 #include "engines/portrait/CColorToneMask.h"
 #include "engines/portrait/PortraitColour.h"
 #include "engines/portrait/PortraitFormats.h"
+#include "engines/portrait/SmoothingRows.h"
 #include "engines/portrait/VLKernelNames.h"
 
 namespace vl {
@@ -16,14 +17,8 @@ namespace vl {
 namespace {
 
 using qv::parallel::KernelArg;
-
-// Row y of the buffer as T*, when it holds `bytes` bytes; else null.
-template <typename T>
-T* RowOf(const KernelArg& arg, int32_t y, uint64_t bytes) {
-    uint8_t* row = arg.RowPointer(y);
-    return row != nullptr && arg.GetChunkInfo(y).rowBytes >= bytes ? reinterpret_cast<T*>(row)
-                                                                   : nullptr;
-}
+using smoothing::FindMask;
+using smoothing::RowOf;
 
 template <typename T>
 const T* RecordOf(const KernelArg& arg) {
@@ -44,19 +39,6 @@ uint8_t MaskByte(const qv::filter::xImage* mask, int64_t x, int64_t y) {
                                  mask->GetBuffer()->GetChunkInfo(static_cast<int32_t>(y)).rowBytes
                ? row[x]
                : 0;
-}
-
-// The image of mask `id` of a face's (or the persons') set; null when absent.
-const qv::filter::xImage* MaskOf(const FaceFeatureData* features, int64_t key, int32_t id) {
-    if (features == nullptr) {
-        return nullptr;
-    }
-    const auto set = features->find(key);
-    if (set == features->end()) {
-        return nullptr;
-    }
-    const auto entry = set->second.find(id);
-    return entry != set->second.end() ? entry->second.image.get() : nullptr;
 }
 
 struct FaceMask {
@@ -155,7 +137,7 @@ void MaskImageProcessing(const std::vector<KernelArg>& args, int32_t y) {
     if (refs->faces != nullptr) {
         for (const auto& [key, face] : *refs->faces) {
             if (key != kWholeImageKey) {
-                faces.push_back({MaskOf(refs->faceFeatures, key, 1), face.region});
+                faces.push_back({FindMask(refs->faceFeatures, key, 1), face.region});
             }
         }
     }
@@ -209,14 +191,14 @@ void CombineSubjectMask(const std::vector<KernelArg>& args, int32_t y) {
         for (const auto& [key, face] : *refs->faces) {
             if (key == kWholeImageKey) {
                 if (key == refs->faces->begin()->first) {
-                    person[0] = MaskOf(refs->faceFeatures, key, 13);
-                    person[1] = MaskOf(refs->faceFeatures, key, 10);
-                    person[2] = MaskOf(refs->faceFeatures, key, 14);
+                    person[0] = FindMask(refs->faceFeatures, key, 13);
+                    person[1] = FindMask(refs->faceFeatures, key, 10);
+                    person[2] = FindMask(refs->faceFeatures, key, 14);
                 }
                 continue;
             }
             for (int32_t id : {2, 7, 9}) {
-                faceMasks.push_back(MaskOf(refs->faceFeatures, key, id));
+                faceMasks.push_back(FindMask(refs->faceFeatures, key, id));
             }
         }
     }
