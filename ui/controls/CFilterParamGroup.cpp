@@ -175,6 +175,17 @@ UiRect CFilterParamGroup::ChildArea(const UiRect& rect) {
     return area;
 }
 
+UiRect CFilterParamGroup::ChildBounds() {
+    const UiRect area = ChildArea(GetRect());
+    UiRect bounds;
+    if (captionStrip)
+        captionStrip->SetFrozen(true);
+    LayoutChildren(&area, direction, gap, &bounds, nullptr, false);
+    if (captionStrip)
+        captionStrip->SetFrozen(false);
+    return bounds;
+}
+
 void CFilterParamGroup::SetRect(const UiRect& rect) {
     if (!IsButtonBar() && rect == GetRect() && !layoutPending)
         return;
@@ -206,13 +217,7 @@ int32_t CFilterParamGroup::GetLayoutHeight() {
     if (GetHeight() != 0)
         return GetHeight();
     if (direction == 0) {
-        const UiRect area = ChildArea(GetRect());
-        UiRect bounds;
-        if (captionStrip)
-            captionStrip->SetFrozen(true);
-        LayoutChildren(&area, direction, gap, &bounds, nullptr, false);
-        if (captionStrip)
-            captionStrip->SetFrozen(false);
+        const UiRect bounds = ChildBounds();
         const int32_t children = std::max(0, bounds.bottom - bounds.top);
         return GetCaptionHeight() + children + leadPadding + (HasPadding() ? FarPadding() : 0);
     }
@@ -233,13 +238,7 @@ int32_t CFilterParamGroup::GetLayoutWidth() {
                 widest = std::max(widest, c->GetLayoutWidth() + 2 * c->GetInnerMargin());
         return widest + (HasPadding() ? gap : 0);
     }
-    const UiRect area = ChildArea(GetRect());
-    UiRect bounds;
-    if (captionStrip)
-        captionStrip->SetFrozen(true);
-    LayoutChildren(&area, direction, gap, &bounds, nullptr, false);
-    if (captionStrip)
-        captionStrip->SetFrozen(false);
+    const UiRect bounds = ChildBounds();
     return std::max(0, bounds.right - bounds.left) + leadPadding +
            (HasPadding() ? framePadding : 0);
 }

@@ -143,6 +143,9 @@ private:
     int32_t FarPadding() const { return endPadding != -1 ? endPadding : framePadding; }
     // The area the children are laid out in for the rectangle.
     UiRect ChildArea(const UiRect& rect);
+    // The bounds of the children laid out in the group's rectangle, the caption strip held
+    // still while they are measured.
+    UiRect ChildBounds();
     void ToggleSoon();
     // The 'prCg' entry of the application's preferences, null when there is none.
     CValue* CollapsePreference();
