@@ -261,6 +261,9 @@ public:
     int32_t GetCursorId() const { return cursorId; }
     qv::platform::MonitorId GetMonitor() const { return monitor; }
     void SetMonitor(qv::platform::MonitorId id) { monitor = id; }
+    // The monitor set for the control, else the one under its window's top-left corner;
+    // kNoMonitor when it has neither.
+    qv::platform::MonitorId CurrentMonitor();
     // Gives the monitor the control is on its colour transform, made again when the
     // monitor's profile failed or changed (ColorManagedDisplay.h).
     void UpdateMonitorProfiles();

@@ -97,13 +97,16 @@ uint8_t* GetColorScratchBuffer(int64_t rowBytes, int64_t rows) {
     return buffer.data();
 }
 
+ui::MonitorId CGenericControl::CurrentMonitor() {
+    if (monitor != ui::kNoMonitor || !HasWindow())
+        return monitor;
+    const ui::WindowRect r = ui::GetWindowScreenRect(GetWindow());
+    return ui::MonitorFromPoint({r.left, r.top});
+}
+
 void CGenericControl::UpdateMonitorProfiles() {
     DropRemovedMonitors();
-    ui::MonitorId current = monitor;
-    if (current == ui::kNoMonitor && HasWindow()) {
-        const ui::WindowRect r = ui::GetWindowScreenRect(window);
-        current = ui::MonitorFromPoint({r.left, r.top});
-    }
+    const ui::MonitorId current = CurrentMonitor();
     if (current == ui::kNoMonitor)
         return;
     AddMonitorTransform(current, ui::ReadMonitorProfile(current));

@@ -508,12 +508,7 @@ bool WinControlDC::DrawColorManagedBits(const uint8_t* rows, int32_t width, int3
                 source = buffer;
             }
         }
-        ui::MonitorId monitor = control->GetMonitor();
-        if (monitor == ui::kNoMonitor && control->HasWindow()) {
-            const ui::WindowRect r = ui::GetWindowScreenRect(control->GetWindow());
-            monitor = ui::MonitorFromPoint({r.left, r.top});
-        }
-        const ColorTransform* screen = FindMonitorTransform(monitor);
+        const ColorTransform* screen = FindMonitorTransform(control->CurrentMonitor());
         if (screen != nullptr && screen->transform != nullptr) {
             screen->transform->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
             source = buffer;
