@@ -26,23 +26,35 @@ const T* RecordOf(const KernelArg& arg) {
                                                           : nullptr;
 }
 
-// The byte of an 8-bit mask at (x, y); 0 for a missing mask, one without pixels, or a
-// position outside it.
-uint8_t MaskByte(const qv::filter::xImage* mask, int64_t x, int64_t y) {
-    if (mask == nullptr || mask->GetBuffer() == nullptr || x < 0 || y < 0 ||
-        static_cast<uint64_t>(x) >= mask->GetWidth() ||
-        static_cast<uint64_t>(y) >= mask->GetHeight()) {
-        return 0;
+// Row y of an 8-bit mask and how many of its bytes are pixels: none for a missing mask, one
+// without pixels, or a row outside it. The kernels fetch a mask's row once a row, not once a
+// pixel.
+struct MaskRow {
+    const uint8_t* bytes = nullptr;
+    uint64_t count = 0;
+
+    // The byte at x; 0 outside the row's pixels.
+    uint8_t At(int64_t x) const {
+        return x >= 0 && static_cast<uint64_t>(x) < count ? bytes[x] : 0;
     }
-    const uint8_t* row = mask->GetBuffer()->RowPointer(static_cast<int32_t>(y));
-    return row != nullptr && static_cast<uint64_t>(x) <
-                                 mask->GetBuffer()->GetChunkInfo(static_cast<int32_t>(y)).rowBytes
-               ? row[x]
-               : 0;
+};
+
+MaskRow MaskRowOf(const qv::filter::xImage* mask, int64_t y) {
+    if (mask == nullptr || mask->GetBuffer() == nullptr || y < 0 ||
+        static_cast<uint64_t>(y) >= mask->GetHeight()) {
+        return {};
+    }
+    const auto row = static_cast<int32_t>(y);
+    const uint8_t* bytes = mask->GetBuffer()->RowPointer(row);
+    if (bytes == nullptr) {
+        return {};
+    }
+    return {bytes, std::min(mask->GetWidth(), mask->GetBuffer()->GetChunkInfo(row).rowBytes)};
 }
 
+// A face's mask row at the kernel's row, and the face's region.
 struct FaceMask {
-    const qv::filter::xImage* mask;
+    MaskRow row;
     FaceRect region;
 };
 
@@ -133,11 +145,15 @@ void MaskImageProcessing(const std::vector<KernelArg>& args, int32_t y) {
     if (level == nullptr || out == nullptr || tones == nullptr || refs == nullptr) {
         return;
     }
+    // Only the faces whose region holds this row touch it.
+    const int64_t fy = 2 * int64_t{y};
     std::vector<FaceMask> faces;
     if (refs->faces != nullptr) {
         for (const auto& [key, face] : *refs->faces) {
-            if (key != kWholeImageKey) {
-                faces.push_back({FindMask(refs->faceFeatures, key, 1), face.region});
+            if (key != kWholeImageKey && face.region.top <= fy && fy < face.region.bottom) {
+                faces.push_back(
+                    {MaskRowOf(FindMask(refs->faceFeatures, key, 1), (fy - face.region.top) >> 1),
+                     face.region});
             }
         }
     }
@@ -158,12 +174,9 @@ void MaskImageProcessing(const std::vector<KernelArg>& args, int32_t y) {
         }
         int32_t w = 0;
         const int64_t fx = 2 * int64_t{x};
-        const int64_t fy = 2 * int64_t{y};
         for (const FaceMask& face : faces) {
-            if (face.region.left <= fx && fx < face.region.right && face.region.top <= fy &&
-                fy < face.region.bottom) {
-                w = std::max<int32_t>(w, MaskByte(face.mask, (fx - face.region.left) >> 1,
-                                                  (fy - face.region.top) >> 1));
+            if (face.region.left <= fx && fx < face.region.right) {
+                w = std::max<int32_t>(w, face.row.At((fx - face.region.left) >> 1));
             }
         }
         const int64_t v = ((255 - int64_t{w}) * narrow + int64_t{w} * wide) >> 8;
@@ -185,34 +198,34 @@ void CombineSubjectMask(const std::vector<KernelArg>& args, int32_t y) {
     }
     // The person masks come from the whole-image entry when it is the first of the map (it
     // sorts first whenever it exists); the face and feature masks from every face.
-    const qv::filter::xImage* person[3] = {nullptr, nullptr, nullptr};
-    std::vector<const qv::filter::xImage*> faceMasks;  // masks 2, 7, 9 of each face
+    MaskRow person[3];
+    std::vector<MaskRow> faceMasks;  // masks 2, 7, 9 of each face
     if (refs->faces != nullptr) {
         for (const auto& [key, face] : *refs->faces) {
             if (key == kWholeImageKey) {
                 if (key == refs->faces->begin()->first) {
-                    person[0] = FindMask(refs->faceFeatures, key, 13);
-                    person[1] = FindMask(refs->faceFeatures, key, 10);
-                    person[2] = FindMask(refs->faceFeatures, key, 14);
+                    person[0] = MaskRowOf(FindMask(refs->faceFeatures, key, 13), y);
+                    person[1] = MaskRowOf(FindMask(refs->faceFeatures, key, 10), y);
+                    person[2] = MaskRowOf(FindMask(refs->faceFeatures, key, 14), y);
                 }
                 continue;
             }
             for (int32_t id : {2, 7, 9}) {
-                faceMasks.push_back(FindMask(refs->faceFeatures, key, id));
+                faceMasks.push_back(MaskRowOf(FindMask(refs->faceFeatures, key, id), y));
             }
         }
     }
     const int64_t subject = o->subject;
     const int64_t limit = std::max<int64_t>(subject, 0) * 81920 / 255;
     for (int32_t x = 0; x < width; ++x) {
-        const int64_t a = MaskByte(person[0], x, y);
-        const int64_t b = MaskByte(person[1], x, y);
-        const int64_t c = MaskByte(person[2], x, y);
+        const int64_t a = person[0].At(x);
+        const int64_t b = person[1].At(x);
+        const int64_t c = person[2].At(x);
         int64_t d = 0, e = 0, f = 0;
         for (size_t k = 0; k < faceMasks.size(); k += 3) {
-            d = std::max<int64_t>(d, MaskByte(faceMasks[k], x, y));
-            e = std::max<int64_t>(e, MaskByte(faceMasks[k + 1], x, y));
-            f = std::max<int64_t>(f, MaskByte(faceMasks[k + 2], x, y));
+            d = std::max<int64_t>(d, faceMasks[k].At(x));
+            e = std::max<int64_t>(e, faceMasks[k + 1].At(x));
+            f = std::max<int64_t>(f, faceMasks[k + 2].At(x));
         }
         int64_t t = 65535 - 255 * a >= limit ? 65535 : 0;
         if (subject < 16) {
