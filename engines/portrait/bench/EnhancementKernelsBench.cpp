@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "compute/bench/RunSupport.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xcpu_device.h"
@@ -87,22 +88,6 @@ std::unique_ptr<Scene> MakeScene(int32_t format) {
     return s;
 }
 
-void ParallelCopy(const xImage& source, uint8_t* out, uint32_t threads) {
-    const uint8_t* in = source.Data();
-    const uint64_t rowBytes = source.GetRowBytes();
-    std::vector<std::thread> workers;
-    for (uint32_t t = 0; t < threads; ++t) {
-        workers.emplace_back([=] {
-            for (uint64_t y = kHeight * t / threads; y < kHeight * (t + 1) / threads; ++y) {
-                std::memcpy(out + y * rowBytes, in + y * rowBytes, rowBytes);
-            }
-        });
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-}
-
 template <bool Tone>
 void BM_Kernel(benchmark::State& state) {
     const auto format = static_cast<int32_t>(state.range(0));
@@ -126,7 +111,8 @@ void BM_Kernel(benchmark::State& state) {
             return;
         }
         const Clock::time_point middle = Clock::now();
-        ParallelCopy(*s->image, s->copy.data(), std::max(2u, s->device->GetWorkerCount()));
+        qv::bench::ParallelCopy(s->image->Data(), s->copy.data(), s->image->GetRowBytes(), kHeight,
+                                std::max(2u, s->device->GetWorkerCount()));
         const Clock::time_point end = Clock::now();
         run += std::chrono::duration<double>(middle - start).count();
         copy += std::chrono::duration<double>(end - middle).count();

@@ -35,6 +35,7 @@
 
 #include "compute/CVLPyramid.h"
 #include "compute/ObjectRegistry.h"
+#include "compute/bench/RunSupport.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
@@ -94,15 +95,6 @@ Photo g_photo;
 std::u16string g_preset;
 qv::parallel::xcpu_device* g_device = nullptr;  // the program's "VLLR" device
 bool g_models = false;
-
-bool TakeOption(const char* arg, const char* name, std::string& value) {
-    const size_t n = std::strlen(name);
-    if (std::strncmp(arg, name, n) != 0) {
-        return false;
-    }
-    value = arg + n;
-    return true;
-}
 
 // One preset entry as the value text stores it: the default level -1 holding the value.
 std::u16string PresetEntry(const char (&key)[5], int32_t value) {
@@ -231,24 +223,6 @@ std::unique_ptr<xImage> NewPhotoImage(int bits) {
 
 uint32_t KernelThreads() {
     return std::max(2u, g_device->GetWorkerCount());
-}
-
-// Copies the image's block into another on `threads` threads, as a kernel run splits rows.
-void ParallelCopy(const xImage& source, uint8_t* out, uint32_t threads) {
-    const uint8_t* in = source.Data();
-    const uint64_t rowBytes = source.GetRowBytes();
-    const uint64_t height = source.GetHeight();
-    std::vector<std::thread> workers;
-    for (uint32_t t = 0; t < threads; ++t) {
-        workers.emplace_back([=] {
-            for (uint64_t y = height * t / threads; y < height * (t + 1) / threads; ++y) {
-                std::memcpy(out + y * rowBytes, in + y * rowBytes, rowBytes);
-            }
-        });
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
 }
 
 // The detection as the product runs it on the engine's detection image.
@@ -435,7 +409,8 @@ void BM_Retouch(benchmark::State& state) {
         const double seconds =
             std::chrono::duration<double>(r.marks[kSteps] - r.marks[kEngine]).count();
         const Clock::time_point copyStart = Clock::now();
-        ParallelCopy(*photo, copy.data(), KernelThreads());
+        qv::bench::ParallelCopy(photo->Data(), copy.data(), photo->GetRowBytes(),
+                                photo->GetHeight(), KernelThreads());
         copySeconds += std::chrono::duration<double>(Clock::now() - copyStart).count();
         runSeconds += seconds;
         for (int s = 0; s < kSteps; ++s) {
@@ -471,9 +446,9 @@ BENCHMARK(BM_Retouch)
 int main(int argc, char** argv) {
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (!TakeOption(argv[i], "--input=", g_options.input) &&
-            !TakeOption(argv[i], "--preset=", g_options.preset) &&
-            !TakeOption(argv[i], "--output=", g_options.output)) {
+        if (!qv::bench::TakeOption(argv[i], "--input=", g_options.input) &&
+            !qv::bench::TakeOption(argv[i], "--preset=", g_options.preset) &&
+            !qv::bench::TakeOption(argv[i], "--output=", g_options.output)) {
             rest.push_back(argv[i]);
         }
     }
