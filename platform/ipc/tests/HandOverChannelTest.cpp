@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ipc/tests/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,23 +31,8 @@ using qv::platform::HandOverResult;
 using qv::platform::HandOverServer;
 using qv::platform::IsPeerUser;
 using qv::platform::SendHandOver;
+using qv::testing::TempFolder;
 using namespace std::chrono_literals;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qv-ipc-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // What the server handed on, waited for with a bound.
 class Inbox {

@@ -14,29 +14,15 @@
 #include <string>
 
 #include "platform/ipc/InstanceFolder.h"
+#include "platform/ipc/tests/TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qv::platform::GetInstanceFolder;
 using qv::platform::InstanceLock;
+using qv::testing::TempFolder;
 using namespace std::chrono_literals;
-
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qv-lock-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Sets XDG_RUNTIME_DIR for one test (unset for nullopt) and restores it.
 class ScopedRuntimeDir {
