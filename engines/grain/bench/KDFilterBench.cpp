@@ -35,11 +35,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "compute/KernelRegistry.h"
 #include "compute/ObjectRegistry.h"
+#include "compute/bench/RunSupport.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
@@ -134,15 +134,6 @@ public:
 private:
     std::array<Clock::time_point, 3> marks_{};
 };
-
-bool TakeOption(const char* arg, const char* name, std::string& value) {
-    const size_t n = std::strlen(name);
-    if (std::strncmp(arg, name, n) != 0) {
-        return false;
-    }
-    value = arg + n;
-    return true;
-}
 
 // Bilinear resampling of 8-bit interleaved rows, in 1/65536 steps.
 std::vector<uint8_t> Resize(const uint8_t* pixels, uint64_t rowBytes, uint32_t inWidth,
@@ -322,21 +313,8 @@ uint32_t KernelThreads() {
 
 // Copies source into target row by row on `threads` threads, as a kernel run splits rows.
 void ParallelCopy(const xImage& source, xImage& target, uint32_t threads) {
-    const uint8_t* in = source.GetBuffer()->GetData();
-    uint8_t* out = target.GetBuffer()->GetData();
-    const uint64_t rowBytes = source.GetRowBytes();
-    const uint64_t height = source.GetHeight();
-    std::vector<std::thread> workers;
-    for (uint32_t t = 0; t < threads; ++t) {
-        workers.emplace_back([=] {
-            for (uint64_t y = height * t / threads; y < height * (t + 1) / threads; ++y) {
-                std::memcpy(out + y * rowBytes, in + y * rowBytes, rowBytes);
-            }
-        });
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    qv::bench::ParallelCopy(source.GetBuffer()->GetData(), target.GetBuffer()->GetData(),
+                            source.GetRowBytes(), source.GetHeight(), threads);
 }
 
 // An engine on a photo at one depth with the look set and prepared, and an image to copy
@@ -590,10 +568,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (!TakeOption(argv[i], "--input=", g_options.input) &&
-            !TakeOption(argv[i], "--look=", g_options.look) &&
-            !TakeOption(argv[i], "--output=", g_options.output) &&
-            !TakeOption(argv[i], "--repetitions=", g_options.repetitions)) {
+        if (!qv::bench::TakeOption(argv[i], "--input=", g_options.input) &&
+            !qv::bench::TakeOption(argv[i], "--look=", g_options.look) &&
+            !qv::bench::TakeOption(argv[i], "--output=", g_options.output) &&
+            !qv::bench::TakeOption(argv[i], "--repetitions=", g_options.repetitions)) {
             argv[kept++] = argv[i];
         }
     }

@@ -24,11 +24,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "compute/KernelRegistry.h"
 #include "compute/ObjectRegistry.h"
+#include "compute/bench/RunSupport.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
@@ -74,15 +74,6 @@ qv::parallel::x_device* g_device = nullptr;
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-bool TakeOption(const char* arg, const char* name, std::string& value) {
-    const size_t n = std::strlen(name);
-    if (std::strncmp(arg, name, n) != 0) {
-        return false;
-    }
-    value = arg + n;
-    return true;
 }
 
 // Bilinear resampling of 8-bit rows of `ch` channels to R, G, B.
@@ -205,21 +196,9 @@ struct Engine {
 };
 
 void ParallelCopy(const xImage& from, xImage& to) {
-    const uint32_t threads = std::max(2u, g_device->GetWorkerCount());
-    const uint8_t* in = from.GetBuffer()->GetData();
-    uint8_t* out = to.GetBuffer()->GetData();
-    const uint64_t rowBytes = from.GetRowBytes(), height = from.GetHeight();
-    std::vector<std::thread> workers;
-    for (uint32_t t = 0; t < threads; ++t) {
-        workers.emplace_back([=] {
-            for (uint64_t y = height * t / threads; y < height * (t + 1) / threads; ++y) {
-                std::memcpy(out + y * rowBytes, in + y * rowBytes, rowBytes);
-            }
-        });
-    }
-    for (std::thread& w : workers) {
-        w.join();
-    }
+    qv::bench::ParallelCopy(from.GetBuffer()->GetData(), to.GetBuffer()->GetData(),
+                            from.GetRowBytes(), from.GetHeight(),
+                            std::max(2u, g_device->GetWorkerCount()));
 }
 
 void Prepare(benchmark::State& state) {
@@ -381,10 +360,10 @@ BENCHMARK(Rerun)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond
 int main(int argc, char** argv) {
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (!TakeOption(argv[i], "--input=", g_options.input) &&
-            !TakeOption(argv[i], "--values=", g_options.values) &&
-            !TakeOption(argv[i], "--output=", g_options.output) &&
-            !TakeOption(argv[i], "--sigma=", g_options.sigma)) {
+        if (!qv::bench::TakeOption(argv[i], "--input=", g_options.input) &&
+            !qv::bench::TakeOption(argv[i], "--values=", g_options.values) &&
+            !qv::bench::TakeOption(argv[i], "--output=", g_options.output) &&
+            !qv::bench::TakeOption(argv[i], "--sigma=", g_options.sigma)) {
             rest.push_back(argv[i]);
         }
     }
