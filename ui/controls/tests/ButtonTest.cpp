@@ -34,20 +34,6 @@ public:
     std::vector<int32_t> commands;
 };
 
-// A surface that remembers the texts it was asked to draw.
-class TextRecorder : public WinControlDC {
-public:
-    using WinControlDC::WinControlDC;
-    void DrawText(const char16_t* text, int32_t fontKind, const UiRect& rect, uint32_t color,
-                  int32_t alignment, bool emphasis, uint32_t emphasisColor, bool wordWrap,
-                  int32_t reserved) override {
-        texts.emplace_back(text);
-        WinControlDC::DrawText(text, fontKind, rect, color, alignment, emphasis, emphasisColor,
-                               wordWrap, reserved);
-    }
-    std::vector<std::u16string> texts;
-};
-
 class ButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {

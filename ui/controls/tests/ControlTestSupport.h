@@ -1,12 +1,13 @@
 #pragma once
 // Test fixtures of the control library: a root that stands where a dialog stands (it owns a
 // top-level window, hands out child-window ids and keeps the registered controls), an
-// application with appearance preferences, and controls that count their deletions or ask
-// for an owner-drawn window.
+// application with appearance preferences, controls that count their deletions or ask for
+// an owner-drawn window, and a surface that remembers the texts drawn on it.
 
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "foundation/CValueList.h"
@@ -17,6 +18,7 @@
 #include "ui/controls/CGenericContainer.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/DisplayScale.h"
+#include "ui/controls/WinControlDC.h"
 
 inline void PrintTo(const UiRect& r, std::ostream* os) {
     *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
@@ -112,6 +114,20 @@ class ScopedDisplayScale {
 public:
     ScopedDisplayScale(float sx, float sy) { SetDisplayScale({sx, sy}); }
     ~ScopedDisplayScale() { SetDisplayScale({1.0f, 1.0f}); }
+};
+
+// A surface that remembers the texts it was asked to draw, and draws them.
+class TextRecorder : public WinControlDC {
+public:
+    using WinControlDC::WinControlDC;
+    void DrawText(const char16_t* text, int32_t fontKind, const UiRect& rect, uint32_t color,
+                  int32_t alignment, bool emphasis, uint32_t emphasisColor, bool wordWrap,
+                  int32_t reserved) override {
+        texts.emplace_back(text);
+        WinControlDC::DrawText(text, fontKind, rect, color, alignment, emphasis, emphasisColor,
+                               wordWrap, reserved);
+    }
+    std::vector<std::u16string> texts;
 };
 
 // The device rectangle of a child window relative to its parent's client area.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "platform/ui/VirtualKeys.h"
 #include "ui/controls/DialogFonts.h"
 #include "ui/controls/tests/DialogTestSupport.h"
@@ -12,10 +10,6 @@ namespace qv::controls::test {
 namespace {
 
 namespace ui = qv::platform;
-
-bool Has(const Log& log, const std::string& entry) {
-    return std::find(log.begin(), log.end(), entry) != log.end();
-}
 
 class DialogModalTest : public ::testing::Test {
 protected:

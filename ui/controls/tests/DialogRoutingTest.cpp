@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -15,10 +14,6 @@ namespace qv::controls::test {
 namespace {
 
 namespace ui = qv::platform;
-
-bool Has(const Log& log, const std::string& entry) {
-    return std::find(log.begin(), log.end(), entry) != log.end();
-}
 
 class DialogRoutingTest : public ::testing::Test {
 protected:

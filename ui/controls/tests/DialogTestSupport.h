@@ -2,6 +2,7 @@
 // Dialogs for the tests: controls that log what reaches them, and a dialog made of them
 // that logs its own keys, codes and endings.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,6 +16,10 @@
 namespace qv::controls::test {
 
 using Log = std::vector<std::string>;
+
+inline bool Has(const Log& log, const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+}
 
 // A windowed control that takes the mouse and the Tab key and logs its input.
 class LoggingControl : public CGenericControl {

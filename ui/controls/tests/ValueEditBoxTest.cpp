@@ -196,26 +196,12 @@ TEST_F(ValueEditBoxTest, TheTextFollowsTheKindWithASignForPositiveSignedValues) 
     EXPECT_EQ(box->FormatValue(0), u"");
 }
 
-// Remembers the texts drawn.
-class TextLog : public WinControlDC {
-public:
-    using WinControlDC::WinControlDC;
-    void DrawText(const char16_t* text, int32_t fontKind, const UiRect& rect, uint32_t color,
-                  int32_t alignment, bool emphasis, uint32_t emphasisColor, bool wordWrap,
-                  int32_t reserved) override {
-        texts.emplace_back(text);
-        WinControlDC::DrawText(text, fontKind, rect, color, alignment, emphasis, emphasisColor,
-                               wordWrap, reserved);
-    }
-    std::vector<std::u16string> texts;
-};
-
 TEST_F(ValueEditBoxTest, ZeroShowsAsAutoOnlyWhileNotEdited) {
     Make(0, 100, 0);
     box->SetShowsAuto(true);
     auto canvas = ui::Canvas::Create(60, 22);
     auto drawn = [&] {
-        TextLog dc(&owner, canvas.get());
+        TextRecorder dc(&owner, canvas.get());
         box->Paint(dc);
         return dc.texts;
     };
