@@ -438,7 +438,7 @@ void FilterSourceRow(const TileNeighbourhood& hood, int32_t y, BilinearJobData& 
     }
     // The row goes straight from the tiles into floats.
     float* line = data.lineFloats.data();
-    hood.ForEachPiece(y, hood.firstColumn, hood.endColumn, N,
+    hood.ForEachPiece(y, hood.firstColumn, hood.endColumn,
                       [&](int32_t from, int32_t to, const uint8_t* pixels) {
                           float* dst = line + int64_t{from - hood.firstColumn + 1} * N;
                           const int64_t n = int64_t{to - from} * N;

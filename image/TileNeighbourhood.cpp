@@ -47,7 +47,7 @@ TileNeighbourhood::TileNeighbourhood(const CImageTile& centre, int32_t reach) {
 void TileNeighbourhood::GatherRow(int32_t y, int32_t x0, int32_t x1, int32_t pixelBytes,
                                   uint8_t* out) const {
     assert(y >= firstRow && y < endRow && x0 >= firstColumn && x1 <= endColumn);
-    ForEachPiece(y, x0, x1, pixelBytes, [&](int32_t from, int32_t to, const uint8_t* pixels) {
+    ForEachPiece(y, x0, x1, [&](int32_t from, int32_t to, const uint8_t* pixels) {
         uint8_t* dst = out + int64_t{from - x0} * pixelBytes;
         const size_t bytes = static_cast<size_t>(to - from) * pixelBytes;
         if (pixels == nullptr)
@@ -60,15 +60,14 @@ void TileNeighbourhood::GatherRow(int32_t y, int32_t x0, int32_t x1, int32_t pix
 void TileNeighbourhood::PrefetchRow(int32_t y, int32_t pixelBytes) const {
     if (y < firstRow || y >= endRow)
         return;
-    ForEachPiece(y, firstColumn, endColumn, pixelBytes,
-                 [&](int32_t from, int32_t to, const uint8_t* pixels) {
-                     if (pixels == nullptr)
-                         return;
-                     const int64_t bytes = int64_t{to - from} * pixelBytes;
-                     for (int64_t i = 0; i < bytes; i += 64)
-                         __builtin_prefetch(pixels + i);
-                     __builtin_prefetch(pixels + bytes - 1);  // the last line of an unaligned run
-                 });
+    ForEachPiece(y, firstColumn, endColumn, [&](int32_t from, int32_t to, const uint8_t* pixels) {
+        if (pixels == nullptr)
+            return;
+        const int64_t bytes = int64_t{to - from} * pixelBytes;
+        for (int64_t i = 0; i < bytes; i += 64)
+            __builtin_prefetch(pixels + i);
+        __builtin_prefetch(pixels + bytes - 1);  // the last line of an unaligned run
+    });
 }
 
 }  // namespace ui::image

@@ -44,10 +44,9 @@ public:
     // Calls piece(from, to, pixels) for every part [from, to) of row y's columns [x0, x1)
     // that lies side by side in one tile's memory (CImageTile::RowRun), left to right; pixels
     // is the first byte of column `from`, or null when the tile has no pixels there (a caller
-    // outside the ranges). pixelBytes is the tiles' pixel size, which they know themselves.
+    // outside the ranges).
     template <class Piece>
-    void ForEachPiece(int32_t y, int32_t x0, int32_t x1, [[maybe_unused]] int32_t pixelBytes,
-                      Piece&& piece) const {
+    void ForEachPiece(int32_t y, int32_t x0, int32_t x1, Piece&& piece) const {
         const int32_t band = y < 0 ? 0 : (y < Centre().height ? 1 : 2);
         const int32_t width = Centre().width;
         // Columns [from, to) come from the window in column slot `side`, whose column 0 lies

@@ -41,7 +41,7 @@ TEST(TileNeighbourhoodTest, RowsKeptApartAreReadInTheirRuns) {
     const std::vector<uint8_t> expected = {13, 14, 15, 20, 21, 22, 23, 24, 25, 26, 27, 28};
     EXPECT_EQ(std::vector<uint8_t>(row.begin(), row.begin() + 12), expected);
     std::vector<std::array<int32_t, 2>> pieces;
-    hood.ForEachPiece(0, 0, 5, 3, [&](int32_t from, int32_t to, const uint8_t*) {
+    hood.ForEachPiece(0, 0, 5, [&](int32_t from, int32_t to, const uint8_t*) {
         pieces.push_back({from, to});
     });
     EXPECT_EQ(pieces, (std::vector<std::array<int32_t, 2>>{{0, 2}, {2, 5}}));
@@ -59,7 +59,7 @@ TEST(TileNeighbourhoodTest, PlainRowsAreOnePiece) {
     tile.pixels = pixels.data();
     const TileNeighbourhood hood(tile, 1);
     int calls = 0;
-    hood.ForEachPiece(1, 1, 4, 3, [&](int32_t from, int32_t to, const uint8_t* p) {
+    hood.ForEachPiece(1, 1, 4, [&](int32_t from, int32_t to, const uint8_t* p) {
         ++calls;
         EXPECT_EQ(from, 1);
         EXPECT_EQ(to, 4);
@@ -68,8 +68,7 @@ TEST(TileNeighbourhoodTest, PlainRowsAreOnePiece) {
     EXPECT_EQ(calls, 1);
     tile.pixels = nullptr;
     const TileNeighbourhood empty(tile, 1);
-    empty.ForEachPiece(0, 0, 4, 3,
-                       [&](int32_t, int32_t, const uint8_t* p) { EXPECT_EQ(p, nullptr); });
+    empty.ForEachPiece(0, 0, 4, [&](int32_t, int32_t, const uint8_t* p) { EXPECT_EQ(p, nullptr); });
 }
 
 }  // namespace
