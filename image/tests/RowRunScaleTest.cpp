@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "image/CGenericImage.h"
-#include "image/CScaleDownBilinearProcessor.h"
 #include "image/tests/TestImages.h"
 
 namespace ui::image {
@@ -35,15 +34,6 @@ private:
 };
 
 template <class P>
-std::vector<uint8_t> Scale(CImage& source, int32_t a) {
-    auto target = test::MakeScaledTarget<P>(source, a, 1024);
-    EXPECT_NE(target, nullptr);
-    CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
-    processor.RunInline(source, *target, &a, false);
-    return test::ReadPicture(*target);
-}
-
-template <class P>
 void ExpectSameScale(int32_t a) {
     const auto fill = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 7); };
     auto plain = test::MakeViewImage<P>(150, 90, 64, 64, fill);
@@ -56,7 +46,8 @@ void ExpectSameScale(int32_t a) {
     for (int32_t i = 0; i < runs.TileCount(); ++i)
         static_cast<RunTile<P>*>(runs.GetTile(i))->Keep();
     runs.SetTilesReady(true);
-    EXPECT_EQ(Scale<P>(runs, a), Scale<P>(*plain, a)) << "ratio " << a;
+    EXPECT_EQ(test::ScaleBilinearInline<P>(runs, a), test::ScaleBilinearInline<P>(*plain, a))
+        << "ratio " << a;
 }
 
 TEST(RowRunScaleTest, RowsReadInRunsScaleLikePlainRows) {

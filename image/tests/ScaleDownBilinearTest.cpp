@@ -15,15 +15,6 @@ namespace {
 using RgbTile = CViewImageTile<RRGGBB8Info>;
 using RgbaTile = CViewImageTile<RRGGBBAA8Info>;
 
-template <class P>
-std::vector<uint8_t> ScaleInline(CImage& source, int32_t a) {
-    auto target = test::MakeScaledTarget<P>(source, a, 1024);
-    EXPECT_NE(target, nullptr);
-    CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
-    processor.RunInline(source, *target, &a, false);
-    return test::ReadPicture(*target);
-}
-
 TEST(TentTapsTest, WeightsOfTheTent) {
     struct Case {
         int32_t f, a, lo, hi;
@@ -88,7 +79,7 @@ TEST(BilinearTest, ImpulseResponses) {
             c.size, c.size, c.size, c.size, [&](int32_t x, int32_t y, int32_t) {
                 return uint8_t(x == c.ix && y == c.iy ? c.value : 0);
             });
-        const auto out = ScaleInline<RRGGBB8Info>(*image, c.a);
+        const auto out = test::ScaleBilinearInline<RRGGBB8Info>(*image, c.a);
         const int32_t tw = static_cast<int32_t>(std::lround(std::sqrt(out.size() / 3)));
         int nonZero = 0;
         for (uint8_t v : out)
@@ -100,7 +91,7 @@ TEST(BilinearTest, ImpulseResponses) {
     auto image = test::MakeViewImage<RRGGBB8Info>(9, 9, 9, 9, [](int32_t x, int32_t y, int32_t) {
         return uint8_t(x == 4 && y == 4 ? 240 : 0);
     });
-    const auto out = ScaleInline<RRGGBB8Info>(*image, 512);
+    const auto out = test::ScaleBilinearInline<RRGGBB8Info>(*image, 512);
     for (int32_t i = 0; i < 25; ++i)
         EXPECT_EQ(out[i * 3], i == 12 ? 60 : 0) << i;
 }
@@ -108,7 +99,7 @@ TEST(BilinearTest, ImpulseResponses) {
 TEST(BilinearTest, FullSizeCopies) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 5); };
     auto image = test::MakeViewImage<RRGGBBAA8Info>(37, 29, 16, 8, noise);
-    EXPECT_EQ(ScaleInline<RRGGBBAA8Info>(*image, 1024), test::ReadPicture(*image));
+    EXPECT_EQ(test::ScaleBilinearInline<RRGGBBAA8Info>(*image, 1024), test::ReadPicture(*image));
 }
 
 // The per-tile definition over the whole tiled picture: every target tile reads its source
@@ -197,7 +188,8 @@ TEST(BilinearTest, HalvingTilesJoinLikeOneLargeTile) {
     auto whole = test::MakeViewImage<RRGGBBAA8Info>(45, 37, 64, 64, noise);
     auto tiled = test::MakeViewImage<RRGGBBAA8Info>(45, 37, 16, 12, noise);
     ASSERT_GT(tiled->TileCount(), 6);
-    EXPECT_EQ(ScaleInline<RRGGBBAA8Info>(*tiled, 512), ScaleInline<RRGGBBAA8Info>(*whole, 512));
+    EXPECT_EQ(test::ScaleBilinearInline<RRGGBBAA8Info>(*tiled, 512),
+              test::ScaleBilinearInline<RRGGBBAA8Info>(*whole, 512));
 }
 
 // Bands of target rows, made last band first on one job data across tiles of different
@@ -218,7 +210,7 @@ void ExpectBandsMatchWholeTiles(int32_t a) {
             processor.ProcessTileRows(*source->GetTile(i), *t, data, std::max(0, end - 7), end);
     }
     processor.FreeJobData(data);
-    EXPECT_EQ(test::ReadPicture(*target), ScaleInline<P>(*source, a)) << a;
+    EXPECT_EQ(test::ReadPicture(*target), test::ScaleBilinearInline<P>(*source, a)) << a;
 }
 
 TEST(BilinearTest, RowBandsInAnyOrderGiveTheWholeTiles) {
@@ -239,7 +231,8 @@ TEST(BilinearTest, ThreadedRunInBandsMatchesTheInlineRun) {
         ASSERT_NE(target, nullptr);
         CScaleDownBilinearProcessor<RgbTile, RgbTile> processor;
         processor.Process(*source, *target, &a, false);
-        EXPECT_EQ(test::ReadPicture(*target), ScaleInline<RRGGBB8Info>(*source, a)) << a;
+        EXPECT_EQ(test::ReadPicture(*target), test::ScaleBilinearInline<RRGGBB8Info>(*source, a))
+            << a;
         EXPECT_FALSE(target->GetTile(3)->ready);
         EXPECT_TRUE(target->GetTile(4)->ready);
     }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "foundation/RowPath.h"
-#include "image/CScaleDownBilinearProcessor.h"
 #include "image/ScaleDownBilinearKernels.h"
 #include "image/tests/TestImages.h"
 
@@ -207,11 +206,7 @@ TEST(WidePathTest, WholeDownMatchesThePlainLoop) {
 template <class P>
 std::vector<uint8_t> ScaleInline(CImage& source, int32_t a, bool wide, bool avx512 = true) {
     const WidePathScope scope(wide, avx512);
-    auto target = test::MakeScaledTarget<P>(source, a, 1024);
-    EXPECT_NE(target, nullptr);
-    CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
-    processor.RunInline(source, *target, &a, false);
-    return test::ReadPicture(*target);
+    return test::ScaleBilinearInline<P>(source, a);
 }
 
 template <class P>

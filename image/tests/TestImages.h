@@ -1,12 +1,16 @@
 #pragma once
 // Small helpers of the image tests: view images filled from a function, read back as one
-// row-major picture, and scaled targets laid out from a source grid.
+// row-major picture, scaled targets laid out from a source grid, and a bilinear scale run on
+// the calling thread.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "image/CScaleDownBilinearProcessor.h"
 #include "image/CViewImage.h"
 
 namespace ui::image::test {
@@ -74,6 +78,17 @@ inline std::vector<uint8_t> ReadPicture(const CImage& image) {
                             c] = tile->pixels[y * tile->GetRowBytes() + x * n + c];
     }
     return picture;
+}
+
+// source scaled by a / 1024 with the bilinear processor on the calling thread, read as
+// ReadPicture reads it.
+template <class P>
+std::vector<uint8_t> ScaleBilinearInline(CImage& source, int32_t a) {
+    auto target = MakeScaledTarget<P>(source, a, 1024);
+    EXPECT_NE(target, nullptr);
+    CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
+    processor.RunInline(source, *target, &a, false);
+    return ReadPicture(*target);
 }
 
 // The widths of the grid's columns and the heights of its rows.
