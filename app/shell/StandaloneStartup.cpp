@@ -190,24 +190,6 @@ int ExitCode(const StartResult& result, const StandaloneProduct& product, std::o
 
 }  // namespace
 
-int32_t ParseIntegerPrefix(const std::u16string& text) {
-    size_t at = 0;
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'-' || text[at] == u'+')) {
-        negative = text[at] == u'-';
-        ++at;
-    }
-    int64_t value = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-        value = value * 10 + (text[at] - u'0');
-        if (value > (int64_t{1} << 31)) {
-            return 0;
-        }
-    }
-    value = negative ? -value : value;
-    return value > INT32_MAX ? 0 : static_cast<int32_t>(value);
-}
-
 CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
     CommandLine line;
     size_t at = 1;

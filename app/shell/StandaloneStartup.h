@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/shell/CPhotoApplication.h"
+#include "app/shell/IntegerPrefix.h"
 #include "app/shell/ProductInfo.h"
 #include "compute/KernelRegistry.h"
 
@@ -39,9 +40,6 @@ struct CommandLine {
 
 // arguments[0] is the program.
 CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments);
-
-// The leading decimal integer of the text (an optional sign, then digits); 0 without one.
-int32_t ParseIntegerPrefix(const std::u16string& text);
 
 // The paths of a list file (UTF-8 lines of any length, LF or CR LF ends): of each line the
 // text after its first TAB, or the whole line; empty lines give empty paths. Nothing when

@@ -1,9 +1,9 @@
 #include "app/shell/StatusFile.h"
 
-#include <limits>
 #include <string>
 
 #include "app/presets/SettingsFile.h"
+#include "app/shell/IntegerPrefix.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/PathHelpers.h"
 
@@ -28,23 +28,7 @@ int32_t ParseStatusText(const std::u16string& text) {
     while (at < text.size() && IsSpace(text[at])) {
         ++at;
     }
-    bool negative = false;
-    if (at < text.size() && (text[at] == u'-' || text[at] == u'+')) {
-        negative = text[at] == u'-';
-        ++at;
-    }
-    int64_t value = 0;
-    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-        value = value * 10 + (text[at] - u'0');
-        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) {
-            return 0;  // out of range: no status
-        }
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int32_t>::max()) {
-        return 0;
-    }
-    return static_cast<int32_t>(value);
+    return ParseIntegerPrefix(std::u16string_view(text).substr(at));
 }
 
 std::optional<int32_t> ReadStatusFile(const std::filesystem::path& path) {
