@@ -18,20 +18,6 @@ constexpr uint16_t kIptcTag = 33723, kXmpTag = 700;
 constexpr uint16_t kByte = 1, kLong = 4;
 constexpr uint64_t kLimit = uint64_t{1} << 32;
 
-struct Entry {
-    uint16_t tag = 0, type = 0;
-    uint32_t count = 0;
-    uint8_t value[4] = {};  // the value itself, or the offset of its data
-
-    uint32_t Offset() const {
-        return value[0] | value[1] << 8 | value[2] << 16 | uint32_t{value[3]} << 24;
-    }
-    void SetOffset(uint64_t offset) {
-        for (int i = 0; i < 4; ++i)
-            value[i] = static_cast<uint8_t>(offset >> (8 * i));
-    }
-};
-
 uint16_t Get16(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | at[1] << 8);
 }
@@ -39,6 +25,18 @@ uint16_t Get16(const uint8_t* at) {
 uint32_t Get32(const uint8_t* at) {
     return at[0] | at[1] << 8 | at[2] << 16 | uint32_t{at[3]} << 24;
 }
+
+struct Entry {
+    uint16_t tag = 0, type = 0;
+    uint32_t count = 0;
+    uint8_t value[4] = {};  // the value itself, or the offset of its data
+
+    uint32_t Offset() const { return Get32(value); }
+    void SetOffset(uint64_t offset) {
+        for (int i = 0; i < 4; ++i)
+            value[i] = static_cast<uint8_t>(offset >> (8 * i));
+    }
+};
 
 void Put16(std::vector<uint8_t>& bytes, uint16_t value) {
     bytes.push_back(static_cast<uint8_t>(value));
