@@ -34,6 +34,9 @@ function(qv_module)
   if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    # Tests find files of the source tree from here, not from __FILE__, which a compiler
+    # cache may make relative to the build folder.
+    target_compile_definitions(${name}_tests PRIVATE QV_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
     # Every test runs through `cmake -E env`, which sets the whole environment list:
     # a discovered test's ENVIRONMENT property keeps only the list's first entry.
     set_target_properties(${name}_tests PROPERTIES CROSSCOMPILING_EMULATOR

@@ -205,8 +205,7 @@ void WriteGreyJpeg(const std::string& path, uint32_t width, uint32_t height, uin
 
 std::vector<uint8_t> LinearProfile() {
     // The linear-light test profile of the control library's tests (sRGB primaries, gamma 1).
-    const fs::path file =
-        fs::path(__FILE__).parent_path() / "../../../ui/controls/tests/data/linear.icc";
+    const fs::path file = fs::path(QV_SOURCE_ROOT) / "ui/controls/tests/data/linear.icc";
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
