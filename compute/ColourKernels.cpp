@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 #include "foundation/RowPath.h"
@@ -52,6 +53,17 @@ bool ToBgr24Loop(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t
     });
 }
 
+enum class ToYccSlot : size_t { kRecord, kCount };
+enum class ToBgr24Slot : size_t {
+    kSource,
+    kDestination,
+    kUnread1,
+    kUnread2,
+    kWidth,
+    kHeight,
+    kCount,
+};
+
 }  // namespace
 
 bool ConvertRowToYcc(int32_t format, const uint8_t* src, int64_t planeBytes, int32_t width,
@@ -65,10 +77,11 @@ bool ConvertRowToBgr24(int32_t format, const uint8_t* src, int64_t planeBytes, i
 }
 
 void ConvertAllRGBToYCC(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    if (args.size() != 1) {
+    const KernelSlots<ToYccSlot> slots(args);
+    if (!slots) {
         return;
     }
-    const void* record = RecordOf(args[0], sizeof(ConvertAllRGBToYCCArgs));
+    const void* record = RecordOf(slots[ToYccSlot::kRecord], sizeof(ConvertAllRGBToYCCArgs));
     if (record == nullptr) {
         return;
     }
@@ -85,15 +98,14 @@ void ConvertAllRGBToYCC(const std::vector<qv::parallel::KernelArg>& args, int32_
 }
 
 void ConvertAllToBGR24(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    if (args.size() != 6) {
+    using enum ToBgr24Slot;
+    const KernelSlots<ToBgr24Slot> a(args);
+    if (!a || a.Int(kWidth) <= 0 || y >= a.Int(kHeight)) {
         return;
     }
-    const int32_t width = args[4].intValue;
-    if (width <= 0 || y >= args[5].intValue) {
-        return;
-    }
-    const SourceRow in = SourceRowOf(args[0].buffer, y);
-    auto* out = WritableRow<uint8_t>(args[1].buffer, y, int64_t{width} * 3);
+    const int32_t width = a.Int(kWidth);
+    const SourceRow in = SourceRowOf(a.Buffer(kSource), y);
+    auto* out = WritableRow<uint8_t>(a.Buffer(kDestination), y, int64_t{width} * 3);
     if (in.data != nullptr && out != nullptr) {
         ConvertRowToBgr24(in.format, in.data, in.planeBytes, width, out);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 #include "foundation/RowPath.h"
@@ -17,12 +18,33 @@ inline float Recur(const GaussianCoefficients& c, float back3, float back2, floa
     return ((c.c3 * back3 + c.c2 * back2) + c.c1 * back1) + c.b * in;
 }
 
+enum class HorizontalSlot : size_t { kSource, kFloats, kCoefficients, kWidth, kHeight, kCount };
+enum class VerticalSlot : size_t {
+    kWords,
+    kFloats,
+    kCoefficients,
+    kWidth,
+    kHeight,
+    kStripWidth,
+    kCount,
+};
+using HorizontalSlots = KernelSlots<HorizontalSlot>;
+using VerticalSlots = KernelSlots<VerticalSlot>;
+
 // The float row a horizontal pass writes, or null when the row is not to be done.
-float* HorizontalTarget(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    if (args.size() != 5 || y >= args[4].intValue || args[3].intValue <= 0) {
+float* HorizontalTarget(const HorizontalSlots& a, int32_t y) {
+    using enum HorizontalSlot;
+    if (!a || y >= a.Int(kHeight) || a.Int(kWidth) <= 0) {
         return nullptr;
     }
-    return WritableRow<float>(args[1].buffer, y, int64_t{args[3].intValue} * 4);
+    return WritableRow<float>(a.Buffer(kFloats), y, int64_t{a.Int(kWidth)} * 4);
+}
+
+// The coefficient record of a horizontal pass whose target row is out, or null when the row
+// is not to be done.
+const void* HorizontalRecord(const HorizontalSlots& a, const float* out) {
+    return out != nullptr ? RecordOf(a[HorizontalSlot::kCoefficients], kGaussianRecordBytes)
+                          : nullptr;
 }
 
 // The columns of a vertical pass's strip; empty when the strip is not to be done.
@@ -31,25 +53,25 @@ struct Strip {
     int32_t height = 0;
 };
 
-Strip StripOf(const std::vector<qv::parallel::KernelArg>& args, int32_t strip) {
-    if (args.size() != 6) {
+Strip StripOf(const VerticalSlots& a, int32_t strip) {
+    using enum VerticalSlot;
+    if (!a) {
         return {};
     }
-    const int64_t width = args[3].intValue;
-    const int64_t stripWidth = args[5].intValue;
+    const int64_t width = a.Int(kWidth);
+    const int64_t stripWidth = a.Int(kStripWidth);
     const int64_t x0 = int64_t{strip} * stripWidth;
     if (strip < 0 || stripWidth <= 0 || x0 >= width) {
         return {};
     }
-    return {x0, std::min(x0 + stripWidth, width), args[4].intValue};
+    return {x0, std::min(x0 + stripWidth, width), a.Int(kHeight)};
 }
 
 // One vertical pass over a strip, rows in the order `row(0)`, `row(1)`, ... that `rowOf`
 // gives; the rows before the first are taken as the first. `after` sees each finished row.
 template <class RowOf, class After>
-void VerticalPass(const std::vector<qv::parallel::KernelArg>& args, const Strip& s, RowOf rowOf,
-                  After after) {
-    const void* record = RecordOf(args[2], kGaussianRecordBytes);
+void VerticalPass(const VerticalSlots& a, const Strip& s, RowOf rowOf, After after) {
+    const void* record = RecordOf(a[VerticalSlot::kCoefficients], kGaussianRecordBytes);
     if (record == nullptr) {
         return;
     }
@@ -59,7 +81,7 @@ void VerticalPass(const std::vector<qv::parallel::KernelArg>& args, const Strip&
     float* back3 = nullptr;
     for (int32_t n = 0; n < s.height; ++n) {
         const int32_t y = rowOf(n);
-        float* row = WritableRow<float>(args[1].buffer, y, s.x1 * 4);
+        float* row = WritableRow<float>(a.Buffer(VerticalSlot::kFloats), y, s.x1 * 4);
         if (row == nullptr) {
             return;
         }
@@ -164,42 +186,54 @@ void BlurRow(const GaussianCoefficients& c, float* row, int32_t width) {
 }
 
 void hGaussian_pixelYcc(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    float* out = HorizontalTarget(args, y);
-    const void* record = out != nullptr ? RecordOf(args[2], kGaussianRecordBytes) : nullptr;
-    const auto* in = reinterpret_cast<const uint16_t*>(args[0].RowPointer(y));
-    if (record == nullptr || in == nullptr) {
+    const HorizontalSlots a(args);
+    float* out = HorizontalTarget(a, y);
+    const void* record = HorizontalRecord(a, out);
+    if (record == nullptr) {
         return;
     }
-    SignedLumaRow(in, args[3].intValue, out);
-    BlurRow(GaussianCoefficientsOf(record), out, args[3].intValue);
+    const auto* in = reinterpret_cast<const uint16_t*>(a.Row(HorizontalSlot::kSource, y));
+    if (in == nullptr) {
+        return;
+    }
+    const int32_t width = a.Int(HorizontalSlot::kWidth);
+    SignedLumaRow(in, width, out);
+    BlurRow(GaussianCoefficientsOf(record), out, width);
 }
 
 void hGaussian_pixelY(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    float* out = HorizontalTarget(args, y);
-    const void* record = out != nullptr ? RecordOf(args[2], kGaussianRecordBytes) : nullptr;
-    const SourceRow in = SourceRowOf(args[0].buffer, y);
-    if (record == nullptr || in.data == nullptr ||
-        !LumaRow(in.format, in.data, in.planeBytes, args[3].intValue, out)) {
+    const HorizontalSlots a(args);
+    float* out = HorizontalTarget(a, y);
+    const void* record = HorizontalRecord(a, out);
+    if (record == nullptr) {
         return;
     }
-    BlurRow(GaussianCoefficientsOf(record), out, args[3].intValue);
+    const SourceRow in = SourceRowOf(a.Buffer(HorizontalSlot::kSource), y);
+    const int32_t width = a.Int(HorizontalSlot::kWidth);
+    if (in.data == nullptr || !LumaRow(in.format, in.data, in.planeBytes, width, out)) {
+        return;
+    }
+    BlurRow(GaussianCoefficientsOf(record), out, width);
 }
 
 void vGaussian_pixelY24_down(const std::vector<qv::parallel::KernelArg>& args, int32_t strip) {
-    const Strip s = StripOf(args, strip);
+    const VerticalSlots a(args);
+    const Strip s = StripOf(a, strip);
     if (s.x1 > s.x0) {
         VerticalPass(
-            args, s, [](int32_t n) { return n; }, [](int32_t, const float*) {});
+            a, s, [](int32_t n) { return n; }, [](int32_t, const float*) {});
     }
 }
 
 void vGaussian_pixelY24_up(const std::vector<qv::parallel::KernelArg>& args, int32_t strip) {
-    const Strip s = StripOf(args, strip);
+    const VerticalSlots a(args);
+    const Strip s = StripOf(a, strip);
     if (s.x1 > s.x0) {
         VerticalPass(
-            args, s, [&](int32_t n) { return s.height - 1 - n; },
+            a, s, [&](int32_t n) { return s.height - 1 - n; },
             [&](int32_t y, const float* row) {
-                if (auto* out = WritableRow<uint16_t>(args[0].buffer, y, s.x1 * 2)) {
+                if (auto* out =
+                        WritableRow<uint16_t>(a.Buffer(VerticalSlot::kWords), y, s.x1 * 2)) {
                     StoreTruncated(row, s.x0, s.x1, out);
                 }
             });

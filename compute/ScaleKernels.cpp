@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 #include "foundation/RowPath.h"
@@ -94,42 +95,112 @@ void EnlargeRowsAs(const int32_t* rm2, const int32_t* r0, const int32_t* r2, con
 constexpr int64_t kEntryBytes = kScratchValues * 4;
 constexpr int64_t kYccBytes = kYccWords * 2;
 
-void ReduceStage1(const std::vector<qv::parallel::KernelArg>& args, int32_t y, int32_t srcWidth,
-                  int32_t srcHeight) {
-    const int32_t entries = args[4].intValue + (args[5].intValue == 0 ? 1 : 0);
+// The argument slots of the halving and doubling kernels (ScaleKernels.h). The two stage-1
+// halving kernels take the source width and height in opposite orders.
+enum class ReduceRgbStage1Slot : size_t {
+    kSource,
+    kScratch,
+    kSourceHeight,
+    kSourceWidth,
+    kDestWidth,
+    kExactHalf,
+    kCount,
+};
+enum class ReduceYccStage1Slot : size_t {
+    kSource,
+    kScratch,
+    kSourceWidth,
+    kSourceHeight,
+    kDestWidth,
+    kExactHalf,
+    kCount,
+};
+enum class ReduceRgbStage2Slot : size_t {
+    kDest,
+    kScratch,
+    kSourceHeight,
+    kDestWidth,
+    kDestHeight,
+    kUnused,
+    kCount,
+};
+enum class ReduceYccStage2Slot : size_t {
+    kDest,
+    kScratch,
+    kSourceHeight,
+    kDestWidth,
+    kDestHeight,
+    kCount,
+};
+enum class EnlargeStage1Slot : size_t {
+    kSource,
+    kDest,
+    kScratch,
+    kMode,
+    kSourceWidth,
+    kSourceHeight,
+    kDestWidth,
+    kDestHeight,
+    kCount,
+};
+enum class EnlargeStage2Slot : size_t {
+    kDest,
+    kScratch,
+    kMode,
+    kUnused,
+    kSourceHeight,
+    kDestWidth,
+    kDestHeight,
+    kCount,
+};
+
+template <typename Slot>
+void ReduceStage1(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
+    const KernelSlots<Slot> a(args);
+    if (!a) {
+        return;
+    }
+    const int32_t srcWidth = a.Int(Slot::kSourceWidth);
+    const int32_t srcHeight = a.Int(Slot::kSourceHeight);
+    const int32_t entries = a.Int(Slot::kDestWidth) + (a.Int(Slot::kExactHalf) == 0 ? 1 : 0);
     if (y >= srcHeight || entries <= 0) {
         return;
     }
-    const SourceRow in = SourceRowOf(args[0].buffer, y);
-    auto* sums = WritableRow<int32_t>(args[1].buffer, y, int64_t{entries} * kEntryBytes);
+    const SourceRow in = SourceRowOf(a.Buffer(Slot::kSource), y);
+    auto* sums = WritableRow<int32_t>(a.Buffer(Slot::kScratch), y, int64_t{entries} * kEntryBytes);
     if (in.data != nullptr && sums != nullptr) {
         ReduceRowSums(in.format, in.data, in.planeBytes, srcWidth, entries, sums);
     }
 }
 
-void ReduceStage2(const std::vector<qv::parallel::KernelArg>& args, int32_t a,
+template <typename Slot>
+void ReduceStage2(const std::vector<qv::parallel::KernelArg>& args, int32_t row,
                   ReduceSource source) {
-    const int32_t srcHeight = args[2].intValue;
-    const int32_t width = args[3].intValue;
-    const int32_t dstHeight = args[4].intValue;
-    if (a >= dstHeight || width <= 0) {
+    const KernelSlots<Slot> a(args);
+    if (!a) {
+        return;
+    }
+    const int32_t srcHeight = a.Int(Slot::kSourceHeight);
+    const int32_t width = a.Int(Slot::kDestWidth);
+    const int32_t dstHeight = a.Int(Slot::kDestHeight);
+    if (row >= dstHeight || width <= 0) {
         return;
     }
     // Scratch rows at or past the source height hold no sums of this source (the scratch
     // may be larger, left over from a bigger level), so they are never read.
-    const ReduceRows rows = ReduceRowsFor(a, srcHeight, dstHeight);
+    const ReduceRows rows = ReduceRowsFor(row, srcHeight, dstHeight);
     if (rows.third >= srcHeight) {
         return;
     }
-    const qv::parallel::xBuffer* scratch = args[1].buffer;
-    const auto sumsOf = [&](int32_t row) {
-        return reinterpret_cast<const int32_t*>(scratch != nullptr ? scratch->RowPointer(row)
+    const qv::parallel::xBuffer* scratch = a.Buffer(Slot::kScratch);
+    const auto sumsOf = [&](int32_t r) {
+        return reinterpret_cast<const int32_t*>(scratch != nullptr ? scratch->RowPointer(r)
                                                                    : nullptr);
     };
     const int32_t* s0 = sumsOf(rows.first);
     const int32_t* s1 = sumsOf(rows.second);
     const int32_t* s2 = sumsOf(rows.third);
-    auto* out = WritableRow<uint16_t>(args[0].buffer, a, int64_t{width} * kYccBytes);
+    auto* out = WritableRow<uint16_t>(a.Buffer(Slot::kDest), row, int64_t{width} * kYccBytes);
     if (s0 != nullptr && s1 != nullptr && s2 != nullptr && out != nullptr) {
         ReduceRowsToYcc(source, s0, s1, s2, width, out);
     }
@@ -272,47 +343,39 @@ ReduceRows ReduceRowsFor(int32_t a, int32_t srcHeight, int32_t dstHeight) {
 
 void ScaleDown2Average2x_RGB2YCC_Stage1(const std::vector<qv::parallel::KernelArg>& args,
                                         int32_t y) {
-    if (args.size() == 6) {
-        ReduceStage1(args, y, args[3].intValue, args[2].intValue);
-    }
+    ReduceStage1<ReduceRgbStage1Slot>(args, y);
 }
 
 void ScaleDown2Average2x_YCC2YCC_Stage1(const std::vector<qv::parallel::KernelArg>& args,
                                         int32_t y) {
-    if (args.size() == 6) {
-        ReduceStage1(args, y, args[2].intValue, args[3].intValue);
-    }
+    ReduceStage1<ReduceYccStage1Slot>(args, y);
 }
 
 void ScaleDown2Average2x_RGB242YCC_Stage2(const std::vector<qv::parallel::KernelArg>& args,
                                           int32_t a) {
-    if (args.size() == 6) {
-        ReduceStage2(args, a, ReduceSource::kRgb8);
-    }
+    ReduceStage2<ReduceRgbStage2Slot>(args, a, ReduceSource::kRgb8);
 }
 
 void ScaleDown2Average2x_RGB482YCC_Stage2(const std::vector<qv::parallel::KernelArg>& args,
                                           int32_t a) {
-    if (args.size() == 6) {
-        ReduceStage2(args, a, ReduceSource::kRgb16);
-    }
+    ReduceStage2<ReduceRgbStage2Slot>(args, a, ReduceSource::kRgb16);
 }
 
 void ScaleDown2Average2x_YCC2YCC_Stage2(const std::vector<qv::parallel::KernelArg>& args,
                                         int32_t a) {
-    if (args.size() == 5) {
-        ReduceStage2(args, a, ReduceSource::kYcc);
-    }
+    ReduceStage2<ReduceYccStage2Slot>(args, a, ReduceSource::kYcc);
 }
 
 void ScaleUp2BicubicYCC_Stage1(const std::vector<qv::parallel::KernelArg>& args, int32_t a) {
-    if (args.size() != 8) {
+    using enum EnlargeStage1Slot;
+    const KernelSlots<EnlargeStage1Slot> slots(args);
+    if (!slots) {
         return;
     }
-    const int32_t srcWidth = args[4].intValue;
-    const int32_t srcHeight = args[5].intValue;
-    const int32_t dstWidth = args[6].intValue;
-    const int32_t dstHeight = args[7].intValue;
+    const int32_t srcWidth = slots.Int(kSourceWidth);
+    const int32_t srcHeight = slots.Int(kSourceHeight);
+    const int32_t dstWidth = slots.Int(kDestWidth);
+    const int32_t dstHeight = slots.Int(kDestHeight);
     if (a < 0 || a > srcHeight || dstWidth <= 0) {
         return;
     }
@@ -320,38 +383,41 @@ void ScaleUp2BicubicYCC_Stage1(const std::vector<qv::parallel::KernelArg>& args,
     // repeats the last source row into scratch row 2a, which stage 2 reads below the last row.
     const int32_t from = a < srcHeight ? a : a - 1;
     const auto* src = reinterpret_cast<const uint16_t*>(
-        args[0].RowPointer(a) != nullptr ? args[0].RowPointer(from) : nullptr);
-    auto* scratch = WritableRow<int32_t>(args[2].buffer, 2 * a, int64_t{dstWidth} * kEntryBytes);
-    if (src == nullptr || scratch == nullptr || args[1].RowPointer(2 * a) == nullptr) {
+        slots.Row(kSource, a) != nullptr ? slots.Row(kSource, from) : nullptr);
+    auto* scratch =
+        WritableRow<int32_t>(slots.Buffer(kScratch), 2 * a, int64_t{dstWidth} * kEntryBytes);
+    if (src == nullptr || scratch == nullptr || slots.Row(kDest, 2 * a) == nullptr) {
         return;
     }
     uint16_t* dst = nullptr;
     if (2 * a < dstHeight) {
-        dst = WritableRow<uint16_t>(args[1].buffer, 2 * a, int64_t{dstWidth} * kYccBytes);
+        dst = WritableRow<uint16_t>(slots.Buffer(kDest), 2 * a, int64_t{dstWidth} * kYccBytes);
         if (dst == nullptr) {
             return;
         }
     }
-    EnlargeRow(src, srcWidth, args[3].intValue == 1, dstWidth, scratch, dst);
+    EnlargeRow(src, srcWidth, slots.Int(kMode) == 1, dstWidth, scratch, dst);
 }
 
 void ScaleUp2BicubicYCC_Stage2(const std::vector<qv::parallel::KernelArg>& args, int32_t a) {
-    if (args.size() != 7) {
+    using enum EnlargeStage2Slot;
+    const KernelSlots<EnlargeStage2Slot> slots(args);
+    if (!slots) {
         return;
     }
-    const bool linear = args[2].intValue == 1;
-    const int32_t srcHeight = args[4].intValue;
-    const int32_t width = args[5].intValue;
-    const int32_t height = args[6].intValue;
+    const bool linear = slots.Int(kMode) == 1;
+    const int32_t srcHeight = slots.Int(kSourceHeight);
+    const int32_t width = slots.Int(kDestWidth);
+    const int32_t height = slots.Int(kDestHeight);
     const int32_t r = 2 * a + 1;
     if (a < 0 || a > srcHeight || r >= height || width <= 0) {
         return;
     }
-    const qv::parallel::xBuffer* scratch = args[1].buffer;
+    const qv::parallel::xBuffer* scratch = slots.Buffer(kScratch);
     const auto entriesOf = [&](int32_t row) {
         return reinterpret_cast<const int32_t*>(scratch->RowPointer(row));
     };
-    auto* dst = WritableRow<uint16_t>(args[0].buffer, r, int64_t{width} * kYccBytes);
+    auto* dst = WritableRow<uint16_t>(slots.Buffer(kDest), r, int64_t{width} * kYccBytes);
     if (dst == nullptr || scratch == nullptr || entriesOf(r) == nullptr) {
         return;
     }

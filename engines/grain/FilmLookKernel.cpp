@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/RowKernel.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
@@ -492,32 +493,54 @@ bool LookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t fo
     });
 }
 
+enum class ColorSlot : size_t {
+    kSource,
+    kDestination,
+    kTables,
+    kFilterRed,
+    kFilterGreen,
+    kFilterBlue,
+    kMonochrome,
+    kFilterDensity,
+    kFilterOn,
+    kCurveChannelShare,
+    kSaturation,
+    kHueShift,
+    kFilterHue,
+    kToningMix,
+    kWidth,
+    kHeight,
+    kCaches,  // optional
+    kCount,
+};
+using ColorSlots = KernelSlots<ColorSlot, ColorSlot::kCaches>;
+
 // The launch's row y, through the cache when one is given; nothing for a row at or beyond
 // the height, a missing row or table buffer.
-void LaunchRow(const std::vector<qv::parallel::KernelArg>& args, int32_t y,
-               const FilmLookColourCache* cache) {
-    const int32_t width = args[14].intValue;
-    if (width <= 0 || y < 0 || y >= args[15].intValue) {
+void LaunchRow(const ColorSlots& a, int32_t y, const FilmLookColourCache* cache) {
+    using enum ColorSlot;
+    const int32_t width = a.Int(kWidth);
+    if (width <= 0 || y < 0 || y >= a.Int(kHeight)) {
         return;
     }
-    const generic::SourceRow in = generic::SourceRowOf(args[0].buffer, y);
-    auto* out =
-        generic::WritableRow<uint16_t>(args[1].buffer, y, int64_t{width} * generic::kYccWords * 2);
+    const generic::SourceRow in = generic::SourceRowOf(a.Buffer(kSource), y);
+    auto* out = generic::WritableRow<uint16_t>(a.Buffer(kDestination), y,
+                                               int64_t{width} * generic::kYccWords * 2);
     const auto* tables = static_cast<const int32_t*>(
-        generic::RecordOf(args[2], uint64_t{KDLUT::kEntryCount} * sizeof(int32_t)));
+        generic::RecordOf(a[kTables], uint64_t{KDLUT::kEntryCount} * sizeof(int32_t)));
     if (in.data == nullptr || out == nullptr || tables == nullptr) {
         return;
     }
     const FilmLookSettings settings{
-        {args[3].intValue, args[4].intValue, args[5].intValue},
-        args[6].intValue,
-        args[7].intValue,
-        args[8].intValue,
-        args[9].intValue,
-        args[10].intValue,
-        args[11].intValue,
-        args[12].intValue,
-        args[13].floatValue,
+        {a.Int(kFilterRed), a.Int(kFilterGreen), a.Int(kFilterBlue)},
+        a.Int(kMonochrome),
+        a.Int(kFilterDensity),
+        a.Int(kFilterOn),
+        a.Int(kCurveChannelShare),
+        a.Int(kSaturation),
+        a.Int(kHueShift),
+        a.Int(kFilterHue),
+        a.Float(kToningMix),
     };
     LookRow(settings, tables, in.format, in.data, in.planeBytes, width, cache, out);
 }
@@ -567,19 +590,21 @@ bool IsFilmLookCachedFormat(int32_t format) {
 }
 
 void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    if (args.size() == kApplyKDColorArgCount) {
-        LaunchRow(args, y, nullptr);
+    const ColorSlots a(args);
+    if (a && !a.Has(ColorSlot::kCaches)) {
+        LaunchRow(a, y, nullptr);
     }
 }
 
 qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::KernelArg>& args,
                                             int32_t first, int32_t end,
                                             qv::parallel::xcpu_device::KernelInfo info) {
-    if (args.size() != kApplyKDColorCachedArgCount) {
+    const ColorSlots a(args);
+    if (!a.Has(ColorSlot::kCaches)) {
         return RowKernel<apply_KD_color>(args, first, end, info);
     }
     // The worker's own row of the cache buffer; without one the rows take the plain path.
-    const qv::parallel::xBuffer* caches = args[kApplyKDColorArgCount].buffer;
+    const qv::parallel::xBuffer* caches = a.Buffer(ColorSlot::kCaches);
     uint8_t* memory = caches != nullptr ? caches->RowPointer(info.threadIndex) : nullptr;
     const uint64_t bytes = memory != nullptr ? caches->GetChunkInfo(info.threadIndex).rowBytes : 0;
     const FilmLookColourCache cache(reinterpret_cast<uint64_t*>(memory), bytes / sizeof(uint64_t));
@@ -589,7 +614,7 @@ qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::Kern
         if ((y & 15) == 15 && qv::parallel::IsCancelled(info.cancel)) {
             break;
         }
-        LaunchRow(args, y, use);
+        LaunchRow(a, y, use);
     }
     return {first, end};
 }

@@ -24,12 +24,10 @@
 namespace qv::filter::processor::kd {
 
 inline constexpr char kApplyKDColor[] = "kernel::kd::apply_KD_color";
-// Arguments of "kernel::kd::apply_KD_color", in order (buffers: source, destination, table
-// block; integers and the float as in FilmLookSettings; width; height).
-inline constexpr size_t kApplyKDColorArgCount = 16;
-// The same followed by a buffer of colour caches for 8-bit sources, one row per worker of the
+// Arguments of "kernel::kd::apply_KD_color", in order (16): buffers: source, destination,
+// table block; the integers and the float as in FilmLookSettings; width; height. They may be
+// followed by a 17th, a buffer of colour caches for 8-bit sources, one row per worker of the
 // launch, each row the memory of one FilmLookColourCache.
-inline constexpr size_t kApplyKDColorCachedArgCount = kApplyKDColorArgCount + 1;
 
 // The fields of the run's parameter block that shape the look.
 struct FilmLookSettings {

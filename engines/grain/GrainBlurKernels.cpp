@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/RowPath.h"
 #include "compute/YccPixel.h"
 
@@ -18,7 +19,18 @@ namespace {
 using generic::kYccWords;
 
 // The blur amount's argument slots.
-enum BlurArg : size_t { kInput, kOutput, kWeights, kAmount, kStyle, kWidth, kHeight };
+enum class BlurSlot : size_t {
+    kInput,
+    kOutput,
+    kWeights,
+    kAmount,
+    kStyle,
+    kWidth,
+    kHeight,
+    kCount
+};
+using BlurSlots = KernelSlots<BlurSlot>;
+using enum BlurSlot;
 
 // The sum of the weights a pixel's taps use: the centre once, every other weight twice.
 int64_t WeightTotal(const int32_t* w, int32_t radius) {
@@ -248,13 +260,12 @@ struct BlurSetup {
     int32_t width = 0;
 };
 
-BlurSetup SetupOf(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    if (args.size() != kApplyKDBlurArgCount || y >= args[kHeight].intValue ||
-        args[kWidth].intValue <= 0) {
+BlurSetup SetupOf(const BlurSlots& a, int32_t y) {
+    if (!a || y >= a.Int(kHeight) || a.Int(kWidth) <= 0) {
         return {};
     }
-    const int32_t amount = args[kAmount].intValue;
-    if (amount <= 0 || args[kStyle].intValue != 0) {
+    const int32_t amount = a.Int(kAmount);
+    if (amount <= 0 || a.Int(kStyle) != 0) {
         return {};
     }
     const int32_t radius = BlurRadius(amount);
@@ -262,8 +273,8 @@ BlurSetup SetupOf(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
         return {};
     }
     const auto* weights = static_cast<const int32_t*>(
-        generic::RecordOf(args[kWeights], uint64_t(radius + 1) * sizeof(int32_t)));
-    return {weights, radius, args[kWidth].intValue};
+        generic::RecordOf(a[kWeights], uint64_t(radius + 1) * sizeof(int32_t)));
+    return {weights, radius, a.Int(kWidth)};
 }
 
 }  // namespace
@@ -301,33 +312,35 @@ void VerticalBlurRow(const uint16_t* const* rows, int32_t width, const int32_t* 
 }
 
 void apply_KD_horizontal_blur(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    const BlurSetup setup = SetupOf(args, y);
+    const BlurSlots a(args);
+    const BlurSetup setup = SetupOf(a, y);
     if (setup.weights == nullptr) {
         return;
     }
-    const auto* in = reinterpret_cast<const uint16_t*>(args[kInput].RowPointer(y));
-    auto* out = generic::WritableRow<uint16_t>(args[kOutput].buffer, y,
-                                               int64_t{setup.width} * kYccWords * 2);
+    const auto* in = reinterpret_cast<const uint16_t*>(a.Row(kInput, y));
+    auto* out =
+        generic::WritableRow<uint16_t>(a.Buffer(kOutput), y, int64_t{setup.width} * kYccWords * 2);
     if (in != nullptr && out != nullptr) {
         HorizontalBlurRow(in, setup.width, setup.weights, setup.radius, out);
     }
 }
 
 void apply_KD_vertical_blur(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    const BlurSetup setup = SetupOf(args, y);
+    const BlurSlots a(args);
+    const BlurSetup setup = SetupOf(a, y);
     if (setup.weights == nullptr) {
         return;
     }
-    auto* out = generic::WritableRow<uint16_t>(args[kOutput].buffer, y,
-                                               int64_t{setup.width} * kYccWords * 2);
+    auto* out =
+        generic::WritableRow<uint16_t>(a.Buffer(kOutput), y, int64_t{setup.width} * kYccWords * 2);
     if (out == nullptr) {
         return;
     }
-    const int32_t lastY = args[kHeight].intValue - 1;
+    const int32_t lastY = a.Int(kHeight) - 1;
     std::array<const uint16_t*, 2 * kBlurWeightCount - 1> rows;
     for (int32_t k = 0; k <= 2 * setup.radius; ++k) {
         const int32_t row = std::clamp(y - setup.radius + k, 0, lastY);
-        rows[k] = reinterpret_cast<const uint16_t*>(args[kInput].RowPointer(row));
+        rows[k] = reinterpret_cast<const uint16_t*>(a.Row(kInput, row));
         if (rows[k] == nullptr) {
             return;
         }

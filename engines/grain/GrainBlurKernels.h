@@ -25,7 +25,6 @@ namespace qv::filter::processor::kd {
 
 inline constexpr char kApplyKDHorizontalBlur[] = "kernel::kd::apply_KD_horizontal_blur";
 inline constexpr char kApplyKDVerticalBlur[] = "kernel::kd::apply_KD_vertical_blur";
-inline constexpr size_t kApplyKDBlurArgCount = 7;
 
 // Entries of the blur weights the filter stage hands to the kernels.
 inline constexpr int kBlurWeightCount = 128;

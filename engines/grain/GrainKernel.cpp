@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/RowPath.h"
 #include "compute/YccPixel.h"
 #include "engines/grain/GrainTargetLayout.h"
@@ -16,7 +17,7 @@ namespace {
 using generic::kYccWords;
 using generic::SignedFirst;
 
-enum GrainArg : size_t {
+enum class GrainSlot : size_t {
     kLook,
     kTarget,
     kLevel1,
@@ -31,6 +32,7 @@ enum GrainArg : size_t {
     kResponse,
     kWidth,
     kHeight,
+    kCount,
 };
 
 constexpr int32_t kPlaneMask = kGrainPlaneSide - 1;
@@ -129,21 +131,23 @@ bool IsGrainTargetFormat(int32_t format) {
 }
 
 void apply_KD_grain(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
-    if (args.size() != kApplyKDGrainArgCount || y < 0 || y >= args[kHeight].intValue ||
-        args[kWidth].intValue <= 0) {
+    using enum GrainSlot;
+    const KernelSlots<GrainSlot> a(args);
+    if (!a || y < 0 || y >= a.Int(kHeight) || a.Int(kWidth) <= 0) {
         return;
     }
-    const int32_t width = args[kWidth].intValue;
+    const int32_t width = a.Int(kWidth);
     constexpr uint64_t kPlaneBytes = kGrainPlaneEntries * sizeof(int32_t);
-    const auto* response = static_cast<const int32_t*>(
-        generic::RecordOf(args[kResponse], sizeof(GrainResponse::luma)));
-    const auto* look = reinterpret_cast<const uint16_t*>(args[kLook].RowPointer(y));
-    const auto* level1 = reinterpret_cast<const uint16_t*>(args[kLevel1].RowPointer(y >> 1));
-    uint8_t* target = args[kTarget].RowPointer(y);
+    const auto* response =
+        static_cast<const int32_t*>(generic::RecordOf(a[kResponse], sizeof(GrainResponse::luma)));
+    const auto* look = reinterpret_cast<const uint16_t*>(a.Row(kLook, y));
+    const auto* level1 = reinterpret_cast<const uint16_t*>(a.Row(kLevel1, y >> 1));
+    uint8_t* target = a.Row(kTarget, y);
+    constexpr std::array<GrainSlot, 3> kPlanes{kLumaPlane, kRedPlane, kBluePlane};
     std::array<const int32_t*, 3> grain{};
     const int64_t rowOffset = int64_t{y & kPlaneMask} << kPlaneShift;
     for (size_t k = 0; k < grain.size(); ++k) {
-        const void* plane = generic::RecordOf(args[kLumaPlane + k], kPlaneBytes);
+        const void* plane = generic::RecordOf(a[kPlanes[k]], kPlaneBytes);
         if (plane == nullptr) {
             return;
         }
@@ -155,8 +159,8 @@ void apply_KD_grain(const std::vector<qv::parallel::KernelArg>& args, int32_t y)
     std::array<int32_t, 11> curve;
     std::memcpy(curve.data(), response, sizeof curve);
     const GrainRowSettings settings =
-        GrainRowSettingsOf(args[kLumaAmount].intValue, args[kMonochrome].intValue == 1, curve);
-    const qv::parallel::ChunkInfo info = args[kTarget].GetChunkInfo(y);
+        GrainRowSettingsOf(a.Int(kLumaAmount), a.Int(kMonochrome) == 1, curve);
+    const qv::parallel::ChunkInfo info = a[kTarget].GetChunkInfo(y);
     // Rows too short for the pixels are left alone.
     const int64_t pixelBytes = GrainTargetPixelBytes(info.format);
     if (pixelBytes > 0 && static_cast<uint64_t>(width * pixelBytes) <= info.rowBytes) {

@@ -25,7 +25,6 @@
 namespace qv::filter::processor::kd {
 
 inline constexpr char kApplyKDGrain[] = "kernel::kd::apply_KD_grain";
-inline constexpr size_t kApplyKDGrainArgCount = 14;
 
 // Brightest working lightness; the film look and the pyramid keep Y within 0 .. it.
 inline constexpr int32_t kGrainWhite = 43983;
