@@ -5,9 +5,9 @@
 
 #include "engines/portrait/FaceParamTable.h"
 #include "engines/portrait/RunValues.h"
+#include "engines/portrait/SizeFactorFromImageSize.h"
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
-#include "products/portrait/parameters/SizeFactorFromImageSize.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "engines/portrait/MaskScaleKernels.h"
 #include "engines/portrait/PortraitFormats.h"
 #include "engines/portrait/RunValues.h"
+#include "engines/portrait/SizeFactorFromImageSize.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/CValueList.h"
 #include "foundation/FourCC.h"
-#include "products/portrait/parameters/SizeFactorFromImageSize.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

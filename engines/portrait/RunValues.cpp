@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/CValueList.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace vl {
 

@@ -20,8 +20,8 @@
 #include "engines/portrait/FilterParamsProcessor.h"
 #include "engines/portrait/FilterProcessor.h"
 #include "engines/portrait/PyramidProcessor.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

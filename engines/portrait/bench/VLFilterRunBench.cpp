@@ -44,13 +44,13 @@
 #include "engines/portrait/BuildCPU_VLKernels.h"
 #include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/VLFilterRun.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/CValueList.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/resources/ResourceModule.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "engines/portrait/KernelBatch.h"
 #include "engines/portrait/MaskProcessor.h"
 #include "engines/portrait/PyramidProcessor.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

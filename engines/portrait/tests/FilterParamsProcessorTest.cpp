@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engines/portrait/BuildFaceParamTable.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "engines/portrait/FaceParamTable.h"
 #include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/PyramidProcessor.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "engines/portrait/BuildCPU_VLKernels.h"
 #include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/VLFilterRun.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/resources/ResourceModule.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

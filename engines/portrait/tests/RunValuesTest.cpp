@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/CValueList.h"
 #include "foundation/FourCC.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

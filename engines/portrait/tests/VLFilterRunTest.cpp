@@ -17,8 +17,8 @@
 #include "compute/xcpu_device.h"
 #include "engines/portrait/FaceParamTable.h"
 #include "engines/portrait/FilterDataTab.h"
+#include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
-#include "products/portrait/parameters/VLParameterTable.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engines/portrait/FaceParamTable.h"
 #include "engines/portrait/MaskProcessor.h"
 #include "engines/portrait/PyramidProcessor.h"
-#include "products/portrait/parameters/VLParameterTable.h"
+#include "engines/portrait/VLParameterTable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "products/portrait/parameters/VLParameterTable.h"
+#include "engines/portrait/VLParameterTable.h"
 
 #include "foundation/CValueList.h"
 

@@ -1,4 +1,4 @@
-#include "products/portrait/parameters/SizeFactorFromImageSize.h"
+#include "engines/portrait/SizeFactorFromImageSize.h"
 
 #include <algorithm>
 #include <limits>

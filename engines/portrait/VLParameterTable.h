@@ -1,8 +1,8 @@
 #pragma once
-// The portrait product's 51 parameter entries, declared once: the filter's settings, the
-// group entries that head them, the output options and the console flag. The product shell
-// declares them into the session's value list, and the portrait engine reads the declared
-// default and range of any key a run's list lacks.
+// The portrait filter's 51 parameter entries, declared once, here beside the engine that
+// reads them: the filter's settings, the group entries that head them, the output options
+// and the console flag. The product shell declares them into the session's value list, and
+// the engine reads the declared default and range of any key a run's list lacks.
 //
 // A key is 64 bits: the four-character code in bits 0..31 and, for the further skin-colour
 // ranges, a range (instance) number in bits 32..47; every range copy shares the
