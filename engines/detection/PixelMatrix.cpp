@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "compute/xBuffer.h"
 #include "compute/xImage.h"
 
 namespace qv::cvmodel {
@@ -10,6 +9,7 @@ namespace qv::cvmodel {
 namespace {
 
 constexpr int32_t kMaskFormat = 0x413;
+constexpr int32_t kMaskRowsPerChunk = 32;
 
 }  // namespace
 
@@ -24,33 +24,24 @@ cv::Mat ViewPixels(int64_t cols, int64_t rows, int type, int64_t rowBytes, void*
                    static_cast<size_t>(rowBytes));
 }
 
-uint8_t* ImagePixels(const qv::filter::xImage* image) {
-    const qv::parallel::xBuffer* buffer = image != nullptr ? image->GetBuffer() : nullptr;
-    if (buffer == nullptr) {
-        return nullptr;
-    }
-    if (buffer->GetData() != nullptr) {
-        return buffer->GetData();
-    }
-    const auto& chunks = buffer->GetChunks();
-    return chunks.size() == 1 ? chunks.front().data : nullptr;
-}
-
 cv::Mat ViewMask(const qv::filter::xImage* image) {
     if (image == nullptr || image->GetBitsPerPixel() != 8) {
         return {};
     }
     return ViewPixels(static_cast<int64_t>(image->GetWidth()),
                       static_cast<int64_t>(image->GetHeight()), CV_8UC1,
-                      static_cast<int64_t>(image->GetRowBytes()), ImagePixels(image));
+                      static_cast<int64_t>(image->GetRowBytes()), image->Data());
 }
 
 bool AllocateMask(qv::filter::xImage& image, int64_t cols, int64_t rows) {
     if (cols < 1 || rows < 1) {
         return false;
     }
+    // Row chunks in one block: the engine's kernels read the mask by rows, the OpenCV views
+    // read and write it as one array.
+    image.SetContiguous(true);
     return image.Allocate(static_cast<uint64_t>(cols), static_cast<uint64_t>(rows), kMaskFormat, 0,
-                          nullptr, true, true, 32, false, false);
+                          nullptr, true, true, kMaskRowsPerChunk, true, false);
 }
 
 }  // namespace qv::cvmodel

@@ -17,16 +17,13 @@ namespace qv::cvmodel {
 // size below 1, rows shorter than their pixels or a row step that splits a sample.
 cv::Mat ViewPixels(int64_t cols, int64_t rows, int type, int64_t rowBytes, void* pixels);
 
-// The pixel memory of an image held in one block (linear, or a single chunk); null when it
-// has none.
-uint8_t* ImagePixels(const qv::filter::xImage* image);
-
 // An 8-bit single-channel view of a mask image; empty when it has no pixel memory or is not
 // an 8-bit mask.
 cv::Mat ViewMask(const qv::filter::xImage* image);
 
-// A new mask image of cols x rows on the image's device, all zero (format 0x413, one
-// block). False when the device cannot make it.
+// A new mask image of cols x rows on the image's device, all zero (format 0x413): row
+// chunks of 32 rows in one block, so that RowPointer finds every row and Data() the whole
+// array. False when the device cannot make it.
 bool AllocateMask(qv::filter::xImage& image, int64_t cols, int64_t rows);
 
 }  // namespace qv::cvmodel

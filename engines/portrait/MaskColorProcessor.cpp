@@ -11,6 +11,7 @@
 #include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/PortraitColour.h"
 #include "engines/portrait/PortraitFormats.h"
+#include "engines/portrait/SmoothingRows.h"
 
 namespace {
 
@@ -70,16 +71,7 @@ int32_t FaceMaskValueAt(int64_t face, const FaceMask1Map& masks, int64_t column,
     }
     int32_t best = 0;
     for (const auto& [id, entry] : found->second) {
-        const xImage* mask = entry.image.get();
-        if (mask == nullptr || mask->GetBuffer() == nullptr || column < 0 || row < 0 ||
-            static_cast<uint64_t>(column) >= mask->GetWidth() ||
-            static_cast<uint64_t>(row) >= mask->GetHeight()) {
-            continue;
-        }
-        const uint8_t* bytes = mask->GetBuffer()->RowPointer(static_cast<int32_t>(row));
-        if (bytes != nullptr) {
-            best = std::max<int32_t>(best, bytes[column]);
-        }
+        best = std::max(best, vl::smoothing::MaskAt(entry.image.get(), column, row));
     }
     return best;
 }

@@ -18,38 +18,14 @@ namespace {
 
 using qv::parallel::KernelArg;
 using smoothing::FindMask;
+using smoothing::MaskRow;
+using smoothing::MaskRowOf;
 using smoothing::RowOf;
 
 template <typename T>
 const T* RecordOf(const KernelArg& arg) {
     return arg.buffer == nullptr && arg.size >= sizeof(T) ? static_cast<const T*>(arg.Data())
                                                           : nullptr;
-}
-
-// Row y of an 8-bit mask and how many of its bytes are pixels: none for a missing mask, one
-// without pixels, or a row outside it. The kernels fetch a mask's row once a row, not once a
-// pixel.
-struct MaskRow {
-    const uint8_t* bytes = nullptr;
-    uint64_t count = 0;
-
-    // The byte at x; 0 outside the row's pixels.
-    uint8_t At(int64_t x) const {
-        return x >= 0 && static_cast<uint64_t>(x) < count ? bytes[x] : 0;
-    }
-};
-
-MaskRow MaskRowOf(const qv::filter::xImage* mask, int64_t y) {
-    if (mask == nullptr || mask->GetBuffer() == nullptr || y < 0 ||
-        static_cast<uint64_t>(y) >= mask->GetHeight()) {
-        return {};
-    }
-    const auto row = static_cast<int32_t>(y);
-    const uint8_t* bytes = mask->GetBuffer()->RowPointer(row);
-    if (bytes == nullptr) {
-        return {};
-    }
-    return {bytes, std::min(mask->GetWidth(), mask->GetBuffer()->GetChunkInfo(row).rowBytes)};
 }
 
 // A face's mask row at the kernel's row, and the face's region.

@@ -96,15 +96,35 @@ inline const qv::filter::xImage* FindMask(const FaceFeatureData* features, int64
     return entry->second.image.get();
 }
 
+// Row y of an 8-bit mask and how many of its bytes are pixels: none for a missing mask, one
+// without pixels, or a row outside it. Every reader of a face or person mask goes through
+// here; the kernels fetch a mask's row once a row, not once a pixel.
+struct MaskRow {
+    const uint8_t* bytes = nullptr;
+    uint64_t count = 0;
+
+    // The byte at x; 0 outside the row's pixels.
+    uint8_t At(int64_t x) const {
+        return x >= 0 && static_cast<uint64_t>(x) < count ? bytes[x] : 0;
+    }
+};
+
+inline MaskRow MaskRowOf(const qv::filter::xImage* mask, int64_t y) {
+    if (mask == nullptr || mask->GetBuffer() == nullptr || y < 0 ||
+        static_cast<uint64_t>(y) >= mask->GetHeight()) {
+        return {};
+    }
+    const auto row = static_cast<int32_t>(y);
+    const uint8_t* bytes = mask->GetBuffer()->RowPointer(row);
+    if (bytes == nullptr) {
+        return {};
+    }
+    return {bytes, std::min(mask->GetWidth(), mask->GetBuffer()->GetChunkInfo(row).rowBytes)};
+}
+
 // The 8-bit mask value at (column, row); 0 for a null mask or outside its pixels.
 inline int32_t MaskAt(const qv::filter::xImage* mask, int64_t column, int64_t row) {
-    if (mask == nullptr || column < 0 || row < 0 ||
-        static_cast<uint64_t>(column) >= mask->GetWidth() ||
-        static_cast<uint64_t>(row) >= mask->GetHeight()) {
-        return 0;
-    }
-    const uint8_t* line = mask->GetBuffer()->RowPointer(static_cast<int32_t>(row));
-    return line != nullptr ? line[column] : 0;
+    return MaskRowOf(mask, row).At(column);
 }
 
 // A float truncated toward zero into [lo, hi]; NaN gives lo.

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "compute/xBuffer.h"
 #include "engines/detection/FaceApi.h"
 #include "engines/detection/FaceMaskTables.h"
 #include "engines/detection/tests/DetectionTestSupport.h"
@@ -142,6 +143,11 @@ TEST_F(PhotoDetection, EveryMaskIsAllocatedAtItsSize) {
         const cv::Size expected =
             definition.cropped ? cv::Size(cropWidth, cropHeight) : cv::Size(512, 512);
         EXPECT_EQ(mask.size(), expected) << "mask " << definition.id;
+        // The engine reads the masks by rows: every row of the buffer is the view's row.
+        for (int y = 0; y < mask.rows; ++y) {
+            ASSERT_EQ(entry.image->GetBuffer()->RowPointer(y), mask.ptr(y))
+                << "mask " << definition.id << " row " << y;
+        }
     }
     EXPECT_EQ(cv::countNonZero(Mask(r, 0, 11)), 0);
     EXPECT_EQ(cv::countNonZero(Mask(r, 0, 12)), 0);

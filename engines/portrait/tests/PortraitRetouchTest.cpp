@@ -20,6 +20,8 @@
 #include "engines/detection/FaceApi.h"
 #include "engines/portrait/BuildCPU_VLKernels.h"
 #include "engines/portrait/FilterDataTab.h"
+#include "engines/portrait/MaskColorProcessor.h"
+#include "engines/portrait/SmoothingRows.h"
 #include "engines/portrait/VLFilterRun.h"
 #include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
@@ -287,6 +289,80 @@ TEST_F(PortraitRetouch, NeutralSettingsKeepThe8BitPhoto) {
     }
 }
 
+// The mask as the detection's OpenCV views see it: Data() and the row bytes.
+uint8_t ArrayByteOf(const xImage* mask, uint64_t x, uint64_t y) {
+    return mask->Data()[y * mask->GetRowBytes() + x];
+}
+
+TEST_F(PortraitRetouch, DetectedMasksReachTheEngineWithTheirPixels) {
+    Prepare(0x501);
+    // Every byte of every face and person mask reads the same through the engine's row
+    // readers as through the one array detection wrote it into.
+    struct Expected {
+        int64_t key;
+        int32_t id;
+    };
+    const Expected mustHavePixels[] = {{0, 1}, {0, 2}, {0, 7}, {0, 9}, {kWholeImageKey, 13}};
+    for (const auto& [key, set] : features) {
+        for (const auto& [id, entry] : set) {
+            const xImage* mask = vl::smoothing::FindMask(&features, key, id);
+            ASSERT_NE(mask, nullptr) << key << "/" << id;
+            ASSERT_NE(mask->Data(), nullptr) << key << "/" << id;
+            uint64_t mismatches = 0;
+            uint64_t full = 0;
+            for (uint64_t y = 0; y < mask->GetHeight(); ++y) {
+                for (uint64_t x = 0; x < mask->GetWidth(); ++x) {
+                    const uint8_t written = ArrayByteOf(mask, x, y);
+                    full += written == 255 ? 1 : 0;
+                    const auto column = static_cast<int64_t>(x);
+                    const auto row = static_cast<int64_t>(y);
+                    mismatches += vl::smoothing::MaskAt(mask, column, row) != written ? 1 : 0;
+                    if (key != kWholeImageKey) {
+                        const FaceMask1Map single = {{key, {{id, entry}}}};
+                        mismatches += FaceMaskValueAt(key, single, column, row) != written;
+                    }
+                }
+            }
+            EXPECT_EQ(mismatches, 0u) << key << "/" << id;
+            for (const Expected& e : mustHavePixels) {
+                if (e.key == key && e.id == id) {
+                    EXPECT_GT(full, 100u) << key << "/" << id << " holds the detected part";
+                }
+            }
+        }
+    }
+
+    // The retouch with the detected face masks against the same run with every pixel of
+    // the face's masks cleared: different over the face, the same away from it.
+    ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
+    const std::vector<uint8_t> detected = BytesOf(target.get());
+    for (auto& [id, entry] : features.at(0)) {
+        std::memset(entry.image->Data(), 0, entry.image->GetRowBytes() * entry.image->GetHeight());
+    }
+    GetObjectRegistry().ReleaseAll();  // the cached masks were made from the old pixels
+    ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
+    const std::vector<uint8_t> cleared = BytesOf(target.get());
+    const FaceRect box = faces.at(0).box;
+    const int32_t margin = (box.right - box.left) / 8;
+    const FaceRect near = {box.left - margin, box.top - margin, box.right + margin,
+                           box.bottom + margin};
+    uint64_t insideBox = 0;
+    uint64_t farOutside = 0;
+    for (int64_t y = 0; y < kSide; ++y) {
+        for (int64_t x = 0; x < kSide; ++x) {
+            const size_t at = static_cast<size_t>(y * kSide + x) * 3;
+            if (std::memcmp(&detected[at], &cleared[at], 3) == 0) {
+                continue;
+            }
+            insideBox += vl::smoothing::Contains(box, x, y) ? 1 : 0;
+            farOutside += vl::smoothing::Contains(near, x, y) ? 0 : 1;
+        }
+    }
+    const auto boxArea = static_cast<uint64_t>(box.right - box.left) * (box.bottom - box.top);
+    EXPECT_GT(insideBox, boxArea / 4) << "the masks change the retouch of the face";
+    EXPECT_EQ(farOutside, 0u) << "and nothing away from it";
+}
+
 // 64-bit FNV-1a of a byte string.
 uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
     uint64_t hash = 14695981039346656037ull;
@@ -354,16 +430,16 @@ std::unique_ptr<FilterDataTab> TabOnWorkers(xImage* picture, uint32_t workers, F
 // 16 bits, with the default settings and with the typical preset. In all four the skin of
 // the forehead, cheeks, chin and neck is smoother (fine wrinkles and blotches evened out,
 // the deep folds kept); the eyes with their catchlights, the frames of the glasses, eyebrows,
-// lips and the grey hair at the temples stay sharp; the changes follow the skin mask and
-// fade out softly beyond the face, with no step along the 32-row chunk borders, the face
-// box or the mask borders; only the brightest catchlight is a little dimmer (by up to 21
-// of 255). Outside the skin only the warm-coloured parts the colour mask
-// takes in (the gold cap badge, the flag's stars and fringe, the ribbons) change, by a few
-// levels along their edges. The preset is also warmer, a little brighter and crisper. The
-// 16-bit results, read by their high bytes, agree with the 8-bit ones to within a level
-// at over 99 % of the samples (at most 4 and 7 levels apart). The same hashes come
-// from the machine's worker count and from 3 workers, in the optimised and the sanitized
-// debug build.
+// lips and the grey hair at the temples stay sharp, the detected eye and lip masks keeping
+// them; the changes follow the skin mask and fade out softly beyond the face, with no step
+// along the 32-row chunk borders, the face box or the mask borders. Outside the person the
+// detection found (the flag, its stars and fringe, the blue backdrop) the pictures stay
+// within 2 levels of the source; on her, outside the skin, only the warm-coloured parts the
+// colour mask takes in (the gold cap badge, the ribbons) change, by a few levels along
+// their edges. The preset is also warmer, crisper and a little brighter, and its fill light
+// brightens the face (the cheeks by about 30 levels) while the backdrop stays as it was.
+// The same hashes come from the machine's worker count and from 3 workers, in the
+// optimised and the sanitized debug build.
 TEST_F(PortraitRetouch, GoldenWholeImageHashes) {
     struct Golden {
         int32_t format;
@@ -372,10 +448,10 @@ TEST_F(PortraitRetouch, GoldenWholeImageHashes) {
         const char* name;
     };
     const Golden cases[] = {
-        {0x501, false, 0x6e3382129ec53ccdull, "8bit-defaults"},
-        {0x501, true, 0xd4c49e61fb99d4daull, "8bit-preset"},
-        {0x90A, false, 0x592d357e9861ecb3ull, "16bit-defaults"},
-        {0x90A, true, 0xc0d64fe9a11284e5ull, "16bit-preset"},
+        {0x501, false, 0xbc47a4aa7eeb2a84ull, "8bit-defaults"},
+        {0x501, true, 0x5e3b509a4246dce2ull, "8bit-preset"},
+        {0x90A, false, 0x4ffcb6eec5a1a8abull, "16bit-defaults"},
+        {0x90A, true, 0x9b2b5d382746f920ull, "16bit-preset"},
     };
     const char* folder = std::getenv("QV_PORTRAIT_FIXTURE_OUT");
     for (const int32_t format : {0x501, 0x90A}) {
