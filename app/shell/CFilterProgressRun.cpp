@@ -63,30 +63,39 @@ CFilterProgressRun::~CFilterProgressRun() {
 }
 
 void CFilterProgressRun::StartProgress(int32_t now) {
-    imageCount = application.GetEntryCount();
     currentImage = -1;
     stepReady = true;
     {
         std::lock_guard lock(mutex);
-        const CValue* useStart = application.GetPreferences()->Find(kUseStartValues);
-        const bool startValues = useStart && useStart->GetValue(useStart->currentLevel) != 0;
-        CSession& session = *application.GetSession();
-        for (int32_t i = 0; i < imageCount; ++i) {
-            ImageEntry& entry = *application.GetEntry(i);
-            if (i == application.GetCurrentIndex()) {
-                CopyValueDataFromValues(entry.values.entries, session.values.entries);
-            } else if (entry.values.entries.empty()) {
-                if (startValues) {
-                    entry.values.entries = session.startValues.entries;
-                } else {
-                    CopyValueDataFromValues(entry.values.entries, session.values.entries);
-                    entry.inherited = true;
-                }
-            }
-            entry.imageProvider->SetOwner(this);
-        }
+        imageCount = 0;
+        TakeNewImages();
     }
     clock.Start(now);
+}
+
+void CFilterProgressRun::TakeNewImages() {
+    application.CreateImageEntries();
+    const CValue* useStart = application.GetPreferences()->Find(kUseStartValues);
+    const bool startValues = useStart && useStart->GetValue(useStart->currentLevel) != 0;
+    for (; imageCount < application.GetEntryCount(); ++imageCount) {
+        GiveRunValues(imageCount, startValues);
+        application.GetEntry(imageCount)->imageProvider->SetOwner(this);
+    }
+}
+
+void CFilterProgressRun::GiveRunValues(int32_t index, bool startValues) {
+    CSession& session = *application.GetSession();
+    ImageEntry& entry = *application.GetEntry(index);
+    if (index == application.GetCurrentIndex()) {
+        CopyValueDataFromValues(entry.values.entries, session.values.entries);
+    } else if (entry.values.entries.empty()) {
+        if (startValues) {
+            entry.values.entries = session.startValues.entries;
+        } else {
+            CopyValueDataFromValues(entry.values.entries, session.values.entries);
+            entry.inherited = true;
+        }
+    }
 }
 
 void CFilterProgressRun::ShowTexts(const CProgressClock::Texts& texts) {
@@ -133,8 +142,15 @@ bool CFilterProgressRun::LoadNextImage() {
             continue;
         }
         // A file whose decode stepped over damage is never saved over: it is not filtered.
+        std::string refusal;
         if (const std::string& keep = image->GetInfo().keepOriginalReason; !keep.empty()) {
-            Fail(currentImage, "the file is kept as it is: " + keep);
+            refusal = "the file is kept as it is: " + keep;
+        } else {
+            refusal = application.TooSmallToFilter(image->GetImage()->GetWidth(),
+                                                   image->GetImage()->GetHeight());
+        }
+        if (!refusal.empty()) {
+            Fail(currentImage, refusal);
             image->ReleaseImage();
             continue;
         }
@@ -143,11 +159,27 @@ bool CFilterProgressRun::LoadNextImage() {
     return false;
 }
 
+bool CFilterProgressRun::FindNextImage() {
+    TakeNewImages();
+    if (LoadNextImage()) {
+        return true;
+    }
+    if (application.IsCancelled()) {
+        return false;
+    }
+    application.CloseImageIntake();
+    TakeNewImages();
+    return LoadNextImage();
+}
+
 bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     std::unique_lock lock(mutex);
     ShowTexts(clock.Tick(now));
     if (ended) {
         return true;
+    }
+    if (application.IsStopRequested()) {
+        application.SetCancelled(true);
     }
     if (!stepReady) {
         return false;
@@ -155,7 +187,7 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     if (currentImage >= 0 && currentImage < imageCount) {
         FinishCurrentImage();
     }
-    if (!LoadNextImage()) {
+    if (!FindNextImage()) {
         lock.unlock();
         CanOK();
         return true;

@@ -5,8 +5,15 @@
 // windows, shows it through CProgressView; Cancel is CanCancel.
 //
 // Failures are never silent: an image that cannot be read, whose file is kept because its
-// decode reported damage, that could not be filtered, or whose save failed is recorded in the
-// application's batch failures with its path and the reason; the others count as saved.
+// decode reported damage, that is too small to filter, that could not be filtered, or whose
+// save failed is recorded in the application's batch failures with its path and the reason;
+// the others count as saved.
+//
+// Images opened while the run works (paths that later starts hand over) join it: each step
+// first takes the images added since the last one, and once none is left the application is
+// told to take no more (CloseImageIntake) and the ones that came meanwhile are run as well.
+// A stop request of the application (the program's interrupt signals) cancels the run at the
+// next step, as Cancel does.
 //
 // Threads: the tick, CanOK and CanCancel run on the UI thread; RunBatchWorker on the worker;
 // the data providers call IsCancelled and SetProgress from the filter's worker thread. The
@@ -61,9 +68,8 @@ public:
     // Called on the worker's thread each time it has finished an image, so that a window can
     // take the next step at once instead of at its next tick; empty for none.
     void SetStepListener(std::function<void()> listener);
-    // Gives every entry its values for the run (the current image the session's, the others
-    // the start values with 'prBo' set, else the current values, marked inherited), makes the
-    // run the owner of their providers and starts the clock at the second now.
+    // Gives every entry its values for the run (GiveRunValues), makes the run the owner of
+    // their providers and starts the clock at the second now.
     void StartProgress(int32_t now);
     // One tick at the second now; true once the run has ended (nothing left, or cancelled).
     bool OnProgressTimer(int32_t now);
@@ -88,8 +94,18 @@ public:
 
 private:
     explicit CFilterProgressRun(CStandalonePluginApplication& application);
+    // Entries, run values and the run as owner for the open images that have no entry yet;
+    // the image count follows. Under the lock.
+    void TakeNewImages();
+    // The values entry index is run with: the current image the session's, the others (when
+    // they have none yet) the start values with 'prBo' set, else the current values, marked
+    // inherited.
+    void GiveRunValues(int32_t index, bool startValues);
     // Saves (or records why not) and releases the image just rendered. Under the lock.
     void FinishCurrentImage();
+    // The next image to render, the images that came meanwhile included; false when none is
+    // left (no more are taken then) or the run is cancelled. Under the lock.
+    bool FindNextImage();
     // Moves to the next image that loads; false when none is left or the run is cancelled.
     // Under the lock.
     bool LoadNextImage();

@@ -1,5 +1,9 @@
 #include "app/shell/CStandalonePluginApplication.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/VirtualImage.h"
@@ -13,8 +17,6 @@ namespace {
 constexpr uint32_t kSelectionKey = qv::FourCC("stvS");
 constexpr int64_t kUseStartValues = qv::FourCC("prBo");
 constexpr int32_t kMinPreviewSide = 24;
-// Smaller images give the function object nothing to filter.
-constexpr uint64_t kMinSourceSide = 320;
 
 // A new image on the device laid out as the decoded ones are, in row chunks of one block,
 // which the engine's kernels expect.
@@ -145,11 +147,21 @@ std::pair<int32_t, qv::filter::xImage*> CStandalonePluginApplication::GetSourceI
     auto* provider = dynamic_cast<CImageStandaloneDataProvider*>(dataProvider);
     CStandaloneImage* image = provider ? provider->GetImage() : nullptr;
     if (!image || !image->IsImageLoaded() || !image->GetImage() ||
-        image->GetImage()->GetWidth() < kMinSourceSide ||
-        image->GetImage()->GetHeight() < kMinSourceSide) {
+        !TooSmallToFilter(image->GetImage()->GetWidth(), image->GetImage()->GetHeight()).empty()) {
         return {0, nullptr};
     }
     return {0, ShareImage(image->GetImage())};
+}
+
+std::string CStandalonePluginApplication::TooSmallToFilter(uint64_t width, uint64_t height) const {
+    const uint64_t smallest = static_cast<uint64_t>(std::max(product.minimumSourceSide, 1));
+    if (width >= smallest && height >= smallest) {
+        return {};
+    }
+    return fmt::format(
+        "the photo is {} x {} pixels, too small to filter: its shorter side must be at least "
+        "{} pixels",
+        width, height, smallest);
 }
 
 qv::filter::xImage* CStandalonePluginApplication::CopyXImage(qv::filter::xImage* image,

@@ -12,6 +12,7 @@
 // UI thread, except RenderFinalImage, which the batch run's worker thread calls.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -76,8 +77,12 @@ public:
     // A tiled image over the preview of the image at index when it is loaded and at least
     // 24 x 24 pixels; none otherwise.
     ui::image::CImage* CreateImageForIndex(int32_t index) override;
-    // (0, a header over the current full picture) when it is loaded and at least 320 x 320.
+    // (0, a header over the current full picture) when it is loaded and large enough to filter
+    // (TooSmallToFilter).
     std::pair<int32_t, qv::filter::xImage*> GetSourceImage() override;
+    // Why a picture of this size cannot be filtered (its shorter side is below the product's
+    // smallest, ProductInfo::minimumSourceSide); empty when it can.
+    std::string TooSmallToFilter(uint64_t width, uint64_t height) const;
     // For the preview of a 16-bit source: a new 8-bit B, G, R image of the high bytes; else a
     // header over the source's own pixels, which the final run writes into.
     qv::filter::xImage* CopyXImage(qv::filter::xImage* image, bool preview) override;
@@ -114,6 +119,15 @@ public:
     // cancelled) its handler told.
     void PollImageLoad();
 
+    // Asked at each step of the batch run: true cancels the run as its Cancel button does (the
+    // program's interrupt signals). None: never.
+    void SetStopRequest(std::function<bool()> request) { stopRequest = std::move(request); }
+    bool IsStopRequested() const { return stopRequest && stopRequest(); }
+    // Called by the batch run when it has no image left: no further images may arrive from
+    // now on. Images that came meanwhile are in the open images when it returns. Nothing
+    // here; the program that takes images from later starts stops taking them.
+    virtual void CloseImageIntake() {}
+
     void SetProgressRunner(CProgressRunner* runner) { progressRunner = runner; }
     CStandaloneImageList* GetOpenImages() { return images; }
     int32_t GetEntryCount() const { return static_cast<int32_t>(entries.size()); }
@@ -146,6 +160,7 @@ protected:
     bool noUIRequest;
     CProgressRunner* progressRunner = nullptr;  // not owned; none: a run without any text
     CProgressOwner* batchOwner = nullptr;       // not owned
+    std::function<bool()> stopRequest;
     std::vector<BatchFailure> batchFailures;
     int32_t savedCount = 0;
     std::list<LoadRequest> loadQueue;  // the first one is being loaded

@@ -2,7 +2,7 @@
 // The build constants of a product that the application objects need: its name (captions),
 // the short code and version that name its settings folder, the previous version whose
 // presets are imported once, the version digits and build of the version text, and the codes
-// the diagnostic log is started with.
+// the diagnostic log is started with, and the smallest photo the program filters.
 
 #include <cstdint>
 #include <string_view>
@@ -17,4 +17,7 @@ struct ProductInfo {
     int32_t buildNumber = 0;              // 131
     std::string_view logTag;              // product and host: "KDLR" standalone, "KDPS" plug-in
     std::string_view hostCode;            // "LR" standalone, "PS" plug-in
+    // The shorter side, in pixels, below which the standalone program does not filter a photo
+    // (its engine needs at least this much picture).
+    int32_t minimumSourceSide = 320;
 };

@@ -252,7 +252,7 @@ TEST_F(StandaloneBatch, SourceAndPreviewImagesOfTheCurrentPicture) {
 }
 
 // A picture narrower than 320 pixels gives the function object nothing to filter, so the
-// batch run does not save it (saving would only recompress it) and names it.
+// batch run does not save it (saving would only recompress it) and names it with its size.
 TEST_F(StandaloneBatch, PicturesTooSmallToFilterAreNotSaved) {
     const fs::path path = folders.root() / "small.jpg";
     WritePhoto(path, 319, 400, 8);
@@ -266,7 +266,9 @@ TEST_F(StandaloneBatch, PicturesTooSmallToFilterAreNotSaved) {
     EXPECT_TRUE(application->RunFinal());
     EXPECT_EQ(Bytes(path), before);
     ASSERT_EQ(application->GetBatchFailures().size(), 1u);
-    EXPECT_EQ(application->GetBatchFailures()[0].reason, "the image could not be filtered");
+    EXPECT_EQ(application->GetBatchFailures()[0].reason,
+              "the photo is 319 x 400 pixels, too small to filter: its shorter side must be at "
+              "least 320 pixels");
 }
 
 // Records which previews it was told about, in order.
