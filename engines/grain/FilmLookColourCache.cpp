@@ -4,20 +4,32 @@
 
 namespace qv::filter::processor::kd {
 
-int FilmLookColourCache::BitsFor(int64_t pixels) {
+namespace {
+
+// The bits of a table over `words` words of memory of `header` words and entries of
+// `entryWords` words, within kMinBits .. maxBits; 0 when the words fit no such table.
+int TableBits(uint64_t words, uint64_t header, uint64_t entryWords, int maxBits) {
+    for (int bits = FilmLookCacheSize::kMinBits; bits <= maxBits; ++bits) {
+        if ((entryWords << bits) + header == words) {
+            return bits;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int FilmLookCacheSize::BitsFor(int64_t pixels, int maxBits) {
     int bits = kMinBits;
-    while (bits < kMaxBits && (int64_t{1} << bits) < pixels) {
+    while (bits < maxBits && (int64_t{1} << bits) < pixels) {
         ++bits;
     }
     return bits;
 }
 
 FilmLookColourCache::FilmLookColourCache(uint64_t* memory, uint64_t words) {
-    int bits = kMinBits;
-    while (bits < kMaxBits && WordsOf(bits) < words) {
-        ++bits;
-    }
-    if (memory == nullptr || WordsOf(bits) != words) {
+    const int bits = TableBits(words, 1, 1, kMaxBits);
+    if (memory == nullptr || bits == 0) {
         return;
     }
     entries_ = memory + 1;
@@ -26,6 +38,21 @@ FilmLookColourCache::FilmLookColourCache(uint64_t* memory, uint64_t words) {
     if (memory[0] == 0) {
         std::fill_n(entries_, uint64_t{1} << bits, 0);
         memory[0] = static_cast<uint64_t>(bits);
+    }
+}
+
+FilmLookWideColourCache::FilmLookWideColourCache(uint64_t* memory, uint64_t words) {
+    const int bits = TableBits(words, kHeaderWords, 2, kMaxWideBits);
+    if (memory == nullptr || bits == 0) {
+        return;
+    }
+    entries_ = reinterpret_cast<Entry*>(memory + kHeaderWords);
+    plainRows_ = memory + 1;
+    shift_ = 64 - bits;
+    if (memory[0] == 0) {
+        std::fill_n(entries_, uint64_t{1} << bits, Entry{0, 0});
+        memory[0] = static_cast<uint64_t>(bits);
+        *plainRows_ = 0;
     }
 }
 

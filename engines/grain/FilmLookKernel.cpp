@@ -413,17 +413,17 @@ template <class Layout>
     }
 }
 
-// The same block through a worker's colour cache (8-bit layouts): a pixel whose colour the
-// cache holds takes the cached working pixel with its own alpha; the others go through the
-// steps together, as above, and into the cache. The block's entries are all read before any
-// is looked at, so that their reads, which mostly miss the processor's caches, overlap.
-template <class Layout>
-[[gnu::flatten]] void CachedLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
-                                      int64_t x0, int n, const FilmLookColourCache& cache,
-                                      uint16_t* dst) {
-    static_assert(Layout::kDepth == SampleDepth::k8);
-    FilmLookColourCache::Slot slots[kBlockPixels];
-    uint64_t entries[kBlockPixels];
+// The same block through a worker's colour cache (Cache: the cache of the layout's depth): a
+// pixel whose colour the cache holds takes the cached working pixel with its own alpha; the
+// others go through the steps together, as above, and into the cache. The block's entries
+// are all read before any is looked at, so that their reads, which mostly miss the
+// processor's caches, overlap. The answer: the pixels that did not go through the steps.
+template <class Layout, class Cache>
+[[gnu::flatten]] int CachedLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
+                                     int64_t x0, int n, const Cache& cache, uint16_t* dst) {
+    using Entry = typename Cache::Entry;
+    typename Cache::Slot slots[kBlockPixels];
+    Entry entries[kBlockPixels];
     for (int i = 0; i < n; ++i) {
         const generic::Rgba c = in[x0 + i];
         slots[i] = cache.Find(static_cast<uint32_t>(c.r), static_cast<uint32_t>(c.g),
@@ -440,10 +440,10 @@ template <class Layout>
     int copies = 0;
     for (int i = 0; i < n; ++i) {
         const generic::Rgba c = in[x0 + i];
-        const FilmLookColourCache::Slot& slot = slots[i];
-        if (FilmLookColourCache::Holds(entries[i], slot.mark)) {
-            FilmLookColourCache::Store(entries[i], FilmLookAlpha<Layout>(c.a),
-                                       dst + (x0 + i) * generic::kYccWords);
+        const typename Cache::Slot& slot = slots[i];
+        if (Cache::Holds(entries[i], slot.mark)) {
+            Cache::Store(entries[i], FilmLookAlpha<Layout>(c.a),
+                         dst + (x0 + i) * generic::kYccWords);
             continue;
         }
         if (misses > 0 && slot.entry == slots[at[misses - 1]].entry &&
@@ -458,38 +458,81 @@ template <class Layout>
         ++misses;
     }
     LookSteps(s, t, work, misses);
-    uint64_t made[kBlockPixels];
+    Entry made[kBlockPixels];
     for (int m = 0; m < misses; ++m) {
         uint16_t* out = dst + (x0 + at[m]) * generic::kYccWords;
         StoreStep(work[m], out);
-        const FilmLookColourCache::Slot& slot = slots[at[m]];
-        made[m] = FilmLookColourCache::EntryOf(slot.mark, out);
+        const typename Cache::Slot& slot = slots[at[m]];
+        made[m] = Cache::EntryOf(slot.mark, out);
         *slot.entry = made[m];
     }
     for (int k = 0; k < copies; ++k) {
         const int64_t x = x0 + repeats[k];
-        FilmLookColourCache::Store(made[repeated[k]], FilmLookAlpha<Layout>(in[x].a),
-                                   dst + x * generic::kYccWords);
+        Cache::Store(made[repeated[k]], FilmLookAlpha<Layout>(in[x].a),
+                     dst + x * generic::kYccWords);
+    }
+    return n - misses;
+}
+
+// The worker's caches, either of which may be missing.
+struct LookCaches {
+    const FilmLookColourCache* narrow = nullptr;
+    const FilmLookWideColourCache* wide = nullptr;
+};
+
+// A 16-bit row through the wide cache finding fewer than one pixel in kWideFoundShare of it
+// there sends the worker's next kWidePlainRows rows by the plain path, after which the cache
+// is tried again: photos whose colours seldom repeat pay the cache's reads on one row in 16.
+constexpr int64_t kWideFoundShare = 8;
+constexpr uint64_t kWidePlainRows = 15;
+
+template <class Layout>
+void PlainLookRow(const FilmLookSettings& s, const Tables& t, const Layout& in, int32_t width,
+                  uint16_t* dst) {
+    for (int64_t x = 0; x < width; x += kBlockPixels) {
+        const int n = static_cast<int>(std::min<int64_t>(kBlockPixels, width - x));
+        FilmLookBlock(s, t, in, x, n, dst);
     }
 }
 
-// A row in blocks, through the cache when it is given and the layout has 8-bit samples.
+template <class Layout, class Cache>
+int64_t CachedLookRow(const FilmLookSettings& s, const Tables& t, const Layout& in, int32_t width,
+                      const Cache& cache, uint16_t* dst) {
+    int64_t found = 0;
+    for (int64_t x = 0; x < width; x += kBlockPixels) {
+        const int n = static_cast<int>(std::min<int64_t>(kBlockPixels, width - x));
+        found += CachedLookBlock(s, t, in, x, n, cache, dst);
+    }
+    return found;
+}
+
+// A row in blocks, through the cache of the layout's depth when it is given.
 bool LookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
-             const uint8_t* src, int64_t planeBytes, int32_t width,
-             const FilmLookColourCache* cache, uint16_t* dst) {
+             const uint8_t* src, int64_t planeBytes, int32_t width, LookCaches caches,
+             uint16_t* dst) {
     const Tables t(tables);
     return generic::VisitSourceLayout(format, src, planeBytes, [&](auto in) {
         using Layout = decltype(in);
-        for (int64_t x = 0; x < width; x += kBlockPixels) {
-            const int n = static_cast<int>(std::min<int64_t>(kBlockPixels, width - x));
-            if constexpr (Layout::kDepth == SampleDepth::k8) {
-                if (cache != nullptr) {
-                    CachedLookBlock(settings, t, in, x, n, *cache, dst);
-                    continue;
+        if constexpr (Layout::kDepth == SampleDepth::k8) {
+            if (caches.narrow != nullptr) {
+                CachedLookRow(settings, t, in, width, *caches.narrow, dst);
+                return;
+            }
+        } else if constexpr (Layout::kDepth == SampleDepth::k16) {
+            if (caches.wide != nullptr) {
+                uint64_t& plainRows = caches.wide->PlainRows();
+                if (plainRows > 0) {
+                    --plainRows;
+                } else {
+                    const int64_t found = CachedLookRow(settings, t, in, width, *caches.wide, dst);
+                    if (found * kWideFoundShare < width) {
+                        plainRows = kWidePlainRows;
+                    }
+                    return;
                 }
             }
-            FilmLookBlock(settings, t, in, x, n, dst);
         }
+        PlainLookRow(settings, t, in, width, dst);
     });
 }
 
@@ -517,7 +560,7 @@ using ColorSlots = KernelSlots<ColorSlot, ColorSlot::kCaches>;
 
 // The launch's row y, through the cache when one is given; nothing for a row at or beyond
 // the height, a missing row or table buffer.
-void LaunchRow(const ColorSlots& a, int32_t y, const FilmLookColourCache* cache) {
+void LaunchRow(const ColorSlots& a, int32_t y, LookCaches caches) {
     using enum ColorSlot;
     const int32_t width = a.Int(kWidth);
     if (width <= 0 || y < 0 || y >= a.Int(kHeight)) {
@@ -542,7 +585,7 @@ void LaunchRow(const ColorSlots& a, int32_t y, const FilmLookColourCache* cache)
         a.Int(kFilterHue),
         a.Float(kToningMix),
     };
-    LookRow(settings, tables, in.format, in.data, in.planeBytes, width, cache, out);
+    LookRow(settings, tables, in.format, in.data, in.planeBytes, width, caches, out);
 }
 
 }  // namespace
@@ -566,14 +609,21 @@ void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, i
 
 bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                  const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst) {
-    return LookRow(settings, tables, format, src, planeBytes, width, nullptr, dst);
+    return LookRow(settings, tables, format, src, planeBytes, width, {}, dst);
 }
 
 bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                        const uint8_t* src, int64_t planeBytes, int32_t width,
                        const FilmLookColourCache& cache, uint16_t* dst) {
     return LookRow(settings, tables, format, src, planeBytes, width,
-                   cache.Usable() ? &cache : nullptr, dst);
+                   {cache.Usable() ? &cache : nullptr, nullptr}, dst);
+}
+
+bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+                       const uint8_t* src, int64_t planeBytes, int32_t width,
+                       const FilmLookWideColourCache& cache, uint16_t* dst) {
+    return LookRow(settings, tables, format, src, planeBytes, width,
+                   {nullptr, cache.Usable() ? &cache : nullptr}, dst);
 }
 
 bool IsFilmLookSourceFormat(int32_t format) {
@@ -581,18 +631,32 @@ bool IsFilmLookSourceFormat(int32_t format) {
     return generic::VisitSourceLayout(format, kNoRow, 0, [](auto) {});
 }
 
-bool IsFilmLookCachedFormat(int32_t format) {
+int32_t FilmLookCachedDepth(int32_t format) {
     static constexpr uint8_t kNoRow[1] = {};
-    bool cached = false;
-    generic::VisitSourceLayout(format, kNoRow, 0,
-                               [&](auto in) { cached = decltype(in)::kDepth == SampleDepth::k8; });
-    return cached;
+    int32_t depth = 0;
+    generic::VisitSourceLayout(format, kNoRow, 0, [&](auto in) {
+        constexpr SampleDepth kDepth = decltype(in)::kDepth;
+        depth = kDepth == SampleDepth::k8 ? 8 : kDepth == SampleDepth::k16 ? 16 : 0;
+    });
+    return depth;
+}
+
+uint64_t FilmLookCacheWords(int32_t format, int64_t pixels) {
+    switch (FilmLookCachedDepth(format)) {
+        case 8:
+            return FilmLookColourCache::WordsOf(FilmLookColourCache::BitsFor(pixels));
+        case 16:
+            return FilmLookWideColourCache::WordsOf(
+                FilmLookCacheSize::BitsFor(pixels, FilmLookWideColourCache::kMaxWideBits));
+        default:
+            return 0;
+    }
 }
 
 void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y) {
     const ColorSlots a(args);
     if (a && !a.Has(ColorSlot::kCaches)) {
-        LaunchRow(a, y, nullptr);
+        LaunchRow(a, y, {});
     }
 }
 
@@ -603,12 +667,19 @@ qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::Kern
     if (!a.Has(ColorSlot::kCaches)) {
         return RowKernel<apply_KD_color>(args, first, end, info);
     }
-    // The worker's own row of the cache buffer; without one the rows take the plain path.
+    // The worker's own row of the cache buffer, seen as the cache of the source's depth;
+    // without a usable one the rows take the plain path.
     const qv::parallel::xBuffer* caches = a.Buffer(ColorSlot::kCaches);
     uint8_t* memory = caches != nullptr ? caches->RowPointer(info.threadIndex) : nullptr;
     const uint64_t bytes = memory != nullptr ? caches->GetChunkInfo(info.threadIndex).rowBytes : 0;
-    const FilmLookColourCache cache(reinterpret_cast<uint64_t*>(memory), bytes / sizeof(uint64_t));
-    const FilmLookColourCache* use = cache.Usable() ? &cache : nullptr;
+    const int32_t depth =
+        memory != nullptr
+            ? FilmLookCachedDepth(generic::SourceRowOf(a.Buffer(ColorSlot::kSource), first).format)
+            : 0;
+    auto* words = reinterpret_cast<uint64_t*>(memory);
+    const FilmLookColourCache narrow(depth == 8 ? words : nullptr, bytes / sizeof(uint64_t));
+    const FilmLookWideColourCache wide(depth == 16 ? words : nullptr, bytes / sizeof(uint64_t));
+    const LookCaches use{narrow.Usable() ? &narrow : nullptr, wide.Usable() ? &wide : nullptr};
     // The row wrapper's loop and cancel test (RowKernel.h), with the cache.
     for (int32_t y = first; y < end; ++y) {
         if ((y & 15) == 15 && qv::parallel::IsCancelled(info.cancel)) {

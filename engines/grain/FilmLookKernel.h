@@ -26,8 +26,8 @@ namespace qv::filter::processor::kd {
 inline constexpr char kApplyKDColor[] = "kernel::kd::apply_KD_color";
 // Arguments of "kernel::kd::apply_KD_color", in order (16): buffers: source, destination,
 // table block; the integers and the float as in FilmLookSettings; width; height. They may be
-// followed by a 17th, a buffer of colour caches for 8-bit sources, one row per worker of the
-// launch, each row the memory of one FilmLookColourCache.
+// followed by a 17th, a buffer of colour caches, one row per worker of the launch, each row
+// the memory of one cache of the source's depth (FilmLookCacheWords words).
 
 // The fields of the run's parameter block that shape the look.
 struct FilmLookSettings {
@@ -68,16 +68,25 @@ bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_
 
 // FilmLookRow through a worker's colour cache, which must hold the results of these settings
 // and tables only: the same bytes, with the look computed once per colour the cache does not
-// hold. Layouts with 16-bit samples, and all layouts when the cache is not usable, take the
-// plain path.
+// hold. The 8-bit cache serves layouts with 8-bit samples, the wide one those with 16-bit
+// samples; other layouts, and all layouts when the cache is not usable, take the plain path.
+// Through the wide cache, a row that finds fewer than one pixel in 8 there sends the next 15
+// rows through this cache by the plain path.
 bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                        const uint8_t* src, int64_t planeBytes, int32_t width,
                        const FilmLookColourCache& cache, uint16_t* dst);
+bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+                       const uint8_t* src, int64_t planeBytes, int32_t width,
+                       const FilmLookWideColourCache& cache, uint16_t* dst);
 
 // True for the codes FilmLookRow reads.
 bool IsFilmLookSourceFormat(int32_t format);
-// True for the codes FilmLookRowCached takes through the cache (8-bit samples).
-bool IsFilmLookCachedFormat(int32_t format);
+// The sample depth of the codes FilmLookRowCached takes through a cache (8 or 16); 0 for the
+// others.
+int32_t FilmLookCachedDepth(int32_t format);
+// The 64-bit words of a worker's cache for a source of this code and a share of `pixels`
+// pixels; 0 for a code no cache serves.
+uint64_t FilmLookCacheWords(int32_t format, int64_t pixels);
 
 // Row body of "kernel::kd::apply_KD_color". With another argument count, a row at or
 // beyond the height, a missing row, a table buffer smaller than the block or a code that is

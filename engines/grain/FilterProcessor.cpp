@@ -9,7 +9,6 @@
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
 #include "compute/x_device.h"
-#include "engines/grain/FilmLookColourCache.h"
 #include "engines/grain/FilmLookKernel.h"
 #include "engines/grain/GrainBlurKernels.h"
 #include "engines/grain/GrainKernel.h"
@@ -128,14 +127,15 @@ bool FilterProcessor::MakeLookCaches() {
     lookCacheBuffer_.reset();
     lookCaches_.reset();
     const xImage& source = *input_->source;
-    if (!OwnsKernel() || !IsFilmLookCachedFormat(source.GetFormat())) {
+    if (!OwnsKernel() || FilmLookCachedDepth(source.GetFormat()) == 0) {
         return true;
     }
     // A launch runs on at least two workers, each with a thread index below the count.
     const uint64_t workers = std::max<uint32_t>(2, kernel_->GetDevice()->GetWorkerCount());
     const auto pixels = static_cast<int64_t>(source.GetWidth() * source.GetHeight());
-    const uint64_t words = FilmLookColourCache::WordsOf(FilmLookColourCache::BitsFor(
-        (pixels + static_cast<int64_t>(workers) - 1) / static_cast<int64_t>(workers)));
+    const uint64_t words =
+        FilmLookCacheWords(source.GetFormat(), (pixels + static_cast<int64_t>(workers) - 1) /
+                                                   static_cast<int64_t>(workers));
     // Left uninitialised: each worker clears its own row before its first use. Without the
     // memory the look takes its plain path.
     lookCaches_.reset(new (std::nothrow) uint64_t[workers * words]);

@@ -10,9 +10,9 @@
 // tables and cancel byte; writes scratch A, scratch B (only when blurring) and the target.
 // The look-up table and the grain planes reach the kernels through buffers that wrap their
 // memory; the owners keep it in place until Process returns. When the stage runs its own
-// launches and the source has 8-bit samples, each worker of the film look keeps the working
-// pixels of the colours it meets in a colour cache of its own (FilmLookColourCache.h): the
-// same bytes, with the look computed about once per colour and worker.
+// launches and the source has 8-bit or 16-bit samples, each worker of the film look keeps the
+// working pixels of the colours it meets in a colour cache of its own (FilmLookColourCache.h):
+// the same bytes, with the look computed about once per colour and worker.
 
 #include <array>
 #include <cstdint>
@@ -69,7 +69,7 @@ private:
     GrainPlaneCache* planes_;                   // not owned; may be null
     KDFilterGlobalData* parameters_ = nullptr;  // the run's block, not owned
     std::unique_ptr<qv::parallel::xBuffer> lookupBuffer_;
-    // The film look's colour caches for an 8-bit source, one row per worker, each row
+    // The film look's colour caches, one row per worker, each row
     // cleared by its worker; empty when the look runs without them.
     std::unique_ptr<uint64_t[]> lookCaches_;
     std::unique_ptr<qv::parallel::xBuffer> lookCacheBuffer_;

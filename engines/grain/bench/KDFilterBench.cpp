@@ -434,7 +434,7 @@ void FilmLookRows(benchmark::State& state) {
     const int32_t format = SourceFormat(photo.channels, 8);
     std::unique_ptr<xImage> source =
         photo.pixels.empty() ? nullptr : NewEngineImage(photo, format, photo.channels, 8, true);
-    if (source == nullptr || !kd::IsFilmLookCachedFormat(format)) {
+    if (source == nullptr || kd::FilmLookCachedDepth(format) != 8) {
         state.SkipWithError("no 8-bit photo at the preview's size");
         return;
     }
@@ -457,8 +457,7 @@ void FilmLookRows(benchmark::State& state) {
                                         p.hueShift,    p.filterHue,         p.toningMix};
     const uint32_t workers = KernelThreads();
     const int64_t pixels = int64_t{photo.width} * photo.height;
-    const uint64_t words = kd::FilmLookColourCache::WordsOf(
-        kd::FilmLookColourCache::BitsFor((pixels + workers - 1) / workers));
+    const uint64_t words = kd::FilmLookCacheWords(format, (pixels + workers - 1) / workers);
     std::vector<uint64_t> memory(workers * words);
     std::vector<uint16_t> out(static_cast<size_t>(pixels) * 4);
     const uint64_t rowBytes = uint64_t{photo.width} * photo.channels;

@@ -12,6 +12,7 @@
 
 namespace kd = qv::filter::processor::kd;
 using Cache = kd::FilmLookColourCache;
+using WideCache = kd::FilmLookWideColourCache;
 
 namespace {
 
@@ -27,6 +28,11 @@ TEST(FilmLookColourCache, BitsForAWorkersShare) {
     }
     EXPECT_EQ(Cache::WordsOf(12), 4097u);
     EXPECT_EQ(Cache::WordsOf(18), 262145u);
+    // The wide cache: two header words, entries of two words, at most 2^17 of them.
+    EXPECT_EQ(Cache::BitsFor(1600000, WideCache::kMaxWideBits), 17);
+    EXPECT_EQ(Cache::BitsFor(5000, WideCache::kMaxWideBits), 13);
+    EXPECT_EQ(WideCache::WordsOf(12), 8194u);
+    EXPECT_EQ(WideCache::WordsOf(17), 262146u);
 }
 
 TEST(FilmLookColourCache, UsableOnlyOverTheMemoryOfATable) {
@@ -43,6 +49,22 @@ TEST(FilmLookColourCache, UsableOnlyOverTheMemoryOfATable) {
         EXPECT_EQ(memory[0], 0u) << "untouched";
     }
     EXPECT_FALSE(Cache(nullptr, Cache::WordsOf(12)).Usable());
+
+    for (int bits = 12; bits <= 17; ++bits) {
+        memory.assign(memory.size(), 7);
+        memory[0] = 0;
+        EXPECT_TRUE(WideCache(memory.data(), WideCache::WordsOf(bits)).Usable()) << bits;
+        EXPECT_EQ(memory[0], static_cast<uint64_t>(bits)) << "cleared, header set";
+        EXPECT_EQ(memory[1], 0u) << "no plain rows due";
+        EXPECT_EQ(memory[2], 0u) << "entries cleared";
+    }
+    for (uint64_t words : {uint64_t{2}, WideCache::WordsOf(12) - 1, WideCache::WordsOf(12) + 1,
+                           WideCache::WordsOf(11), WideCache::WordsOf(18), Cache::WordsOf(13)}) {
+        memory[0] = 0;
+        EXPECT_FALSE(WideCache(memory.data(), words).Usable()) << words;
+        EXPECT_EQ(memory[0], 0u) << "untouched";
+    }
+    EXPECT_FALSE(WideCache(nullptr, WideCache::WordsOf(12)).Usable());
 }
 
 // Fresh memory (header 0) is cleared, whatever it held; memory a cache has cleared keeps its
@@ -65,6 +87,40 @@ TEST(FilmLookColourCache, ClearsFreshMemoryOnly) {
     const Cache::Slot cleared = fresh.Find(10, 20, 30);
     EXPECT_FALSE(Cache::Holds(*cleared.entry, cleared.mark));
     EXPECT_EQ(*cleared.entry, 0u);
+}
+
+// The wide cache keeps what it has stored while its header is set, and names the whole 48-bit
+// colour: a colour one step away in any channel, or the same colour with its channels
+// exchanged, is not held by its entry.
+TEST(FilmLookColourCache, WideEntriesNameTheWholeColour) {
+    std::vector<uint64_t> memory(WideCache::WordsOf(12), 0);
+    const uint16_t pixel[4] = {43983, 0x8000 | 1, 0x8001, 0x7FFF};
+    const uint32_t r = 0x1234, g = 0xFFFF, b = 0x0001;
+    {
+        const WideCache first(memory.data(), memory.size());
+        const WideCache::Slot slot = first.Find(r, g, b);
+        ASSERT_FALSE(WideCache::Holds(*slot.entry, slot.mark));
+        *slot.entry = WideCache::EntryOf(slot.mark, pixel);
+    }
+    const WideCache again(memory.data(), memory.size());
+    const WideCache::Slot kept = again.Find(r, g, b);
+    ASSERT_TRUE(WideCache::Holds(*kept.entry, kept.mark));
+    uint16_t out[4] = {};
+    WideCache::Store(*kept.entry, 77, out);
+    EXPECT_EQ(out[0], 43983);
+    EXPECT_EQ(out[1], 0x8000 | 77);
+    EXPECT_EQ(out[2], 0x8001);
+    EXPECT_EQ(out[3], 0x7FFF);
+    const uint32_t others[][3] = {{r + 1, g, b}, {r - 1, g, b},      {r, g - 1, b},  {r, g, b + 1},
+                                  {g, r, b},     {r | 0x8000, g, b}, {r, g, b << 8}, {0, 0, 0}};
+    for (const auto& o : others) {
+        const WideCache::Slot slot = again.Find(o[0], o[1], o[2]);
+        EXPECT_FALSE(WideCache::Holds(*slot.entry, slot.mark))
+            << o[0] << " " << o[1] << " " << o[2];
+    }
+    // Black is a colour like any other: an empty entry (all 0) does not hold it.
+    const WideCache::Slot black = again.Find(0, 0, 0);
+    EXPECT_FALSE(WideCache::Holds(WideCache::Entry{0, 0}, black.mark));
 }
 
 // Where a colour's entry lies and its tag, as one number; marked tells whether the mark

@@ -39,6 +39,13 @@ const LayoutCase kLayouts[] = {
     {0x190f, 4, true, false, 2, 1, 0, 3},  {0x1a10, 4, true, true, 0, 1, 2, 3},
 };
 
+// The caches a row may go through: the 8-bit one for 8-bit layouts, the wide one for 16-bit
+// layouts.
+struct Caches {
+    const kd::FilmLookColourCache* narrow = nullptr;
+    const kd::FilmLookWideColourCache* wide = nullptr;
+};
+
 class FilmLookPathTest : public ::testing::Test {
 protected:
     FilmLookPathTest() {
@@ -95,8 +102,7 @@ protected:
     // against each pixel through FilmLookPixel. With a palette the colours repeat: each pixel
     // takes one of `palette` colours, with an alpha of its own.
     void ExpectRowMatchesPixels(const kd::FilmLookSettings& s, const LayoutCase& layout,
-                                int32_t width, const kd::FilmLookColourCache* cache = nullptr,
-                                int palette = 0) {
+                                int32_t width, Caches caches = {}, int palette = 0) {
         const int64_t sampleBytes = layout.wide ? 2 : 1;
         std::vector<uint16_t> colours(size_t(palette) * layout.channels);
         for (uint16_t& v : colours) {
@@ -130,11 +136,14 @@ protected:
             }
         }
         std::vector<uint16_t> got(size_t(width) * 4 + 4, 0xABCD);
-        ASSERT_TRUE(cache != nullptr
-                        ? kd::FilmLookRowCached(s, tables.data(), layout.format, row.data(),
-                                                planeBytes, width, *cache, got.data())
-                        : kd::FilmLookRow(s, tables.data(), layout.format, row.data(), planeBytes,
-                                          width, got.data()));
+        const auto through = [&](const auto* cache) {
+            return cache != nullptr
+                       ? kd::FilmLookRowCached(s, tables.data(), layout.format, row.data(),
+                                               planeBytes, width, *cache, got.data())
+                       : kd::FilmLookRow(s, tables.data(), layout.format, row.data(), planeBytes,
+                                         width, got.data());
+        };
+        ASSERT_TRUE(layout.wide ? through(caches.wide) : through(caches.narrow));
         EXPECT_EQ(got[size_t(width) * 4], 0xABCD) << "written past the row";
         const int scale = layout.wide ? 1 : 256;
         for (int32_t x = 0; x < width; ++x) {
@@ -183,36 +192,42 @@ TEST_F(FilmLookPathTest, ManySettingsAndTables) {
     }
 }
 
-// A worker's colour cache of its smallest size, so that colours often meet each other's
+// A worker's colour caches of their smallest size, so that colours often meet each other's
 // entries, fresh (header word 0) for each set of settings and tables.
 class CachedFilmLookPathTest : public FilmLookPathTest {
 protected:
-    static constexpr int kBits = kd::FilmLookColourCache::kMinBits;
+    static constexpr int kBits = kd::FilmLookCacheSize::kMinBits;
 
-    const kd::FilmLookColourCache& FreshCache() {
+    Caches FreshCaches() {
         memory.assign(kd::FilmLookColourCache::WordsOf(kBits), 0xABCDABCDABCDABCDull);
         memory[0] = 0;
+        wideMemory.assign(kd::FilmLookWideColourCache::WordsOf(kBits), 0xABCDABCDABCDABCDull);
+        wideMemory[0] = 0;
         cache = std::make_unique<kd::FilmLookColourCache>(memory.data(), memory.size());
-        return *cache;
+        wide = std::make_unique<kd::FilmLookWideColourCache>(wideMemory.data(), wideMemory.size());
+        return {cache.get(), wide.get()};
     }
 
     std::vector<uint64_t> memory;
+    std::vector<uint64_t> wideMemory;
     std::unique_ptr<kd::FilmLookColourCache> cache;
+    std::unique_ptr<kd::FilmLookWideColourCache> wide;
 };
 
-// Through the cache every layout gives the bytes of the single pixel: 8-bit layouts take the
-// cached pixels of earlier rows and of repeated colours with each pixel's own alpha; 16-bit
-// layouts pass by the cache. Rows of any colour (the cache's entries taken over again and
-// again) and rows of few colours (mostly found).
+// Through the caches every layout gives the bytes of the single pixel: 8-bit and 16-bit
+// layouts take the cached pixels of earlier rows and of repeated colours with each pixel's
+// own alpha; working-pixel layouts pass by the caches. Rows of any colour (the cache's
+// entries taken over again and again, and 16-bit rows then sent by the plain path) and rows
+// of few colours (mostly found).
 TEST_F(CachedFilmLookPathTest, EveryLayoutGivesThePixelsBytes) {
     for (int round = 0; round < 4; ++round) {
         const kd::FilmLookSettings s = RandomSettings();
-        const kd::FilmLookColourCache& c = FreshCache();
-        ASSERT_TRUE(c.Usable());
+        const Caches c = FreshCaches();
+        ASSERT_TRUE(c.narrow->Usable() && c.wide->Usable());
         for (const LayoutCase& layout : kLayouts) {
             for (int32_t width : kWidths) {
                 for (int palette : {0, 5, 300}) {
-                    ExpectRowMatchesPixels(s, layout, width, &c, palette);
+                    ExpectRowMatchesPixels(s, layout, width, c, palette);
                 }
             }
         }
@@ -225,14 +240,41 @@ TEST_F(CachedFilmLookPathTest, ManySettingsAndTables) {
             RandomParameterTables();
         }
         const kd::FilmLookSettings s = RandomSettings();
-        const kd::FilmLookColourCache& c = FreshCache();
+        const Caches c = FreshCaches();
         for (int palette : {0, 50}) {
             for (int row = 0; row < 2; ++row) {
-                ExpectRowMatchesPixels(s, kLayouts[(round + row) % std::size(kLayouts)], 1000, &c,
+                ExpectRowMatchesPixels(s, kLayouts[(round + row) % std::size(kLayouts)], 1000, c,
                                        palette);
             }
         }
     }
+}
+
+// A 16-bit row that finds fewer than one pixel in 8 in the wide cache sends the next 15 rows
+// by the plain path; a row that finds more keeps the cache in use. Either way the bytes are
+// the pixel's (checked by ExpectRowMatchesPixels).
+TEST_F(CachedFilmLookPathTest, WideCacheRestsAfterARowOfNewColours) {
+    const LayoutCase* wideLayout = nullptr;
+    for (const LayoutCase& layout : kLayouts) {
+        if (layout.wide && !layout.planar) {
+            wideLayout = &layout;
+            break;
+        }
+    }
+    ASSERT_NE(wideLayout, nullptr);
+    const kd::FilmLookSettings s = RandomSettings();
+    const Caches c = FreshCaches();
+    uint64_t& plainRows = c.wide->PlainRows();
+    ExpectRowMatchesPixels(s, *wideLayout, 1000, c, 20);  // 20 colours: mostly found
+    EXPECT_EQ(plainRows, 0u);
+    ExpectRowMatchesPixels(s, *wideLayout, 1000, c, 0);  // random 48-bit colours: none found
+    EXPECT_EQ(plainRows, 15u);
+    for (int left = 14; left >= 0; --left) {
+        ExpectRowMatchesPixels(s, *wideLayout, 64, c, 3);
+        EXPECT_EQ(plainRows, static_cast<uint64_t>(left));
+    }
+    ExpectRowMatchesPixels(s, *wideLayout, 1000, c, 20);  // tried again, and kept
+    EXPECT_EQ(plainRows, 0u);
 }
 
 // Working pixels as a source: signed words, the red sign in word 1, clamped to 0 .. 65535
