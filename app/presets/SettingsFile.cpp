@@ -1,37 +1,24 @@
 #include "app/presets/SettingsFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 #include "foundation/FileHelpers.h"
 #include "foundation/TextHelpers.h"
+#include "platform/safesave/SafeSave.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Opens a temporary file beside path that did not exist before (so no other file is ever
-// overwritten through it); null when none can be made.
-std::FILE* OpenTemporaryBeside(const fs::path& path, fs::path& temporary) {
-    static int counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path;
-        temporary += ".tmp" + std::to_string(++counter);
-        // "x": fail rather than open a file that already exists.
-        if (std::FILE* file = std::fopen(temporary.c_str(), "wbx")) {
-            return file;
-        }
-        if (errno != EEXIST) {
-            return nullptr;
-        }
+// The text as stored: UTF-16 little-endian.
+std::string StoredBytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(2 * text.size());
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
     }
-    return nullptr;
+    return bytes;
 }
 
 }  // namespace
@@ -87,29 +74,10 @@ FileStatus WriteSettingsText(const fs::path& path, std::u16string_view text) {
     if (path.empty() || !path.has_filename()) {
         return FileStatus::Failure("No file name was given to write.");
     }
-    fs::path temporary;
-    std::unique_ptr<std::FILE, FileCloser> file(OpenTemporaryBeside(path, temporary));
-    if (!file) {
-        return FileStatus::Failure(failure + " (no file can be made in its folder).");
-    }
-    std::string bytes;
-    bytes.reserve(2 * text.size());
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const bool closed = std::fclose(file.release()) == 0;
-    std::error_code error;
-    if (!written || !closed) {
-        fs::remove(temporary, error);
-        return FileStatus::Failure(failure + " (the disk may be full).");
-    }
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return FileStatus::Failure(failure + ": " + error.message() + ".");
+    const qv::platform::SaveStatus saved =
+        qv::platform::SaveFileSafely(path.string(), StoredBytes(text));
+    if (!saved.ok()) {
+        return FileStatus::Failure(failure + " (" + saved.error + ").");
     }
     return FileStatus::Success();
 }

@@ -7,9 +7,11 @@
 // and an odd byte count. The size is checked before anything is read, so a huge file costs
 // neither time nor memory.
 //
-// A write never leaves a half-written file where the old one was: the text goes to a new
-// temporary file beside the target, which is renamed over the target only once every byte
-// has reached it. On failure the temporary file is removed and the old file is untouched.
+// A write never leaves a half-written file where the old one was: it is a safe save
+// (platform/safesave): the text goes to a new temporary file beside the target, which is
+// flushed to the disk, given the old file's mode and attributes and renamed over it only once
+// every byte has reached it; a symbolic link stays a link to the file it names. On failure
+// the temporary file is removed and the old file is untouched.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,5 +32,5 @@ std::string Quoted(const std::filesystem::path& path);
 
 // Reads the whole file into text; text is left empty on failure.
 FileStatus ReadSettingsText(const std::filesystem::path& path, std::u16string& text);
-// Replaces (or creates) the file with the text, through a temporary file and a rename.
+// Replaces (or creates) the file with the text, through a safe save.
 FileStatus WriteSettingsText(const std::filesystem::path& path, std::u16string_view text);

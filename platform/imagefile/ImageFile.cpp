@@ -47,7 +47,8 @@ using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
 // Opens path for reading without waiting on a pipe that has no writer, and refuses anything
 // but a regular file (a folder, a pipe, a device), which could block for ever or never end.
-ImageFileStatus OpenInput(const std::string& path, FileHandle& file, uint64_t& size) {
+ImageFileStatus OpenInput(const std::string& path, FileHandle& file, uint64_t& size,
+                          FileIdentity& identity) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return Failure("cannot open the file: ", ErrnoText(errno));
@@ -69,16 +70,21 @@ ImageFileStatus OpenInput(const std::string& path, FileHandle& file, uint64_t& s
         return Failure("cannot open the file: ", ErrnoText(error));
     }
     size = static_cast<uint64_t>(status.st_size);
+    identity = IdentityOfDescriptor(fd).value_or(FileIdentity{});
     return {};
+}
+
+std::optional<ImageFileFormat> FormatOfStream(FILE* file) {
+    uint8_t signature[kSignatureBytes];
+    const size_t count = std::fread(signature, 1, sizeof(signature), file);
+    return FormatFromSignature(signature, count);
 }
 
 ImageFileStatus DecodeStream(FILE* file, uint64_t size, const DecodeOptions& options,
                              DecodedImage& image) {
-    uint8_t signature[kSignatureBytes];
-    const size_t count = std::fread(signature, 1, sizeof(signature), file);
+    const std::optional<ImageFileFormat> format = FormatOfStream(file);
     if (std::ferror(file) != 0)
         return Failure("cannot read the file: ", ErrnoText(errno));
-    const std::optional<ImageFileFormat> format = FormatFromSignature(signature, count);
     if (!format)
         return Failure("", "the file is not a JPEG, PNG or TIFF image");
     if (std::fseek(file, 0, SEEK_SET) != 0)
@@ -169,16 +175,25 @@ std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path) 
     return std::nullopt;
 }
 
+std::optional<ImageFileFormat> ImageFileFormatOfContent(const std::string& path) {
+    FileHandle file;
+    uint64_t size = 0;
+    FileIdentity identity;
+    if (!OpenInput(path, file, size, identity).ok())
+        return std::nullopt;
+    return FormatOfStream(file.get());
+}
+
 ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image,
                                 const DecodeOptions& options) {
     image = DecodedImage{};
     try {
         FileHandle file;
         uint64_t size = 0;
-        ImageFileStatus status = OpenInput(path, file, size);
+        DecodedImage decoded;
+        ImageFileStatus status = OpenInput(path, file, size, decoded.identity);
         if (!status.ok())
             return status;
-        DecodedImage decoded;
         status = DecodeStream(file.get(), size, options, decoded);
         if (status.ok())
             image = std::move(decoded);
@@ -199,7 +214,7 @@ ImageFileStatus EncodeImageFile(const std::string& path, const ImageRows& image,
         return status;
     try {
         OutputFile file;
-        status = file.Open(path);
+        status = file.Open(path, options.expectedIdentity);
         if (status.ok())
             status = EncodeStream(file.Stream(), *format, image, options);
         if (status.ok() && options.metadata != nullptr && !options.metadata->empty()) {

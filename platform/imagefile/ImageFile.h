@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/safesave/FileIdentity.h"
+
 namespace qv::platform {
 
 enum class ImageFileFormat { Jpeg, Png, Tiff };
@@ -71,6 +73,7 @@ struct DecodedImage : ImageLayout {
     std::vector<uint8_t> iccProfile;  // the embedded colour profile, empty when there is none
     double dpiX = 0;                  // resolution in dots per inch; 0 when the file gives none
     double dpiY = 0;
+    FileIdentity identity;  // of the file read, as it was opened
 
     ImageRows Rows() const;
 };
@@ -91,7 +94,7 @@ struct DecodeOptions {
     std::function<uint8_t*(const ImageLayout& layout, size_t& rowBytes)> rows;
 };
 
-enum class TiffCompression { None, Deflate };
+enum class TiffCompression { None, Deflate, Lzw };
 
 struct EncodeOptions {
     // Format to write; empty: chosen by the path's extension (ImageFileFormatFromPath).
@@ -99,6 +102,9 @@ struct EncodeOptions {
     // JPEG quality from 0 (smallest file) to 1 (best picture).
     float jpegQuality = 0.95f;
     TiffCompression tiffCompression = TiffCompression::None;
+    // Compressed TIFF rows are stored as differences from the pixel before (horizontal
+    // differencing), which compresses photos better.
+    bool tiffPredictor = false;
     // A colour profile to embed; empty for none. It must describe the pixels written.
     std::vector<uint8_t> iccProfile;
     // Resolution in dots per inch to record; 0 records none (the format's default).
@@ -113,6 +119,9 @@ struct EncodeOptions {
     // The rows' 8-bit colour pixels are in B, G, R (and A) order instead of R, G, B; 16-bit
     // ones are R, G, B.
     bool bgr8 = false;
+    // The file the target must still be (as read): when the path names another file by then,
+    // or none, nothing is written there.
+    std::optional<FileIdentity> expectedIdentity;
 };
 
 // True when this process may write the file at path (it exists and its permissions let it).
@@ -121,6 +130,10 @@ bool IsWritableFile(const std::string& path);
 // The format a file name's extension names, compared without regard to case: ".jpg", ".jpeg",
 // ".jpe" and ".jfif" are JPEG, ".png" is PNG, ".tif" and ".tiff" are TIFF; anything else none.
 std::optional<ImageFileFormat> ImageFileFormatFromPath(const std::string& path);
+
+// The format of the file at path by its first bytes, whatever its name; none when it cannot be
+// read or is none of the three.
+std::optional<ImageFileFormat> ImageFileFormatOfContent(const std::string& path);
 
 // Reads the first image of the file at path (UTF-8), its format recognised from the file's
 // first bytes, whatever its name. Fills image on success and leaves it empty on failure.
@@ -143,7 +156,8 @@ ImageFileStatus DecodeImageFile(const std::string& path, DecodedImage& image,
 // was. The replaced file's mode, owner and group are kept. Success means every byte reached
 // the disk. Bad arguments fail before anything is written. Only a regular file (or a new one)
 // is written: a pipe or a device is refused at once. A failed write names its cause ("No
-// space left on device"). The folder must be writable.
+// space left on device"). The folder must be writable. With options.expectedIdentity, a
+// target that is no longer that file is left as it is and the save fails saying so.
 ImageFileStatus EncodeImageFile(const std::string& path, const ImageRows& image,
                                 const EncodeOptions& options = {});
 

@@ -380,7 +380,21 @@ bool SetTiffExtras(TIFF* tiff, const EncodeOptions& options) {
     return profile && resolution;
 }
 
-bool SetTiffTags(TIFF* tiff, const ImageRows& image, TiffCompression compression) {
+uint16_t CompressionTag(TiffCompression compression) {
+    switch (compression) {
+        case TiffCompression::Deflate:
+            return COMPRESSION_ADOBE_DEFLATE;
+        case TiffCompression::Lzw:
+            return COMPRESSION_LZW;
+        case TiffCompression::None:
+            break;
+    }
+    return COMPRESSION_NONE;
+}
+
+bool SetTiffTags(TIFF* tiff, const ImageRows& image, const EncodeOptions& options) {
+    const TiffCompression compression = options.tiffCompression;
+    const bool predictor = options.tiffPredictor && compression != TiffCompression::None;
     const bool colour = image.channels >= 3;
     const bool alpha = image.channels == 2 || image.channels == 4;
     const uint16_t extraSamples[] = {EXTRASAMPLE_UNASSALPHA};
@@ -391,9 +405,8 @@ bool SetTiffTags(TIFF* tiff, const ImageRows& image, TiffCompression compression
            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
                         colour ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) != 0 &&
            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) != 0 &&
-           TIFFSetField(tiff, TIFFTAG_COMPRESSION,
-                        compression == TiffCompression::Deflate ? COMPRESSION_ADOBE_DEFLATE
-                                                                : COMPRESSION_NONE) != 0 &&
+           TIFFSetField(tiff, TIFFTAG_COMPRESSION, CompressionTag(compression)) != 0 &&
+           (!predictor || TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL) != 0) &&
            (!alpha || TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extraSamples) != 0) &&
            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0)) != 0;
 }
@@ -457,7 +470,7 @@ ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptio
     TiffHandle tiff = OpenTiff(stream, "w", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
-    const bool written = SetTiffTags(tiff.get(), image, options.tiffCompression) &&
+    const bool written = SetTiffTags(tiff.get(), image, options) &&
                          SetTiffExtras(tiff.get(), options) &&
                          WriteTiffStrips(tiff.get(), image, options.tiffCompression,
                                          options.bgr8 && image.bitsPerChannel == 8) &&
