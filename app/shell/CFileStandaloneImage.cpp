@@ -4,6 +4,11 @@
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/ImageFileEncoding.h"
+#include "foundation/TextHelpers.h"
+#include "platform/imagefile/ImageFile.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -12,7 +17,14 @@ constexpr uint32_t kThumbnailSize = 480;
 }  // namespace
 
 bool IsSavableImagePath(const std::u16string& path) {
-    return IsJpegFileName(path) || IsTiffFileName(path);
+    const std::string file = WideToAnsi(path);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(file, error))
+        return IsJpegFileName(path) || IsTiffFileName(path);  // opening it says what is wrong
+    const std::optional<qv::platform::ImageFileFormat> format =
+        qv::platform::ImageFileFormatOfContent(file);
+    return format == qv::platform::ImageFileFormat::Jpeg ||
+           format == qv::platform::ImageFileFormat::Tiff;
 }
 
 void CFileStandaloneImage::SetFilePath(const std::u16string& newPath) {

@@ -1,14 +1,15 @@
 #pragma once
-// A standalone image read from a file and saved back over it (JPEG or TIFF, chosen by the
-// file's extension; ImageFileDecoding.h and ImageFileEncoding.h).
+// A standalone image read from a file and saved back over it (JPEG or TIFF, the format the
+// file holds; ImageFileDecoding.h and ImageFileEncoding.h).
 
 #include <string>
 
 #include "app/shell/CStandaloneImage.h"
 
-// Whether a file of this name can be saved over in place: its extension names JPEG or TIFF.
-// Other files (PNG, GIF, BMP ...) open but could never be saved, so the program refuses them
-// before a run.
+// Whether the file can be saved over in place: it holds a JPEG or TIFF image, whatever its
+// name. Other files (PNG, GIF, BMP ..., a PNG named ".jpg" too) could never be saved in their
+// own format, so the program refuses them before a run. A path that names no readable file
+// is judged by its extension, and opening it then says what is wrong.
 bool IsSavableImagePath(const std::u16string& path);
 
 class CFileStandaloneImage : public CStandaloneImage {

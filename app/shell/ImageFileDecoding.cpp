@@ -211,6 +211,8 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
         info.lastError = "the file cannot be written (it is read-only or missing)";
         return nullptr;
     }
+    // The metadata and the pixels are read apart: both must come from the same file.
+    const std::optional<qv::platform::FileIdentity> identity = qv::platform::IdentityOfFile(file);
     ImageMetadata metadata;
     const ImageFileStatus read = qv::platform::ReadImageMetadata(file, metadata);
     if (!read.ok()) {
@@ -235,8 +237,15 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
         info.lastError = direct.failed ? "not enough memory for the image" : status.error;
         return nullptr;
     }
+    if (identity != decoded.identity) {
+        info.lastError = "the file was replaced or changed while it was read";
+        return nullptr;
+    }
     const int depth = DepthFor(decoded, thumbnailSize);
     if (full) {
+        info.decodedPath = file;
+        info.fileFormat = decoded.format;
+        info.fileIdentity = decoded.identity;
         info.metadata = BuildMetadataTree(metadata, decoded.format == ImageFileFormat::Tiff);
         info.pixelFormat = depth == 1 ? kImageFormatBgr8 : kImageFormatRgb16;
         info.sourceColorContext = ColorContextOf(decoded, metadata);
@@ -253,6 +262,7 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     }
     info.orientation = OrientationOf(decoded, metadata);
     const bool resolution = decoded.dpiX > 0 && decoded.dpiY > 0;
+    info.resolutionFromFile = resolution;
     info.dpiX = resolution ? decoded.dpiX : kDefaultDpi;
     info.dpiY = resolution ? decoded.dpiY : kDefaultDpi;
     // Rows decoded straight into an engine image of another depth (converted colours) are

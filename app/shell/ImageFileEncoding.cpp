@@ -18,7 +18,14 @@ using qv::platform::ImageRows;
 namespace {
 
 constexpr char16_t kMaker[] = u"Qorvane";
+
+// TIFF compression and predictor tag values.
+constexpr uint16_t kTiffNone = 1;
+constexpr uint16_t kTiffLzw = 5;
 constexpr uint16_t kTiffDeflate = 8;
+constexpr uint16_t kTiffOldDeflate = 32946;
+constexpr uint16_t kTiffPackBits = 32773;
+constexpr uint16_t kTiffHorizontalPredictor = 2;
 
 std::optional<ImageFileFormat> ContainerOf(const std::u16string& path) {
     if (path.empty())
@@ -141,14 +148,45 @@ bool StorePixels(const qv::filter::xImage& image, const SavedLayout& layout,
     return true;
 }
 
-// Step 3 of a save: the compression the TIFF is written with, stored back into info when it
-// came from the file.
-bool ChooseDeflate(ImageFileInfo& info) {
-    if (info.tiffCompression != 0)
-        return info.tiffCompression == kTiffDeflate;
-    const bool deflate = GetTiffCompressionTag(info.metadata) == kTiffDeflate;
-    info.tiffCompression = deflate ? kTiffDeflate : 1;
-    return deflate;
+// The format a save to path writes: the one the file read holds when path names it, whatever
+// its name; otherwise the one the name gives. PNG files are opened, never saved.
+std::optional<ImageFileFormat> SavedFormat(const std::string& path, const ImageFileInfo& info) {
+    const std::optional<ImageFileFormat> format =
+        !info.decodedPath.empty() && path == info.decodedPath
+            ? info.fileFormat
+            : qv::platform::ImageFileFormatFromPath(path);
+    if (format == ImageFileFormat::Png)
+        return std::nullopt;
+    return format;
+}
+
+qv::platform::TiffCompression CompressionOf(int32_t tag) {
+    switch (tag) {
+        case kTiffLzw:
+            return qv::platform::TiffCompression::Lzw;
+        case kTiffDeflate:
+            return qv::platform::TiffCompression::Deflate;
+        case kTiffPackBits:
+            return qv::platform::TiffCompression::PackBits;
+        default:
+            return qv::platform::TiffCompression::None;
+    }
+}
+
+// Step 3 of a save: the compression the TIFF is written with, the file's own (any the
+// encoder writes, else none) stored back into info when the preference keeps it; and the
+// file's predictor, where the compression takes one.
+void ChooseTiffCompression(ImageFileInfo& info, EncodeOptions& options) {
+    if (info.tiffCompression == 0) {
+        const uint16_t own = GetTiffCompressionTag(info.metadata);
+        const uint16_t tag = own == kTiffOldDeflate ? kTiffDeflate : own;
+        info.tiffCompression =
+            tag == kTiffLzw || tag == kTiffDeflate || tag == kTiffPackBits ? tag : kTiffNone;
+    }
+    options.tiffCompression = CompressionOf(info.tiffCompression);
+    options.tiffPredictor = (options.tiffCompression == qv::platform::TiffCompression::Lzw ||
+                             options.tiffCompression == qv::platform::TiffCompression::Deflate) &&
+                            GetTiffPredictorTag(info.metadata) == kTiffHorizontalPredictor;
 }
 
 }  // namespace
@@ -177,10 +215,14 @@ std::string BuildCreatorStampA(const ProductInfo& product) {
 
 void CopyImageMetadata(EncodeOptions& frame, qv::platform::ImageMetadata& writer,
                        ImageFileInfo& info, bool stamp, bool isTiff, const ProductInfo& product) {
+    // A resolution the file gave is kept even without other metadata (a JPEG file's JFIF
+    // density).
+    if (info.resolutionFromFile || !info.metadata.empty()) {
+        frame.dpiX = info.dpiX;
+        frame.dpiY = info.dpiY;
+    }
     if (info.metadata.empty())
         return;
-    frame.dpiX = info.dpiX;
-    frame.dpiY = info.dpiY;
     if (isTiff)
         SetTiffCompressionTag(info.metadata, static_cast<uint16_t>(info.tiffCompression));
     writer = FlattenMetadataTree(info.metadata);
@@ -191,7 +233,8 @@ void CopyImageMetadata(EncodeOptions& frame, qv::platform::ImageMetadata& writer
 
 bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
                      const qv::filter::xImage* image, const ProductInfo& product) {
-    const std::optional<ImageFileFormat> container = ContainerOf(path);
+    const std::string file = WideToAnsi(path);
+    const std::optional<ImageFileFormat> container = SavedFormat(file, info);
     info.lastError.clear();
     if (!container)
         info.lastError = "only JPEG and TIFF files are saved";
@@ -205,9 +248,11 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     EncodeOptions options;
     options.format = container;
     options.jpegQuality = std::clamp(info.jpegQuality, 0.0f, 1.0f);
-    const bool deflate = ChooseDeflate(info);
-    options.tiffCompression =
-        deflate ? qv::platform::TiffCompression::Deflate : qv::platform::TiffCompression::None;
+    ChooseTiffCompression(info, options);
+    // Over the file that was read, only while the path still names it.
+    const bool overRead = file == info.decodedPath;
+    if (overRead)
+        options.expectedIdentity = info.fileIdentity;
     qv::platform::ImageMetadata metadata;
     CopyImageMetadata(options, metadata, info, true, *container == ImageFileFormat::Tiff, product);
     const SavedLayout layout = LayoutOf(info, *image, *container);
@@ -234,7 +279,10 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
         return false;
     }
     const qv::platform::ImageFileStatus status =
-        qv::platform::EncodeImageFile(WideToAnsi(path), stored.rows, options);
+        qv::platform::EncodeImageFile(file, stored.rows, options);
     info.lastError = status.error;
+    // The path now names the file just written, which a later save replaces.
+    if (status.ok() && overRead)
+        info.fileIdentity = qv::platform::IdentityOfFile(file);
     return status.ok();
 }

@@ -44,8 +44,12 @@ void CopyImageMetadata(qv::platform::EncodeOptions& frame, qv::platform::ImageMe
 
 // Writes the image (format info.pixelFormat) to path as JPEG (info.jpegQuality) or TIFF
 // (info.tiffCompression: 8 deflate, another value none, 0 the file's own compression, which
-// is then stored back into info). True when the new file replaced the target. False before
-// anything is written for no image, an extension of neither format, an image whose format
-// is not info's, or an info that keeps the original (keepOriginalReason).
+// is then stored back into info; the file's predictor kept with LZW and deflate). Over the
+// file info was decoded from, the format is the one that file holds, whatever its name, and
+// nothing is written when the path names another file by then (replaced, moved or deleted
+// since): the failure says so. Elsewhere the format is the one the extension names. True
+// when the new file replaced the target. False before anything is written for no image, a
+// format of neither kind (a PNG file), an image whose format is not info's, or an info that
+// keeps the original (keepOriginalReason).
 bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
                      const qv::filter::xImage* image, const ProductInfo& product);

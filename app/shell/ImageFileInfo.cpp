@@ -6,4 +6,8 @@ void ImageFileInfo::Reset() {
     displayColorContext.reset();
     keepOriginalReason.clear();
     alpha.clear();
+    decodedPath.clear();
+    fileFormat.reset();
+    fileIdentity.reset();
+    resolutionFromFile = false;
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/shell/MetadataTree.h"
+#include "platform/imagefile/ImageFile.h"
+#include "platform/safesave/FileIdentity.h"
 
 // A colour description of pixels: an ICC profile, or (with no profile) the EXIF colour space
 // number (1 sRGB).
@@ -30,14 +32,24 @@ public:
 
     double dpiX = 0;  // dots per inch; 0 until decoded
     double dpiY = 0;
+    // The file gave the resolution (JFIF density, TIFF resolution), rather than the default.
+    bool resolutionFromFile = false;
+    // The file read by the last full decode (UTF-8), its format judged by its content, and
+    // which file it was (device, inode, size, modification time): a save over that path
+    // writes the format the file holds, and nothing when the path names another file by then.
+    std::string decodedPath;
+    std::optional<qv::platform::ImageFileFormat> fileFormat;
+    std::optional<qv::platform::FileIdentity> fileIdentity;
     MetadataTree metadata;  // empty until a full decode
     // The file's colour context, and sRGB beside it; both present or both absent.
     std::optional<ImageColorContext> sourceColorContext;
     std::optional<ImageColorContext> displayColorContext;
-    int32_t pixelFormat = 0;      // engine format of the decoded pixels: 0x0501 or 0x090A; 0 none
-    int32_t orientation = 1;      // EXIF orientation 1..8 of the file
-    int32_t tiffCompression = 0;  // 0 keep the file's, 1 none, 8 deflate
-    float jpegQuality = 0.95f;    // 0..1
+    int32_t pixelFormat = 0;  // engine format of the decoded pixels: 0x0501 or 0x090A; 0 none
+    int32_t orientation = 1;  // EXIF orientation 1..8 of the file
+    // 0 keep the file's (none, LZW, deflate or PackBits, with its predictor), 1 none,
+    // 8 deflate (with the file's predictor)
+    int32_t tiffCompression = 0;
+    float jpegQuality = 0.95f;  // 0..1
 
     // How the file stores its colour: 1 channel (grey) or 3, at 8 or 16 bits; 0 until a full
     // decode. The engine image holds three channels, so a grey file is written back as grey.

@@ -191,11 +191,24 @@ ImageMetadata FlattenMetadataTree(const MetadataTree& tree) {
     return metadata;
 }
 
-uint16_t GetTiffCompressionTag(const MetadataTree& tree) {
-    const MetadataNode* node = FindMetadataNode(tree, u"/ifd/{ushort=259}");
+namespace {
+
+// The number of a TIFF tag of the first directory; 1 (both tags' "none") when absent.
+uint16_t TiffTagNumber(const MetadataTree& tree, std::u16string_view path) {
+    const MetadataNode* node = FindMetadataNode(tree, path);
     if (node == nullptr || !node->value)
         return 1;
     return static_cast<uint16_t>(node->value->Number());
+}
+
+}  // namespace
+
+uint16_t GetTiffCompressionTag(const MetadataTree& tree) {
+    return TiffTagNumber(tree, u"/ifd/{ushort=259}");
+}
+
+uint16_t GetTiffPredictorTag(const MetadataTree& tree) {
+    return TiffTagNumber(tree, u"/ifd/{ushort=317}");
 }
 
 void SetTiffCompressionTag(MetadataTree& tree, uint16_t value) {

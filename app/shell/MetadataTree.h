@@ -53,5 +53,8 @@ qv::platform::ImageMetadata FlattenMetadataTree(const MetadataTree& tree);
 
 // The TIFF Compression tag as the file was read ("/ifd" then "/{ushort=259}"), 1 when absent.
 uint16_t GetTiffCompressionTag(const MetadataTree& tree);
-// Replaces that item's number by value when the tree has it; otherwise nothing changes.
+// The TIFF Predictor tag ("/ifd" then "/{ushort=317}"), 1 (none) when absent.
+uint16_t GetTiffPredictorTag(const MetadataTree& tree);
+// Replaces the compression item's number by value when the tree has it; otherwise nothing
+// changes.
 void SetTiffCompressionTag(MetadataTree& tree, uint16_t value);

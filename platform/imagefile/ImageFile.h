@@ -94,7 +94,7 @@ struct DecodeOptions {
     std::function<uint8_t*(const ImageLayout& layout, size_t& rowBytes)> rows;
 };
 
-enum class TiffCompression { None, Deflate, Lzw };
+enum class TiffCompression { None, Deflate, Lzw, PackBits };
 
 struct EncodeOptions {
     // Format to write; empty: chosen by the path's extension (ImageFileFormatFromPath).
@@ -102,7 +102,7 @@ struct EncodeOptions {
     // JPEG quality from 0 (smallest file) to 1 (best picture).
     float jpegQuality = 0.95f;
     TiffCompression tiffCompression = TiffCompression::None;
-    // Compressed TIFF rows are stored as differences from the pixel before (horizontal
+    // LZW or deflated TIFF rows are stored as differences from the pixel before (horizontal
     // differencing), which compresses photos better.
     bool tiffPredictor = false;
     // A colour profile to embed; empty for none. It must describe the pixels written.

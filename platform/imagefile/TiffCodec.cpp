@@ -386,6 +386,8 @@ uint16_t CompressionTag(TiffCompression compression) {
             return COMPRESSION_ADOBE_DEFLATE;
         case TiffCompression::Lzw:
             return COMPRESSION_LZW;
+        case TiffCompression::PackBits:
+            return COMPRESSION_PACKBITS;
         case TiffCompression::None:
             break;
     }
@@ -394,7 +396,8 @@ uint16_t CompressionTag(TiffCompression compression) {
 
 bool SetTiffTags(TIFF* tiff, const ImageRows& image, const EncodeOptions& options) {
     const TiffCompression compression = options.tiffCompression;
-    const bool predictor = options.tiffPredictor && compression != TiffCompression::None;
+    const bool predictor = options.tiffPredictor && (compression == TiffCompression::Lzw ||
+                                                     compression == TiffCompression::Deflate);
     const bool colour = image.channels >= 3;
     const bool alpha = image.channels == 2 || image.channels == 4;
     const uint16_t extraSamples[] = {EXTRASAMPLE_UNASSALPHA};

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/shell/CFileStandaloneImage.h"
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/ImageFileEncoding.h"
 #include "app/shell/ImageOrientation.h"
@@ -747,6 +749,135 @@ TEST_F(ImageFile, BackslashesStayInTheName) {
     Write(dir_.Path("a\\b.jpg"), MakePicture(8, 8, 3, 8));
     ImageFileInfo info;
     EXPECT_NE(Decode("a\\b.jpg", info), nullptr);
+}
+
+// A save writes the format the file holds, whatever its name: a JPEG named ".tif" stays a
+// JPEG, a TIFF named ".jpg" a TIFF; a PNG, which cannot be saved as itself, is refused as
+// savable and left untouched, whatever its name.
+TEST_F(ImageFile, FormatIsJudgedByTheFilesContent) {
+    using qv::platform::ImageFileFormat;
+    const struct {
+        const char* name;
+        ImageFileFormat holds;
+        bool savable;
+    } cases[] = {
+        {"jpeg.tif", ImageFileFormat::Jpeg, true},   {"tiff.jpg", ImageFileFormat::Tiff, true},
+        {"png.jpg", ImageFileFormat::Png, false},    {"png.TIFF", ImageFileFormat::Png, false},
+        {"plain.jpeg", ImageFileFormat::Jpeg, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncodeOptions options;
+        options.format = c.holds;
+        Write(dir_.Path(c.name), MakePicture(8, 6, 3, 8), options);
+        const std::vector<uint8_t> original = Bytes(dir_.Path(c.name));
+        EXPECT_EQ(IsSavableImagePath(dir_.Wide(c.name)), c.savable);
+        ImageFileInfo info;
+        const auto image = Decode(c.name, info);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(EncodeImageFile(dir_.Wide(c.name), info, image.get(), kKelvadi), c.savable)
+            << info.lastError;
+        EXPECT_EQ(qv::platform::ImageFileFormatOfContent(dir_.Path(c.name)), c.holds);
+        if (!c.savable)
+            EXPECT_EQ(Bytes(dir_.Path(c.name)), original);
+    }
+    // Text named as a photo is not savable; a missing file is judged by its name, and opening
+    // it says what is wrong.
+    std::ofstream(dir_.Path("text.jpg")) << "not a picture";
+    EXPECT_FALSE(IsSavableImagePath(dir_.Wide("text.jpg")));
+    EXPECT_TRUE(IsSavableImagePath(dir_.Wide("missing.jpg")));
+    EXPECT_FALSE(IsSavableImagePath(dir_.Wide("missing.gif")));
+}
+
+// With the preference that keeps the file's compression, a TIFF is saved with the
+// compression and the predictor it had; the pixels come back exactly.
+TEST_F(ImageFile, TiffKeepsItsCompressionAndPredictor) {
+    using qv::platform::TiffCompression;
+    const struct {
+        TiffCompression compression;
+        bool predictor;
+        int bits;
+        int64_t tag;           // the Compression tag written
+        int64_t predictorTag;  // the Predictor tag, 1 when none
+    } cases[] = {
+        {TiffCompression::None, false, 8, 1, 1},    {TiffCompression::Lzw, false, 8, 5, 1},
+        {TiffCompression::Lzw, true, 8, 5, 2},      {TiffCompression::Lzw, true, 16, 5, 2},
+        {TiffCompression::Deflate, true, 16, 8, 2}, {TiffCompression::PackBits, false, 8, 32773, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tag << " predictor " << c.predictor << " " << c.bits);
+        const Picture picture = MakePicture(20, 12, 3, c.bits);
+        EncodeOptions options;
+        options.tiffCompression = c.compression;
+        options.tiffPredictor = c.predictor;
+        Write(dir_.Path("a.tif"), picture, options);
+        ImageFileInfo info;
+        const auto image = Decode("a.tif", info);
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("a.tif"), info, image.get(), kKelvadi))
+            << info.lastError;
+        EXPECT_EQ(info.tiffCompression, c.tag);
+        ImageMetadata after;
+        ASSERT_TRUE(qv::platform::ReadImageMetadata(dir_.Path("a.tif"), after).ok());
+        const MetadataItem* compression = after.Find("Exif.Image.Compression");
+        const MetadataItem* predictor = after.Find("Exif.Image.Predictor");
+        EXPECT_EQ(compression != nullptr ? compression->Number() : 1, c.tag);
+        EXPECT_EQ(predictor != nullptr ? predictor->Number() : 1, c.predictorTag);
+        EXPECT_EQ(Read(dir_.Path("a.tif")).pixels, picture.bytes);
+    }
+}
+
+// A JPEG file without other metadata keeps the resolution its JFIF header gives; one that
+// gives none is saved without one.
+TEST_F(ImageFile, JpegWithoutExifKeepsItsJfifDensity) {
+    for (const double dpi : {300.0, 0.0}) {
+        SCOPED_TRACE(dpi);
+        EncodeOptions options;
+        options.dpiX = options.dpiY = dpi;
+        Write(dir_.Path("a.jpg"), MakePicture(16, 8, 3, 8), options);
+        ImageFileInfo info;
+        const auto image = Decode("a.jpg", info);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(info.metadata.empty());
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+        EXPECT_EQ(Read(dir_.Path("a.jpg")).dpiX, dpi);
+    }
+}
+
+// A file replaced, moved or deleted after it was read is not written over (nor made anew):
+// the save fails and says so. A file saved and unchanged since is saved over again.
+TEST_F(ImageFile, FileChangedAfterItWasReadIsLeftAsItIs) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> changes = {
+        {"replaced",
+         [&](const std::string& path) {
+             Write(path + ".new.jpg", MakePicture(8, 8, 3, 8));
+             fs::rename(path + ".new.jpg", path);
+         }},
+        {"moved", [&](const std::string& path) { fs::rename(path, path + ".moved"); }},
+        {"deleted", [&](const std::string& path) { fs::remove(path); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Write(dir_.Path("a.jpg"), MakePicture(16, 8, 3, 8));
+        ImageFileInfo info;
+        const auto image = Decode("a.jpg", info);
+        ASSERT_NE(image, nullptr);
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+        ASSERT_TRUE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi))
+            << info.lastError;
+        change(dir_.Path("a.jpg"));
+        const bool existed = fs::exists(dir_.Path("a.jpg"));
+        const std::vector<uint8_t> now =
+            existed ? Bytes(dir_.Path("a.jpg")) : std::vector<uint8_t>{};
+        EXPECT_FALSE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+        EXPECT_NE(info.lastError.find("replaced, moved or deleted"), std::string::npos)
+            << info.lastError;
+        EXPECT_EQ(fs::exists(dir_.Path("a.jpg")), existed);
+        if (existed)
+            EXPECT_EQ(Bytes(dir_.Path("a.jpg")), now);
+        fs::remove(dir_.Path("a.jpg"));
+        fs::remove(dir_.Path("a.jpg.moved"));
+    }
 }
 
 TEST(MetadataTree, QueryPathAliases) {
