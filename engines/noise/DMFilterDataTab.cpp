@@ -1,7 +1,11 @@
 #include "engines/noise/DMFilterDataTab.h"
 
+#include <cstring>
+#include <utility>
+
 #include "compute/CVLPyramid.h"
 #include "compute/NamedBuffers.h"
+#include "compute/PixelFormat.h"
 #include "compute/StageTimer.h"
 #include "compute/YccPixel.h"
 #include "compute/xBuffer.h"
@@ -33,6 +37,20 @@ void Report(const FilterDataTabBase::ProgressCallback& progress, int32_t begin, 
 
 void ReleaseTemporaries() {
     ReleaseTemporaryBuffers(&GetObjectRegistry());
+}
+
+// The bytes of each chunk of an image's buffer: its rows, of every plane.
+std::vector<std::pair<uint8_t*, uint64_t>> ChunkBlocks(const xImage& image) {
+    std::vector<std::pair<uint8_t*, uint64_t>> blocks;
+    if (image.GetBuffer() == nullptr) {
+        return blocks;
+    }
+    const PixelFormatInfo info = GetPixelFormatInfo(image.GetFormat());
+    const uint64_t planes = info.planar ? info.channels : 1;
+    for (const qv::parallel::ChunkRecord& chunk : image.GetBuffer()->GetChunks()) {
+        blocks.emplace_back(chunk.data, chunk.rows * chunk.rowBytes * planes);
+    }
+    return blocks;
 }
 
 }  // namespace
@@ -114,7 +132,43 @@ bool DMFilterDataTab::PrepareFilterImage() {
     return ConvertImageToYCC(source_.get(), prepared_.get());
 }
 
+bool DMFilterDataTab::IsNeutral(const CValueList& values) {
+    return ScaledParameter(values, kLuminanceReduction) == 0 &&
+           ScaledParameter(values, kColorReduction) == 0 && ScaledParameter(values, kExposure) == 0;
+}
+
+void DMFilterDataTab::KeepSourceSamples() {
+    sourceSamples_.clear();
+    if (source_ == nullptr || GetPixelFormatInfo(source_->GetFormat()).bytesPerChannel != 2) {
+        return;
+    }
+    for (const auto& [data, bytes] : ChunkBlocks(*source_)) {
+        if (data == nullptr) {
+            sourceSamples_.clear();
+            return;
+        }
+        sourceSamples_.emplace_back(data, data + bytes);
+    }
+}
+
+bool DMFilterDataTab::RestoreSourceSamples(xImage& output) const {
+    const auto blocks = ChunkBlocks(output);
+    if (sourceSamples_.empty() || blocks.size() != sourceSamples_.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].first == nullptr || blocks[i].second != sourceSamples_[i].size()) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        std::memcpy(blocks[i].first, sourceSamples_[i].data(), blocks[i].second);
+    }
+    return true;
+}
+
 bool DMFilterDataTab::Prepare() {
+    KeepSourceSamples();
     if (source_ == nullptr) {
         return false;
     }
@@ -238,6 +292,11 @@ bool DMFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
         if (!stage.Process(&input, &filtered)) {
             return false;
         }
+    }
+    // The finest level has blended wholly back to its source; where the working pixels
+    // could not hold the source exactly, its own samples are written back.
+    if (IsNeutral(values)) {
+        RestoreSourceSamples(*output);
     }
     ReleaseTemporaries();
     Report(progress, 100, 100);

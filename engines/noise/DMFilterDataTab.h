@@ -51,6 +51,9 @@ public:
     bool PrepareFilterImage();
     // A new tone curve table for the record's tone parameter and the levels gain.
     bool BuildToneCurve(StageInput& record) const;
+    // True when the values leave every pixel at its source value: no luma or chroma
+    // strength (the finest level then blends wholly back to the source) and no exposure.
+    static bool IsNeutral(const CValueList& values);
 
     const qv::filter::dm::NoiseProfile* GetProfile() const { return noiseProfile_.get(); }
     const std::shared_ptr<xImage>& GetSharedPreparedImage() const { return prepared_; }
@@ -58,7 +61,17 @@ public:
     float GetLevelsOffset() const { return levelsOffset_; }
 
 private:
+    // Keeps (or, for an 8-bit source, forgets) the source's samples; writes them back into
+    // the output image, false when there are none or the image is laid out otherwise.
+    void KeepSourceSamples();
+    bool RestoreSourceSamples(xImage& output) const;
+
     std::shared_ptr<xImage> prepared_;
+    // The source's own samples, kept by the preparation of a 16-bit source: the working
+    // pixels hold every 8-bit colour exactly but not every 16-bit one, and a neutral run
+    // must give the source back as it was.
+    // One block per chunk of the source's buffer, every plane of its rows.
+    std::vector<std::vector<uint8_t>> sourceSamples_;
     // The working pyramid of the last run and the source pyramid it shares (worker only).
     std::shared_ptr<common::CVLPyramid> workingPyramid_;
     std::shared_ptr<common::CVLPyramid> workingSource_;

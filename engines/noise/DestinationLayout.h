@@ -3,9 +3,11 @@
 // channels (interleaved or planar) and the working pixel record. VisitDestinationLayout
 // turns a format code into a small typed writer once per row, so that each layout gets its
 // own pixel loop. A writer's Get(x) reads R, G, B as 16-bit values (8-bit samples x 256);
-// Put(x, rgb) stores 16-bit values (8-bit samples take the high byte) and writes the fourth
-// channel of four-channel layouts as 0.
+// Put(x, rgb) stores 16-bit values (8-bit samples the nearest byte, v / 256 rounded) and
+// leaves the fourth channel of four-channel layouts as it is: the kernels write into the
+// source picture itself, whose alpha a run must not lose.
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -17,14 +19,15 @@ namespace qv::filter::processor::dm {
 
 template <typename T>
 constexpr int32_t ToSample(int32_t v16) {
-    return sizeof(T) == 1 ? v16 >> 8 : v16;
+    return sizeof(T) == 1 ? std::min((v16 + 128) >> 8, 255) : v16;
 }
 template <typename T>
 constexpr int32_t FromSample(int32_t v) {
     return sizeof(T) == 1 ? v * 256 : v;
 }
 
-// N channels per pixel; R, G, B at those offsets, Z the offset of the zero channel (< 0 none).
+// N channels per pixel; R, G, B at those offsets, Z the offset of the fourth channel (< 0
+// none), which is neither read nor written.
 template <typename T, int N, int R, int G, int B, int Z>
 struct InterleavedOut {
     static constexpr bool kYcc = false;
@@ -38,9 +41,6 @@ struct InterleavedOut {
         q[R] = static_cast<T>(ToSample<T>(c.r));
         q[G] = static_cast<T>(ToSample<T>(c.g));
         q[B] = static_cast<T>(ToSample<T>(c.b));
-        if constexpr (Z >= 0) {
-            q[Z] = 0;
-        }
     }
 };
 
@@ -58,9 +58,6 @@ struct PlanarOut {
         r[x] = static_cast<T>(ToSample<T>(c.r));
         g[x] = static_cast<T>(ToSample<T>(c.g));
         b[x] = static_cast<T>(ToSample<T>(c.b));
-        if constexpr (Four) {
-            z[x] = 0;
-        }
     }
 };
 

@@ -29,10 +29,12 @@ inline int32_t AlphaField(const uint16_t* p) {
     return p[1] & 0x7FFF;
 }
 
-// One 16-bit channel from a scaled value: (v >> 10) + ((v >> 9) & 2), limited to 0 .. 65535.
-// 64-bit, so that values far outside the record's range saturate instead of overflowing.
+// One 16-bit channel from a value scaled by 1024: v / 1024 rounded to nearest, limited to
+// 0 .. 65535. Rounding rather than shifting keeps the channels unbiased: a shift loses half a
+// step on average, and the colour difference terms of v are signed. 64-bit, so that values
+// far outside the record's range saturate instead of overflowing.
 inline int32_t ChannelOf(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>((v >> 10) + ((v >> 9) & 2), 0, 65535));
+    return static_cast<int32_t>(std::clamp<int64_t>((v + 512) >> 10, 0, 65535));
 }
 
 struct Rgb16 {

@@ -41,6 +41,7 @@
 #include "engines/noise/NoiseEstimation.h"
 #include "engines/noise/SourceLevels.h"
 #include "engines/noise/TiledImage.h"
+#include "engines/noise/tests/PhotoQuality.h"
 #include "foundation/CValueList.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/TextHelpers.h"
@@ -76,33 +77,6 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
 
-// Bilinear resampling of 8-bit rows of `ch` channels to R, G, B.
-std::vector<uint8_t> ResizeRgb(const qv::platform::DecodedImage& in, uint32_t width,
-                               uint32_t height) {
-    const int ch = in.channels;
-    std::vector<uint8_t> out(size_t{width} * height * 3);
-    for (uint32_t y = 0; y < height; ++y) {
-        const double sy = double(y) * (in.height - 1) / std::max(height - 1, 1u);
-        const uint32_t y0 = uint32_t(sy), y1 = std::min(y0 + 1, in.height - 1);
-        const double fy = sy - y0;
-        for (uint32_t x = 0; x < width; ++x) {
-            const double sx = double(x) * (in.width - 1) / std::max(width - 1, 1u);
-            const uint32_t x0 = uint32_t(sx), x1 = std::min(x0 + 1, in.width - 1);
-            const double fx = sx - x0;
-            for (int c = 0; c < 3; ++c) {
-                const int k = ch >= 3 ? c : 0;
-                const auto at = [&](uint32_t xx, uint32_t yy) {
-                    return double(in.pixels[size_t(yy) * in.rowBytes + size_t(xx) * ch + k]);
-                };
-                const double v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
-                                 (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
-                out[(size_t(y) * width + x) * 3 + c] = uint8_t(std::lround(v));
-            }
-        }
-    }
-    return out;
-}
-
 void AddNoise(std::vector<uint8_t>& rgb, double sigma) {
     uint64_t state = 12345;
     const auto uniform = [&] {
@@ -119,17 +93,17 @@ void AddNoise(std::vector<uint8_t>& rgb, double sigma) {
 bool LoadPhoto() {
     const std::string path =
         g_options.input.empty() ? std::string(QV_TESTDATA_DIR) + "/astronaut.png" : g_options.input;
-    qv::platform::DecodedImage decoded;
-    const qv::platform::ImageFileStatus status = qv::platform::DecodeImageFile(path, decoded);
-    if (!status.ok() || decoded.bitsPerChannel != 8 || decoded.channels == 2) {
-        std::fprintf(
-            stderr, "%s: %s\n", path.c_str(),
-            status.ok() ? "an 8-bit grey, RGB or RGBA photo is expected" : status.error.c_str());
+    dmtest::Rgb8 photo;
+    if (!dmtest::LoadRgb8(path, photo)) {
+        std::fprintf(stderr, "%s: an 8-bit grey, RGB or RGBA photo is expected\n", path.c_str());
         return false;
     }
-    g_photo.width = g_options.input.empty() ? kBenchWidth : decoded.width;
-    g_photo.height = g_options.input.empty() ? kBenchHeight : decoded.height;
-    g_photo.rgb = ResizeRgb(decoded, g_photo.width, g_photo.height);
+    if (g_options.input.empty()) {
+        photo = dmtest::Resized(photo, kBenchWidth, kBenchHeight);
+    }
+    g_photo.width = photo.width;
+    g_photo.height = photo.height;
+    g_photo.rgb = std::move(photo.pixels);
     AddNoise(g_photo.rgb, g_options.sigma.empty() ? 10.0 : std::atof(g_options.sigma.c_str()));
     return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engines/noise/tests/DMRunFixture.h"
+#include "engines/noise/tests/PhotoQuality.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace {
@@ -19,45 +20,13 @@ namespace {
 #define QV_TESTDATA_DIR "../shared/testdata"
 #endif
 
-struct Rgb8 {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> pixels;  // R, G, B
-};
+using dmtest::Rgb8;
 
 bool LoadPhoto(Rgb8& photo) {
-    qv::platform::DecodedImage decoded;
-    const std::string path = std::string(QV_TESTDATA_DIR) + "/astronaut.png";
-    if (!std::filesystem::exists(path) || !qv::platform::DecodeImageFile(path, decoded).ok() ||
-        decoded.bitsPerChannel != 8 || decoded.channels < 3) {
-        return false;
-    }
-    photo.width = decoded.width;
-    photo.height = decoded.height;
-    for (uint32_t y = 0; y < decoded.height; ++y) {
-        for (uint32_t x = 0; x < decoded.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                photo.pixels.push_back(
-                    decoded.pixels[y * decoded.rowBytes + x * decoded.channels + c]);
-            }
-        }
-    }
-    return true;
+    return dmtest::LoadRgb8(std::string(QV_TESTDATA_DIR) + "/astronaut.png", photo);
 }
 
-Rgb8 Noisy(const Rgb8& clean, double sigma, uint64_t seed) {
-    Rgb8 out = clean;
-    uint64_t state = seed;
-    const auto uniform = [&] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return (double((state >> 11) & ((1ull << 53) - 1)) + 0.5) / double(1ull << 53);
-    };
-    for (uint8_t& v : out.pixels) {
-        const double g =
-            std::sqrt(-2.0 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
-        v = uint8_t(std::clamp(std::lround(v + sigma * g), 0l, 255l));
-    }
-    return out;
-}
+using dmtest::Noisy;
 
 double Psnr(const Rgb8& a, const Rgb8& b) {
     double sum = 0;
@@ -117,7 +86,25 @@ void Dump(const Rgb8& p, const std::string& name) {
     qv::platform::EncodeImageFile(std::string(folder) + "/" + name + ".png", rows);
 }
 
-class DenoiseQualityTest : public dmtest::DMRunFixture {};
+class DenoiseQualityTest : public dmtest::DMRunFixture {
+protected:
+    qv::filter::xImage* NewPhotoSource(const Rgb8& photo) {
+        return NewSource(int32_t(photo.width), int32_t(photo.height), 0x502,
+                         [&](int32_t x, int32_t y) {
+                             const uint8_t* q = &photo.pixels[(size_t(y) * photo.width + x) * 3];
+                             return dmtest::Rgb16{q[0] << 8, q[1] << 8, q[2] << 8};
+                         });
+    }
+    static Rgb8 ReadBack(const qv::filter::xImage* image, const Rgb8& like) {
+        Rgb8 result = like;
+        for (uint32_t y = 0; y < like.height; ++y) {
+            const uint8_t* row = image->GetBuffer()->RowPointer(int32_t(y));
+            std::copy(row, row + like.width * 3,
+                      result.pixels.begin() + size_t(y) * like.width * 3);
+        }
+        return result;
+    }
+};
 
 TEST_F(DenoiseQualityTest, NoisyPhotoComesOutCleanerWithEdgesKept) {
     Rgb8 clean;
@@ -129,24 +116,15 @@ TEST_F(DenoiseQualityTest, NoisyPhotoComesOutCleanerWithEdgesKept) {
         double sigma;
         double minGain;   // dB of PSNR gained at least
         uint64_t golden;  // FNV-1a of the result, pinned after the pictures were looked at
-    } const cases[] = {{10, 3.0, 0x7817d5b1bc3656f6ull}, {20, 5.0, 0xb3da292f3b5d08d2ull}};
+    } const cases[] = {{10, 3.0, 0xbe568b4a6a7acb75ull}, {20, 5.0, 0x2565555feaf4d127ull}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sigma);
         const Rgb8 noisy = Noisy(clean, c.sigma, 77);
-        qv::filter::xImage* image = NewSource(
-            int32_t(noisy.width), int32_t(noisy.height), 0x502, [&](int32_t x, int32_t y) {
-                const uint8_t* q = &noisy.pixels[(size_t(y) * noisy.width + x) * 3];
-                return dmtest::Rgb16{q[0] << 8, q[1] << 8, q[2] << 8};
-            });
+        qv::filter::xImage* image = NewPhotoSource(noisy);
         DMFilterObject* handle = NewEngine(image);
         ASSERT_NE(handle, nullptr);
         ASSERT_TRUE(DMFilterRunSync(handle, {}));
-        Rgb8 result = noisy;
-        for (uint32_t y = 0; y < noisy.height; ++y) {
-            const uint8_t* row = image->GetBuffer()->RowPointer(int32_t(y));
-            std::copy(row, row + noisy.width * 3,
-                      result.pixels.begin() + size_t(y) * noisy.width * 3);
-        }
+        const Rgb8 result = ReadBack(image, noisy);
         const std::string tag = std::to_string(int(c.sigma));
         Dump(noisy, "noisy" + tag);
         Dump(result, "denoised" + tag);
@@ -158,11 +136,48 @@ TEST_F(DenoiseQualityTest, NoisyPhotoComesOutCleanerWithEdgesKept) {
         RecordProperty("psnr_out_" + tag, std::to_string(after));
         std::printf("sigma %g: PSNR %.2f -> %.2f dB, edge gradient %.1f (clean %.1f, noisy %.1f)\n",
                     c.sigma, before, after, edgesAfter, edgesClean, EdgeEnergy(clean, noisy));
-        // Measured: sigma 10 28.6 -> 32.7 dB, sigma 20 22.7 -> 30.3 dB; edge gradient 86 % and
+        // Measured: sigma 10 28.6 -> 32.6 dB, sigma 20 22.7 -> 30.2 dB; edge gradient 86 % and
         // 82 % of the clean photo's.
         EXPECT_GT(after, before + c.minGain);
         EXPECT_GT(edgesAfter, 0.75 * edgesClean);
         EXPECT_EQ(Hash(result), c.golden);
+    }
+}
+
+// The noise product's presets at sigma 10: the chroma keeps its spread and the coarse scales
+// their tone wherever a preset asks for no tone change (exposure brightens, contrast lifts
+// local contrast at the coarse levels); "Default" beats the noisy input in PSNR and SSIM.
+TEST_F(DenoiseQualityTest, PresetsKeepColourAndToneAtCoarseScales) {
+    namespace dm = qv::filter::processor::dm;
+    Rgb8 clean;
+    if (!LoadPhoto(clean)) {
+        GTEST_SKIP() << "no test photo";
+    }
+    const Rgb8 noisy = Noisy(clean, 10, 77);
+    const dmtest::Quality in = dmtest::Measure(clean, noisy);
+    for (const dmtest::Preset& preset : dmtest::kPresets) {
+        SCOPED_TRACE(preset.name);
+        qv::filter::xImage* image = NewPhotoSource(noisy);
+        DMFilterObject* handle = NewEngine(image);
+        ASSERT_NE(handle, nullptr);
+        for (int32_t id = 0; id < dm::kDMParameterCount; ++id) {
+            ASSERT_TRUE(DMFilterSetParameter(handle, id, preset.values[size_t(id)]));
+        }
+        ASSERT_TRUE(DMFilterRunSync(handle, {}));
+        const Rgb8 result = ReadBack(image, noisy);
+        const dmtest::Quality out = dmtest::Measure(clean, result);
+        const bool toneChange =
+            preset.values[dm::kExposure] > 0 || preset.values[dm::kContrast] > 0;
+        if (preset.values[dm::kExposure] == 0) {
+            EXPECT_GE(out.chromaSpread, 0.97);
+        }
+        if (!toneChange) {
+            EXPECT_GE(out.lowPassPsnr, 42.0);
+        }
+        if (std::string(preset.name) == "Default") {
+            EXPECT_GT(out.psnr, in.psnr + 3);
+            EXPECT_GT(out.ssim, in.ssim + 0.05);
+        }
     }
 }
 

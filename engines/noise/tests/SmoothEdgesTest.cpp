@@ -182,20 +182,31 @@ TEST_F(SmoothFixture, CodeZeroCopiesAndNegativeLumaClampsToZero) {
 }
 
 TEST(YccToRgb16, HandValues) {
-    EXPECT_EQ(dm::YccToRgb16(0, 0, 0).r, 0);
-    // 1526 >> 10 = 1 and (1526 >> 9) & 2 = 2: 3.
-    const dm::Rgb16 one = dm::YccToRgb16(1, 0, 0);
-    EXPECT_EQ(one.r, 3);
-    EXPECT_EQ(one.g, 3);
-    EXPECT_EQ(one.b, 3);
-    // 43983 x 1526 = 67118058: 65545 + 0 ... limited to 65535.
-    EXPECT_EQ(dm::YccToRgb16(43983, 0, 0).g, 65535);
-    EXPECT_EQ(dm::YccToRgb16(-5000, 0, 0).b, 0);
-    EXPECT_EQ(dm::YccToRgb16(3000000, 3000000, 3000000).r, 65535);  // no overflow
+    // Each channel is (scaled + 512) >> 10, the nearest 16-bit value, limited to 0 .. 65535.
+    struct Case {
+        int32_t y, cr, cb;
+        dm::Rgb16 want;
+    } const cases[] = {
+        {0, 0, 0, {0, 0, 0}},
+        {1, 0, 0, {1, 1, 1}},                  // 1526 / 1024 = 1.49
+        {2, 0, 0, {3, 3, 3}},                  // 3052 / 1024 = 2.98 (a shift gave 2)
+        {1000, -1, 0, {1488, 1491, 1490}},     // 1523908, 1527066, 1526000 / 1024
+        {1000, 0, -1, {1490, 1491, 1488}},     // 1526000, 1526516, 1523356 / 1024
+        {43983, 0, 0, {65535, 65535, 65535}},  // 65545 limited
+        {-5000, 0, 0, {0, 0, 0}},
+        {3000000, 3000000, 3000000, {65535, 0, 65535}},  // no overflow
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << " " << c.cr << " " << c.cb);
+        const dm::Rgb16 got = dm::YccToRgb16(c.y, c.cr, c.cb);
+        EXPECT_EQ(got.r, c.want.r);
+        EXPECT_EQ(got.g, c.want.g);
+        EXPECT_EQ(got.b, c.want.b);
+    }
 }
 
-// Every destination layout: a level of one colour smoothed with code 0 comes back as that
-// colour (within the fixed-point rounding), the fourth channel 0, nothing beyond the pixels.
+// Every destination layout: a level of one 8-bit colour smoothed with code 0 comes back as
+// exactly that colour, the fourth channel as it was, nothing beyond the pixels touched.
 TEST_F(SmoothFixture, EveryLayoutRoundTripsAColour) {
     const int32_t formats[] = {0x501,  0x502,  0x603,  0x909,  0x90a,  0xa0b,  0x1504, 0x1505,
                                0x1506, 0x1507, 0x1608, 0x190c, 0x190d, 0x190e, 0x190f, 0x1a10};
@@ -233,11 +244,11 @@ TEST_F(SmoothFixture, EveryLayoutRoundTripsAColour) {
             const int positions[3] = {order.r, order.g, order.b};
             for (int c = 0; c < 3; ++c) {
                 const int32_t got =
-                    sixteen ? sample(x, positions[c]) / 256 : sample(x, positions[c]);
-                EXPECT_NEAR(got, want[c], 1) << x << " " << c;
+                    sixteen ? (sample(x, positions[c]) + 128) / 256 : sample(x, positions[c]);
+                EXPECT_EQ(got, want[c]) << x << " " << c;
             }
             if (info.channels == 4) {
-                EXPECT_EQ(sample(x, order.a), 0);
+                EXPECT_EQ(sample(x, order.a), sixteen ? 0xEEEE : 0xEE);
             }
         }
         if (!info.planar) {
