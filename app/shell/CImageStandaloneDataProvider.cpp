@@ -9,11 +9,11 @@
 #include "compute/NoThrow.h"
 #include "image/CImage.h"
 #include "image/CImageTile.h"
-#include "image/CViewImageTileBase.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/DisplayBitmap.h"
 #include "ui/controls/ColorManagedDisplay.h"
 #include "ui/controls/WinControlDC.h"
+#include "ui/viewer/CViewImageTileBase.h"
 
 namespace {
 

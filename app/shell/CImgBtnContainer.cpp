@@ -4,10 +4,10 @@
 
 #include "app/shell/CStandalonePluginApplication.h"
 #include "image/CImage.h"
-#include "image/CViewImageBase.h"
-#include "image/CViewImageTileBase.h"
 #include "ui/controls/CGenericDialog.h"
 #include "ui/controls/WinControlDC.h"
+#include "ui/viewer/CViewImageBase.h"
+#include "ui/viewer/CViewImageTileBase.h"
 
 namespace {
 

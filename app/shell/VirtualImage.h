@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/shell/CVirtualTileBuffer.h"
-#include "image/CViewImage.h"
 #include "image/PixelTypes.h"
+#include "ui/viewer/CViewImage.h"
 
 // A one-tile view of an 8-bit image of P's layout (RRGGBB8Info or RRGGBBAA8Info) whose page
 // table maps every 128 x 128 block to the source tile holding it; no pixel is copied, so the

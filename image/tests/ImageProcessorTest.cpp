@@ -17,6 +17,8 @@
 namespace ui::image {
 namespace {
 
+using test::PixelImage;
+
 // Writes the tile's index into every target byte and records what it was given.
 class RecordingProcessor : public CImageProcessor {
 public:
@@ -50,9 +52,9 @@ public:
     std::vector<int32_t> processed;
 };
 
-std::unique_ptr<CViewImage<RRGGBB8Info>> Source(int32_t columns) {
-    return test::MakeViewImage<RRGGBB8Info>(8 * columns, 8, 8, 8,
-                                            [](int32_t, int32_t, int32_t) { return uint8_t{0}; });
+std::unique_ptr<PixelImage<RRGGBB8Info>> Source(int32_t columns) {
+    return test::MakeTiledImage<RRGGBB8Info>(8 * columns, 8, 8, 8,
+                                             [](int32_t, int32_t, int32_t) { return uint8_t{0}; });
 }
 
 TEST(ImageProcessorTest, ProcessUsesOneThreadAndJobDataPerTileUpToTheProcessorCount) {
@@ -134,7 +136,7 @@ TEST(ImageProcessorTest, OnlyReadyWithEveryTargetReadyRunsNothing) {
 
 TEST(ImageProcessorTest, MissingTargetTilesRaiseOutOfRange) {
     auto source = Source(3);
-    auto target = test::MakeViewImage<RRGGBB8Info>(
+    auto target = test::MakeTiledImage<RRGGBB8Info>(
         8, 8, 8, 8, [](int32_t, int32_t, int32_t) { return uint8_t{0}; });
     RecordingProcessor inline_;
     EXPECT_THROW(inline_.RunInline(*source, *target, nullptr, false), std::out_of_range);
@@ -145,7 +147,7 @@ TEST(ImageProcessorTest, MissingTargetTilesRaiseOutOfRange) {
 }
 
 TEST(ImageProcessorTest, ASourceWithoutTiles) {
-    CViewImage<RRGGBB8Info> empty;
+    PixelImage<RRGGBB8Info> empty;
     RecordingProcessor inline_;
     inline_.RunInline(empty, empty, nullptr, false);
     EXPECT_EQ(inline_.data.size(), 1u);  // made and freed, nothing processed

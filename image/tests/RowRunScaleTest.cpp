@@ -36,7 +36,7 @@ private:
 template <class P>
 void ExpectSameScale(int32_t a) {
     const auto fill = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 7); };
-    auto plain = test::MakeViewImage<P>(150, 90, 64, 64, fill);
+    auto plain = test::MakeTiledImage<P>(150, 90, 64, 64, fill);
     CGenericImage<RunTile<P>> runs;
     test::DescribeAs8Bit<P>(runs);
     runs.width = 150;

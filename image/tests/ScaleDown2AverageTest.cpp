@@ -14,8 +14,10 @@
 namespace ui::image {
 namespace {
 
-using RgbTile = CViewImageTile<RRGGBB8Info>;
-using RgbaTile = CViewImageTile<RRGGBBAA8Info>;
+using test::PixelTile;
+
+using RgbTile = PixelTile<RRGGBB8Info>;
+using RgbaTile = PixelTile<RRGGBBAA8Info>;
 
 // The halving average over a whole picture, written from its definition.
 std::vector<uint8_t> ReferenceHalving(const std::vector<uint8_t>& picture, int32_t width,
@@ -49,7 +51,7 @@ template <class P>
 std::vector<uint8_t> HalveInline(CImage& source) {
     auto target = test::MakeScaledTarget<P>(source, 512, 1024);
     EXPECT_NE(target, nullptr);
-    CScaleDown2AverageProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
+    CScaleDown2AverageProcessor<PixelTile<P>, PixelTile<P>> processor;
     const int32_t ratio = 512;
     processor.RunInline(source, *target, &ratio, false);
     return test::ReadPicture(*target);
@@ -72,7 +74,7 @@ TEST(HalvingAverageTest, EdgeRules) {
     // 3 x (0 + 0 + 10) + 3 x (0 + 0 + 1) = 33 -> 3.67 -> 4. Target (1, 0): columns 1..3,
     // rows 0, 0, 1: 3 x 60 + 3 = 183 -> 20.3 -> 20. Row 1 adds rows 1..3: 3 x 10 + 3 x 6 = 48
     // -> 5.3 -> 5, and 3 x 60 + 18 = 198 -> 22.
-    auto image = test::MakeViewImage<RRGGBB8Info>(8, 6, 8, 6, [](int32_t x, int32_t y, int32_t c) {
+    auto image = test::MakeTiledImage<RRGGBB8Info>(8, 6, 8, 6, [](int32_t x, int32_t y, int32_t c) {
         return uint8_t(c == 0 ? 10 * x + y : 0);
     });
     const auto red = HalveInline<RRGGBB8Info>(*image);
@@ -84,7 +86,7 @@ TEST(HalvingAverageTest, EdgeRules) {
 
     // Rows 0, 90, 30, 60: target row 0 averages rows 0, 0, 1 -> 30; row 1 rows 1..3 -> 60.
     const uint8_t rowValues[] = {0, 90, 30, 60};
-    auto rows = test::MakeViewImage<RRGGBB8Info>(
+    auto rows = test::MakeTiledImage<RRGGBB8Info>(
         4, 4, 4, 4, [&](int32_t, int32_t y, int32_t) { return rowValues[y]; });
     const auto halved = HalveInline<RRGGBB8Info>(*rows);
     EXPECT_EQ(halved[0], 30);
@@ -93,7 +95,7 @@ TEST(HalvingAverageTest, EdgeRules) {
     // 9 x 7: target row 3 averages source rows 5 and 6 only (divides by 6); target column
     // 4 repeats source column 8 for the missing column 9.
     const auto value = [](int32_t x, int32_t y, int32_t) { return uint8_t(20 * y + x); };
-    auto odd = test::MakeViewImage<RRGGBB8Info>(9, 7, 9, 7, value);
+    auto odd = test::MakeTiledImage<RRGGBB8Info>(9, 7, 9, 7, value);
     const auto small = HalveInline<RRGGBB8Info>(*odd);
     // Target (0, 3): columns 0, 0, 1 of rows 5, 6: 2 x (0 + 0 + 1) + 3 x (100 + 120) = 662
     // -> 110.3 -> 110. Target (4, 0): columns 7, 8, 8 of rows 0, 0, 1: 3 x 23 + 3 x 20 = 129
@@ -102,7 +104,7 @@ TEST(HalvingAverageTest, EdgeRules) {
     EXPECT_EQ(small[(0 * 5 + 4) * 3], 14);
     EXPECT_EQ(small, ReferenceHalving(test::ReadPicture(*odd), 9, 7, 3));
 
-    auto single = test::MakeViewImage<RRGGBBAA8Info>(
+    auto single = test::MakeTiledImage<RRGGBBAA8Info>(
         1, 1, 1, 1, [](int32_t, int32_t, int32_t c) { return uint8_t(50 + c); });
     EXPECT_EQ(HalveInline<RRGGBBAA8Info>(*single), (std::vector<uint8_t>{50, 51, 52, 53}));
 }
@@ -110,8 +112,8 @@ TEST(HalvingAverageTest, EdgeRules) {
 TEST(HalvingAverageTest, TilesJoinWithoutSeams) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 7); };
     // Two 6-pixel-wide tiles side by side give what one 12-pixel-wide tile gives.
-    auto whole = test::MakeViewImage<RRGGBB8Info>(12, 5, 12, 5, noise);
-    auto split = test::MakeViewImage<RRGGBB8Info>(12, 5, 6, 5, noise);
+    auto whole = test::MakeTiledImage<RRGGBB8Info>(12, 5, 12, 5, noise);
+    auto split = test::MakeTiledImage<RRGGBB8Info>(12, 5, 6, 5, noise);
     ASSERT_EQ(split->TileCount(), 2);
     EXPECT_EQ(HalveInline<RRGGBB8Info>(*split), HalveInline<RRGGBB8Info>(*whole));
 
@@ -119,8 +121,8 @@ TEST(HalvingAverageTest, TilesJoinWithoutSeams) {
         int32_t width, height, tileWidth, tileHeight;
     } cases[] = {{29, 23, 8, 6}, {30, 22, 4, 4}, {2, 2, 2, 2}, {17, 9, 2, 2}, {64, 33, 16, 32}};
     for (const Case& c : cases) {
-        auto rgba =
-            test::MakeViewImage<RRGGBBAA8Info>(c.width, c.height, c.tileWidth, c.tileHeight, noise);
+        auto rgba = test::MakeTiledImage<RRGGBBAA8Info>(c.width, c.height, c.tileWidth,
+                                                        c.tileHeight, noise);
         EXPECT_EQ(HalveInline<RRGGBBAA8Info>(*rgba),
                   ReferenceHalving(test::ReadPicture(*rgba), c.width, c.height, 4))
             << c.width << " x " << c.height << " in tiles of " << c.tileWidth;
@@ -139,10 +141,10 @@ TEST(HalvingAverageTest, EveryBuildMatchesTheDefinition) {
         qv::filter::generic::EnableAvx512Path(build > 1);
         const char* name = build == 0 ? ", baseline" : build == 1 ? ", AVX2" : ", AVX-512";
         for (const Case& c : cases) {
-            auto rgb = test::MakeViewImage<RRGGBB8Info>(c.width, c.height, c.tileWidth,
-                                                        c.tileHeight, noise);
-            auto rgba = test::MakeViewImage<RRGGBBAA8Info>(c.width, c.height, c.tileWidth,
-                                                           c.tileHeight, noise);
+            auto rgb = test::MakeTiledImage<RRGGBB8Info>(c.width, c.height, c.tileWidth,
+                                                         c.tileHeight, noise);
+            auto rgba = test::MakeTiledImage<RRGGBBAA8Info>(c.width, c.height, c.tileWidth,
+                                                            c.tileHeight, noise);
             EXPECT_EQ(HalveInline<RRGGBB8Info>(*rgb),
                       ReferenceHalving(test::ReadPicture(*rgb), c.width, c.height, 3))
                 << c.width << " x " << c.height << name;
@@ -156,7 +158,7 @@ TEST(HalvingAverageTest, EveryBuildMatchesTheDefinition) {
 }
 
 TEST(HalvingAverageTest, StopFlagLeavesTheTargetUntouched) {
-    auto source = test::MakeViewImage<RRGGBB8Info>(
+    auto source = test::MakeTiledImage<RRGGBB8Info>(
         16, 16, 16, 16, [](int32_t, int32_t, int32_t) { return uint8_t{200}; });
     auto target = test::MakeScaledTarget<RRGGBB8Info>(*source, 512, 1024);
     CScaleDown2AverageProcessor<RgbTile, RgbTile> processor;
@@ -174,7 +176,7 @@ TEST(HalvingAverageTest, StopFlagLeavesTheTargetUntouched) {
 
 TEST(TileCopyTest, CopiesTheTileAndStopsAfterTheCheckedRow) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 3); };
-    auto source = test::MakeViewImage<RRGGBBAA8Info>(21, 19, 8, 8, noise);
+    auto source = test::MakeTiledImage<RRGGBBAA8Info>(21, 19, 8, 8, noise);
     auto target = test::MakeScaledTarget<RRGGBBAA8Info>(*source, 1024, 1024);
     CImageCopyProcessor<RgbaTile, RgbaTile> copy;
     copy.RunInline(*source, *target, nullptr, false);

@@ -12,8 +12,10 @@
 namespace ui::image {
 namespace {
 
-using RgbTile = CViewImageTile<RRGGBB8Info>;
-using RgbaTile = CViewImageTile<RRGGBBAA8Info>;
+using test::PixelTile;
+
+using RgbTile = PixelTile<RRGGBB8Info>;
+using RgbaTile = PixelTile<RRGGBBAA8Info>;
 
 TEST(TentTapsTest, WeightsOfTheTent) {
     struct Case {
@@ -75,7 +77,7 @@ TEST(BilinearTest, ImpulseResponses) {
         {9, 512, 8, 4, 240, 4, 2, 80},
     };
     for (const Case& c : cases) {
-        auto image = test::MakeViewImage<RRGGBB8Info>(
+        auto image = test::MakeTiledImage<RRGGBB8Info>(
             c.size, c.size, c.size, c.size, [&](int32_t x, int32_t y, int32_t) {
                 return uint8_t(x == c.ix && y == c.iy ? c.value : 0);
             });
@@ -88,7 +90,7 @@ TEST(BilinearTest, ImpulseResponses) {
         EXPECT_GT(nonZero, 0);
     }
     // The centred impulse touches nothing but target (2, 2).
-    auto image = test::MakeViewImage<RRGGBB8Info>(9, 9, 9, 9, [](int32_t x, int32_t y, int32_t) {
+    auto image = test::MakeTiledImage<RRGGBB8Info>(9, 9, 9, 9, [](int32_t x, int32_t y, int32_t) {
         return uint8_t(x == 4 && y == 4 ? 240 : 0);
     });
     const auto out = test::ScaleBilinearInline<RRGGBB8Info>(*image, 512);
@@ -98,7 +100,7 @@ TEST(BilinearTest, ImpulseResponses) {
 
 TEST(BilinearTest, FullSizeCopies) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 5); };
-    auto image = test::MakeViewImage<RRGGBBAA8Info>(37, 29, 16, 8, noise);
+    auto image = test::MakeTiledImage<RRGGBBAA8Info>(37, 29, 16, 8, noise);
     EXPECT_EQ(test::ScaleBilinearInline<RRGGBBAA8Info>(*image, 1024), test::ReadPicture(*image));
 }
 
@@ -175,7 +177,7 @@ TEST(BilinearTest, TiledScalingMatchesThePerTileDefinition) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 11); };
     // Tiles of 64 map exactly onto target tiles at ratios that are multiples of 16.
     for (int32_t a : {512, 336, 704, 208, 1024, 48}) {
-        auto rgb = test::MakeViewImage<RRGGBB8Info>(150, 131, 64, 64, noise);
+        auto rgb = test::MakeTiledImage<RRGGBB8Info>(150, 131, 64, 64, noise);
         auto target = test::MakeScaledTarget<RRGGBB8Info>(*rgb, a, 1024);
         CScaleDownBilinearProcessor<RgbTile, RgbTile> processor;
         processor.RunInline(*rgb, *target, &a, false);
@@ -185,8 +187,8 @@ TEST(BilinearTest, TiledScalingMatchesThePerTileDefinition) {
 
 TEST(BilinearTest, HalvingTilesJoinLikeOneLargeTile) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 13); };
-    auto whole = test::MakeViewImage<RRGGBBAA8Info>(45, 37, 64, 64, noise);
-    auto tiled = test::MakeViewImage<RRGGBBAA8Info>(45, 37, 16, 12, noise);
+    auto whole = test::MakeTiledImage<RRGGBBAA8Info>(45, 37, 64, 64, noise);
+    auto tiled = test::MakeTiledImage<RRGGBBAA8Info>(45, 37, 16, 12, noise);
     ASSERT_GT(tiled->TileCount(), 6);
     EXPECT_EQ(test::ScaleBilinearInline<RRGGBBAA8Info>(*tiled, 512),
               test::ScaleBilinearInline<RRGGBBAA8Info>(*whole, 512));
@@ -197,10 +199,10 @@ TEST(BilinearTest, HalvingTilesJoinLikeOneLargeTile) {
 template <class P>
 void ExpectBandsMatchWholeTiles(int32_t a) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 17); };
-    auto source = test::MakeViewImage<P>(300, 260, 128, 112, noise);
+    auto source = test::MakeTiledImage<P>(300, 260, 128, 112, noise);
     auto target = test::MakeScaledTarget<P>(*source, a, 1024);
     ASSERT_NE(target, nullptr);
-    using Tile = CViewImageTile<P>;
+    using Tile = PixelTile<P>;
     CScaleDownBilinearProcessor<Tile, Tile> processor;
     ASSERT_TRUE(processor.SplitsTileRows());
     void* data = processor.CreateJobData(*source, *target, &a);
@@ -225,7 +227,7 @@ TEST(BilinearTest, RowBandsInAnyOrderGiveTheWholeTiles) {
 TEST(BilinearTest, ThreadedRunInBandsMatchesTheInlineRun) {
     const auto noise = [](int32_t x, int32_t y, int32_t c) { return test::NoiseByte(x, y, c, 19); };
     for (int32_t a : {700, 512}) {
-        auto source = test::MakeViewImage<RRGGBB8Info>(1400, 1000, 256, 256, noise);
+        auto source = test::MakeTiledImage<RRGGBB8Info>(1400, 1000, 256, 256, noise);
         source->GetTile(3)->ready = false;
         auto target = test::MakeScaledTarget<RRGGBB8Info>(*source, a, 1024);
         ASSERT_NE(target, nullptr);
@@ -307,7 +309,7 @@ TEST(BilinearTest, VectorLoopMatchesThePlainLoop) {
 #endif
 
 TEST(BilinearTest, StopFlagOrMissingRatioLeavesTheTargetUntouched) {
-    auto source = test::MakeViewImage<RRGGBB8Info>(
+    auto source = test::MakeTiledImage<RRGGBB8Info>(
         16, 16, 16, 16, [](int32_t, int32_t, int32_t) { return uint8_t{200}; });
     auto target = test::MakeScaledTarget<RRGGBB8Info>(*source, 512, 1024);
     CScaleDownBilinearProcessor<RgbTile, RgbTile> processor;

@@ -215,7 +215,7 @@ void ExpectImagesMatchBaseline(int32_t width, int32_t height, uint32_t seed) {
     const auto noise = [seed](int32_t x, int32_t y, int32_t c) {
         return test::NoiseByte(x, y, c, seed);
     };
-    auto source = test::MakeViewImage<P>(width, height, 16, 12, noise);
+    auto source = test::MakeTiledImage<P>(width, height, 16, 12, noise);
     ASSERT_NE(source, nullptr);
     for (int32_t a : kRatios) {
         const std::vector<uint8_t> baseline = ScaleInline<P>(*source, a, false);

@@ -1,7 +1,8 @@
 #pragma once
-// Small helpers of the image tests: view images filled from a function, read back as one
+// Small helpers of the image tests: tiled images filled from a function, read back as one
 // row-major picture, scaled targets laid out from a source grid, and a bilinear scale run on
-// the calling thread.
+// the calling thread. The images are PixelImages unless the test names another image type
+// (the viewer's tests make view images with the same helpers).
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,29 @@
 #include <memory>
 #include <vector>
 
+#include "image/CGenericImage.h"
+#include "image/CImageTileBuffer.h"
+#include "image/CImageTileInfo.h"
 #include "image/CScaleDownBilinearProcessor.h"
-#include "image/CViewImage.h"
+#include "image/PixelTypes.h"
 
 namespace ui::image::test {
+
+// The tests' tiles and images: 8-bit pixel tiles laid out as a view image's (rows of 3-byte
+// pixels rounded up to 4 bytes, or 4-byte pixels), without the display bitmaps that only
+// the window layer makes.
+template <class P>
+using PixelTile = CImageTileInfo<P, CImageTileBuffer<P>>;
+
+template <class P>
+class PixelImage : public CGenericImage<PixelTile<P>> {
+public:
+    PixelImage() {
+        this->bitsPerPixel = 24;
+        this->channels = 3;
+        this->formatCode = kFormat8Bit;
+    }
+};
 
 using PixelFunction = std::function<uint8_t(int32_t x, int32_t y, int32_t channel)>;
 
@@ -38,11 +58,11 @@ inline void FillTiles(CImage& image, const PixelFunction& fill) {
     }
 }
 
-// A width x height view image cut into tiles of the given size, filled and ready.
-template <class P>
-std::unique_ptr<CViewImage<P>> MakeViewImage(int32_t width, int32_t height, int32_t tileWidth,
-                                             int32_t tileHeight, const PixelFunction& fill) {
-    auto image = std::make_unique<CViewImage<P>>();
+// A width x height image cut into tiles of the given size, filled and ready.
+template <class P, class Image = PixelImage<P>>
+std::unique_ptr<Image> MakeTiledImage(int32_t width, int32_t height, int32_t tileWidth,
+                                      int32_t tileHeight, const PixelFunction& fill) {
+    auto image = std::make_unique<Image>();
     DescribeAs8Bit<P>(*image);
     image->width = width;
     image->height = height;
@@ -54,9 +74,9 @@ std::unique_ptr<CViewImage<P>> MakeViewImage(int32_t width, int32_t height, int3
 }
 
 // The target grid of source at a / b, tiles owning their pixels (zeroed), not ready.
-template <class P>
-std::unique_ptr<CViewImage<P>> MakeScaledTarget(const CImage& source, int32_t a, int32_t b) {
-    auto target = std::make_unique<CViewImage<P>>();
+template <class P, class Image = PixelImage<P>>
+std::unique_ptr<Image> MakeScaledTarget(const CImage& source, int32_t a, int32_t b) {
+    auto target = std::make_unique<Image>();
     DescribeAs8Bit<P>(*target);
     if (!CImage::CreateScaledTileGrid(*target, source, a, b, false, false))
         return nullptr;
@@ -81,12 +101,12 @@ inline std::vector<uint8_t> ReadPicture(const CImage& image) {
 }
 
 // source scaled by a / 1024 with the bilinear processor on the calling thread, read as
-// ReadPicture reads it.
-template <class P>
+// ReadPicture reads it. Source and target tiles are of type Tile.
+template <class P, class Tile = PixelTile<P>, class Image = PixelImage<P>>
 std::vector<uint8_t> ScaleBilinearInline(CImage& source, int32_t a) {
-    auto target = MakeScaledTarget<P>(source, a, 1024);
+    auto target = MakeScaledTarget<P, Image>(source, a, 1024);
     EXPECT_NE(target, nullptr);
-    CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
+    CScaleDownBilinearProcessor<Tile, Tile> processor;
     processor.RunInline(source, *target, &a, false);
     return ReadPicture(*target);
 }

@@ -17,6 +17,8 @@
 namespace ui::image {
 namespace {
 
+using test::PixelTile;
+
 // The pool hands its procedures an entry; these jobs carry their number in its place.
 std::mutex gOrderLock;
 std::vector<intptr_t> gOrder;
@@ -110,11 +112,11 @@ TEST(TileWorkerPoolTest, WaitingForAFinishReturnsAtOnceWhenOneWasMissed) {
 // Runs of the preview processors share the pool's threads and give the bytes of the
 // one-thread run.
 TEST(TileWorkerPoolTest, ProcessorRunsReuseTheSharedThreads) {
-    auto source = test::MakeViewImage<RRGGBB8Info>(
+    auto source = test::MakeTiledImage<RRGGBB8Info>(
         64, 48, 16, 16, [](int32_t x, int32_t y, int32_t c) { return uint8_t(x * 7 + y * 3 + c); });
     auto threaded = test::MakeScaledTarget<RRGGBB8Info>(*source, 512, 1024);
     auto inline_ = test::MakeScaledTarget<RRGGBB8Info>(*source, 512, 1024);
-    using Tile = CViewImageTile<RRGGBB8Info>;
+    using Tile = PixelTile<RRGGBB8Info>;
     CScaleDownBilinearProcessor<Tile, Tile> processor;
     const int32_t half = 512;
     processor.RunInline(*source, *inline_, &half, false);

@@ -19,13 +19,13 @@
 #include "app/shell/tests/TestPhotoApplication.h"
 #include "compute/xcpu_device.h"
 #include "foundation/TextHelpers.h"
-#include "image/CViewImage.h"
 #include "platform/imagefile/ColourProfile.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/DisplayBitmap.h"
 #include "platform/ui/WidgetApplication.h"
 #include "ui/controls/WinControlDC.h"
+#include "ui/viewer/CViewImage.h"
 
 namespace {
 

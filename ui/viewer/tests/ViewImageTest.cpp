@@ -1,11 +1,11 @@
-#include "image/CViewImage.h"
+#include "ui/viewer/CViewImage.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "image/tests/TestImages.h"
 #include "platform/ui/DisplayBitmap.h"
+#include "ui/viewer/tests/ViewTestImages.h"
 
 namespace ui::image {
 namespace {

@@ -1,4 +1,4 @@
-#include "image/XImageToViewImage.h"
+#include "ui/viewer/XImageToViewImage.h"
 
 #include <algorithm>
 #include <cstring>

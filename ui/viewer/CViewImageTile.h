@@ -7,8 +7,8 @@
 
 #include "image/CImage.h"
 #include "image/CImageTileInfo.h"
-#include "image/CViewImageTileBase.h"
 #include "image/PixelTypes.h"
+#include "ui/viewer/CViewImageTileBase.h"
 
 template <class P>
 class CViewImageTile : public virtual CViewImageTileBase,

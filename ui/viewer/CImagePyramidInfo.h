@@ -11,7 +11,7 @@
 #include "image/CImagePyramid.h"
 #include "image/CScaleDown2AverageProcessor.h"
 #include "image/CScaleDownBilinearProcessor.h"
-#include "image/CViewImage.h"
+#include "ui/viewer/CViewImage.h"
 
 namespace ui::image {
 

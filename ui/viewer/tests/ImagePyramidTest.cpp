@@ -1,10 +1,10 @@
-#include "image/CImagePyramidInfo.h"
+#include "ui/viewer/CImagePyramidInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "image/tests/TestImages.h"
+#include "ui/viewer/tests/ViewTestImages.h"
 
 namespace ui::image {
 namespace {
@@ -67,7 +67,7 @@ TEST(ImagePyramidTest, BuiltLevelsAreTheBilinearHalvesOfTheLevelAbove) {
     for (int32_t k = 1; k <= 3; ++k) {
         CImage& above = *pyramid.GetLevel(k - 1);
         EXPECT_TRUE(pyramid.GetLevel(k)->AreAllTilesReady()) << k;
-        auto expected = test::MakeScaledTarget<Rgb>(above, 512, 1024);
+        auto expected = test::MakeViewTarget<Rgb>(above, 512, 1024);
         processor.RunInline(above, *expected, &half, false);
         EXPECT_EQ(test::ReadPicture(*pyramid.GetLevel(k)), test::ReadPicture(*expected)) << k;
     }
@@ -143,7 +143,7 @@ TEST(ImagePyramidTest, RebuildAllIsTheHalvingChainWhateverTheThreads) {
     for (int32_t k = 1; k < 6; ++k) {
         EXPECT_EQ(test::ReadPicture(*threaded.GetLevel(k)),
                   test::ReadPicture(*inline_.GetLevel(k)));
-        auto expected = test::MakeScaledTarget<Rgb>(*threaded.GetLevel(k - 1), 512, 1024);
+        auto expected = test::MakeViewTarget<Rgb>(*threaded.GetLevel(k - 1), 512, 1024);
         halving.RunInline(*threaded.GetLevel(k - 1), *expected, nullptr, false);
         EXPECT_EQ(test::ReadPicture(*threaded.GetLevel(k)), test::ReadPicture(*expected)) << k;
     }
@@ -151,7 +151,7 @@ TEST(ImagePyramidTest, RebuildAllIsTheHalvingChainWhateverTheThreads) {
     Pyramid adopted;
     CreateFourLevels(adopted, *image, true);
     adopted.RebuildAll();
-    auto expected = test::MakeScaledTarget<Rgb>(*image, 512, 1024);
+    auto expected = test::MakeViewTarget<Rgb>(*image, 512, 1024);
     halving.RunInline(*image, *expected, nullptr, false);
     EXPECT_EQ(test::ReadPicture(*adopted.GetLevel(1)), test::ReadPicture(*expected));
 }

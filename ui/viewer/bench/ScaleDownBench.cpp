@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "image/CImagePyramidInfo.h"
 #include "image/CScaleDownBilinearProcessor.h"
-#include "image/CViewImage.h"
+#include "ui/viewer/CImagePyramidInfo.h"
+#include "ui/viewer/CViewImage.h"
 
 namespace {
 

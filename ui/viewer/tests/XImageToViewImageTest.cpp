@@ -1,4 +1,4 @@
-#include "image/XImageToViewImage.h"
+#include "ui/viewer/XImageToViewImage.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "compute/xBuffer.h"
 #include "compute/xImageBuilder.h"
 #include "compute/xcpu_device.h"
-#include "image/CViewImage.h"
 #include "platform/loop/UiLoop.h"
+#include "ui/viewer/CViewImage.h"
 
 namespace {
 

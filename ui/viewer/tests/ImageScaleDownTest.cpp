@@ -1,4 +1,4 @@
-#include "image/CImageScaleDown.h"
+#include "ui/viewer/CImageScaleDown.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "image/CScaleDownBilinearProcessor.h"
-#include "image/tests/TestImages.h"
 #include "platform/loop/UiLoop.h"
+#include "ui/viewer/tests/ViewTestImages.h"
 
 namespace {
 
 using ui::image::CImage;
-using ui::image::test::MakeScaledTarget;
 using ui::image::test::MakeViewImage;
+using ui::image::test::MakeViewTarget;
 using ui::image::test::NoiseByte;
 using ui::image::test::ReadPicture;
 
@@ -72,7 +72,7 @@ protected:
     // What the bilinear processor makes of source at a / 1024.
     template <class P>
     static std::vector<uint8_t> Expected(CImage& source, int32_t a) {
-        auto target = MakeScaledTarget<P>(source, a, 1024);
+        auto target = MakeViewTarget<P>(source, a, 1024);
         ui::image::CScaleDownBilinearProcessor<CViewImageTile<P>, CViewImageTile<P>> processor;
         processor.RunInline(source, *target, &a, false);
         return ReadPicture(*target);
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(ImageScaleDownTest, ScalesEveryTileAndReportsOnce) {
     auto source = Noise<RRGGBB8Info>(300, 200, 100);  // 3 x 2 tiles
-    auto target = MakeScaledTarget<RRGGBB8Info>(*source, 437, 1024);
+    auto target = MakeViewTarget<RRGGBB8Info>(*source, 437, 1024);
     ScaleDownService service;
     ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 437));
     EXPECT_EQ(service.Pending(), 6);
@@ -97,7 +97,7 @@ TEST_F(ImageScaleDownTest, ScalesEveryTileAndReportsOnce) {
 
 TEST_F(ImageScaleDownTest, RunsFromThePumpTimer) {
     auto source = Noise<RRGGBBAA8Info>(256, 256, 64);
-    auto target = MakeScaledTarget<RRGGBBAA8Info>(*source, 300, 1024);
+    auto target = MakeViewTarget<RRGGBBAA8Info>(*source, 300, 1024);
     ScaleDownService service;
     ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 300));
     service.onComplete = [&] { ++completions; };
@@ -111,7 +111,7 @@ TEST_F(ImageScaleDownTest, RunsFromThePumpTimer) {
 
 TEST_F(ImageScaleDownTest, ASupersededJobNeverReportsCompletion) {
     auto large = Slow(1);
-    auto first = MakeScaledTarget<RRGGBB8Info>(*large, 700, 1024);
+    auto first = MakeViewTarget<RRGGBB8Info>(*large, 700, 1024);
     ScaleDownService service;
     ASSERT_TRUE(service.ScaleDown(large.get(), first.get(), 700));
     int firstCompletions = 0;
@@ -122,7 +122,7 @@ TEST_F(ImageScaleDownTest, ASupersededJobNeverReportsCompletion) {
     // and its stale callback must not report a half-scaled image.
     ASSERT_EQ(firstCompletions, 0);
     auto source = Noise<RRGGBBAA8Info>(200, 100, 64);
-    auto second = MakeScaledTarget<RRGGBBAA8Info>(*source, 512, 1024);
+    auto second = MakeViewTarget<RRGGBBAA8Info>(*source, 512, 1024);
     const int64_t firstJob = service.GetCurrentJob();
     ASSERT_TRUE(service.ScaleDown(source.get(), second.get(), 512));
     EXPECT_EQ(firstCompletions, 0);
@@ -137,7 +137,7 @@ TEST_F(ImageScaleDownTest, ASupersededJobNeverReportsCompletion) {
 
 TEST_F(ImageScaleDownTest, CancelDropsTheJobWithoutCallback) {
     auto source = Slow(3);
-    auto target = MakeScaledTarget<RRGGBB8Info>(*source, 400, 1024);
+    auto target = MakeViewTarget<RRGGBB8Info>(*source, 400, 1024);
     ScaleDownService service;
     ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 400));
     service.onComplete = [&] { ++completions; };

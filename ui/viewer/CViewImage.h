@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "image/CGenericImage.h"
-#include "image/CViewImageBase.h"
-#include "image/CViewImageTile.h"
+#include "ui/viewer/CViewImageBase.h"
+#include "ui/viewer/CViewImageTile.h"
 
 template <class P>
 class CViewImage : public virtual CViewImageBase, public CGenericImage<CViewImageTile<P>> {

@@ -17,7 +17,7 @@
 #include "foundation/CThreadHandler.h"
 #include "image/CImageProcessorThreadController.h"
 #include "image/CScaleDownBilinearProcessor.h"
-#include "image/CViewImageTile.h"
+#include "ui/viewer/CViewImageTile.h"
 
 class CImageScaleDown : public qv::util::CThreadHandler {
 public:

@@ -1,4 +1,4 @@
-#include "image/CImageScaleDown.h"
+#include "ui/viewer/CImageScaleDown.h"
 
 #include <algorithm>
 
