@@ -158,41 +158,82 @@ void CheckJpegScansComplete(jpeg_decompress_struct& info, LongJumpTrap& trap) {
     }
 }
 
-// An arithmetic-coded scan whose data is missing decodes to grey without a warning (the
-// decoder reads zeros past the marker that ends the data, as the format lets it do for the
-// scan's last bytes). Its decoder reads at most two bytes ahead, so meeting the marker before
-// the scan's last row of blocks means rows are left without data. (The Huffman decoder warns
-// of missing data itself, and reads further ahead, so this cannot apply to it. An arithmetic
-// scan whose last row of blocks codes into less than two bytes would be refused as well; no
-// camera or editor writes arithmetic coding.)
-void CheckJpegDataLeft(jpeg_decompress_struct& info, LongJumpTrap& trap) {
+// An arithmetic coder leaves out the zero bytes a scan would end with, and the decoder supplies
+// them again once it meets the marker after the scan's data; so a valid scan may end long
+// before its last row of blocks (a flat picture of any size codes into a few bytes). What the
+// coder writes as zero bytes are runs of its likeliest decisions, which in a picture are
+// blocks that change nothing (the DC values stay, no AC coefficient is set): every row below
+// the row of blocks where the decoder met the marker repeats one colour. Rows that still vary
+// there come from zeros standing in for data the file lost (a scan cut and followed by the end
+// marker), which decode without a warning: the image is incomplete.
+// (The Huffman decoder warns of missing data itself. Files read in several scans hand out
+// their rows only after the last scan, so this cannot apply to them.) Plain data, since it
+// lives across the library's calls, which may jump over destructors.
+struct JpegScanEnd {
+    static constexpr uint64_t kNotMet = UINT64_MAX;
+    bool applies = false;
+    uint64_t flatFrom = kNotMet;  // first row that must repeat the colour
+    uint8_t colour[4] = {};
+    bool colourTaken = false;
+};
+
+JpegScanEnd StartJpegScanEnd(jpeg_decompress_struct& info) {
+    JpegScanEnd end;
+    end.applies = info.arith_code && !jpeg_has_multiple_scans(&info);
+    return end;
+}
+
+// After rows [y0, y1) of image were read.
+void CheckJpegScanEnd(jpeg_decompress_struct& info, LongJumpTrap& trap, JpegScanEnd& end,
+                      DecodedImage& image, uint32_t y0, uint32_t y1) {
+    if (!end.applies)
+        return;
     const int marker = info.unread_marker;
     const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
-    if (info.arith_code && marker != 0 && !restart && info.input_iMCU_row < info.total_iMCU_rows &&
-        !jpeg_has_multiple_scans(&info))
-        trap.Fail("the image data ends before the image is complete");
+    if (end.flatFrom == JpegScanEnd::kNotMet && marker != 0 && !restart) {
+        // The decoder may have met the marker anywhere in the rows of blocks it has read,
+        // which still hold data. Where colour is stored at half the height, the row of blocks
+        // after them takes its first rows' colours from the last one read as well.
+        const uint64_t rowsPerBlockRow = uint64_t{static_cast<unsigned>(info.max_v_samp_factor)} *
+                                         static_cast<unsigned>(info.min_DCT_scaled_size);
+        const uint64_t blending = info.max_v_samp_factor > 1 ? 1 : 0;
+        end.flatFrom = (uint64_t{info.input_iMCU_row} + blending) * rowsPerBlockRow;
+    }
+    const auto pixel = static_cast<size_t>(image.channels);
+    for (uint64_t y = std::max<uint64_t>(y0, end.flatFrom); y < y1; ++y) {
+        const uint8_t* row = DecodedRow(image, static_cast<uint32_t>(y));
+        if (!end.colourTaken) {
+            std::memcpy(end.colour, row, pixel);
+            end.colourTaken = true;
+        }
+        for (size_t at = 0; at < size_t{image.width} * pixel; at += pixel) {
+            if (std::memcmp(row + at, end.colour, pixel) != 0)
+                trap.Fail("the image data ends before the image is complete");
+        }
+    }
 }
 
 // CMYK rows are read one at a time into cmykRow and converted into the image's RGB rows.
 void ReadJpegCmykRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykToRgb& convert,
-                      uint8_t* cmykRow, DecodedImage& image) {
+                      uint8_t* cmykRow, JpegScanEnd& end, DecodedImage& image) {
     while (info.output_scanline < image.height) {
         const uint32_t y = info.output_scanline;
         if (!GrowDecodedRows(image, y + 1))
             trap.Fail("not enough memory for the image");
         JSAMPROW row = cmykRow;
         jpeg_read_scanlines(&info, &row, 1);
-        CheckJpegDataLeft(info, trap);
         convert.Convert(cmykRow, DecodedRow(image, y), image.width);
+        CheckJpegScanEnd(info, trap, end, image, y, y + 1);
     }
 }
 
 void ReadJpegRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykToRgb* cmyk,
-                  uint8_t* cmykRow, DecodedImage& image) {
+                  uint8_t* cmykRow, JpegScanEnd& end, DecodedImage& image) {
     jpeg_start_decompress(&info);
     CheckJpegScansComplete(info, trap);
+    end = StartJpegScanEnd(info);
     if (cmyk != nullptr) {
-        ReadJpegCmykRows(info, trap, *cmyk, cmykRow, image);
+        ReadJpegCmykRows(info, trap, *cmyk, cmykRow, end, image);
         jpeg_finish_decompress(&info);
         return;
     }
@@ -206,8 +247,8 @@ void ReadJpegRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykTo
             trap.Fail("not enough memory for the image");
         for (uint32_t i = 0; i < count; ++i)
             rows[i] = DecodedRow(image, y + i);
-        jpeg_read_scanlines(&info, rows, count);
-        CheckJpegDataLeft(info, trap);
+        const uint32_t read = jpeg_read_scanlines(&info, rows, count);
+        CheckJpegScanEnd(info, trap, end, image, y, y + read);
     }
     jpeg_finish_decompress(&info);
 }
@@ -282,6 +323,7 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
     // then describes them. Made here: the trap jumps over destructors inside it.
     std::optional<CmykToRgb> convert;
     std::vector<uint8_t> cmykRow;
+    JpegScanEnd scanEnd;
     if (status.ok() && cmyk) {
         convert.emplace(image.iccProfile, info.saw_Adobe_marker != 0, options.bgr8, 8);
         image.iccProfile = convert->UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
@@ -289,7 +331,7 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
         image.convertedToRgb = true;
     }
     if (status.ok() && !trap.Run([&] {
-            ReadJpegRows(info, trap, convert ? &*convert : nullptr, cmykRow.data(), image);
+            ReadJpegRows(info, trap, convert ? &*convert : nullptr, cmykRow.data(), scanEnd, image);
         }))
         status = Failure("JPEG: ", trap.Message());
     if (status.ok())

@@ -307,9 +307,12 @@ struct JpegOptions {
     uint32_t width = 256, height = 256;
     bool arithmetic = false;
     bool progressive = false;
+    int components = 1;               // 1 grey; 3 colour, its colour at half size
+    uint32_t blackFrom = UINT32_MAX;  // the rows from this one on are black
 };
 
-// A grey JPEG written by the library itself, with the options the encoder never uses.
+// A JPEG of a varying pattern written by the library itself, with the options the encoder
+// never uses.
 std::vector<uint8_t> MakeJpeg(const JpegOptions& options) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -320,17 +323,21 @@ std::vector<uint8_t> MakeJpeg(const JpegOptions& options) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = options.width;
     info.image_height = options.height;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
+    info.input_components = options.components;
+    info.in_color_space = options.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     info.arith_code = options.arithmetic ? TRUE : FALSE;
     if (options.progressive)
         jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(options.width);
+    const auto samples = static_cast<uint32_t>(options.components);
+    std::vector<uint8_t> row(size_t{options.width} * samples);
     for (uint32_t y = 0; y < options.height; ++y) {
-        for (uint32_t x = 0; x < options.width; ++x)
-            row[x] = static_cast<uint8_t>((x * 7 + y * 3 + (x * y) % 23) & 0xFF);
+        for (uint32_t x = 0; x < options.width * samples; ++x) {
+            row[x] = y >= options.blackFrom
+                         ? 0
+                         : static_cast<uint8_t>((x * 7 + y * 3 + (x * y) % 23) & 0xFF);
+        }
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
     }
@@ -401,6 +408,62 @@ TEST_F(HostileFile, JpegScanDataMissing) {
             "large.jpg", CutAndEnded(WithJpegFrameSize(whole, 16000, 16000), scans[0].data + 16),
             "JPEG: ");
     }
+}
+
+// An arithmetic coder leaves out the zero bytes a scan ends with, so the data of a valid file
+// may end long before its last rows: black pictures and pictures with a black lower part
+// (written as the library's own converter writes them: colour at half size) were refused as
+// missing their data.
+TEST_F(HostileFile, ArithmeticJpegWhoseDataEndsEarlyIsValid) {
+    const JpegOptions cases[] = {
+        {640, 480, true, false, 3, 0},   {2000, 2000, true, false, 3, 0},
+        {4000, 3000, true, false, 3, 0}, {256, 256, true, false, 1, 100},
+        {256, 256, true, false, 3, 100}, {256, 256, true, false, 3, 0},
+    };
+    for (const JpegOptions& options : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << options.width << " x " << options.height << ", " << options.components
+                     << " channels, black from row " << options.blackFrom);
+        DecodedImage image;
+        const ImageFileStatus status =
+            DecodeImageFile(Write("valid.jpg", MakeJpeg(options)), image);
+        ASSERT_TRUE(status.ok()) << status.error;
+        EXPECT_FALSE(status.damaged()) << status.damage;
+        ASSERT_EQ(image.height, options.height);
+        for (int c = 0; c < image.channels; ++c)
+            EXPECT_EQ(DecodedSample(image, image.width - 1, image.height - 1, c), 0);
+    }
+
+    // The whole file of a black 16384 x 16384 picture as the converter writes it: six bytes
+    // of scan data. Read at an eighth of the size, to keep the test light: the scan's end is
+    // met in the same place.
+    const std::vector<uint8_t> black16384 = {
+        0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00,
+        0x01, 0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x08, 0x06, 0x06, 0x07, 0x06,
+        0x05, 0x08, 0x07, 0x07, 0x07, 0x09, 0x09, 0x08, 0x0a, 0x0c, 0x14, 0x0d, 0x0c, 0x0b, 0x0b,
+        0x0c, 0x19, 0x12, 0x13, 0x0f, 0x14, 0x1d, 0x1a, 0x1f, 0x1e, 0x1d, 0x1a, 0x1c, 0x1c, 0x20,
+        0x24, 0x2e, 0x27, 0x20, 0x22, 0x2c, 0x23, 0x1c, 0x1c, 0x28, 0x37, 0x29, 0x2c, 0x30, 0x31,
+        0x34, 0x34, 0x34, 0x1f, 0x27, 0x39, 0x3d, 0x38, 0x32, 0x3c, 0x2e, 0x33, 0x34, 0x32, 0xff,
+        0xdb, 0x00, 0x43, 0x01, 0x09, 0x09, 0x09, 0x0c, 0x0b, 0x0c, 0x18, 0x0d, 0x0d, 0x18, 0x32,
+        0x21, 0x1c, 0x21, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32,
+        0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32,
+        0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32,
+        0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0x32, 0xff, 0xc9, 0x00, 0x11, 0x08, 0x40, 0x00,
+        0x40, 0x00, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xff, 0xcc, 0x00,
+        0x0a, 0x00, 0x10, 0x10, 0x05, 0x01, 0x10, 0x11, 0x05, 0xff, 0xda, 0x00, 0x0c, 0x03, 0x01,
+        0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0xff, 0x00, 0xbf, 0xef, 0x49, 0x60, 0xff,
+        0xd9,
+    };
+    ASSERT_EQ(black16384.size(), 211u);
+    DecodeOptions eighth;
+    eighth.minLongerSide = 2048;
+    DecodedImage image;
+    const ImageFileStatus status = DecodeImageFile(Write("black.jpg", black16384), image, eighth);
+    ASSERT_TRUE(status.ok()) << status.error;
+    EXPECT_FALSE(status.damaged()) << status.damage;
+    EXPECT_EQ(image.fileWidth, 16384u);
+    EXPECT_EQ(image.height, 2048u);
+    EXPECT_EQ(DecodedSample(image, 2047, 2047, 0), 0);
 }
 
 // A progressive file whose later scans are missing decoded as a blurred picture without a
