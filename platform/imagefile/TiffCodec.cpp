@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/imagefile/ColourProfile.h"
+#include "platform/imagefile/DeflateStripCheck.h"
 #include "platform/imagefile/ImageFileSupport.h"
 #include "platform/imagefile/TiffStream.h"
 
@@ -269,7 +270,7 @@ uint32_t StripsReadTogether(TIFF* tiff, uint32_t strip, uint32_t y, uint32_t row
 // at a time straight into the rows, and uncompressed strips that follow one another in the
 // file many at a time.
 ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const DecodeOptions& options,
-                             bool wholeStrips, DecodedImage& image) {
+                             bool wholeStrips, DeflateStripCheck& check, DecodedImage& image) {
     uint32_t rowsPerStrip = image.height;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
@@ -298,6 +299,8 @@ ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const Dec
             read = TIFFReadScanline(tiff, DecodedRow(image, y), y, 0) == 1;
         if (!read)
             return TiffFailure(messages, "a row of the image cannot be read");
+        check.Decoded(y, rows, DecodedRow(image, y), image.rowBytes,
+                      PackedRowBytes(image.width, image.channels, image.bitsPerChannel));
         for (uint32_t row = y; row < y + rows; ++row)
             FinishDecodedRow(image, options, row);
         strip += together > 0 ? together : 1;
@@ -308,13 +311,14 @@ ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const Dec
 
 // CMYK rows, one at a time through cmykRow, converted into the image's RGB rows.
 ImageFileStatus ReadTiffCmykRows(TIFF* tiff, const TiffMessages& messages, const CmykToRgb& convert,
-                                 DecodedImage& image) {
+                                 DeflateStripCheck& check, DecodedImage& image) {
     std::vector<uint8_t> cmykRow(PackedRowBytes(image.width, 4, image.bitsPerChannel));
     for (uint32_t y = 0; y < image.height; ++y) {
         if (!GrowDecodedRows(image, y + 1))
             return Failure("TIFF: ", "not enough memory for the image");
         if (TIFFReadScanline(tiff, cmykRow.data(), y, 0) != 1)
             return TiffFailure(messages, "a row of the image cannot be read");
+        check.Decoded(y, 1, cmykRow.data(), cmykRow.size(), cmykRow.size());
         convert.Convert(cmykRow.data(), DecodedRow(image, y), image.width);
     }
     return {};
@@ -350,19 +354,23 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     const bool bounded = MaxExpansion(compression) != 0;
     if (status.ok())
         status = ClaimDecodedRows(image, options, bounded);
+    uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    DeflateStripCheck check(tiff, *static_cast<TiffStream*>(TIFFClientdata(tiff)),
+                            std::clamp<uint32_t>(rowsPerStrip, 1, height), height);
     if (status.ok() && cmyk) {
         // Through the file's profile the pixels are sRGB, which the sRGB profile then says.
         const CmykToRgb convert(image.iccProfile, false, options.bgr8 && bits == 8, bits);
-        status = ReadTiffCmykRows(tiff, messages, convert, image);
+        status = ReadTiffCmykRows(tiff, messages, convert, check, image);
         image.iccProfile = convert.UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
         image.convertedToRgb = true;
     } else if (status.ok()) {
-        status = ReadTiffRows(tiff, messages, options, bounded, image);
+        status = ReadTiffRows(tiff, messages, options, bounded, check, image);
     }
     if (status.ok())
         image.pages = TIFFNumberOfDirectories(tiff);
     if (status.ok())
-        status.damage = messages.damage;
+        status.damage = messages.damage[0] != '\0' ? messages.damage : check.Damage();
     return status;
 }
 

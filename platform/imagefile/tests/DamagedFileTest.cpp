@@ -3,11 +3,13 @@
 // or allocates for pixels it does not hold. These run under AddressSanitizer in CI.
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/imagefile/ImageFile.h"
@@ -229,6 +231,83 @@ TEST_F(DamagedFile, ChangedBytesNeverCrash) {
                 DecodeWithoutCrash(changed);
             }
         }
+    }
+}
+
+// A big-endian 16-bit RGB TIFF in deflate strips of 4 rows whose rows are stored as
+// differences (predictor 2), written by the library: its strips inflate to other bytes than
+// the decoded rows.
+std::vector<uint8_t> PredictedDeflateTiff(const std::string& path) {
+    const TestImage source = MakeWaveImage(21, 9, 3, 16);
+    TIFF* tiff = TIFFOpen(path.c_str(), "wb");
+    EXPECT_NE(tiff, nullptr);
+    if (tiff == nullptr)
+        return {};
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, source.layout.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, source.layout.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 4);
+    std::vector<uint8_t> row(size_t{source.layout.width} * 6);
+    for (uint32_t y = 0; y < source.layout.height; ++y) {
+        std::copy_n(source.bytes.data() + source.layout.rowBytes * y, row.size(), row.data());
+        TIFFWriteScanline(tiff, row.data(), y, 0);
+    }
+    TIFFClose(tiff);
+    return ReadBytes(path);
+}
+
+// Where the strips of the TIFF file at path lie: [offset, offset + bytes) each.
+std::vector<std::pair<uint64_t, uint64_t>> StripRanges(const std::string& path) {
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (tiff == nullptr)
+        return ranges;
+    for (uint32_t strip = 0; strip < TIFFNumberOfStrips(tiff); ++strip)
+        ranges.emplace_back(TIFFGetStrileOffset(tiff, strip), TIFFGetStrileByteCount(tiff, strip));
+    TIFFClose(tiff);
+    return ranges;
+}
+
+// One flipped bit in a deflate strip decoded "ok" with wrong pixels in about one flip of six:
+// the strip's stream was inflated only as far as its rows needed, so its checksum went unread.
+// Every flip there now fails, is reported as damage or leaves the pixels as they were: in
+// strips that inflate to the rows themselves, and in strips whose rows are rebuilt from
+// differences and swapped into the machine's byte order after inflating.
+TEST_F(DamagedFile, FlippedBitInADeflateStripIsNeverHidden) {
+    EncodeOptions deflate;
+    deflate.tiffCompression = TiffCompression::Deflate;
+    ValidFile("plain.tif", 3, 8, deflate);
+    PredictedDeflateTiff(folder_.Path("predicted.tif"));
+    for (const char* name : {"plain.tif", "predicted.tif"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> file = ReadBytes(folder_.Path(name));
+        DecodedImage whole;
+        const ImageFileStatus status = DecodeImageFile(folder_.Path(name), whole);
+        ASSERT_TRUE(status.ok()) << status.error;
+        EXPECT_FALSE(status.damaged()) << status.damage;
+        const auto strips = StripRanges(folder_.Path(name));
+        ASSERT_FALSE(strips.empty());
+        int reported = 0;
+        for (const auto& [offset, bytes] : strips) {
+            for (uint64_t at = offset; at < offset + bytes; ++at) {
+                const int bit = static_cast<int>(at % 8);
+                std::vector<uint8_t> flipped = file;
+                flipped[at] ^= static_cast<uint8_t>(1u << bit);
+                WriteBytes(folder_.Path("flipped.tif"), flipped);
+                DecodedImage image;
+                const ImageFileStatus read = DecodeImageFile(folder_.Path("flipped.tif"), image);
+                if (!read.ok() || read.damaged())
+                    ++reported;
+                else
+                    EXPECT_EQ(image.pixels, whole.pixels) << "bit " << bit << " of byte " << at;
+            }
+        }
+        EXPECT_GT(reported, 0);
     }
 }
 
