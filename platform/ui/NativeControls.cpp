@@ -1,5 +1,7 @@
 #include "platform/ui/NativeControls.h"
 
+#include <algorithm>
+
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -170,8 +172,9 @@ void SetRichText(NativeWindow* window, const std::vector<RichTextParagraph>& par
             format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
             format.setFontItalic(run.italic);
             if (run.pointSize > 0 || layout.zoom != 1.0)
-                format.setFontPointSize((run.pointSize > 0 ? run.pointSize : viewSize) *
-                                        layout.zoom);
+                format.setFontPointSize(
+                    std::min((run.pointSize > 0 ? run.pointSize : viewSize) * layout.zoom,
+                             double{kMaxRichTextPointSize}));
             cursor.insertText(ToQString(run.text), format);
         }
     }

@@ -47,6 +47,9 @@ int GetProgressPosition(const NativeWindow* window);
 int GetProgressMaximum(const NativeWindow* window);
 
 // Rich text: paragraphs of runs with their own emphasis and size.
+// The largest point size the view draws a run at (what word processors offer); larger sizes,
+// zoomed ones too, are drawn at this one.
+inline constexpr int kMaxRichTextPointSize = 1638;
 struct RichTextRun {
     std::u16string text;
     bool bold = false;

@@ -1,5 +1,6 @@
 #include "platform/ui/RtfReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -17,6 +18,14 @@ constexpr std::array<char16_t, 32> kCp1252High{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 constexpr char16_t kLineSeparator = 0x2028;
+// Control-word parameters are signed 16-bit numbers; longer runs of digits are read whole (they
+// belong to the word) and held at the nearer end of that range. Only \u is also written with
+// the unsigned form of its 16-bit unit.
+constexpr long kParameterMin = -32768;
+constexpr long kParameterMax = 32767;
+constexpr long kUnitMax = 65535;
+constexpr long kDigitsHeldAt = 1'000'000;  // beyond every range above, so no overflow
+constexpr char16_t kReplacement = 0xFFFD;
 // Deeper nesting than any real document has is read as text of the outer group.
 constexpr size_t kMaxDepth = 64;
 
@@ -125,11 +134,9 @@ private:
             negative = true;
             ++at_;
         }
-        int digits = 0;
-        while (at_ < in_.size() && std::isdigit(in_[at_]) != 0 && digits < 10) {
-            number = number * 10 + (in_[at_++] - '0');
+        while (at_ < in_.size() && std::isdigit(in_[at_]) != 0) {
+            number = std::min(number * 10 + (in_[at_++] - '0'), kDigitsHeldAt);
             hasNumber = true;
-            ++digits;
         }
         if (negative)
             number = -number;
@@ -138,14 +145,17 @@ private:
         Apply(word, hasNumber, number);
     }
 
-    void Apply(std::string_view word, bool hasNumber, long number) {
+    void Apply(std::string_view word, bool hasNumber, long unclamped) {
         Format& f = Current();
+        const long number = std::clamp(unclamped, kParameterMin, kParameterMax);
         if (word == "b") {
             f.bold = !hasNumber || number != 0;
         } else if (word == "i") {
             f.italic = !hasNumber || number != 0;
         } else if (word == "fs") {
-            f.pointSize = hasNumber && number > 0 ? static_cast<int>(number / 2) : 0;
+            f.pointSize = hasNumber && number > 0
+                              ? static_cast<int>(std::min<long>(number / 2, kMaxRichTextPointSize))
+                              : 0;
         } else if (word == "plain") {
             f.bold = f.italic = false;
             f.pointSize = 0;
@@ -159,7 +169,8 @@ private:
         } else if (word == "uc") {
             f.unicodeSkip = hasNumber && number >= 0 ? static_cast<int>(number) : 1;
         } else if (word == "u" && hasNumber) {
-            Emit(static_cast<char16_t>(number < 0 ? number + 65536 : number));
+            const long unit = unclamped < 0 ? unclamped + kUnitMax + 1 : unclamped;
+            Emit(unit >= 0 && unit <= kUnitMax ? static_cast<char16_t>(unit) : kReplacement);
             pendingSkip_ = f.unicodeSkip;
         } else if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" ||
                    word == "info" || word == "pict" || word == "header" || word == "footer") {

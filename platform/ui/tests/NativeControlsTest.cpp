@@ -96,6 +96,13 @@ TEST_F(NativeControlsTest, RichTextKeepsParagraphsAndTheEmphasisOfTheirRuns) {
     SetRichText(view, text);
     EXPECT_EQ(GetRichText(view), text);
     EXPECT_EQ(GetControlText(view), u"Plain bold\nslanted");
+
+    // Zoomed beyond the largest size the view draws, a run is drawn at that size.
+    SetRichText(view, {{{u"huge", false, false, kMaxRichTextPointSize}}}, {0, 2.0});
+    const auto drawn = GetRichText(view);
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].size(), 1u);
+    EXPECT_EQ(drawn[0][0].pointSize, kMaxRichTextPointSize);
 }
 
 }  // namespace

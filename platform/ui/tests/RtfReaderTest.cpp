@@ -52,6 +52,38 @@ TEST(RtfReaderTest, EscapesLineBreaksAndSkippedDestinations) {
     }
 }
 
+// Parameters are signed 16-bit numbers: ten digits after \fs were cast to int after halving,
+// giving point sizes of -2072745074 and 705032703. Sizes stay within what the view draws.
+TEST(RtfReaderTest, ParametersAreSixteenBitAndFontSizesStayDrawable) {
+    struct Case {
+        const char* rtf;
+        int pointSize;
+        std::u16string text;
+    } cases[] = {
+        {"{\\rtf1 {\\fs4444444444 x}}", kMaxRichTextPointSize, u"x"},
+        {"{\\rtf1 {\\fs9999999999 y}}", kMaxRichTextPointSize, u"y"},
+        {"{\\rtf1 {\\fs123456789012345 z}}", kMaxRichTextPointSize, u"z"},  // digits all read
+        {"{\\rtf1 {\\fs32767 w}}", kMaxRichTextPointSize, u"w"},
+        {"{\\rtf1 {\\fs3277 v}}", kMaxRichTextPointSize, u"v"},  // 1638.5 points
+        {"{\\rtf1 {\\fs3275 u}}", 1637, u"u"},
+        {"{\\rtf1 {\\fs21 t}}", 10, u"t"},
+        {"{\\rtf1 {\\fs-4444444444 s}}", 0, u"s"},
+        {"{\\rtf1 {\\fs0 r}}", 0, u"r"},
+        // \u takes its unit signed or unsigned; beyond 16 bits it is no character.
+        {"{\\rtf1 \\u-3980?}", 0, u"\uf074"},
+        {"{\\rtf1 \\u61556?}", 0, u"\uf074"},
+        {"{\\rtf1 \\u99999999?}", 0, u"\ufffd"},
+        {"{\\rtf1 \\uc99999999\\u8364 q}", 0, u"\u20ac"},  // skips the rest, as 32767 would
+    };
+    for (const Case& c : cases) {
+        const auto paragraphs = Read(c.rtf);
+        ASSERT_EQ(paragraphs.size(), 1u) << c.rtf;
+        ASSERT_EQ(paragraphs[0].size(), 1u) << c.rtf;
+        EXPECT_EQ(paragraphs[0][0].pointSize, c.pointSize) << c.rtf;
+        EXPECT_EQ(paragraphs[0][0].text, c.text) << c.rtf;
+    }
+}
+
 TEST(RtfReaderTest, DamagedInputGivesWhatCouldBeRead) {
     for (std::string_view damaged :
          {"", "{", "}}}}", "{\\rtf1 half\\", "{\\rtf1 \\'4", "\\", "{\\rtf1 {{{{{{{{ deep"}) {
