@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <string>
 #include <system_error>
 
 namespace qv::platform {
@@ -91,6 +92,34 @@ QString SettingsKey(std::string_view keyPath, std::string_view name) {
     return key + StoredName(name);
 }
 
+// The settings layer drops the lines of the file it cannot parse when it writes the file
+// again. Before that, the file as it is now is kept beside it under the first free name of
+// "<name>.unreadable", "<name>.unreadable-2", ... , so those lines stay at hand. False when no
+// copy could be made (the write must not go ahead then).
+bool KeepUnreadableCopy(const std::filesystem::path& file) {
+    constexpr int kMaxCopies = 1000;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        std::filesystem::path copy = file;
+        copy += n == 1 ? ".unreadable" : ".unreadable-" + std::to_string(n);
+        std::error_code error;
+        if (std::filesystem::copy_file(file, copy, std::filesystem::copy_options::none, error))
+            return true;
+        if (error != std::errc::file_exists)
+            return false;
+    }
+    return false;
+}
+
+// The layer parses a file's groups only as they are asked for, reports a line it cannot parse
+// to the one instance that parsed it (instances of one process share the parsed file) and
+// drops such lines when it writes the file again. So every group is parsed here, before
+// anything else is asked, and a file with such lines is kept as it is first. False when that
+// copy was needed and could not be made.
+bool ParseWhole(QSettings& settings, const std::filesystem::path& file) {
+    settings.allKeys();
+    return settings.status() != QSettings::FormatError || KeepUnreadableCopy(file);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> GetUserSettingsFile() {
@@ -105,6 +134,7 @@ std::string ReadUserString(std::string_view keyPath, std::string_view name) {
     if (!file)
         return {};
     QSettings settings(QString::fromStdString(file->string()), QSettings::IniFormat);
+    ParseWhole(settings, *file);  // the values that parse read as they are, copy or not
     QByteArray data = settings.value(SettingsKey(keyPath, name)).toByteArray();
     if (data.size() + 1 <= 3)
         return {};
@@ -119,11 +149,19 @@ bool WriteUserString(std::string_view keyPath, std::string_view name, std::strin
     std::error_code error;
     if (!file || (std::filesystem::create_directories(file->parent_path(), error), error))
         return false;
-    QSettings settings(QString::fromStdString(file->string()), QSettings::IniFormat);
-    settings.setValue(SettingsKey(keyPath, name),
-                      QByteArray(value.data(), static_cast<qsizetype>(value.size())));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    const QString path = QString::fromStdString(file->string());
+    const QString key = SettingsKey(keyPath, name);
+    const QByteArray bytes(value.data(), static_cast<qsizetype>(value.size()));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        if (!ParseWhole(settings, *file))
+            return false;
+        settings.setValue(key, bytes);
+        settings.sync();
+    }
+    // Whatever the layer said of the file as it was, the write holds when the value reads back.
+    QSettings written(path, QSettings::IniFormat);
+    return written.status() == QSettings::NoError && written.value(key).toByteArray() == bytes;
 }
 
 }  // namespace qv::platform

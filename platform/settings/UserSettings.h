@@ -26,8 +26,12 @@ std::optional<std::filesystem::path> GetUserSettingsFile();
 // as empty, as the system's readers of these values have always done.
 std::string ReadUserString(std::string_view keyPath, std::string_view name);
 
-// Stores the value; an empty value writes nothing and returns false. False also when
-// the file cannot be written.
+// Stores the value; true exactly when it then reads back as stored. An empty value writes
+// nothing and returns false; false also when the file cannot be written. Lines of the file
+// that cannot be parsed are dropped when it is written again, so a file holding such lines is
+// copied beside itself as "Registry.ini.unreadable" (or "...unreadable-2" and so on, never
+// over an earlier copy) when it is first read or written; without that copy nothing is
+// written.
 bool WriteUserString(std::string_view keyPath, std::string_view name, std::string_view value);
 
 }  // namespace qv::platform

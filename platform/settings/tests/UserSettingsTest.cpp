@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -141,6 +142,39 @@ TEST_F(UserSettings, EveryDistinctNameIsItsOwnEntry) {
     fs::create_directories(other.config() / "Qorvane");
     fs::copy_file(file, other.config() / "Qorvane" / "Registry.ini");
     expectAll();
+}
+
+// A line the settings layer cannot parse made a write store the value, drop the line and answer
+// false. The write answers true, the other values stay and the file as it was is kept beside
+// it, once for each time such a file is met.
+TEST_F(UserSettings, UnparsableLinesAreKeptInACopyAndTheWriteHolds) {
+    const fs::path folder = folders_.config() / "Qorvane";
+    fs::create_directories(folder);
+    const auto writeDamaged = [&](const std::string& line) {
+        std::ofstream(folder / "Registry.ini") << "[Software]\nQorvane\\KD\\Special1=stored\n"
+                                               << line << "\n";
+    };
+    const auto contents = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    writeDamaged("junk line");
+    EXPECT_TRUE(WriteUserString(kKey, "Other", "value"));
+    EXPECT_EQ(ReadUserString(kKey, "Other"), "value");
+    EXPECT_EQ(ReadUserString(kKey, "Special1"), "stored");
+    EXPECT_NE(contents(folder / "Registry.ini.unreadable").find("junk line"), std::string::npos);
+
+    // The file now parses: a further write keeps no further copy.
+    EXPECT_TRUE(WriteUserString(kKey, "Other", "again"));
+    EXPECT_FALSE(fs::exists(folder / "Registry.ini.unreadable-2"));
+
+    // A second damaged file, read before it is written, leaves the first copy alone.
+    writeDamaged("[broken");
+    EXPECT_EQ(ReadUserString(kKey, "Special1"), "stored");
+    EXPECT_TRUE(WriteUserString(kKey, "Other", "third"));
+    EXPECT_EQ(ReadUserString(kKey, "Other"), "third");
+    EXPECT_NE(contents(folder / "Registry.ini.unreadable").find("junk line"), std::string::npos);
+    EXPECT_NE(contents(folder / "Registry.ini.unreadable-2").find("[broken"), std::string::npos);
 }
 
 // Names stored before the escaping, plain and UTF-8, still read.
