@@ -61,8 +61,10 @@ std::u16string BlockOf(const MetadataItem& item, bool isTiff) {
     switch (item.family) {
         case MetadataFamily::Xmp:
             return isTiff ? u"/ifd/xmp" : u"/xmp";
-        case MetadataFamily::Iptc:
-            return isTiff ? u"/ifd/iptc" : u"/app13/irb/8bimiptc/iptc";
+        case MetadataFamily::Iptc: {
+            const std::u16string iptc = isTiff ? u"/ifd/iptc" : u"/app13/irb/8bimiptc/iptc";
+            return item.group == "Application2" ? iptc : iptc + u"/{" + Wide(item.group) + u"}";
+        }
         case MetadataFamily::Exif:
             break;
     }
@@ -94,7 +96,11 @@ void Insert(MetadataTree& tree, std::u16string_view path, MetadataItem item) {
     const std::vector<std::u16string> elements = PathElements(path);
     for (size_t i = 0; i + 1 < elements.size(); ++i)
         level = &(*level)[elements[i]].children;
-    (*level)[elements.back()].value = std::move(item);
+    MetadataNode& node = (*level)[elements.back()];
+    if (node.value && item.family == MetadataFamily::Iptc)
+        node.repeats.push_back(std::move(item));
+    else
+        node.value = std::move(item);
 }
 
 MetadataItem XmpPacketItem(const std::string& packet) {
@@ -146,7 +152,6 @@ std::u16string NormalizeQueryPath(std::u16string_view path) {
 
 MetadataTree BuildMetadataTree(const ImageMetadata& metadata, bool isTiff) {
     MetadataTree tree;
-    // A name that occurs twice keeps the later item.
     for (const MetadataItem& item : metadata.items)
         Insert(tree, BlockOf(item, isTiff) + ItemName(item), item);
     if (!metadata.xmpPacket.empty())
@@ -180,8 +185,10 @@ void WriteMetadataNode(std::u16string_view name, std::u16string_view prefix,
         writer.xmpPacket.assign(item.bytes.begin(), item.bytes.end());
     else if (item.key == "Comment")
         writer.comment.assign(item.bytes.begin(), item.bytes.end());
-    else if (item.family != MetadataFamily::Xmp)  // XMP items travel in the packet
+    else if (item.family != MetadataFamily::Xmp) {  // XMP items travel in the packet
         writer.items.push_back(item);
+        writer.items.insert(writer.items.end(), node.repeats.begin(), node.repeats.end());
+    }
 }
 
 ImageMetadata FlattenMetadataTree(const MetadataTree& tree) {

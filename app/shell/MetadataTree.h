@@ -13,15 +13,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/imagefile/ImageMetadata.h"
 
 struct MetadataNode;
 using MetadataTree = std::map<std::u16string, MetadataNode>;
 
-// A value, or a block of children (empty for a value).
+// A value, or a block of children (empty for a value). An IPTC data set the file repeats
+// (keywords, say) is one node: its first value, and the others in the file's order.
 struct MetadataNode {
     std::optional<qv::platform::MetadataItem> value;
+    std::vector<qv::platform::MetadataItem> repeats;
     MetadataTree children;
 };
 
@@ -32,9 +35,11 @@ std::u16string NormalizeQueryPath(std::u16string_view path);
 // The tree of a file's metadata as the JPEG (isTiff false) or TIFF container lays it out:
 // EXIF under "/app1/ifd" or "/ifd" (its photo, GPS and interoperability blocks "/exif", "/gps",
 // "/exif/interop", the thumbnail directory "/app1/thumb"), IPTC under "/app13/irb/8bimiptc/iptc"
-// or "/ifd/iptc", XMP under "/xmp" or "/ifd/xmp" (its items, and the packet as "/{packet}"), the
-// comment as "/com/TextEntry". EXIF and IPTC items are named "/{ushort=<tag>}", XMP items
-// "/<prefix>:<name>".
+// or "/ifd/iptc" (its application record there, other records such as the envelope, which
+// names the text's character set, in blocks of their own "/{Envelope}"), XMP under "/xmp" or
+// "/ifd/xmp" (its items, and the packet as "/{packet}"), the comment as "/com/TextEntry". EXIF
+// and IPTC items are named "/{ushort=<tag>}", XMP items "/<prefix>:<name>". An EXIF or XMP
+// name that occurs twice keeps the later item; an IPTC one keeps every repetition.
 MetadataTree BuildMetadataTree(const qv::platform::ImageMetadata& metadata, bool isTiff);
 
 // The item or block at path (its elements found one after the other, each numeric block name
@@ -42,9 +47,9 @@ MetadataTree BuildMetadataTree(const qv::platform::ImageMetadata& metadata, bool
 const MetadataNode* FindMetadataNode(const MetadataTree& tree, std::u16string_view path);
 MetadataNode* FindMetadataNode(MetadataTree& tree, std::u16string_view path);
 
-// Writes one node into writer: a value as an item; a block as its children in tree order,
-// depth first, each with the block's normalized path as its prefix. XMP items are carried by
-// the packet, and written with it.
+// Writes one node into writer: a value as an item (with its repetitions); a block as its
+// children in tree order, depth first, each with the block's normalized path as its prefix.
+// XMP items are carried by the packet, and written with it.
 void WriteMetadataNode(std::u16string_view name, std::u16string_view prefix,
                        const MetadataNode& node, qv::platform::ImageMetadata& writer);
 

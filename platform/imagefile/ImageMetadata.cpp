@@ -16,6 +16,7 @@
 #pragma GCC diagnostic pop
 
 #include "platform/imagefile/ImageFileSupport.h"
+#include "platform/imagefile/MakerNote.h"
 #include "platform/imagefile/TiffDirectory.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -162,6 +163,30 @@ bool StartsAsTiff(const std::string& path) {
                     (header[0] == 'M' && header[1] == 'M' && header[2] == 0 && header[3] == 42));
 }
 
+// The maker note item of a maker the library cannot read (kept whole as one value).
+MetadataItem* UnreadMakerNote(std::vector<MetadataItem>& items) {
+    for (MetadataItem& item : items) {
+        if (item.family == MetadataFamily::Exif && item.key == "Exif.Photo.MakerNote")
+            return &item;
+    }
+    return nullptr;
+}
+
+const MetadataItem* UnreadMakerNote(const std::vector<MetadataItem>& items) {
+    return UnreadMakerNote(const_cast<std::vector<MetadataItem>&>(items));
+}
+
+void KeepMakerNotePlace(const std::string& path, ImageMetadata& metadata) {
+    MetadataItem* note = UnreadMakerNote(metadata.items);
+    if (note == nullptr)
+        return;
+    const std::optional<MakerNotePlace> place = FindMakerNote(path);
+    if (place && place->count == note->bytes.size()) {
+        note->storedOffset = place->offset;
+        note->storedBigEndian = place->bigEndian;
+    }
+}
+
 }  // namespace
 
 std::string MetadataItem::Text() const {
@@ -199,6 +224,8 @@ ImageFileStatus ReadImageMetadata(const std::string& path, ImageMetadata& metada
         ImageMetadata read;
         for (const Exiv2::Exifdatum& datum : image->exifData())
             read.items.push_back(ItemOf(MetadataFamily::Exif, datum, Exiv2::littleEndian));
+        if (image->mimeType() == "image/jpeg")
+            KeepMakerNotePlace(path, read);
         for (const Exiv2::Iptcdatum& datum : image->iptcData())
             read.items.push_back(ItemOf(MetadataFamily::Iptc, datum, Exiv2::bigEndian));
         for (const Exiv2::Xmpdatum& datum : image->xmpData()) {
@@ -280,6 +307,35 @@ std::optional<ImageFileStatus> AppendToTiff(const std::string& path, Exiv2::Exif
     return AppendTiffMetadata(path, blob, iptcBytes, xmp);
 }
 
+// A JPEG file's EXIF structure with its unread maker note where the file read had it, in
+// that file's byte order: the library lays out the rest around a stand-in of four bytes,
+// which the note then replaces. Nothing when there is no such note, or the structure would
+// not fit a JPEG segment or lose anything (the library then writes the EXIF as it can).
+std::optional<std::vector<uint8_t>> ExifWithMakerNoteInPlace(const ImageMetadata& metadata,
+                                                             const Exiv2::ExifData& exif,
+                                                             const LibraryReport& report) {
+    const MetadataItem* note = UnreadMakerNote(metadata.items);
+    if (note == nullptr || note->storedOffset == 0)
+        return std::nullopt;
+    Exiv2::ExifData standIn = exif;
+    const Exiv2::ExifData::iterator entry = standIn.findKey(Exiv2::ExifKey(note->key));
+    if (entry == standIn.end())
+        return std::nullopt;
+    const Exiv2::byte fourBytes[4] = {};
+    Exiv2::DataValue placeholder(fourBytes, 4);
+    entry->setValue(&placeholder);
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, note->storedBigEndian ? Exiv2::bigEndian : Exiv2::littleEndian,
+                              standIn);
+    if (!report.Text().empty())
+        return std::nullopt;
+    std::vector<uint8_t> placed(blob.begin(), blob.end());
+    if (!PlaceMakerNote(placed, note->bytes, note->storedOffset) ||
+        placed.size() > kMaxJpegExifBytes)
+        return std::nullopt;
+    return placed;
+}
+
 }  // namespace
 
 ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata& metadata,
@@ -296,15 +352,21 @@ ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata&
                     AppendToTiff(path, exif, iptc, xmp, report))
                 return *appended;
         }
+        // A maker note kept in place goes in an EXIF segment laid out here, after the rest.
+        const std::optional<std::vector<uint8_t>> placed =
+            tiff ? std::nullopt : ExifWithMakerNoteInPlace(metadata, exif, report);
         Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path, false);
         image->readMetadata();  // what the encoder wrote: the colour profile of a JPEG file
-        image->setExifData(exif);
+        image->setExifData(placed ? Exiv2::ExifData() : exif);
         image->setIptcData(iptc);
         image->setXmpPacket(xmp);
         image->writeXmpFromPacket(true);
         if (!metadata.comment.empty() && image->supportsMetadata(Exiv2::mdComment))
             image->setComment(metadata.comment);
         image->writeMetadata();
+        image.reset();
+        if (placed && !InsertJpegExif(path, *placed))
+            return Failure("metadata: ", "cannot write the EXIF segment");
     } catch (const std::exception& error) {
         return Failure("metadata: ", error.what());
     }

@@ -30,6 +30,11 @@ struct MetadataItem {
     uint32_t count = 0;  // number of components
     // EXIF and IPTC: the value's bytes (EXIF numbers little-endian); XMP: the value's text.
     std::vector<uint8_t> bytes;
+    // A JPEG file's maker note that the library cannot read: the offset of its bytes in the
+    // file's EXIF structure, where a save puts it back (its own offsets point from there), and
+    // that structure's byte order; 0 for every other item.
+    uint32_t storedOffset = 0;
+    bool storedBigEndian = false;
 
     // The value as text (numbers separated by spaces, rationals as "n/d").
     std::string Text() const;
@@ -62,7 +67,10 @@ struct MetadataWriteOptions {
 
 // Writes metadata into the image file at path (as written by EncodeImageFile), replacing the
 // metadata it holds. The EXIF thumbnail is left out, since it would show the old pixels, and
-// the EXIF pixel dimensions are set to the new size.
+// the EXIF pixel dimensions are set to the new size. Every IPTC data set is written with its
+// repetitions, the envelope (which names the text's character set) included. A JPEG file's
+// maker note that the library cannot read keeps its bytes, its offset and its byte order
+// (MakerNote.h), so that the offsets it holds stay true.
 ImageFileStatus WriteImageMetadata(const std::string& path, const ImageMetadata& metadata,
                                    const MetadataWriteOptions& options);
 

@@ -48,31 +48,6 @@ void Put32(std::vector<uint8_t>& bytes, uint64_t value) {
         bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// Bytes of one value of a classic TIFF type; 0 for a type not known.
-uint64_t TypeBytes(uint16_t type) {
-    switch (type) {
-        case 1:
-        case 2:
-        case 6:
-        case 7:
-            return 1;
-        case 3:
-        case 8:
-            return 2;
-        case 4:
-        case 9:
-        case 11:
-        case 13:
-            return 4;
-        case 5:
-        case 10:
-        case 12:
-            return 8;
-        default:
-            return 0;
-    }
-}
-
 Entry ParseEntry(const uint8_t* at) {
     Entry entry;
     entry.tag = Get16(at);
@@ -105,8 +80,8 @@ bool Relocate(std::vector<uint8_t>& blob, uint32_t offset, uint64_t base, int de
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t* at = &blob[offset + 2 + 12 * size_t{i}];
         Entry entry = ParseEntry(at);
-        const uint64_t bytes = TypeBytes(entry.type) * entry.count;
-        if (TypeBytes(entry.type) == 0)
+        const uint64_t bytes = TiffTypeBytes(entry.type) * entry.count;
+        if (TiffTypeBytes(entry.type) == 0)
             return false;
         const bool pointer =
             entry.tag == kExifPointer || entry.tag == kGpsPointer || entry.tag == kInteropPointer;
@@ -135,6 +110,30 @@ uint64_t Even(uint64_t offset) {
 }
 
 }  // namespace
+
+uint64_t TiffTypeBytes(uint16_t type) {
+    switch (type) {
+        case 1:
+        case 2:
+        case 6:
+        case 7:
+            return 1;
+        case 3:
+        case 8:
+            return 2;
+        case 4:
+        case 9:
+        case 11:
+        case 13:
+            return 4;
+        case 5:
+        case 10:
+        case 12:
+            return 8;
+        default:
+            return 0;
+    }
+}
 
 std::optional<ImageFileStatus> AppendTiffMetadata(const std::string& path,
                                                   const std::vector<uint8_t>& exifTiff,

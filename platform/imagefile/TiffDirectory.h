@@ -14,6 +14,9 @@
 
 namespace qv::platform {
 
+// Bytes of one value of a classic TIFF type; 0 for a type not known.
+uint64_t TiffTypeBytes(uint16_t type);
+
 // exifTiff is a little-endian TIFF structure whose first directory holds the tags to add
 // (with its EXIF, GPS and interoperability directories); iptc and xmp are added as tags 33723
 // and 700 when not empty. Nothing when the file's layout does not allow it (another byte order,

@@ -108,17 +108,20 @@ MetadataItem ShortItem(const char* key, const char* group, const char* name, uin
     return item;
 }
 
+// A text item: EXIF text ends in a zero byte; IPTC text has none, and the library's string
+// type 0.
 MetadataItem TextItem(const char* key, const char* group, const char* name, uint16_t tag,
-                      const std::string& text) {
+                      const std::string& text, MetadataFamily family = MetadataFamily::Exif) {
     MetadataItem item;
-    item.family = MetadataFamily::Exif;
+    item.family = family;
     item.key = key;
     item.group = group;
     item.name = name;
     item.tag = tag;
-    item.type = 2;  // text
+    item.type = family == MetadataFamily::Exif ? 2 : 0;
     item.bytes.assign(text.begin(), text.end());
-    item.bytes.push_back(0);
+    if (family == MetadataFamily::Exif)
+        item.bytes.push_back(0);
     item.count = static_cast<uint32_t>(item.bytes.size());
     return item;
 }
@@ -878,6 +881,47 @@ TEST_F(ImageFile, FileChangedAfterItWasReadIsLeftAsItIs) {
         fs::remove(dir_.Path("a.jpg"));
         fs::remove(dir_.Path("a.jpg.moved"));
     }
+}
+
+MetadataItem IptcItem(const char* key, const char* group, const char* name, uint16_t tag,
+                      const std::string& text) {
+    return TextItem(key, group, name, tag, text, MetadataFamily::Iptc);
+}
+
+// Every IPTC data set survives a save with its repetitions, in their order and after its first
+// value, and the envelope's
+// character set (data set 1:90, whose number the city 2:90 shares) beside the city, so that
+// UTF-8 text reads back as written.
+TEST_F(ImageFile, RepeatedIptcDataSetsAndTheEnvelopeAreKept) {
+    ImageMetadata metadata;
+    metadata.items = {
+        IptcItem("Iptc.Envelope.CharacterSet", "Envelope", "CharacterSet", 90, "\x1B%G"),
+        IptcItem("Iptc.Application2.Keywords", "Application2", "Keywords", 25, "ikw1"),
+        IptcItem("Iptc.Application2.City", "Application2", "City", 90, "Z\xC3\xBCrich"),
+        IptcItem("Iptc.Application2.Keywords", "Application2", "Keywords", 25, "ikw2"),
+        IptcItem("Iptc.Application2.Keywords", "Application2", "Keywords", 25, "ikw3"),
+    };
+    EncodeOptions options;
+    options.metadata = &metadata;
+    Write(dir_.Path("a.jpg"), MakePicture(16, 8, 3, 8), options);
+    ImageFileInfo info;
+    const auto image = Decode("a.jpg", info);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(EncodeImageFile(dir_.Wide("a.jpg"), info, image.get(), kKelvadi));
+    ImageMetadata after;
+    ASSERT_TRUE(qv::platform::ReadImageMetadata(dir_.Path("a.jpg"), after).ok());
+    std::vector<std::string> iptc;
+    for (const MetadataItem& item : after.items) {
+        if (item.family == MetadataFamily::Iptc)
+            iptc.push_back(item.key + "=" + item.Text());
+    }
+    EXPECT_EQ(iptc, (std::vector<std::string>{
+                        "Iptc.Envelope.CharacterSet=\x1B%G",
+                        "Iptc.Application2.Keywords=ikw1",
+                        "Iptc.Application2.Keywords=ikw2",
+                        "Iptc.Application2.Keywords=ikw3",
+                        "Iptc.Application2.City=Z\xC3\xBCrich",
+                    }));
 }
 
 TEST(MetadataTree, QueryPathAliases) {
