@@ -59,6 +59,9 @@ public:
                 const qv::filter::xImage* destination, const FaceMap* faces,
                 const FaceFeatureData* features, int32_t level, int32_t strength, bool luma);
 
+    // Lets go of the grid images' shares once every queued pass has run; the sizes stay.
+    void ReleaseGrids() { held_.clear(); }
+
     // The grid of level N; null when the level was never set up or smoothed.
     const BilateralGridParams* GetLevel(int32_t level) const;
     const std::u16string& GetSuffix() const { return suffix_; }

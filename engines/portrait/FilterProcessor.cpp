@@ -121,6 +121,26 @@ qv::parallel::xBuffer* FilterProcessor::UploadTable(const std::vector<ParamRecor
     return buffers_.back().get();
 }
 
+bool FilterProcessor::RunPhase() {
+    if (!OwnsKernel()) {
+        return true;
+    }
+    if (!vl::RunLaunches(kernel_, input_->cancel)) {
+        return false;
+    }
+    held_.clear();
+    luma_.ReleaseGrids();
+    chroma_.ReleaseGrids();
+    ReleaseTemporaryBuffers(&GetObjectRegistry());
+    delete kernel_;
+    kernel_ = device_->CreateKernel("");
+    if (kernel_ == nullptr) {
+        owned_ = 0;
+        return false;
+    }
+    return kernel_->Prepare();
+}
+
 void FilterProcessor::Launch(const char* name, const std::vector<KernelArg>& args, int32_t rows) {
     kernel_->SetKernelName(name);
     kernel_->Launch(args, rows);
@@ -304,12 +324,12 @@ bool FilterProcessor::FilterPyramid(Level* level0, xImage* target) {
         SmoothLevelEdges(level0, target, 0);
         return true;
     }
-    if (level0 == nullptr || !FilterLevel(level1, level1->GetScratchA(), 1) ||
-        !UpscaleLevel(level1->GetScratchA(), level0->GetScratchB())) {
+    if (level0 == nullptr || !FilterLevel(level1, level1->GetScratchA(), 1)) {
         return false;
     }
     // The coarse image: the chosen level's result enlarged down to level 3's size. A case
-    // whose level the pyramid lacks falls back to the deepest one it has.
+    // whose level the pyramid lacks falls back to the deepest one it has. Its enlargements
+    // share no image with level 1's below, so they run first, with the levels.
     int32_t c = CoarseImageCase(input_->faces);
     while (c > 0 && pyramid_->GetLevel(static_cast<size_t>(3 + c)) == nullptr) {
         --c;
@@ -328,6 +348,15 @@ bool FilterProcessor::FilterPyramid(Level* level0, xImage* target) {
             }
             coarse = level3->GetScratchB();
         }
+    }
+    // Level 1's result enlarged to full size, then the full-resolution combination, each in
+    // a phase of its own: the enlargement's scratch for level 0 is as large as four working
+    // images and is gone again before the target is written.
+    if (!RunPhase() ||
+        AcquireNamedBuffer(&GetObjectRegistry(), kScratchName, level0->GetWidth(),
+                           level0->GetHeight(), vl::format::kFloat4, true) == nullptr ||
+        !UpscaleLevel(level1->GetScratchA(), level0->GetScratchB()) || !RunPhase()) {
+        return false;
     }
     return CombineFullResolution(level0, level0->GetScratchB(), coarse, target);
 }
@@ -355,5 +384,16 @@ bool FilterProcessor::Process(StageInput* input, StageOutput* output) {
     if (!FilterPyramid(pyramid_->GetLevel(0), input->filterTarget)) {
         return false;
     }
-    return !OwnsKernel() || vl::RunLaunches(kernel_, input->cancel);
+    if (!OwnsKernel()) {
+        return true;
+    }
+    if (!vl::RunLaunches(kernel_, input->cancel)) {
+        return false;
+    }
+    // The later stages do not read level 0's scratch images, and the next run makes its own:
+    // made anew they hold no memory until written.
+    if (Level* level0 = pyramid_->GetLevel(0)) {
+        level0->AllocateScratchImages(nullptr);
+    }
+    return true;
 }

@@ -88,8 +88,15 @@ private:
                                const qv::filter::xImage* coarse, const qv::filter::xImage* target);
     // A device buffer holding the records, on level 0's device, kept by the stage.
     qv::parallel::xBuffer* UploadTable(const std::vector<ParamRecord>& records);
-    // A share of the named image, kept until the stage is destroyed; null when absent.
+    // A share of the named image, kept until the stage is destroyed or the next phase;
+    // null when absent.
     qv::filter::xImage* Hold(const std::u16string& name);
+    // With a kernel object of its own: runs what is queued, lets go of the temporary images
+    // (the levels' intermediates, the grids, the enlargement scratch) and queues on from a
+    // fresh kernel object, so that the full-resolution steps do not hold the memory of the
+    // ones before them. Launches run in the same order as in one batch. True without a
+    // kernel object of its own, the launches staying queued.
+    bool RunPhase();
     void Launch(const char* name, const std::vector<qv::parallel::KernelArg>& args, int32_t rows);
 
     std::vector<std::unique_ptr<qv::parallel::xBuffer>> buffers_;
