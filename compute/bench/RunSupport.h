@@ -1,9 +1,10 @@
 #pragma once
-// What the engines' whole-run benchmarks share: the copy they hold a run against and the
-// reading of their own command-line options.
+// What the engines' whole-run benchmarks share: the copy they hold a run against, the
+// reading of their own command-line options and the process's peak resident memory.
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,28 @@ inline bool TakeOption(const char* arg, const char* name, std::string& value) {
     }
     value = arg + n;
     return true;
+}
+
+// Starts a new peak of the process's resident memory at what it holds now (Linux keeps
+// the peak until "5" is written to clear_refs); false where the system refuses.
+inline bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// The peak resident memory of the process since it started or since ResetPeakResident, in
+// MiB (VmHWM of /proc/self/status); 0 where it cannot be read.
+inline double PeakResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return static_cast<double>(std::stoull(line.substr(6))) / 1024.0;  // kB
+        }
+    }
+    return 0;
 }
 
 }  // namespace qv::bench

@@ -14,17 +14,23 @@
 // product does when it prepares a photo and renders it: a new engine object with its
 // source pyramid and target, the detection (faces, features, persons, face colours,
 // alignment) on the detection image, the skin-colour sampling and the run; reading and
-// writing files is not timed. Beside it a plain copy of the same image on as many threads
-// as the engine's kernels use. Counters: MP/s of the retouch, copy_MP/s, copy_x (the
-// retouch's time over the copy's), and each step's share of the retouch in percent, the
-// run's stages taken from its progress reports. While the engine lacks its smoothing
-// stages, stand-ins take their places (the filter copies the source) and the label says so.
+// writing files is not timed. After them a plain copy of the same image on as many
+// threads as the engine's kernels use, as many times. Counters: MP/s of the retouch,
+// copy_MP/s, copy_x (the retouch's time over the copy's), each step's share of the
+// retouch in percent, the run's stages taken from its progress reports, the process's
+// peak resident memory while the retouches ran (peak_MiB; held_MiB of it was resident
+// before: the engine's source image, the models) and the
+// result's fidelity to the photo, PSNR in dB inside and outside the skin mask (the run's
+// half-size mask at or above half, and below it; inf for equal pixels). While the engine
+// lacks its smoothing stages, stand-ins take their places (the filter copies the source)
+// and the label says so.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "compute/CVLPyramid.h"
+#include "compute/NamedBuffers.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/bench/RunSupport.h"
 #include "compute/xBuffer.h"
@@ -384,20 +391,71 @@ bool WriteResult(const xImage& target, int bits) {
     return status.ok();
 }
 
+// PSNR of the target against the photo over the pixels inside (mask >= 32768) and outside
+// the run's skin mask ("maskhalf", at half size), on the samples' own scale (255 or 65535).
+struct Fidelity {
+    double inside = 0;
+    double outside = 0;
+};
+
+double Psnr(double squaredError, uint64_t samples, double peak) {
+    if (samples == 0) {
+        return 0;
+    }
+    return squaredError == 0 ? INFINITY
+                             : 10.0 * std::log10(peak * peak * double(samples) / squaredError);
+}
+
+Fidelity MeasureFidelity(const xImage& photo, const xImage& target, int bits) {
+    const std::u16string maskName(u"maskhalf\0", 9);
+    const xImage* mask = FindNamedBuffer(&GetObjectRegistry(), maskName);
+    if (mask == nullptr || mask->GetWidth() < (target.GetWidth() + 1) / 2 ||
+        mask->GetHeight() < (target.GetHeight() + 1) / 2) {
+        return {};
+    }
+    double error[2] = {0, 0};
+    uint64_t samples[2] = {0, 0};
+    for (int32_t y = 0; y < static_cast<int32_t>(target.GetHeight()); ++y) {
+        const uint8_t* a = photo.GetBuffer()->RowPointer(y);
+        const uint8_t* b = target.GetBuffer()->RowPointer(y);
+        const auto* m = reinterpret_cast<const uint16_t*>(mask->GetBuffer()->RowPointer(y / 2));
+        for (uint64_t x = 0; x < target.GetWidth(); ++x) {
+            const int outside = m[x / 2] >= 32768 ? 0 : 1;
+            for (uint64_t c = 3 * x; c < 3 * x + 3; ++c) {
+                const double d = bits == 8 ? double(a[c]) - double(b[c])
+                                           : double(reinterpret_cast<const uint16_t*>(a)[c]) -
+                                                 double(reinterpret_cast<const uint16_t*>(b)[c]);
+                error[outside] += d * d;
+            }
+            samples[outside] += 3;
+        }
+    }
+    const double peak = bits == 8 ? 255.0 : 65535.0;
+    return {Psnr(error[0], samples[0], peak), Psnr(error[1], samples[1], peak)};
+}
+
 void BM_Retouch(benchmark::State& state) {
     const int bits = static_cast<int>(state.range(0));
     if (!g_models) {
         state.SkipWithError("the detection models could not be loaded");
         return;
     }
+    if (g_photo.bgr.empty() && !LoadPhoto()) {
+        state.SkipWithError("the photo could not be made");
+        return;
+    }
     std::unique_ptr<xImage> photo = NewPhotoImage(bits);
-    std::vector<uint8_t> copy(photo != nullptr ? photo->GetRowBytes() * photo->GetHeight() : 0);
+    // From here the engine's image is the photo: its rows are made again for the next
+    // benchmark, so that the memory figures hold only what a host would.
+    std::vector<uint8_t>().swap(g_photo.bgr);
     CValueList values;
     DeclareVLFilterParameters(values);
     values.Read(g_preset);
     std::array<double, kSteps> shares{};
-    double runSeconds = 0, copySeconds = 0;
+    double runSeconds = 0;
     Retouch r;
+    qv::bench::ResetPeakResident();
+    const double heldMiB = qv::bench::PeakResidentMiB();
     for (auto _ : state) {
         r = Retouch();
         if (photo == nullptr || !RunRetouch(photo.get(), values, r)) {
@@ -408,15 +466,31 @@ void BM_Retouch(benchmark::State& state) {
         }
         const double seconds =
             std::chrono::duration<double>(r.marks[kSteps] - r.marks[kEngine]).count();
-        const Clock::time_point copyStart = Clock::now();
-        qv::bench::ParallelCopy(photo->Data(), copy.data(), photo->GetRowBytes(),
-                                photo->GetHeight(), KernelThreads());
-        copySeconds += std::chrono::duration<double>(Clock::now() - copyStart).count();
         runSeconds += seconds;
         for (int s = 0; s < kSteps; ++s) {
             shares[s] += std::chrono::duration<double>(r.marks[s + 1] - r.marks[s]).count();
         }
         state.SetIterationTime(seconds);
+    }
+    state.counters["peak_MiB"] = qv::bench::PeakResidentMiB();
+    state.counters["held_MiB"] = heldMiB;
+    const Fidelity fidelity = MeasureFidelity(*photo, *r.target, bits);
+    state.counters["psnr_skin_dB"] = fidelity.inside;
+    state.counters["psnr_rest_dB"] = fidelity.outside;
+    if (!g_options.output.empty() && r.target != nullptr) {
+        WriteResult(*r.target, bits);
+    }
+    // The engine's images go before the copies are timed, so that the next benchmark's
+    // memory starts from the photo alone.
+    r = Retouch();
+    GetObjectRegistry().ReleaseAll();
+    std::vector<uint8_t> copy(photo->GetRowBytes() * photo->GetHeight());
+    double copySeconds = 0;
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        const Clock::time_point copyStart = Clock::now();
+        qv::bench::ParallelCopy(photo->Data(), copy.data(), photo->GetRowBytes(),
+                                photo->GetHeight(), KernelThreads());
+        copySeconds += std::chrono::duration<double>(Clock::now() - copyStart).count();
     }
     const double mp = double(g_photo.width) * g_photo.height * 1e-6 * double(state.iterations());
     if (SmoothingStoodIn()) {
@@ -427,9 +501,6 @@ void BM_Retouch(benchmark::State& state) {
     state.counters["copy_x"] = runSeconds / copySeconds;
     for (int s = 0; s < kSteps; ++s) {
         state.counters[kStepNames[s]] = 100.0 * shares[s] / runSeconds;
-    }
-    if (!g_options.output.empty() && r.target != nullptr) {
-        WriteResult(*r.target, bits);
     }
 }
 
