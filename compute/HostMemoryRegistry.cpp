@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -33,6 +34,21 @@ uint8_t* HostMemoryRegistry::Allocate(uint64_t size, bool zeroFill) {
     if (size > std::numeric_limits<size_t>::max() - kBlockAlignment) {
         return nullptr;
     }
+    if (size >= kKeptBlockBytes) {
+        KeptBlocks stale;
+        uint8_t* kept = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            kept = TakeKept(size, stale);
+        }
+        ReleaseAll(stale);
+        if (kept != nullptr) {
+            if (zeroFill) {
+                std::memset(kept, 0, static_cast<size_t>(size));
+            }
+            return kept;
+        }
+    }
     uint8_t* block = nullptr;
     Block record{size, nullptr, 0};
     if (size >= kPageBlockSize) {
@@ -55,6 +71,9 @@ uint8_t* HostMemoryRegistry::Allocate(uint64_t size, bool zeroFill) {
         blocks_.emplace(block, record);
         bytesInUse_ += size;
         peakBytes_ = std::max(peakBytes_, bytesInUse_);
+        if (size >= kKeptBlockBytes) {
+            newLargeBytes_ += size;
+        }
     } catch (const std::bad_alloc&) {
         Release(record);
         return nullptr;
@@ -81,11 +100,65 @@ void HostMemoryRegistry::Free(uint8_t* block) {
         if (found == blocks_.end()) {
             return;
         }
-        bytesInUse_ -= found->second.size;
         record = found->second;
+        bytesInUse_ -= record.size;
         blocks_.erase(found);
+        if (keepers_ > 0 && record.size >= kKeptBlockBytes) {
+            try {
+                kept_.emplace(record.size, KeptBlock{block, record});
+                keptBytes_ += record.size;
+                return;
+            } catch (const std::bad_alloc&) {
+                // Not kept: released below.
+            }
+        }
     }
     Release(record);
+}
+
+uint8_t* HostMemoryRegistry::TakeKept(uint64_t size, KeptBlocks& stale) {
+    auto found = kept_.find(size);
+    if (found == kept_.end()) {
+        stale.swap(kept_);
+        keptBytes_ = 0;
+        return nullptr;
+    }
+    const KeptBlock kept = found->second;
+    try {
+        blocks_.emplace(kept.block, kept.record);
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // stays kept; the caller makes a new block
+    }
+    kept_.erase(found);
+    keptBytes_ -= size;
+    bytesInUse_ += size;
+    peakBytes_ = std::max(peakBytes_, bytesInUse_);
+    return kept.block;
+}
+
+void HostMemoryRegistry::ReleaseAll(KeptBlocks& blocks) {
+    for (const auto& [size, kept] : blocks) {
+        Release(kept.record);
+    }
+    blocks.clear();
+}
+
+void HostMemoryRegistry::BeginKeeping() {
+    std::lock_guard lock(mutex_);
+    ++keepers_;
+}
+
+void HostMemoryRegistry::EndKeeping() {
+    KeptBlocks stale;
+    {
+        std::lock_guard lock(mutex_);
+        if (--keepers_ > 0) {
+            return;
+        }
+        stale.swap(kept_);
+        keptBytes_ = 0;
+    }
+    ReleaseAll(stale);
 }
 
 uint64_t HostMemoryRegistry::GetBytesInUse() const {
@@ -96,6 +169,24 @@ uint64_t HostMemoryRegistry::GetBytesInUse() const {
 uint64_t HostMemoryRegistry::GetPeakBytes() const {
     std::lock_guard lock(mutex_);
     return peakBytes_;
+}
+
+uint64_t HostMemoryRegistry::GetKeptBytes() const {
+    std::lock_guard lock(mutex_);
+    return keptBytes_;
+}
+
+uint64_t HostMemoryRegistry::GetNewLargeBytes() const {
+    std::lock_guard lock(mutex_);
+    return newLargeBytes_;
+}
+
+KeptHostBlocks::KeptHostBlocks() {
+    HostMemoryRegistry::Instance().BeginKeeping();
+}
+
+KeptHostBlocks::~KeptHostBlocks() {
+    HostMemoryRegistry::Instance().EndKeeping();
 }
 
 }  // namespace qv::parallel

@@ -2,9 +2,19 @@
 // The process-wide bookkeeping of the host memory that CPU buffers allocate: every block
 // with its size, the bytes in use and the peak. One mutex guards it; it is taken once per
 // block, never per row.
+//
+// A batch of images of one size makes and frees the same working images for every image;
+// fresh pages cost the system's first touch of each of them (about a second of system time
+// for the 700 MiB of a 24-megapixel photo). So while freed blocks are kept (KeptHostBlocks),
+// a freed block of at least kKeptBlockBytes stays with the registry, and the next allocation
+// of the same size takes it back (cleared first when zero fill is asked) instead of new
+// pages. An allocation of a size none is kept for, while some are kept, means the images
+// changed size: every kept block goes back to the system first. When keeping ends they all
+// do.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,21 +36,60 @@ public:
 
     uint64_t GetBytesInUse() const;
     uint64_t GetPeakBytes() const;
+    // Bytes of the freed blocks kept for reuse; they are not in use.
+    uint64_t GetKeptBytes() const;
+    // Bytes of the new blocks of at least kKeptBlockBytes made so far (kept blocks taken back
+    // are not new).
+    uint64_t GetNewLargeBytes() const;
+
+    // The smallest block kept when freed: the working images' chunks and whole images, not
+    // the small records the C allocator recycles well itself.
+    static constexpr uint64_t kKeptBlockBytes = uint64_t{256} << 10;
 
 private:
+    friend class KeptHostBlocks;
     HostMemoryRegistry() = default;
 
-    mutable std::mutex mutex_;
     struct Block {
         uint64_t size;
         void* base;        // what the allocator returned, before alignment
         size_t pageBytes;  // the length of a block of pages; 0 for the C allocator's
     };
-    static void Release(const Block& block);
+    struct KeptBlock {
+        uint8_t* block;  // the aligned address handed out
+        Block record;
+    };
+    using KeptBlocks = std::multimap<uint64_t, KeptBlock>;  // by size
 
+    static void Release(const Block& block);
+    // Keeping freed blocks starts with the first holder and ends with the last.
+    void BeginKeeping();
+    void EndKeeping();
+    // Under the lock: a kept block of size bytes, registered as in use; null when none is
+    // kept, and then every kept block is moved to stale for the caller to release outside
+    // the lock.
+    uint8_t* TakeKept(uint64_t size, KeptBlocks& stale);
+    static void ReleaseAll(KeptBlocks& blocks);
+
+    mutable std::mutex mutex_;
     std::unordered_map<const void*, Block> blocks_;
+    KeptBlocks kept_;
+    int32_t keepers_ = 0;
     uint64_t bytesInUse_ = 0;
     uint64_t peakBytes_ = 0;
+    uint64_t keptBytes_ = 0;
+    uint64_t newLargeBytes_ = 0;
+};
+
+// While one of these lives, freed blocks are kept for reuse (see above); when the last one
+// ends, the kept blocks go back to the system. A batch holds one from its first image to its
+// end.
+class KeptHostBlocks {
+public:
+    KeptHostBlocks();
+    ~KeptHostBlocks();
+    KeptHostBlocks(const KeptHostBlocks&) = delete;
+    KeptHostBlocks& operator=(const KeptHostBlocks&) = delete;
 };
 
 }  // namespace qv::parallel

@@ -63,6 +63,7 @@ CFilterProgressRun::~CFilterProgressRun() {
 }
 
 void CFilterProgressRun::StartProgress(int32_t now) {
+    keptBlocks.emplace();
     currentImage = -1;
     stepReady = true;
     {
@@ -223,6 +224,7 @@ bool CFilterProgressRun::CanOK() {
     for (int32_t i = 0; i < application.GetEntryCount(); ++i) {
         application.GetEntry(i)->imageProvider->SetOwner(nullptr);
     }
+    keptBlocks.reset();
     std::lock_guard lock(mutex);
     ended = true;
     return true;

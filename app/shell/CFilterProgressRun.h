@@ -27,11 +27,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app/shell/CProgressOwner.h"
 #include "app/shell/ProgressTime.h"
+#include "compute/HostMemoryRegistry.h"
 
 class CStandalonePluginApplication;
 
@@ -122,6 +124,9 @@ private:
     bool rendered = false;  // the worker's answer for the current image
     bool ended = false;
     std::thread worker;
+    // From the start to the end of the run, the engine's and the decoder's freed blocks are
+    // kept for the next image of the same size (HostMemoryRegistry.h).
+    std::optional<qv::parallel::KeptHostBlocks> keptBlocks;
     std::mutex mutex;
     std::condition_variable stepDone;
     std::function<void()> stepListener;  // under the lock

@@ -69,10 +69,10 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     }
     // The kernels only read the table; the buffer type has no read-only wrapper.
     auto* lookup = const_cast<int32_t*>(input->lookupTables->Data());
-    if (!WrapHost(lookupBuffer_, 1, uint64_t{KDLUT::kEntryCount} * sizeof(int32_t), lookup) ||
-        !MakeLookCaches()) {
+    if (!WrapHost(lookupBuffer_, 1, uint64_t{KDLUT::kEntryCount} * sizeof(int32_t), lookup)) {
         return false;
     }
+    MakeLookCaches();
     LaunchFilmLook(lookupBuffer_.get());
     if (!LaunchBlur()) {
         return false;
@@ -123,12 +123,11 @@ bool FilterProcessor::CheckInput() const {
 // The caches hold the results of one launch's settings and tables, so they are handed only
 // to a film look this stage runs itself, once; on a caller's kernel object the launches may
 // run more than once, the look then takes its plain path.
-bool FilterProcessor::MakeLookCaches() {
+void FilterProcessor::MakeLookCaches() {
     lookCacheBuffer_.reset();
-    lookCaches_.reset();
     const xImage& source = *input_->source;
     if (!OwnsKernel() || FilmLookCachedDepth(source.GetFormat()) == 0) {
-        return true;
+        return;
     }
     // A launch runs on at least two workers, each with a thread index below the count.
     const uint64_t workers = std::max<uint32_t>(2, kernel_->GetDevice()->GetWorkerCount());
@@ -136,16 +135,23 @@ bool FilterProcessor::MakeLookCaches() {
     const uint64_t words =
         FilmLookCacheWords(source.GetFormat(), (pixels + static_cast<int64_t>(workers) - 1) /
                                                    static_cast<int64_t>(workers));
-    // Left uninitialised: each worker clears its own row before its first use. Without the
-    // memory the look takes its plain path.
-    lookCaches_.reset(new (std::nothrow) uint64_t[workers * words]);
-    if (lookCaches_ == nullptr) {
-        return true;
+    // One block per worker, left uninitialised: each worker clears its own row before its
+    // first use. A batch of images of one size takes the same blocks again (compute's host
+    // memory keeps them). Without the memory the look takes its plain path.
+    lookCacheBuffer_.reset(source.GetDevice()->CreateBuffer(
+        workers, words, words * sizeof(uint64_t), nullptr, true, false, 1, false, false));
+    if (lookCacheBuffer_ == nullptr) {
+        return;
     }
     for (uint64_t t = 0; t < workers; ++t) {
-        lookCaches_[t * words] = 0;  // fresh
+        auto* header =
+            reinterpret_cast<uint64_t*>(lookCacheBuffer_->RowPointer(static_cast<int32_t>(t)));
+        if (header == nullptr) {
+            lookCacheBuffer_.reset();
+            return;
+        }
+        *header = 0;  // fresh
     }
-    return WrapHost(lookCacheBuffer_, workers, words * sizeof(uint64_t), lookCaches_.get());
 }
 
 void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {

@@ -58,7 +58,9 @@ public:
 private:
     // The block's planes are checked unless they come from the cache.
     bool CheckInput() const;
-    bool MakeLookCaches();
+    // The film look's colour caches when this stage runs its own launches and a cache
+    // serves the source; none when their memory cannot be had.
+    void MakeLookCaches();
     void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
     bool LaunchBlur();
     bool LaunchGrain(qv::parallel::xKernel& kernel);
@@ -69,9 +71,8 @@ private:
     GrainPlaneCache* planes_;                   // not owned; may be null
     KDFilterGlobalData* parameters_ = nullptr;  // the run's block, not owned
     std::unique_ptr<qv::parallel::xBuffer> lookupBuffer_;
-    // The film look's colour caches, one row per worker, each row
-    // cleared by its worker; empty when the look runs without them.
-    std::unique_ptr<uint64_t[]> lookCaches_;
+    // The film look's colour caches, one row (and block) per worker, each row cleared by its
+    // worker; empty when the look runs without them.
     std::unique_ptr<qv::parallel::xBuffer> lookCacheBuffer_;
     std::unique_ptr<qv::parallel::xBuffer> weightsBuffer_;
     std::array<std::unique_ptr<qv::parallel::xBuffer>, 3> grainBuffers_;

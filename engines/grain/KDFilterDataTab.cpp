@@ -98,7 +98,8 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
             return false;
         }
     }
-    if (!EnsureScratchImages(source.get())) {
+    const KDFilterParams& derived = block->params;
+    if (!EnsureScratchImages(source.get(), derived.blurAmount > 0 && derived.grainStyle == 0)) {
         return false;
     }
 
@@ -145,18 +146,21 @@ bool KDFilterDataTab::ComputeHistogram() {
     return ComputePyramidHistogram(pyramid_, histogram_);
 }
 
-bool KDFilterDataTab::EnsureScratchImages(const xImage* source) {
+bool KDFilterDataTab::EnsureScratchImages(const xImage* source, bool blur) {
     if (source == nullptr) {
         return false;
     }
+    if (!blur) {
+        scratchB_.reset();
+    }
     // Scratch images of an earlier, smaller source would be written past their ends.
     for (std::unique_ptr<xImage>* scratch : {&scratchA_, &scratchB_}) {
-        if (!SameSize(scratch->get(), *source)) {
+        if ((scratch == &scratchA_ || blur) && !SameSize(scratch->get(), *source)) {
             scratch->reset();
             *scratch = NewScratch(*source);
         }
     }
-    return scratchA_ != nullptr && scratchB_ != nullptr;
+    return scratchA_ != nullptr && (!blur || scratchB_ != nullptr);
 }
 
 }  // namespace qv::filter::processor::kd

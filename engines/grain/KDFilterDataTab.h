@@ -9,10 +9,10 @@
 //
 // The look-up tables and scratch images stay with the engine from run to run, so that a
 // parameter change costs only the stages; the scratch images follow the size of the source
-// of each run. Images, parameters and preparation (InitPyramid, ComputeHistogram) are set
-// on the owner's thread while no run is in progress; a run works on the images that were
-// attached when it started.
-// The grain planes stay while their inputs are unchanged (GrainPlaneCache).
+// of each run, and scratch image B is there only for runs that blur. Images, parameters and
+// preparation (InitPyramid, ComputeHistogram) are set on the owner's thread while no run is in
+// progress; a run works on the images that were attached when it started. The grain planes stay
+// while their inputs are unchanged (GrainPlaneCache).
 
 #include <atomic>
 #include <cstdint>
@@ -52,9 +52,11 @@ public:
     // The 256 counts of the pyramid's half-size level; false, the counts unchanged, without
     // a two-level working pyramid.
     bool ComputeHistogram();
-    // Makes scratch images A and B of the source's size in the working format when they are
-    // missing or of another size; true when both are there.
-    bool EnsureScratchImages(const xImage* source);
+    // Makes scratch image A of the source's size in the working format when it is missing or
+    // of another size, and B the same way for a run that blurs (a run that does not drops B:
+    // the filter stage needs it only for the blur, and it is as large as A); true when the
+    // images the run needs are there.
+    bool EnsureScratchImages(const xImage* source, bool blur);
 
     // Empty before the first successful ComputeHistogram.
     std::vector<int32_t>& GetHistogram() { return histogram_; }

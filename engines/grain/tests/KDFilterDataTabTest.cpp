@@ -109,8 +109,11 @@ TEST_F(KDFilterDataTabTest, TablesAndScratchImagesStayFromRunToRun) {
 }
 
 // Scratch images made for a smaller source would be written past their ends by a run on a
-// larger one; they follow the source of each run.
-TEST_F(KDFilterDataTabTest, ScratchImagesFollowALargerSource) {
+// larger one; they follow the source of each run. Scratch image B serves the blur only: a
+// run without blur drops it (it is as large as A) and gives the same bytes as ever.
+TEST_F(KDFilterDataTabTest, ScratchImagesFollowALargerSourceAndTheBlur) {
+    values.SetValue(kd::kIdAutoResolution, 0);
+    values.SetValue(4, 40);  // blur
     Attach(*engine, 20, 16);
     ASSERT_TRUE(Run(*engine));
     xImage* target = Attach(*engine, 45, 70);
@@ -121,12 +124,22 @@ TEST_F(KDFilterDataTabTest, ScratchImagesFollowALargerSource) {
         EXPECT_EQ(scratch->GetHeight(), 70u);
     }
     // The same result as an engine that only ever saw the larger source.
-    kd::KDFilterDataTab fresh;
-    fresh.InitDevice();
-    fresh.BuildParameterTable();
-    xImage* freshTarget = Attach(fresh, 45, 70);
-    ASSERT_TRUE(Run(fresh));
-    EXPECT_EQ(HashOf(target), HashOf(freshTarget));
+    const auto expectFreshResult = [&] {
+        kd::KDFilterDataTab fresh;
+        fresh.InitDevice();
+        fresh.BuildParameterTable();
+        xImage* freshTarget = Attach(fresh, 45, 70);
+        ASSERT_TRUE(Run(fresh));
+        EXPECT_EQ(HashOf(target), HashOf(freshTarget));
+    };
+    expectFreshResult();
+
+    values.SetValue(4, 0);
+    target = Attach(*engine, 45, 70);
+    ASSERT_TRUE(Run(*engine));
+    EXPECT_NE(engine->GetScratchA(), nullptr);
+    EXPECT_EQ(engine->GetScratchB(), nullptr);
+    expectFreshResult();
 }
 
 // The split of the rows over the workers never shows in the result.

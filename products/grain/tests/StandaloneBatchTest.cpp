@@ -42,7 +42,12 @@ struct DeviceDeleter {
 // Records the status lines and the bar of a run that it runs without a window.
 class RecordingProgress : public CProgressView, public CProgressRunner {
 public:
-    void SetStatusText(const std::u16string& text) override { statusLines.push_back(text); }
+    void SetStatusText(const std::u16string& text) override {
+        statusLines.push_back(text);
+        if (onStatus) {
+            onStatus();
+        }
+    }
     void SetElapsedText(const std::u16string&) override {}
     void SetRemainingText(const std::u16string&) override {}
     void SetBarPosition(int32_t percent) override { bar.push_back(percent); }
@@ -50,6 +55,7 @@ public:
 
     std::vector<std::u16string> statusLines;
     std::vector<int32_t> bar;
+    std::function<void()> onStatus;  // called after each status line
 };
 
 class StandaloneBatch : public ::testing::Test {
@@ -59,15 +65,17 @@ protected:
         images.SetDevice(device.get());
     }
 
-    // Opens photos p0.jpg ... (count of them, the ones listed in broken as text files) and
-    // makes the application with the function object attached, running without a window.
-    void Open(int count, const std::vector<int>& broken = {}) {
+    // Opens photos p0.jpg ... (count of them, of width x height pixels, the ones listed in
+    // broken as text files) and makes the application with the function object attached,
+    // running without a window.
+    void Open(int count, const std::vector<int>& broken = {}, uint32_t width = 352,
+              uint32_t height = 320) {
         for (int i = 0; i < count; ++i) {
             const fs::path path = folders.root() / ("p" + std::to_string(i) + ".jpg");
             if (std::find(broken.begin(), broken.end(), i) != broken.end()) {
                 kdphotos::WriteText(path, "not a photo");
             } else {
-                WritePhoto(path, 352, 320, 8);
+                WritePhoto(path, width, height, 8);
             }
             paths.push_back(path);
             originals.push_back(Bytes(path));
@@ -132,7 +140,25 @@ TEST_F(StandaloneBatch, TheRunLeavesNoEngineMemoryBehind) {
     EXPECT_TRUE(application->RunFinal());
     EXPECT_EQ(application->GetSavedCount(), 2);
     EXPECT_LE(qv::parallel::HostMemoryRegistry::Instance().GetBytesInUse(), before);
+    EXPECT_EQ(qv::parallel::HostMemoryRegistry::Instance().GetKeptBytes(), 0u)
+        << "the blocks kept for the images go back when the run ends";
     EXPECT_EQ(application->GetFunction()->GetImageInfo(), std::make_tuple(0, 0, 0));
+}
+
+// Images of one size take the working memory of the images before them again: once the first
+// ones are done, the further ones make no new large block (neither the decoded picture nor the
+// engine's images), so the memory stays flat over any number of images. (Photos large enough
+// for the working images' chunks to be blocks worth keeping.)
+TEST_F(StandaloneBatch, ImagesOfOneSizeReuseTheMemoryOfTheOnesBefore) {
+    Open(6, {}, 1200, 1100);
+    auto& host = qv::parallel::HostMemoryRegistry::Instance();
+    std::vector<uint64_t> made;  // at the start of each image
+    progress.onStatus = [&] { made.push_back(host.GetNewLargeBytes()); };
+    EXPECT_TRUE(application->RunFinal());
+    EXPECT_EQ(application->GetSavedCount(), 6);
+    ASSERT_EQ(made.size(), 6u);
+    EXPECT_GT(made[1], made[0]) << "the first image makes its memory";
+    EXPECT_EQ(host.GetNewLargeBytes(), made[3]) << "images 4 to 6 make none";
 }
 
 TEST_F(StandaloneBatch, CancelDuringTheSecondImageSavesNothingFurther) {
