@@ -104,6 +104,16 @@ double Height(int32_t p, float divisor) {
 
 }  // namespace
 
+bool CColorToneFilter::IsIdentity() const {
+    for (const int32_t* table : {tables_[kHue], tables_[kSaturation], tables_[kLightness]}) {
+        if (table == nullptr ||
+            std::any_of(table, table + kEntries, [](int32_t entry) { return entry != 0; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CColorToneFilter::AllocateTables() {
     ReleaseTables();
     int32_t* memory = new (std::nothrow) int32_t[size_t{kTableCount} * kEntries]();

@@ -76,6 +76,10 @@ public:
 
     // The pointers the tone kernel reads.
     ToneTables Record() const;
+    // True when the three tables the tone kernel reads (hue shift, saturation factor,
+    // lightness offset) are there and hold only zeros: the kernel would then keep every
+    // hue, saturation and lightness.
+    bool IsIdentity() const;
     // A share of the tables the object allocated (null when it owns none): a launch that
     // holds it can read them even after the object is gone.
     std::shared_ptr<const void> SharedTables() const { return block_; }

@@ -129,7 +129,10 @@ bool EnhanProcessor::ConfigureToneFilter() {
 }
 
 bool EnhanProcessor::RunEnhancement(xImage* source, xImage* destination) {
-    if (state_->toneFilter == nullptr) {
+    // A target none of the RGB kernels takes fails whether or not a pass is queued.
+    const int32_t format = destination->GetFormat();
+    if (state_->toneFilter == nullptr ||
+        !(vl::format::IsRgbKernel8(format) || vl::format::IsRgbKernel16(format))) {
         return false;
     }
     const xImage* maskHalf = Find(u"maskhalf");
@@ -144,11 +147,20 @@ bool EnhanProcessor::RunEnhancement(xImage* source, xImage* destination) {
     vl::LaunchUseMask(kernel_, edgeMaskHalf, edgeMaskHalf, state_->useMask,
                       static_cast<int32_t>(edgeMaskHalf->GetWidth()),
                       static_cast<int32_t>(edgeMaskHalf->GetHeight()));
-    if (!UpscaleEdgeMask(edgeMaskHalf, edgeMask) || !BuildBlurredLuma(destination) ||
-        !ApplySharpAndSoft(destination, destination, edgeMask)) {
+    if (!UpscaleEdgeMask(edgeMaskHalf, edgeMask)) {
         return false;
     }
-    return vl::LaunchEnhancementProcessing(kernel_, source, destination, edgeMask,
+    // A pass that would change nothing is not queued: the sharpening pass's luma round trip
+    // and the tone pass's colour round trip and mask blend are exact in 8 bits but move
+    // 16-bit samples by a few units, so settings that ask for nothing would still alter a
+    // 16-bit photo.
+    if ((state_->sharpness != 0 || state_->softness != 0) &&
+        (!BuildBlurredLuma(destination) ||
+         !ApplySharpAndSoft(destination, destination, edgeMask))) {
+        return false;
+    }
+    return state_->toneFilter->IsIdentity() ||
+           vl::LaunchEnhancementProcessing(kernel_, source, destination, edgeMask,
                                            state_->toneFilter.get());
 }
 

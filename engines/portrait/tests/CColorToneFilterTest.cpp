@@ -33,6 +33,27 @@ TEST(CColorToneFilter, ZeroArgumentsGiveZeroTables) {
     EXPECT_EQ(TableOf(filter->GetLightnessOffsetTable()), zeros);
 }
 
+TEST(CColorToneFilter, IdentityOnlyWithEveryReadTableZero) {
+    EXPECT_FALSE(CColorToneFilter().IsIdentity()) << "no tables";
+    EXPECT_TRUE(Allocated()->IsIdentity());
+    // One entry anywhere in a table the tone kernel reads; the spare table is not read.
+    const auto table = [](CColorToneFilter& f, int k) {
+        int32_t* tables[] = {f.GetHueShiftTable(), f.GetSaturationFactorTable(),
+                             f.GetLightnessOffsetTable(), f.GetSpareTable()};
+        return tables[k];
+    };
+    for (int k = 0; k < 4; ++k) {
+        for (int32_t at : {0, 32768, CColorToneFilter::kEntries - 1}) {
+            auto filter = Allocated();
+            table(*filter, k)[at] = -1;
+            EXPECT_EQ(filter->IsIdentity(), k == 3) << k << " at " << at;
+        }
+    }
+    auto brighter = Allocated();
+    brighter->BuildToneCurve(0, 0, 0, 0, 0, 0, 0, 10, 0);
+    EXPECT_FALSE(brighter->IsIdentity());
+}
+
 TEST(CColorToneFilter, SevenEqualValuesGiveConstantHueTables) {
     struct Case {
         int32_t v;

@@ -275,17 +275,21 @@ TEST_F(PortraitRetouch, WholeRunRepeatsAndKeepsAlpha) {
     }
 }
 
-TEST_F(PortraitRetouch, NeutralSettingsKeepThe8BitPhoto) {
+TEST_F(PortraitRetouch, NeutralSettingsKeepThePhotoInEveryLayout) {
     // Smoothing off, every enhancement slider at 0 and Use Mask 0 (enhancement everywhere):
-    // the 8-bit photo comes back byte for byte, with enhancements on as with them off.
-    Prepare(0x501);
-    const std::vector<uint8_t> source = BytesOf(picture.get());
-    values.SetValue(FourCC("stnS"), 0);
-    values.SetValue(FourCC("stUM"), 0);
-    for (int32_t enhancements : {0, 1}) {
-        values.SetValue(FourCC("vlEe"), enhancements);
-        ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
-        EXPECT_EQ(BytesOf(target.get()), source) << enhancements;
+    // the photo comes back byte for byte in 8 and 16 bits, interleaved and planar, with and
+    // without alpha, with enhancements on as with them off, whatever the detected masks say.
+    for (int32_t format : {0x501, 0x1507, 0x90A, 0x190D, 0x1608}) {
+        Prepare(format);
+        const std::vector<uint8_t> source = BytesOf(picture.get());
+        values.SetValue(FourCC("stnS"), 0);
+        values.SetValue(FourCC("stUM"), 0);
+        for (int32_t enhancements : {0, 1}) {
+            values.SetValue(FourCC("vlEe"), enhancements);
+            ASSERT_NE(Run(target.get(), nullptr, nullptr).pixels, nullptr);
+            EXPECT_EQ(BytesOf(target.get()), source) << std::hex << format << " " << enhancements;
+        }
+        TearDown();
     }
 }
 
@@ -450,7 +454,7 @@ TEST_F(PortraitRetouch, GoldenWholeImageHashes) {
     const Golden cases[] = {
         {0x501, false, 0xbc47a4aa7eeb2a84ull, "8bit-defaults"},
         {0x501, true, 0x5e3b509a4246dce2ull, "8bit-preset"},
-        {0x90A, false, 0x4ffcb6eec5a1a8abull, "16bit-defaults"},
+        {0x90A, false, 0xe34058d4aad6ca5cull, "16bit-defaults"},
         {0x90A, true, 0x9b2b5d382746f920ull, "16bit-preset"},
     };
     const char* folder = std::getenv("QV_PORTRAIT_FIXTURE_OUT");
