@@ -13,7 +13,8 @@
 // Prepare times DMFilterPrepare and its steps; FullRun a new engine's preparation and first
 // run (the final render); Rerun further runs of one engine (preview re-renders). Runs are
 // timed beside a plain copy of the photo on as many threads as the kernels use, with each
-// stage's share of the run from its progress reports. Each in 8 and 16 bits.
+// stage's share of the run from its progress reports. Memory reports the peak resident memory
+// of a new engine's preparation and run. Each in 8 and 16 bits.
 
 #include <benchmark/benchmark.h>
 
@@ -304,6 +305,47 @@ void FullRun(benchmark::State& state) {
     state.counters["prepare_s"] = prepare / double(state.iterations());
 }
 
+// The memory a final render needs: the peak resident memory while a new engine is prepared
+// and run on the photo, over what the process held before, plus the photo's own image
+// (which the engine needs to exist). The process's own peak is reported beside it.
+void Memory(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    double peak = 0, total = 0;
+    for (auto _ : state) {
+        GetObjectRegistry().ReleaseAll();
+        std::unique_ptr<xImage> source = NewImage(bits, true);
+        if (source == nullptr) {
+            state.SkipWithError("cannot make the photo");
+            return;
+        }
+        const double imageMiB = double(source->GetRowBytes()) * source->GetHeight() / 1048576.0;
+        qv::bench::ResetPeakResident();
+        const double before = qv::bench::PeakResidentMiB();
+        {
+            DMFilterObject* handle = DMFilterCreate();
+            FilterImageHolder* holder = DMFilterCreateImage(source.get());
+            const bool ok = handle != nullptr && DMFilterSetSource(handle, holder) &&
+                            DMFilterSetTarget(handle, holder);
+            DMFilterReleaseImage(&holder);
+            if (ok) {
+                ApplyValues(handle);
+            }
+            const bool ran = ok && DMFilterPrepare(handle) && DMFilterRunSync(handle, {});
+            DMFilterDestroy(&handle);
+            GetObjectRegistry().ReleaseAll();
+            if (!ran) {
+                state.SkipWithError("the run failed");
+                return;
+            }
+        }
+        peak = std::max(peak, qv::bench::PeakResidentMiB() - before + imageMiB);
+        total = std::max(total, qv::bench::PeakResidentMiB());
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["process_peak_MiB"] = total;
+    state.counters["x_image"] = peak / (double(g_photo.width) * g_photo.height * 3 / 1048576.0);
+}
+
 // Preview re-renders: runs on one prepared engine whose edge buffers and working pyramid
 // are kept from its first run.
 void Rerun(benchmark::State& state) {
@@ -330,6 +372,7 @@ void Rerun(benchmark::State& state) {
 BENCHMARK(Prepare)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(FullRun)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Rerun)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Memory)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     std::vector<char*> rest;

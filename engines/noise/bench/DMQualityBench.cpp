@@ -40,6 +40,9 @@ using qv::filter::xImage;
 constexpr double kSigmas[] = {5, 10, 20};
 constexpr uint64_t kNoiseSeed = 77;
 
+// The engine's own defaults beside the presets, for reference.
+const dmtest::Preset kEngineDefaults = {"engine defaults", {{0, 0, 128, 128, 0, 0, 0, 0, 0, 128}}};
+
 struct Photo {
     std::string name;
     dmtest::Rgb8 clean;
@@ -106,6 +109,7 @@ void Quality(benchmark::State& state, const Photo* photo, const dmtest::Preset* 
     state.counters["ssim_out"] = out.ssim;
     state.counters["lowpass_psnr"] = out.lowPassPsnr;
     state.counters["chroma_spread"] = out.chromaSpread;
+    state.counters["full_chroma_spread"] = out.fullChromaSpread;
     g_rows.push_back({photo->name, preset->name, sigma, in, out});
 }
 
@@ -172,11 +176,15 @@ int main(int argc, char** argv) {
     }
     GetObjectRegistry().SetDevice(g_device);
     for (const Photo& photo : g_photos) {
+        std::vector<const dmtest::Preset*> presets = {&kEngineDefaults};
         for (const dmtest::Preset& preset : dmtest::kPresets) {
+            presets.push_back(&preset);
+        }
+        for (const dmtest::Preset* preset : presets) {
             for (const double sigma : kSigmas) {
-                const std::string name = "Quality/" + photo.name + "/" + preset.name +
+                const std::string name = "Quality/" + photo.name + "/" + preset->name +
                                          "/sigma:" + std::to_string(int(sigma));
-                benchmark::RegisterBenchmark(name.c_str(), Quality, &photo, &preset, sigma)
+                benchmark::RegisterBenchmark(name.c_str(), Quality, &photo, preset, sigma)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond);
             }

@@ -234,6 +234,7 @@ struct Quality {
     double psnr = 0, ssim = 0;
     double lowPassPsnr = 0;             // PSNR of the blurred pictures
     double chromaSpread = 0;            // chroma deviation of the blurred picture / the clean one's
+    double fullChromaSpread = 0;        // the same without the blur
     std::array<double, 3> meanShift{};  // mean R, G, B minus the clean photo's, 8-bit levels
 };
 
@@ -245,6 +246,7 @@ inline Quality Measure(const Rgb8& clean, const Rgb8& picture) {
     q.ssim = Ssim(c, p);
     q.lowPassPsnr = Psnr(cb, pb);
     q.chromaSpread = ChromaDeviation(pb) / std::max(ChromaDeviation(cb), 1e-12);
+    q.fullChromaSpread = ChromaDeviation(p) / std::max(ChromaDeviation(c), 1e-12);
     q.meanShift = MeanShift(p, c);
     return q;
 }
