@@ -124,12 +124,15 @@ int32_t CImageStandaloneDataProvider::DrawTile(WinControlDC* surface, CViewImage
         return 0;
     const int64_t rowBytes = ColorRowBytes(width);
     std::vector<uint8_t> converted;
-    if (image && image->GetInfo().sourceColorContext && qv::parallel::TryAllocate([&] {
-            converted.resize(static_cast<size_t>(rowBytes * height));
-        }) &&
-        TransformToSrgb(width, height, static_cast<int32_t>(rowBytes), rows, converted.data(),
-                        image->GetInfo())) {
-        rows = converted.data();  // a failed conversion draws the file's own values
+    // The image's transform is made once for all its tiles; without one (no profile, or one
+    // that cannot be used) the file's own values are drawn.
+    const qv::platform::ColourTransform* toSrgb = nullptr;
+    if (image && image->GetInfo().sourceColorContext && image->GetInfo().displayColorContext)
+        toSrgb = FindImageTransform(image->GetInfo().sourceColorContext->iccProfile);
+    if (toSrgb && qv::parallel::TryAllocate(
+                      [&] { converted.resize(static_cast<size_t>(rowBytes * height)); })) {
+        toSrgb->TransformRows(rows, rowBytes, converted.data(), rowBytes, width, height);
+        rows = converted.data();
     }
     surface->BeginBitmapDraw(bitmap);
     const bool drawn = surface->DrawColorManagedBits(rows, width, height, {0, 0}, 0, nullptr, 0);

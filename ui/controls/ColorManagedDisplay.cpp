@@ -1,5 +1,6 @@
 #include "ui/controls/ColorManagedDisplay.h"
 
+#include <algorithm>
 #include <map>
 #include <new>
 #include <string>
@@ -13,6 +14,14 @@ namespace {
 
 std::map<ui::MonitorId, ColorTransform>& MonitorTransforms() {
     static std::map<ui::MonitorId, ColorTransform> transforms;
+    return transforms;
+}
+
+// The image transforms asked for last, the newest at the back.
+constexpr size_t kKeptImageTransforms = 4;
+
+std::vector<ColorTransform>& ImageTransforms() {
+    static std::vector<ColorTransform> transforms;
     return transforms;
 }
 
@@ -62,6 +71,26 @@ void AddMonitorTransform(ui::MonitorId monitor, std::span<const uint8_t> profile
     auto parsed = ui::ColourProfile::FromMemory(profile);
     record.transform = FromSrgbTo(parsed.get());
     transforms[monitor] = std::move(record);
+}
+
+const ui::ColourTransform* FindImageTransform(std::span<const uint8_t> profile) {
+    if (profile.empty())
+        return nullptr;
+    auto& kept = ImageTransforms();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (std::equal(it->profileBytes.begin(), it->profileBytes.end(), profile.begin(),
+                       profile.end())) {
+            std::rotate(it, it + 1, kept.end());  // the newest to the back
+            return kept.back().transform.get();
+        }
+    }
+    ColorTransform record;
+    CreateColorTransform(record, u"", profile.data(), static_cast<uint32_t>(profile.size()));
+    record.profileBytes.assign(profile.begin(), profile.end());
+    if (kept.size() >= kKeptImageTransforms)
+        kept.erase(kept.begin());
+    kept.push_back(std::move(record));
+    return kept.back().transform.get();
 }
 
 const ColorTransform* FindMonitorTransform(ui::MonitorId monitor) {

@@ -2,6 +2,8 @@
 // Colour-managed rows for the controls that track their monitor: rows of 8-bit pixels (B, G,
 // R, as device-independent bitmaps hold them) go from an image's own profile to sRGB when
 // the caller passes one, then from sRGB to the profile of the monitor the control is on.
+// Image transforms are kept by profile bytes (FindImageTransform), so they are made once per
+// image, not once per drawing call.
 // Monitor transforms are kept in one process-wide map: a monitor gets its entry the first
 // time a tracking control is found on it; an entry without transform (no or a broken
 // profile) and an entry whose monitor's profile changed are made again on the next update,
@@ -27,6 +29,12 @@ struct ColorTransform {
 // from sRGB to the profile file at the path. True when a transform was made.
 bool CreateColorTransform(ColorTransform& record, const std::u16string& path,
                           const uint8_t* profileBytes, uint32_t profileSize);
+
+// The transform from an image profile (its bytes) to sRGB, made the first time the profile is
+// asked for and kept with the few profiles asked for last, so drawing an image's tiles makes
+// it once. Null for a profile no transform can be made from (a broken, grey or CMYK one);
+// that answer is kept too.
+const qv::platform::ColourTransform* FindImageTransform(std::span<const uint8_t> profile);
 
 // Gives the monitor an entry for the profile bytes (sRGB to the monitor), unless it has one
 // with a transform for the same bytes.

@@ -502,9 +502,9 @@ bool WinControlDC::DrawColorManagedBits(const uint8_t* rows, int32_t width, int3
     if (buffer != nullptr) {
         if (iccProfile != nullptr && profileSize > 0) {
             // A broken embedded profile leaves the rows as they are, taken as sRGB.
-            ColorTransform image;
-            if (CreateColorTransform(image, u"", iccProfile, profileSize)) {
-                image.transform->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
+            if (const qv::platform::ColourTransform* image =
+                    FindImageTransform({iccProfile, profileSize})) {
+                image->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
                 source = buffer;
             }
         }

@@ -87,6 +87,29 @@ TEST_F(ColorManagedTest, ImageRowsGoThroughTheirProfileToSrgbThenToTheMonitor) {
     AddMonitorTransform(0, {});
 }
 
+TEST_F(ColorManagedTest, AnImageProfileMakesItsTransformOnceForEveryDrawingCall) {
+    const ui::ColourTransform* linear = FindImageTransform(LinearProfile());
+    ASSERT_NE(linear, nullptr);
+    EXPECT_EQ(FindImageTransform(LinearProfile()), linear);
+    // A copy of the bytes elsewhere in memory is the same profile.
+    const std::vector<uint8_t> copy(LinearProfile().begin(), LinearProfile().end());
+    EXPECT_EQ(FindImageTransform(copy), linear);
+    // Broken profiles are no transform, and that answer is kept as well.
+    const std::vector<uint8_t> junk(100, 9);
+    EXPECT_EQ(FindImageTransform(junk), nullptr);
+    EXPECT_EQ(FindImageTransform({}), nullptr);
+    // Drawing with the profile keeps using the kept transform: one more draw converts the
+    // same and the kept transform is still the one made first.
+    AddMonitorTransform(0, {});
+    EXPECT_NEAR(Draw(GreyRow(128), LinearProfile()), 188, 2);
+    EXPECT_EQ(FindImageTransform(LinearProfile()), linear);
+    // Four other profiles asked for later push it out; it is then made again.
+    for (uint8_t fill = 1; fill <= 4; ++fill)
+        FindImageTransform(std::vector<uint8_t>(64, fill));
+    ASSERT_NE(FindImageTransform(LinearProfile()), nullptr);
+    EXPECT_NEAR(Draw(GreyRow(128), LinearProfile()), 188, 2);
+}
+
 TEST_F(ColorManagedTest, MonitorEntriesAreKeptRetriedWhenFailedOrChangedAndDroppedWhenGone) {
     AddMonitorTransform(0, LinearProfile());
     const ui::ColourTransform* first = FindMonitorTransform(0)->transform.get();

@@ -1,0 +1,4 @@
+#include "ui/viewer/xImageProvider.h"
+
+// Defined here so the interface's type information lives in one object file.
+xImageProvider::~xImageProvider() = default;
