@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/xBuffer.h"
 #include "engines/grain/KDFilterDataTab.h"
 #include "ui/viewer/tests/PreviewTestSupport.h"
 
@@ -89,20 +90,24 @@ TEST_F(FilterQueueTest, RequestsAddedDuringARunWaitAndStartInIdOrder) {
     EXPECT_LT(b, c);
     EXPECT_EQ(queue->GetCurrentId(), a);
     EXPECT_EQ(queue->GetPendingCount(), 2u);
-    KDFilterObject* engine = queue->GetEngineObject();
+    const std::shared_ptr<xImage> attached = queue->GetEngineObject()->engine->GetTarget();
     ASSERT_TRUE(WaitFor([&] { return log.size() == 3; }));
     EXPECT_EQ(log, (Log{"a", "b", "c"}));
-    // New values alone keep the engine object.
-    EXPECT_EQ(queue->GetEngineObject(), engine);
+    // New values alone keep the engine object and what is attached to it.
+    EXPECT_EQ(queue->GetEngineObject()->engine->GetTarget(), attached);
 }
 
 TEST_F(FilterQueueTest, ANewTargetRecreatesTheEngineObject) {
     Add("a", values);
     ASSERT_TRUE(WaitFor([&] { return log.size() == 1; }));
-    KDFilterObject* engine = queue->GetEngineObject();
+    // The pixels the engine object writes into.
+    auto attachedTarget = [&] {
+        return queue->GetEngineObject()->engine->GetTarget()->GetBuffer()->RowPointer(0);
+    };
+    EXPECT_EQ(attachedTarget(), target->GetBuffer()->RowPointer(0));
     xImage* other = NewImage(48, 40, kRgb8);
     Add("b", values, other);
-    EXPECT_NE(queue->GetEngineObject(), engine);
+    EXPECT_EQ(attachedTarget(), other->GetBuffer()->RowPointer(0));
     ASSERT_TRUE(WaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(HashOf(other), HashOf(target));  // same source, same values
 }
