@@ -2,42 +2,25 @@
 
 CAddableStandalonePluginApplication::CAddableStandalonePluginApplication(
     const ProductInfo& product, qv::filter::KernelRegistrar kernels, CStandaloneImageList* images,
-    int32_t presetId, bool noUI, qv::platform::InstanceLock* lock, std::filesystem::path socketPath)
-    : CStandalonePluginApplication(product, kernels, images, presetId, noUI),
-      lock(lock),
-      socketPath(std::move(socketPath)) {}
-
-CAddableStandalonePluginApplication::~CAddableStandalonePluginApplication() {
-    server.Stop();
-    ReleaseLock();
+    int32_t presetId, bool noUI, HandOverIntake* intake)
+    : CStandalonePluginApplication(product, kernels, images, presetId, noUI), intake(intake) {
+    if (intake) {
+        intake->SetListener([this] { OnImagesAdded(); });
+    }
 }
 
-void CAddableStandalonePluginApplication::ReleaseLock() {
-    if (!released && lock) {
-        lock->Release();
+CAddableStandalonePluginApplication::~CAddableStandalonePluginApplication() {
+    if (intake) {
+        intake->SetListener(nullptr);
     }
-    released = true;
 }
 
 void CAddableStandalonePluginApplication::BeforeMainDialog() {
-    // A server that cannot start leaves later starts to open their own program.
-    server.Start(socketPath,
-                 [this](std::vector<std::u16string> paths) { AddIncomingImages(paths); });
-    ReleaseLock();
     CreateImageEntries();
 }
 
-void CAddableStandalonePluginApplication::AfterMainDialog() {
-    server.Stop();
-}
-
-bool CAddableStandalonePluginApplication::RunFinal() {
-    ReleaseLock();
-    return CStandalonePluginApplication::RunFinal();
-}
-
-void CAddableStandalonePluginApplication::AddIncomingImages(
-    const std::vector<std::u16string>& paths) {
-    images->AppendNew(paths);
-    OnImagesAdded();
+void CAddableStandalonePluginApplication::CloseImageIntake() {
+    if (intake) {
+        intake->Stop();
+    }
 }

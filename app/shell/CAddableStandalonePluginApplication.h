@@ -1,48 +1,31 @@
 #pragma once
 // The standalone application of the program that holds its product's single-instance lock:
-// while the main window is open it runs the hand-over server, so that later starts add their
-// paths to this program's images instead of opening a program of their own. The lock is
-// released once the server listens (a later start then finds it), and at the latest when the
-// final run begins or the application ends.
-
-#include <filesystem>
-#include <string>
-#include <vector>
+// later starts hand it their paths (HandOverIntake, started by the program before the
+// session), which join its images: while the main window is open the window is told; in the
+// final run they are filtered and saved with the others. When the final run has no image left
+// it stops taking paths, so that no path is taken that nothing would work on.
 
 #include "app/shell/CStandalonePluginApplication.h"
-#include "platform/ipc/HandOverChannel.h"
-#include "platform/ipc/InstanceLock.h"
+#include "app/shell/HandOverIntake.h"
 
 class CAddableStandalonePluginApplication : public CStandalonePluginApplication {
 public:
-    // lock is not owned (the start-up keeps it); socketPath is where the server listens.
+    // intake is not owned; it adds to images and tells this application while it lives.
     CAddableStandalonePluginApplication(const ProductInfo& product,
                                         qv::filter::KernelRegistrar kernels,
                                         CStandaloneImageList* images, int32_t presetId, bool noUI,
-                                        qv::platform::InstanceLock* lock,
-                                        std::filesystem::path socketPath);
+                                        HandOverIntake* intake);
     ~CAddableStandalonePluginApplication() override;
 
-    // Starts the server, releases the lock, and makes entries for images added meanwhile.
+    // Makes entries for the images added before the window opens.
     void BeforeMainDialog() override;
-    // Stops the server.
-    void AfterMainDialog() override;
-    bool RunFinal() override;
+    // Stops the intake.
+    void CloseImageIntake() override;
 
-    // On the server's thread: every path not open yet becomes an open image, and the main
-    // window is told (OnImagesAdded).
-    void AddIncomingImages(const std::vector<std::u16string>& paths);
-    // The main window's notice that images were added; the filter window posts itself its
-    // message here. Nothing without one.
+    // The main window's notice that images were added (on the intake's thread); the filter
+    // window posts itself its message here. Nothing without one.
     virtual void OnImagesAdded() {}
 
-    bool IsServing() const { return server.IsRunning(); }
-
 private:
-    void ReleaseLock();
-
-    qv::platform::InstanceLock* lock;  // not owned
-    bool released = false;
-    std::filesystem::path socketPath;
-    qv::platform::HandOverServer server;
+    HandOverIntake* intake;  // not owned
 };

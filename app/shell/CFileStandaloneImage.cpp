@@ -1,6 +1,7 @@
 #include "app/shell/CFileStandaloneImage.h"
 
 #include "app/presets/CPreferences.h"
+#include "app/presets/SettingsFile.h"
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/ImageFileEncoding.h"
@@ -25,6 +26,27 @@ bool IsSavableImagePath(const std::u16string& path) {
         qv::platform::ImageFileFormatOfContent(file);
     return format == qv::platform::ImageFileFormat::Jpeg ||
            format == qv::platform::ImageFileFormat::Tiff;
+}
+
+std::string WhyNotSavable(const std::u16string& path) {
+    if (!IsSavableImagePath(path)) {
+        return "only JPEG and TIFF files can be saved over, so it is not opened";
+    }
+    const std::filesystem::path file = ToFilePath(path);
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return "there is no such file";
+    }
+    if (!qv::platform::IsWritableFile(file.string())) {
+        return "the file is read-only, so it is not opened";
+    }
+    // The filtered photo is written beside the file and then takes its name.
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (!qv::platform::IsWritableFile(folder.string())) {
+        return "its folder is read-only, so the filtered photo could not be saved beside it; it "
+               "is not opened";
+    }
+    return {};
 }
 
 void CFileStandaloneImage::SetFilePath(const std::u16string& newPath) {

@@ -12,6 +12,12 @@
 // is judged by its extension, and opening it then says what is wrong.
 bool IsSavableImagePath(const std::u16string& path);
 
+// Why the photo at path could not be saved over in place, found before anything is opened: a
+// file that holds no JPEG or TIFF image (IsSavableImagePath), no file there, a file this
+// process may not write (a read-only file is the user's way to keep it), or a folder it may not
+// write the new file into. Empty when nothing stands in the way.
+std::string WhyNotSavable(const std::u16string& path);
+
 class CFileStandaloneImage : public CStandaloneImage {
 public:
     CFileStandaloneImage() = default;

@@ -1,9 +1,6 @@
 #include "app/shell/CStandaloneImageList.h"
 
-#include <algorithm>
-#include <filesystem>
-
-#include "app/presets/SettingsFile.h"
+#include "app/shell/NamedFiles.h"
 
 void CStandaloneImageList::SetDevice(qv::parallel::x_device* newDevice) {
     std::lock_guard lock(mutex);
@@ -32,21 +29,33 @@ CFileStandaloneImage* CStandaloneImageList::Append(std::unique_ptr<CFileStandalo
 }
 
 size_t CStandaloneImageList::AppendNew(const std::vector<std::u16string>& paths) {
-    std::lock_guard lock(mutex);
+    // The files open now are looked at outside the lock; only this call appends meanwhile.
+    std::vector<std::u16string> open;
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& image : images) {
+            open.push_back(image->GetFilePath());
+        }
+    }
+    NamedFiles named;
+    for (const std::u16string& path : open) {
+        named.Add(path);
+    }
     size_t added = 0;
     for (const std::u16string& path : paths) {
-        // std::filesystem::path compares element by element: "/a//b.jpg" is "/a/b.jpg".
-        const std::filesystem::path wanted = ToFilePath(path);
-        const bool open = std::any_of(images.begin(), images.end(), [&](const auto& image) {
-            return ToFilePath(image->GetFilePath()) == wanted;
-        });
-        if (!open) {
-            images.push_back(std::make_unique<CFileStandaloneImage>(path));
-            images.back()->SetDevice(device);
+        if (!named.Add(path)) {
+            Append(path);
             ++added;
         }
     }
     return added;
+}
+
+void CStandaloneImageList::RemoveFirst() {
+    std::lock_guard lock(mutex);
+    if (!images.empty()) {
+        images.erase(images.begin());
+    }
 }
 
 void CStandaloneImageList::Clear() {

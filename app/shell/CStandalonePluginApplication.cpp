@@ -125,7 +125,11 @@ FileStatus CStandalonePluginApplication::LoadLastUsed() {
     SetNoUI(noUIRequest);
     const FileStatus loaded = session.LoadLastUsed();
     ReadScriptingParameters();
-    if (presetId != -1) {
+    if (presetId != -1 && !FindPreset(presetId)) {
+        // Running with other settings than the ones asked for would mislead: nothing runs.
+        presetMissing = true;
+        SetCancelled(true);
+    } else if (presetId != -1) {
         if (CValue* selection = session.values.Find(kSelectionKey)) {
             selection->SetValue(presetId);  // at its current level and at level -1
         }

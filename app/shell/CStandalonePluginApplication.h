@@ -66,8 +66,10 @@ public:
     // unless cancelled.
     bool RunFinal() override;
     // The -h request, the last-used settings, the -p preset ('stvS'), and the start values
-    // taken from the values that result.
+    // taken from the values that result. A -p id that names no preset cancels the session
+    // before anything runs (IsPresetMissing).
     FileStatus LoadLastUsed() override;
+    bool IsPresetMissing() const { return presetMissing; }
     FileStatus SaveLastUsed() override;
     // The navigation's and the thumbnails' small images: a view image (RGBA for a four-channel
     // image, else RGB) whose longer side is about size, scaled down through the image's
@@ -158,6 +160,7 @@ protected:
     std::vector<std::unique_ptr<ImageEntry>> entries;
     int32_t presetId;
     bool noUIRequest;
+    bool presetMissing = false;
     CProgressRunner* progressRunner = nullptr;  // not owned; none: a run without any text
     CProgressOwner* batchOwner = nullptr;       // not owned
     std::function<bool()> stopRequest;

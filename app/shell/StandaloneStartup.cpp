@@ -9,9 +9,13 @@
 #include "app/shell/CFilterProgressDialog.h"
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/CStandalonePluginApplication.h"
+#include "app/shell/HandOverIntake.h"
+#include "app/shell/NamedFiles.h"
 #include "app/shell/RunSequence.h"
 #include "foundation/TextHelpers.h"
 #include "platform/ipc/InstanceFolder.h"
+#include "platform/ipc/InstanceLock.h"
+#include "platform/ipc/InterruptRequest.h"
 #include "platform/ui/WidgetApplication.h"
 
 namespace {
@@ -27,9 +31,14 @@ constexpr auto kHandOverTimeout = 10s;
 
 struct StartResult {
     std::vector<BatchFailure> failures;
+    size_t refused = 0;  // files refused before anything was opened
+    size_t opened = 0;   // files this program opened, handed-over ones included
     int32_t saved = 0;
     bool ran = false;
+    bool cancelled = false;
     bool handedOver = false;  // the running program took the paths
+    bool presetMissing = false;
+    std::u16string presetFolder;  // where the presets saved by the filter window are
 };
 
 // Prints the batch run's status lines; the time lines are for the dialog.
@@ -108,16 +117,40 @@ void RunApplication(CStandalonePluginApplication& application, const StandaloneP
     }
     ConsoleRunSteps steps(product, err);
     application.SetProgressRunner(dialog ? static_cast<CProgressRunner*>(dialog.get()) : &console);
+    application.SetStopRequest([] { return qv::platform::IsInterruptRequested(); });
     application.SetFunction(product.makeFunction(&application));
     result.ran = Run(application, steps);
     result.failures.insert(result.failures.end(), application.GetBatchFailures().begin(),
                            application.GetBatchFailures().end());
     result.saved = application.GetSavedCount();
+    result.cancelled = application.IsCancelled();
+    result.presetMissing = application.IsPresetMissing();
+    result.presetFolder = application.GetPreferences()->presetFolder;
     application.SetProgressRunner(nullptr);
 }
 
-// Opens the images and runs the session on them; failures are added to result. With a lock,
-// the application serves later starts while its window is open.
+// The session starts on the first image that loads; the ones before it are reported and
+// dropped. When none is left, the intake stops, and any image it took meanwhile is tried too.
+bool LoadFirstImage(CStandaloneImageList& images, HandOverIntake& intake, StartResult& result) {
+    for (;;) {
+        while (CFileStandaloneImage* first = images.At(0)) {
+            if (first->LoadImage()) {
+                return true;
+            }
+            result.failures.push_back({first->GetFilePath(), first->GetInfo().lastError});
+            ++result.opened;
+            images.RemoveFirst();
+        }
+        if (!intake.IsTaking()) {
+            return false;
+        }
+        intake.Stop();
+    }
+}
+
+// Opens the images and runs the session on them; failures are added to result. With the
+// product's lock, later starts are served from before the first image is read (the lock is
+// released once the server listens) until the run has no image left.
 void OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine& line,
                     const StandaloneProduct& product, qv::parallel::x_device* device,
                     qv::platform::InstanceLock* lock, const std::filesystem::path& socket,
@@ -125,29 +158,46 @@ void OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine&
     CStandaloneImageList images;
     images.SetDevice(device);
     for (const std::u16string& path : paths) {
-        auto image = std::make_unique<CFileStandaloneImage>(path);
-        image->SetDevice(device);
-        // The session starts on the first image that loads; the ones before it are reported.
-        if (images.Size() == 0 && !image->LoadImage()) {
-            result.failures.push_back({path, image->GetInfo().lastError});
-            continue;
-        }
-        images.Append(std::move(image));
+        images.Append(path);
     }
-    if (images.Size() == 0) {
-        return;
-    }
-    const bool window = UseProgressWindow(line);
+    HandOverIntake intake(images);
     if (lock) {
-        CAddableStandalonePluginApplication application(product.info, product.kernels, &images,
-                                                        line.presetId, line.noUI, lock, socket);
-        RunApplication(application, product, window, out, err, result);
-    } else {
-        CStandalonePluginApplication application(product.info, product.kernels, &images,
-                                                 line.presetId, line.noUI);
-        RunApplication(application, product, window, out, err, result);
+        // A server that cannot start leaves later starts to open their own program.
+        intake.Start(socket);
+        lock->Release();
     }
+    if (LoadFirstImage(images, intake, result)) {
+        const bool window = UseProgressWindow(line);
+        if (intake.IsTaking()) {
+            CAddableStandalonePluginApplication application(product.info, product.kernels, &images,
+                                                            line.presetId, line.noUI, &intake);
+            RunApplication(application, product, window, out, err, result);
+        } else {
+            CStandalonePluginApplication application(product.info, product.kernels, &images,
+                                                     line.presetId, line.noUI);
+            RunApplication(application, product, window, out, err, result);
+        }
+    }
+    intake.Stop();
+    result.opened += images.Size();
     images.Clear();
+}
+
+// Each file once, in the order first named (NamedFiles); a later path of a file named before
+// is left out, and said so.
+std::vector<std::u16string> TakeEachFileOnce(const std::vector<std::u16string>& paths,
+                                             const StandaloneProduct& product, std::ostream& out) {
+    NamedFiles named;
+    std::vector<std::u16string> once;
+    for (const std::u16string& path : paths) {
+        if (const std::optional<std::u16string> first = named.Add(path)) {
+            out << product.programName << ": " << WideToAnsi(path) << " is " << WideToAnsi(*first)
+                << " again; it is filtered once" << std::endl;
+        } else {
+            once.push_back(path);
+        }
+    }
+    return once;
 }
 
 // The running program has a working folder of its own: a relative path is sent as the
@@ -163,12 +213,23 @@ std::vector<std::u16string> AbsolutePaths(const std::vector<std::u16string>& pat
     return absolute;
 }
 
-void PrintUsage(const StandaloneProduct& product, std::ostream& err) {
-    err << "usage: " << product.programName << " [-h] [-p PRESET-ID] IMAGE...\n       "
-        << product.programName << " [-h] [-p PRESET-ID] -l LIST-FILE\n"
-        << "  -h  filter the images and save each over its file, without the filter window\n"
-        << "  -p  select the preset with this id\n"
-        << "  -l  take the image paths from LIST-FILE (one a line; the text after a TAB)\n";
+void PrintUsage(const StandaloneProduct& product, std::ostream& to) {
+    to << "usage: " << product.programName << " [-h] [-p PRESET-ID] [--] IMAGE...\n       "
+       << product.programName << " [-h] [-p PRESET-ID] -l LIST-FILE\n"
+       << "  -h      filter the images and save each over its file, without the filter window\n"
+       << "  -p      select the preset with this id\n"
+       << "  -l      take the image paths from LIST-FILE (one a line; the text after a TAB;\n"
+       << "          blank lines and lines beginning with # are skipped)\n"
+       << "  --      end of the options: every argument after it is an image path\n"
+       << "  --help  print this text\n";
+}
+
+void PrintPresetMissing(const CommandLine& line, const StartResult& result,
+                        const StandaloneProduct& product, std::ostream& err) {
+    err << product.programName << ": no preset has the id " << WideToAnsi(line.presetText)
+        << ", so nothing was filtered. The presets saved with the filter window are the .xml "
+           "files in "
+        << WideToAnsi(result.presetFolder) << ", each with its id in its ID element." << std::endl;
 }
 
 int ExitCode(const StartResult& result, const StandaloneProduct& product, std::ostream& out,
@@ -180,12 +241,9 @@ int ExitCode(const StartResult& result, const StandaloneProduct& product, std::o
     if (result.handedOver) {
         return result.failures.empty() ? 0 : 1;
     }
-    const size_t total = result.failures.size() + static_cast<size_t>(result.saved);
-    if (result.ran || result.saved > 0) {
-        out << product.programName << ": " << result.saved << " of " << total << " images saved"
-            << std::endl;
-    }
-    return result.failures.empty() && result.ran ? 0 : 1;
+    out << product.programName << ": " << (result.cancelled ? "the run was cancelled: " : "")
+        << result.saved << " of " << result.refused + result.opened << " images saved" << std::endl;
+    return result.failures.empty() && result.ran && !result.cancelled ? 0 : 1;
 }
 
 }  // namespace
@@ -194,21 +252,36 @@ CommandLine ParseCommandLine(const std::vector<std::u16string>& arguments) {
     CommandLine line;
     size_t at = 1;
     for (; at < arguments.size() && !arguments[at].empty() && arguments[at][0] == u'-'; ++at) {
-        const char option = arguments[at].size() > 1 ? static_cast<char>(arguments[at][1]) : 0;
-        if (option == 'l' || option == 'p') {
+        // Options are compared whole: a look-alike letter or a longer word is no option.
+        const std::u16string& option = arguments[at];
+        if (option == u"--") {
+            ++at;
+            break;
+        }
+        if (option == u"--help") {
+            line.help = true;
+            return line;
+        }
+        if (option == u"-l" || option == u"-p") {
             if (at + 1 >= arguments.size()) {
-                return line;  // the operand is missing: nothing to open
+                line.error = u"option " + option +
+                             (option == u"-l" ? u" needs a list file" : u" needs a preset id");
+                return line;
             }
             ++at;
-            if (option == 'l') {
+            if (option == u"-l") {
                 line.valid = true;
                 line.fromList = true;
                 line.listFile = arguments[at];
                 return line;
             }
+            line.presetText = arguments[at];
             line.presetId = ParseIntegerPrefix(arguments[at]);
-        } else if (option == 'h') {
+        } else if (option == u"-h") {
             line.noUI = true;
+        } else {
+            line.error = u"unknown option " + option;
+            return line;
         }
     }
     line.paths.assign(
@@ -240,14 +313,19 @@ std::optional<std::vector<std::u16string>> ReadListFile(const std::u16string& pa
         const size_t next = end == std::string::npos ? bytes.size() : end + 1;
         end = end == std::string::npos ? bytes.size() : end;
         std::string_view line(bytes.data() + start, end - start);
+        start = next;
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+        }
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#') {
+            continue;
         }
         if (const size_t tab = line.find('\t'); tab != std::string_view::npos) {
             line.remove_prefix(tab + 1);
         }
-        paths.push_back(AnsiToWide(line));
-        start = next;
+        if (!line.empty()) {
+            paths.push_back(AnsiToWide(line));
+        }
     }
     return paths;
 }
@@ -255,6 +333,13 @@ std::optional<std::vector<std::u16string>> ReadListFile(const std::u16string& pa
 int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
                          const StandaloneProduct& product, std::ostream& out, std::ostream& err) {
     const CommandLine line = ParseCommandLine(arguments);
+    if (line.help) {
+        PrintUsage(product, out);
+        return 0;
+    }
+    if (!line.error.empty()) {
+        err << product.programName << ": " << WideToAnsi(line.error) << std::endl;
+    }
     if (!line.valid) {
         PrintUsage(product, err);
         return 2;
@@ -283,12 +368,12 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
     // Files that could never be saved over are refused before anything is opened or handed on.
     StartResult result;
     std::vector<std::u16string> savable;
-    for (const std::u16string& path : paths) {
-        if (IsSavableImagePath(path)) {
+    for (const std::u16string& path : TakeEachFileOnce(paths, product, out)) {
+        if (std::string refusal = WhyNotSavable(path); refusal.empty()) {
             savable.push_back(path);
         } else {
-            result.failures.push_back(
-                {path, "only JPEG and TIFF files can be saved over, so it is not opened"});
+            result.failures.push_back({path, std::move(refusal)});
+            ++result.refused;
         }
     }
     if (savable.empty()) {
@@ -300,6 +385,7 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
         err << product.programName << ": cannot set up the compute device" << std::endl;
         return 1;
     }
+    const qv::platform::InterruptScope interrupts;
     std::optional<std::filesystem::path> folder;
     if (!line.fromList) {
         folder = qv::platform::GetInstanceFolder();
@@ -334,5 +420,9 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
         }
     }
     DeleteDevice(device);
+    if (result.presetMissing) {
+        PrintPresetMissing(line, result, product, err);
+        return 2;
+    }
     return ExitCode(result, product, out, err);
 }

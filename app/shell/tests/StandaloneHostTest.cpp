@@ -187,6 +187,20 @@ TEST(CFileStandaloneImage, OnlyJpegAndTiffNamesCanBeSavedOver) {
     }
 }
 
+// What is found before a run; read-only files and folders are refused by the program's own
+// tests, run as a user the permissions apply to.
+TEST(CFileStandaloneImage, PhotosThatCannotBeSavedOverAreFoundBeforeTheRun) {
+    qv::testing::ScopedUserFolders folders;
+    WriteBytes(folders.root() / "a.jpg", "\xFF\xD8\xFF");  // a JPEG's first bytes
+    WriteBytes(folders.root() / "a.jpg.png", "\x89PNG\r\n\x1A\n");
+    const std::u16string root = AnsiToWide(folders.root().string());
+    EXPECT_EQ(WhyNotSavable(root + u"/a.jpg"), "");
+    EXPECT_EQ(WhyNotSavable(root + u"/a.jpg.png"),
+              "only JPEG and TIFF files can be saved over, so it is not opened");
+    EXPECT_EQ(WhyNotSavable(root + u"/b.jpg"), "there is no such file");
+    EXPECT_EQ(WhyNotSavable(root + u"/missing/b.tif"), "there is no such file");
+}
+
 TEST(CStandaloneImageList, PathsAlreadyOpenAreNotAddedAgain) {
     CStandaloneImageList list;
     list.Append(u"/p/a.jpg");
@@ -197,41 +211,94 @@ TEST(CStandaloneImageList, PathsAlreadyOpenAreNotAddedAgain) {
     EXPECT_EQ(list.At(3), nullptr);
 }
 
+// A file is open once whatever names it: a link, a hard link, another spelling of its path;
+// a copy is another file.
+TEST(CStandaloneImageList, FilesAlreadyOpenThroughAnotherPathAreNotAddedAgain) {
+    qv::testing::ScopedUserFolders folders;
+    const fs::path file = folders.root() / "a.jpg";
+    WriteBytes(file, "x");
+    fs::create_symlink(file, folders.root() / "link.jpg");
+    fs::create_hard_link(file, folders.root() / "hard.jpg");
+    CStandaloneImageList list;
+    list.Append(AnsiToWide(file.string()));
+    const std::u16string root = AnsiToWide(folders.root().string());
+    EXPECT_EQ(list.AppendNew({root + u"/link.jpg", root + u"/hard.jpg", root + u"/./a.jpg"}), 0u);
+    fs::copy_file(file, folders.root() / "copy.jpg");
+    EXPECT_EQ(list.AppendNew({root + u"/copy.jpg", root + u"/link.jpg"}), 1u);
+    ASSERT_EQ(list.Size(), 2u);
+    EXPECT_EQ(list.At(1)->GetFilePath(), root + u"/copy.jpg");
+    // A save puts a new file in the old one's place: its path still names the open image.
+    WriteBytes(folders.root() / "saved.tmp", "y");
+    fs::rename(folders.root() / "saved.tmp", file);
+    EXPECT_EQ(list.AppendNew({root + u"/link.jpg", root + u"/sub/../a.jpg"}), 0u);
+}
+
 CommandLine Parse(std::vector<std::u16string> arguments) {
     arguments.insert(arguments.begin(), u"Kelvadi3");
     return ParseCommandLine(arguments);
 }
 
 TEST(CommandLine, OptionsComeBeforeThePaths) {
-    CommandLine line = Parse({u"-p", u"5", u"a.jpg", u"b.tif"});
-    EXPECT_TRUE(line.valid);
-    EXPECT_EQ(line.presetId, 5);
-    EXPECT_FALSE(line.noUI);
-    EXPECT_EQ(line.paths, (std::vector<std::u16string>{u"a.jpg", u"b.tif"}));
+    using Paths = std::vector<std::u16string>;
+    struct Case {
+        Paths arguments;
+        bool noUI;
+        int32_t presetId;
+        Paths paths;
+        const char16_t* listFile;  // -l, or null
+    };
+    const Case cases[] = {
+        {{u"-p", u"5", u"a.jpg", u"b.tif"}, false, 5, {u"a.jpg", u"b.tif"}, nullptr},
+        {{u"-h", u"-l", u"list.txt", u"c.jpg"}, true, -1, {}, u"list.txt"},  // nothing after -l
+        {{u"a.jpg", u"-h"}, false, -1, {u"a.jpg", u"-h"}, nullptr},  // the first path ends them
+        {{u"-h", u"-p", u"-7", u"a.jpg"}, true, -7, {u"a.jpg"}, nullptr},
+        {{u"--", u"-h.jpg"}, false, -1, {u"-h.jpg"}, nullptr},  // -- ends them too
+        {{u"-h", u"--", u"a.jpg", u"--"}, true, -1, {u"a.jpg", u"--"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToAnsi(c.arguments.front()) + " ... " + WideToAnsi(c.arguments.back()));
+        const CommandLine line = Parse(c.arguments);
+        EXPECT_TRUE(line.valid);
+        EXPECT_TRUE(line.error.empty());
+        EXPECT_FALSE(line.help);
+        EXPECT_EQ(line.noUI, c.noUI);
+        EXPECT_EQ(line.presetId, c.presetId);
+        EXPECT_EQ(line.paths, c.paths);
+        EXPECT_EQ(line.fromList, c.listFile != nullptr);
+        EXPECT_EQ(line.listFile, c.listFile ? c.listFile : u"");
+    }
+    EXPECT_EQ(Parse({u"-p", u"abc", u"a.jpg"}).presetText, u"abc");  // named as given
+    EXPECT_TRUE(Parse({u"--help"}).help);
+    EXPECT_TRUE(Parse({u"-h", u"--help", u"a.jpg"}).help);
+}
 
-    line = Parse({u"-x", u"a.jpg"});  // unknown options are skipped
-    EXPECT_TRUE(line.valid);
-    EXPECT_EQ(line.paths, std::vector<std::u16string>{u"a.jpg"});
-    EXPECT_EQ(line.presetId, -1);
-
-    line = Parse({u"-h", u"-l", u"list.txt", u"c.jpg"});  // after the list, nothing more
-    EXPECT_TRUE(line.valid);
-    EXPECT_TRUE(line.noUI);
-    EXPECT_TRUE(line.fromList);
-    EXPECT_EQ(line.listFile, u"list.txt");
-    EXPECT_TRUE(line.paths.empty());
-
-    line = Parse({u"a.jpg", u"-h"});  // the first path ends the options
-    EXPECT_FALSE(line.noUI);
-    EXPECT_EQ(line.paths, (std::vector<std::u16string>{u"a.jpg", u"-h"}));
-
-    line = Parse({u"-help", u"-p", u"-7", u"a.jpg"});  // told apart by the second character
-    EXPECT_TRUE(line.noUI);
-    EXPECT_EQ(line.presetId, -7);
-
+// Anything else that begins with "-" is named as an unknown option, and nothing is to be
+// opened: a longer word ("-help" once acted as -h), and letters whose UTF-16 unit only ends
+// in the byte of an option letter (U+1E68 in "h", U+016C in "l", U+0170 in "p").
+TEST(CommandLine, UnknownOptionsAndMissingOperandsAreNamed) {
+    const std::pair<std::vector<std::u16string>, const char16_t*> cases[] = {
+        {{u"-x", u"a.jpg"}, u"unknown option -x"},
+        {{u"-help", u"a.jpg"}, u"unknown option -help"},
+        {{u"-hx", u"a.jpg"}, u"unknown option -hx"},
+        {{u"-", u"a.jpg"}, u"unknown option -"},
+        {{u"-\u1E68", u"a.jpg"}, u"unknown option -\u1E68"},
+        {{u"-\u016C", u"list.txt"}, u"unknown option -\u016C"},
+        {{u"-\u0170", u"5", u"a.jpg"}, u"unknown option -\u0170"},
+        {{u"-p"}, u"option -p needs a preset id"},
+        {{u"-l"}, u"option -l needs a list file"},
+    };
+    for (const auto& [arguments, error] : cases) {
+        const CommandLine line = Parse(arguments);
+        EXPECT_FALSE(line.valid) << WideToAnsi(error);
+        EXPECT_EQ(line.error, error);
+        EXPECT_FALSE(line.noUI) << WideToAnsi(error);
+        EXPECT_FALSE(line.fromList) << WideToAnsi(error);
+    }
     for (const auto& arguments : std::vector<std::vector<std::u16string>>{
-             {}, {u"-p"}, {u"-l"}, {u"-h"}, {u"-h", u"-p"}, {u"-p", u"3"}}) {
-        EXPECT_FALSE(Parse(arguments).valid) << arguments.size();
+             {}, {u"-h"}, {u"-p", u"3"}, {u"--"}, {u"-h", u"--"}}) {
+        const CommandLine line = Parse(arguments);
+        EXPECT_FALSE(line.valid) << arguments.size();
+        EXPECT_TRUE(line.error.empty());
     }
 }
 
@@ -260,18 +327,34 @@ TEST(ListFile, LinesOfAnyLengthWithTheirPathAfterTheFirstTab) {
                          "\n/caf\xC3\xA9.jpg");
     const auto paths = ReadListFile(AnsiToWide(file.string()));
     ASSERT_TRUE(paths);
-    ASSERT_EQ(paths->size(), 6u);
-    EXPECT_EQ((*paths)[0], u"/a/b.jpg");
-    EXPECT_EQ((*paths)[1], u"/c.tif");  // CR LF: the CR is no part of the path
-    EXPECT_EQ((*paths)[2], u"");
-    EXPECT_EQ((*paths)[3], u"second\t/d.jpg");
-    EXPECT_EQ((*paths)[4], AnsiToWide(longPath));  // one path, not pieces of 1023 bytes
-    EXPECT_EQ((*paths)[5], u"/caf\u00e9.jpg");     // the last line needs no line end
+    const std::vector<std::u16string> expected = {
+        u"/a/b.jpg",
+        u"/c.tif",  // CR LF: the CR is no part of the path
+        u"second\t/d.jpg",
+        AnsiToWide(longPath),  // one path, not pieces of 1023 bytes
+        u"/caf\u00e9.jpg",     // the last line needs no line end
+    };
+    EXPECT_EQ(*paths, expected);
 
     WriteBytes(file, "");
     ASSERT_TRUE(ReadListFile(AnsiToWide(file.string())));
     EXPECT_TRUE(ReadListFile(AnsiToWide(file.string()))->empty());
     EXPECT_FALSE(ReadListFile(AnsiToWide((folders.root() / "missing.txt").string())));
+}
+
+// Notes and blank lines name no file: empty lines, white space only (also before a CR),
+// lines beginning with "#", and a label whose TAB has nothing after it. A "#" later in a line
+// is part of the path.
+TEST(ListFile, BlankLinesAndNotesGiveNoPath) {
+    qv::testing::ScopedUserFolders folders;
+    const fs::path file = folders.root() / "list.txt";
+    WriteBytes(file,
+               "# photos of the trip\n\n   \n\t\r\n/a.jpg\n#/b.jpg\n  # indented note?\n"
+               "label\t\n/c#1.jpg\r\n\r\n");
+    const auto paths = ReadListFile(AnsiToWide(file.string()));
+    ASSERT_TRUE(paths);
+    const std::vector<std::u16string> expected = {u"/a.jpg", u"  # indented note?", u"/c#1.jpg"};
+    EXPECT_EQ(*paths, expected);
 }
 
 TEST(StatusFile, TextIsADecimalNumberInUtf16) {

@@ -5,6 +5,7 @@
 // it saves, which leaves every file whole.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -27,6 +29,7 @@
 
 #include "app/presets/CPreferences.h"
 #include "app/shell/CAddableStandalonePluginApplication.h"
+#include "app/shell/HandOverIntake.h"
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/ImageFileEncoding.h"
 #include "foundation/TextHelpers.h"
@@ -34,6 +37,7 @@
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/ImageMetadata.h"
 #include "platform/ipc/InstanceFolder.h"
+#include "platform/ipc/InstanceLock.h"
 #include "products/grain/KelvadiProduct.h"
 #include "products/grain/tests/FilmGrainApplication.h"
 #include "products/grain/tests/TestPhotos.h"
@@ -82,13 +86,19 @@ protected:
     fs::path Photo(const std::string& name) const { return folders.root() / name; }
 
     // Starts the program with the private user folders, without the environment variables
-    // named in unset; returns at once.
+    // named in unset; returns at once. Its output goes to out.txt and err.txt, or with a name
+    // to NAME.out and NAME.err.
     pid_t Start(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
                 const std::vector<std::string>& unset = {},
-                const std::vector<std::pair<std::string, std::string>>& set = {}) {
+                const std::vector<std::pair<std::string, std::string>>& set = {},
+                const std::string& name = {}) {
         const pid_t child = fork();
         if (child != 0) {
             return child;
+        }
+        if (asOtherUser &&
+            (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)) {
+            _exit(125);
         }
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         for (const std::string& name : unset) {
@@ -100,10 +110,8 @@ protected:
         if (chdir(folders.root().c_str()) != 0) {
             _exit(126);
         }
-        const int out =
-            open((folders.root() / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err =
-            open((folders.root() / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = open(OutputFile(name, true).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(OutputFile(name, false).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
         if (fileSizeLimit != RLIM_INFINITY) {
@@ -124,13 +132,23 @@ protected:
         _exit(127);
     }
 
-    ProgramResult Finish(pid_t child) {
+    fs::path OutputFile(const std::string& name, bool out) const {
+        return folders.root() /
+               (name.empty() ? (out ? "out.txt" : "err.txt") : name + (out ? ".out" : ".err"));
+    }
+
+    std::string Output(const std::string& name = {}) const {
+        const std::vector<uint8_t> bytes = Bytes(OutputFile(name, true));
+        return {bytes.begin(), bytes.end()};
+    }
+
+    ProgramResult Finish(pid_t child, const std::string& name = {}) {
         ProgramResult result;
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const std::vector<uint8_t> out = Bytes(folders.root() / "out.txt");
-        const std::vector<uint8_t> err = Bytes(folders.root() / "err.txt");
+        const std::vector<uint8_t> out = Bytes(OutputFile(name, true));
+        const std::vector<uint8_t> err = Bytes(OutputFile(name, false));
         result.out.assign(out.begin(), out.end());
         result.err.assign(err.begin(), err.end());
         return result;
@@ -164,8 +182,33 @@ protected:
         return Bytes(expected);
     }
 
+    // The superuser may write any file: to see read-only files and folders refused, a test
+    // run by it runs the program as another user, who then owns the test's folders. False
+    // when that user cannot run the program.
+    bool RunAsOtherUser() {
+        if (geteuid() != 0) {
+            return true;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(folders.root())) {
+            EXPECT_EQ(lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0) << entry.path();
+        }
+        EXPECT_EQ(chown(folders.root().c_str(), kOtherUser, kOtherUser), 0);
+        asOtherUser = true;
+        const pid_t child = fork();
+        if (child == 0) {
+            _exit(setgid(kOtherUser) == 0 && setuid(kOtherUser) == 0 &&
+                          access(QV_KELVADI3_PROGRAM, X_OK) == 0
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    static constexpr uid_t kOtherUser = 65534;  // "nobody"
     qv::testing::ScopedUserFolders folders;
     fs::path runtime = folders.root() / "run";
+    bool asOtherUser = false;
 };
 
 // The colour profile a file holds.
@@ -343,30 +386,214 @@ TEST_F(Kelvadi3Program, FailedSaveIsReportedWithTheFileAndTheReason) {
     EXPECT_NE(result.err.find("large"), std::string::npos) << result.err;
 }
 
+// Starts that cannot or must not run say why, leave the photo as it was and end with 2; a
+// mistyped option is never taken for another one (U+1E68 once acted as -h, "-help" too).
 TEST_F(Kelvadi3Program, StartsThatHaveNothingToDoSayWhyAndTouchNothing) {
     WritePhoto(Photo("a.jpg"), 352, 320, 8);
     const std::vector<uint8_t> before = Bytes(Photo("a.jpg"));
+    const std::string photo = Photo("a.jpg").string();
     struct Case {
         std::vector<std::string> arguments;
         const char* message;
     };
     const std::vector<Case> cases = {
         {{}, "usage:"},
-        {{"-p"}, "usage:"},
-        {{"-h", "-l"}, "usage:"},
-        {{Photo("a.jpg").string()}, "the filter window is not available yet"},
+        {{"-p"}, "option -p needs a preset id"},
+        {{"-h", "-l"}, "option -l needs a list file"},
+        {{photo}, "the filter window is not available yet"},
         {{"-h", "-l", Photo("missing.txt").string()}, "cannot read the list file"},
+        {{"-h", "-x", photo}, "Kelvadi3: unknown option -x\nusage:"},
+        {{"-\xE1\xB9\xA8", photo}, "Kelvadi3: unknown option -\xE1\xB9\xA8\n"},
+        {{"-help", photo}, "Kelvadi3: unknown option -help\n"},
+        {{"-h", "-p", "777777", photo}, "no preset has the id 777777, so nothing was filtered"},
+        {{"-h", "-p", "abc", photo}, "no preset has the id abc,"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         const ProgramResult result = RunProgram(c.arguments);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Processing"), std::string::npos) << result.out;
     }
+    // The hint names where the presets are.
+    const ProgramResult unknown = RunProgram({"-h", "-p", "5", photo});
+    EXPECT_NE(unknown.err.find((folders.config() / "Qorvane/KD/3.0/Settings").string()),
+              std::string::npos)
+        << unknown.err;
     EXPECT_TRUE(Bytes(Photo("a.jpg")) == before);
 }
 
+TEST_F(Kelvadi3Program, HelpPrintsTheUsageAndSucceeds) {
+    const ProgramResult result = RunProgram({"--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.rfind("usage: Kelvadi3 [-h] [-p PRESET-ID] [--] IMAGE...", 0), 0u)
+        << result.out;
+    EXPECT_NE(result.out.find("--help"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+}
+
+// After "--" a photo whose name begins with "-" is a photo, not an option.
+TEST_F(Kelvadi3Program, DoubleDashEndsTheOptions) {
+    WritePhoto(Photo("-h.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> expected = ExpectedSave(Photo("-h.jpg"), "expected.jpg");
+    const ProgramResult result = RunProgram({"-h", "--", "-h.jpg"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("1 of 1 images saved"), std::string::npos) << result.out;
+    EXPECT_TRUE(Bytes(Photo("-h.jpg")) == expected);
+}
+
+// A photo named twice, by the same path, another spelling, a link or a hard link, is filtered
+// once: its bytes are the engine's result of one pass, and the summary counts one file.
+TEST_F(Kelvadi3Program, APhotoNamedTwiceIsFilteredOnce) {
+    WritePhoto(Photo("a.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> expected = ExpectedSave(Photo("a.jpg"), "expected.jpg");
+    fs::create_symlink(Photo("a.jpg"), Photo("link.jpg"));
+    fs::create_hard_link(Photo("a.jpg"), Photo("hard.jpg"));
+    const ProgramResult result = RunProgram(
+        {"-h", Photo("a.jpg").string(), "./a.jpg", Photo("link.jpg").string(), "hard.jpg"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("./a.jpg is " + Photo("a.jpg").string() + " again"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("Processing 1 of 1 a.jpg..."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 of 1 images saved"), std::string::npos);
+    EXPECT_TRUE(Bytes(Photo("a.jpg")) == expected);
+}
+
+// A list file's notes and blank lines are no files: the summary counts the two photos only.
+TEST_F(Kelvadi3Program, ListFileNotesAndBlankLinesAreNotCounted) {
+    WritePhoto(Photo("one.jpg"), 320, 320, 8);
+    WritePhoto(Photo("two.tif"), 320, 320, 8);
+    WriteText(Photo("list.txt"), "# the photos of the day\n\n" + Photo("one.jpg").string() +
+                                     "\r\n   \r\n#" + Photo("two.tif").string() + "\nlabel\t" +
+                                     Photo("two.tif").string() + "\n\n");
+    const ProgramResult result = RunProgram({"-h", "-l", Photo("list.txt").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("2 of 2 images saved"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err.find(": "), std::string::npos) << result.err;
+}
+
+// A photo whose folder may not be written is refused before the run, as a read-only photo
+// is: nothing is filtered for it (no "Processing" line), the others are saved.
+TEST_F(Kelvadi3Program, ReadOnlyFoldersAndFilesAreRefusedBeforeTheRun) {
+    fs::create_directory(Photo("locked"));
+    WritePhoto(Photo("locked/in.jpg"), 352, 320, 8);
+    WritePhoto(Photo("readonly.jpg"), 352, 320, 8);
+    WritePhoto(Photo("good.jpg"), 352, 320, 8);
+    ASSERT_EQ(chmod(Photo("readonly.jpg").c_str(), 0444), 0);
+    if (!RunAsOtherUser()) {
+        GTEST_SKIP() << "the other user cannot run the program here";
+    }
+    ASSERT_EQ(chmod(Photo("locked").c_str(), 0555), 0);
+    const std::vector<uint8_t> locked = Bytes(Photo("locked/in.jpg"));
+    const std::vector<uint8_t> readonly = Bytes(Photo("readonly.jpg"));
+    const ProgramResult result = RunProgram(
+        {"-h", Photo("locked/in.jpg").string(), Photo("readonly.jpg").string(), "good.jpg"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(Photo("locked/in.jpg").string() + ": its folder is read-only"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find(Photo("readonly.jpg").string() + ": the file is read-only"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("Processing 1 of 1 good.jpg..."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("1 of 3 images saved"), std::string::npos) << result.out;
+    EXPECT_TRUE(Bytes(Photo("locked/in.jpg")) == locked);
+    EXPECT_TRUE(Bytes(Photo("readonly.jpg")) == readonly);
+    chmod(Photo("locked").c_str(), 0755);
+}
+
+// Two real programs: the first listens from its start, before it has read its first photo
+// (here a FIFO that holds its first read until the test writes it), so a second start hands
+// its paths over and ends; the first takes each file once and filters the handed-over photo
+// in its own batch run.
+TEST_F(Kelvadi3Program, SecondProgramHandsItsPhotosToTheFirstOneFromItsStart) {
+    WritePhoto(Photo("a.jpg"), 352, 320, 8);
+    WritePhoto(Photo("b.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> expectedA = ExpectedSave(Photo("a.jpg"), "expected-a.jpg");
+    const std::vector<uint8_t> expectedB = ExpectedSave(Photo("b.jpg"), "expected-b.jpg");
+    ASSERT_EQ(mkfifo(Photo("wait.jpg").c_str(), 0600), 0);
+    const pid_t first = Start({"-h", "wait.jpg", "a.jpg"}, RLIM_INFINITY, {}, {}, "first");
+    const fs::path socket = runtime / "Qorvane" / "qorvanekelvadi.sock";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    if (!fs::exists(socket)) {
+        // Let the first program's read end (when it waits on the FIFO), so that it ends.
+        const int unblock = open(Photo("wait.jpg").c_str(), O_WRONLY | O_NONBLOCK);
+        close(unblock);
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+        FAIL() << "the first program does not listen before it reads its first photo";
+    }
+
+    const ProgramResult second = Finish(
+        Start({"-h", "b.jpg", Photo("a.jpg").string()}, RLIM_INFINITY, {}, {}, "second"), "second");
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.out.find("2 images handed to the running program"), std::string::npos)
+        << second.out;
+    EXPECT_EQ(second.out.find("Processing"), std::string::npos) << second.out;
+
+    // The first program's first read ends (an empty file) and its run begins.
+    const int fifo = open(Photo("wait.jpg").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    close(fifo);
+    const ProgramResult result = Finish(first, "first");
+    EXPECT_EQ(result.exitCode, 1);  // wait.jpg is no photo
+    EXPECT_NE(result.err.find("wait.jpg: "), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("Processing 1 of 2 a.jpg..."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Processing 2 of 2 b.jpg..."), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("2 of 3 images saved"), std::string::npos) << result.out;
+    EXPECT_TRUE(Bytes(Photo("a.jpg")) == expectedA);
+    EXPECT_TRUE(Bytes(Photo("b.jpg")) == expectedB);
+    EXPECT_FALSE(fs::exists(socket));
+}
+
+// An interrupt (Ctrl+C) cancels the run: the photo being filtered is not saved, no other one
+// starts, and the program says how many of how many were saved and that the run was
+// cancelled, and ends with 1. Every photo is either as it was or saved whole.
+TEST_F(Kelvadi3Program, InterruptedRunSaysSoAndEndsWithOne) {
+    constexpr int kPhotos = 16;
+    std::vector<std::string> arguments = {"-h"};
+    std::vector<std::vector<uint8_t>> originals;
+    for (int i = 0; i < kPhotos; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        WritePhoto(Photo(name), 640, 480, 8);
+        originals.push_back(Bytes(Photo(name)));
+        arguments.push_back(name);
+    }
+    const pid_t child = Start(arguments);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (Output().find("Processing 1 of") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    kill(child, SIGINT);
+    const ProgramResult result = Finish(child);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    int changed = 0;
+    for (int i = 0; i < kPhotos; ++i) {
+        changed += Bytes(Photo("p" + std::to_string(i) + ".jpg")) != originals[i];
+    }
+    EXPECT_LT(changed, kPhotos);
+    EXPECT_NE(result.out.find("Kelvadi3: the run was cancelled: " + std::to_string(changed) +
+                              " of " + std::to_string(kPhotos) + " images saved"),
+              std::string::npos)
+        << result.out;
+}
+
+// The running program's window learns of images that later starts added.
+class CountingAddableApplication : public CAddableStandalonePluginApplication {
+public:
+    using CAddableStandalonePluginApplication::CAddableStandalonePluginApplication;
+    ~CountingAddableApplication() override { CloseImageIntake(); }
+    void OnImagesAdded() override { ++notices; }
+    std::atomic<int> notices{0};
+};
+
 // A second start hands its paths to the program that runs already (here this test, serving
-// as the first program would while its window is open) and ends without opening them.
+// as the first program does while its window is open) and ends without opening them.
 TEST_F(Kelvadi3Program, SecondStartHandsItsPathsToTheRunningProgram) {
     WritePhoto(Photo("first.jpg"), 352, 320, 8);
     WritePhoto(Photo("second.jpg"), 352, 320, 8);
@@ -379,12 +606,14 @@ TEST_F(Kelvadi3Program, SecondStartHandsItsPathsToTheRunningProgram) {
     ASSERT_TRUE(lock.Acquire(0ms));
     CStandaloneImageList images;
     images.Append(AnsiToWide(Photo("first.jpg").string()));
-    CAddableStandalonePluginApplication first(
-        kelvadi::kStandaloneProduct, qv::filter::processor::kd::BuildCPU_VLKernels, &images, -1,
-        false, &lock, qv::platform::InstanceSocketPath(*folder, "qorvanekelvadi"));
+    HandOverIntake intake(images);
+    ASSERT_TRUE(intake.Start(qv::platform::InstanceSocketPath(*folder, "qorvanekelvadi")));
+    lock.Release();
+    CountingAddableApplication first(kelvadi::kStandaloneProduct,
+                                     qv::filter::processor::kd::BuildCPU_VLKernels, &images, -1,
+                                     false, &intake);
     first.BeforeMainDialog();
-    ASSERT_TRUE(first.IsServing());
-    EXPECT_FALSE(lock.IsHeld());
+    EXPECT_EQ(first.GetEntryCount(), 1);
 
     // The second path is relative to the second start's working folder (the test's folder).
     // A file that could not be saved over is refused before the hand-over, and named.
@@ -394,12 +623,14 @@ TEST_F(Kelvadi3Program, SecondStartHandsItsPathsToTheRunningProgram) {
     EXPECT_NE(result.err.find("picture.png: only JPEG and TIFF"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("2 images handed to the running program"), std::string::npos);
     EXPECT_TRUE(Bytes(Photo("second.jpg")) == before);
-    // The path open already is not opened twice; the relative one arrives absolute.
+    // The file open already is not opened twice; the relative path arrives absolute.
     ASSERT_EQ(images.Size(), 2u);
     EXPECT_EQ(images.At(1)->GetFilePath(), AnsiToWide(Photo("second.jpg").string()));
-    first.AfterMainDialog();
-    EXPECT_FALSE(first.IsServing());
+    EXPECT_EQ(first.notices, 1);
     EXPECT_EQ(first.GetEntryCount(), 1);  // entries come when the window asks for them
+    first.CloseImageIntake();
+    EXPECT_FALSE(intake.IsTaking());
+    EXPECT_FALSE(fs::exists(qv::platform::InstanceSocketPath(*folder, "qorvanekelvadi")));
 }
 
 // Killed while it works through its photos, the batch leaves every photo as it was or fully

@@ -3,6 +3,7 @@
 // others are saved, the status line counts every image, and Cancel stops the run at once
 // without saving the image being filtered.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -277,24 +278,48 @@ TEST_F(StandaloneBatch, SourceAndPreviewImagesOfTheCurrentPicture) {
     EXPECT_EQ(application->GetDataProvider()->GetBitsPerPixel(), 24);
 }
 
-// A picture narrower than 320 pixels gives the function object nothing to filter, so the
-// batch run does not save it (saving would only recompress it) and names it with its size.
-TEST_F(StandaloneBatch, PicturesTooSmallToFilterAreNotSaved) {
-    const fs::path path = folders.root() / "small.jpg";
-    WritePhoto(path, 319, 400, 8);
-    const std::vector<uint8_t> before = Bytes(path);
-    images.Append(AnsiToWide(path.string()));
+// The film look filters photos of any size from 2 x 2 up, however narrow; a 1 x 1 photo
+// gives the function object nothing to filter, so the batch run does not save it (saving
+// would only recompress it) and names it with its size.
+TEST_F(StandaloneBatch, SmallPhotosAreFilteredDownToTwoPixelsASide) {
+    struct Case {
+        uint32_t width, height;
+        bool filtered;
+    };
+    const Case cases[] = {{1, 1, false}, {2, 2, true},     {2, 500, true},
+                          {7, 5, true},  {319, 400, true}, {1, 40, false}};
+    std::vector<fs::path> paths;
+    std::vector<std::vector<uint8_t>> before;
+    for (const Case& c : cases) {
+        paths.push_back(folders.root() / ("small" + std::to_string(c.width) + "x" +
+                                          std::to_string(c.height) + ".jpg"));
+        WritePhoto(paths.back(), c.width, c.height, 8);
+        before.push_back(Bytes(paths.back()));
+        images.Append(AnsiToWide(paths.back().string()));
+    }
     application = std::make_unique<CStandalonePluginApplication>(
         kelvadi::kStandaloneProduct, qv::filter::processor::kd::BuildCPU_VLKernels, &images, -1,
         true);
     application->SetFunction(new kelvadi::CVLFunction(application.get()));
     application->SetProgressRunner(&progress);
     EXPECT_TRUE(application->RunFinal());
-    EXPECT_EQ(Bytes(path), before);
-    ASSERT_EQ(application->GetBatchFailures().size(), 1u);
-    EXPECT_EQ(application->GetBatchFailures()[0].reason,
-              "the photo is 319 x 400 pixels, too small to filter: its shorter side must be at "
-              "least 320 pixels");
+    std::vector<std::string> refused;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(paths[i].filename().string());
+        EXPECT_EQ(Bytes(paths[i]) != before[i], cases[i].filtered);
+        if (!cases[i].filtered) {
+            refused.push_back(
+                fmt::format("the photo is {} x {} pixels, too small to filter: its "
+                            "shorter side must be at least 2 pixels",
+                            cases[i].width, cases[i].height));
+        }
+    }
+    std::vector<std::string> reasons;
+    for (const BatchFailure& failure : application->GetBatchFailures()) {
+        reasons.push_back(failure.reason);
+    }
+    EXPECT_EQ(reasons, refused);
+    EXPECT_EQ(application->GetSavedCount(), 4);
 }
 
 // Records which previews it was told about, in order.
