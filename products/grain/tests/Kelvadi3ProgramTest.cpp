@@ -12,12 +12,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +38,7 @@
 #include "platform/imagefile/ColourProfile.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/ImageMetadata.h"
+#include "platform/imagefile/MakerNote.h"
 #include "platform/ipc/InstanceFolder.h"
 #include "platform/ipc/InstanceLock.h"
 #include "products/grain/KelvadiProduct.h"
@@ -682,6 +685,222 @@ TEST_F(Kelvadi3Program, KilledBatchLeavesEveryFileWhole) {
             fs::remove(Photo(name));
         }
     }
+}
+
+// What exiv2's own program prints for the file: "-pa" every item with its type, count and
+// value, "-pR" the EXIF structure with each tag's offset. Its warnings are printed too.
+std::string Exiv2Prints(const std::string& option, const fs::path& path) {
+    const std::string command = "exiv2 " + option + " '" + path.string() + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string text;
+    char buffer[4096];
+    while (pipe && fgets(buffer, sizeof(buffer), pipe.get()) != nullptr) {
+        text += buffer;
+    }
+    return text;
+}
+
+// The lines of text that hold one of the words.
+std::vector<std::string> LinesWith(const std::string& text, const std::vector<std::string>& words) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        for (const std::string& word : words) {
+            if (line.find(word) != std::string::npos) {
+                lines.push_back(line);
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The structure's maker note line from its tag on (the address of the entry may move; the
+// offset of the note's bytes must not).
+std::vector<std::string> MakerNotePlace(const fs::path& path) {
+    std::vector<std::string> lines = LinesWith(Exiv2Prints("-pR", path), {"MakerNote"});
+    for (std::string& line : lines) {
+        line = line.substr(std::min(line.find('|'), line.size()));
+    }
+    return lines;
+}
+
+MetadataItem Iptc(const char* key, const char* name, uint16_t tag, const std::string& text) {
+    const std::string group = std::string(key).substr(5, std::string(key).rfind('.') - 5);
+    MetadataItem item =
+        kdphotos::TextItem(qv::platform::MetadataFamily::Iptc, key, "", name, tag, 0, text, false);
+    item.group = group;
+    return item;
+}
+
+// An unknown maker's note whose one entry points, by an offset from the start of the EXIF
+// structure, at text inside the note: right only while the note stays where it was written.
+std::vector<uint8_t> MakerNoteAt(uint32_t at) {
+    std::vector<uint8_t> note = {'Q', 'V', 'N', 'O', 'T', 'E', 0, 0, 1, 0, 1, 0, 2, 0, 12, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        note.push_back(static_cast<uint8_t>((at + 26) >> (8 * i)));
+    }
+    note.insert(note.end(), {0, 0, 0, 0});
+    const std::string text = "maker text";
+    note.insert(note.end(), text.begin(), text.end());
+    note.insert(note.end(), {0, 0});
+    return note;
+}
+
+// A camera's JPEG photo with repeated keywords, UTF-8 text that the envelope says is UTF-8, an
+// unknown maker's note with its own offsets and an exposure program; written twice, the second
+// time with the note's offsets made for where the first put it.
+void WriteCameraPhoto(const fs::path& path) {
+    ImageMetadata metadata = kdphotos::PhotoMetadata();
+    metadata.items.push_back(Iptc("Iptc.Envelope.CharacterSet", "CharacterSet", 90, "\x1B%G"));
+    metadata.items.push_back(Iptc("Iptc.Application2.Keywords", "Keywords", 25, "ikw1"));
+    metadata.items.push_back(Iptc("Iptc.Application2.Keywords", "Keywords", 25, "ikw2"));
+    metadata.items.push_back(Iptc("Iptc.Application2.City", "City", 90, "Z\xC3\xBCrich"));
+    MetadataItem program;
+    program.key = "Exif.Photo.ExposureProgram";
+    program.group = "Photo";
+    program.tag = 34850;
+    program.type = 3;
+    program.count = 1;
+    program.bytes = {2, 0};
+    metadata.items.push_back(program);
+    MetadataItem note;
+    note.key = "Exif.Photo.MakerNote";
+    note.group = "Photo";
+    note.tag = qv::platform::kMakerNoteTag;
+    note.type = 7;
+    note.bytes = MakerNoteAt(0);
+    note.count = static_cast<uint32_t>(note.bytes.size());
+    metadata.items.push_back(note);
+    kdphotos::EncodeOptions options = kdphotos::PhotoOptions();
+    options.metadata = &metadata;
+    kdphotos::WritePhotoWith(path, 400, 336, 8, options);
+    const std::optional<qv::platform::MakerNotePlace> place = qv::platform::FindMakerNote(path);
+    ASSERT_TRUE(place);
+    metadata.items.back().bytes = MakerNoteAt(place->offset);
+    metadata.items.back().storedOffset = place->offset;
+    kdphotos::WritePhotoWith(path, 400, 336, 8, options);
+}
+
+std::string Attribute(const fs::path& path, const char* name) {
+    char value[64];
+    const ssize_t size = getxattr(path.c_str(), name, value, sizeof(value));
+    return size < 0 ? "<none>" : std::string(value, static_cast<size_t>(size));
+}
+
+// -h on a camera's JPEG photo and on an LZW TIFF with a predictor keeps, as exiv2 itself reads
+// them before and after: every IPTC data set with its repetitions and the envelope (so the
+// UTF-8 city reads back as it was), the unknown maker's note byte for byte at its offset, the
+// exposure program, the TIFF's compression and predictor; and the files' user attributes.
+TEST_F(Kelvadi3Program, SaveKeepsWhatExiv2ReadsAndTheFilesAttributes) {
+    ASSERT_EQ(system("exiv2 --version > /dev/null 2>&1"), 0) << "scripts/setup installs exiv2";
+    WriteCameraPhoto(Photo("camera.jpg"));
+    {
+        const ImageMetadata metadata = kdphotos::PhotoMetadata();
+        kdphotos::EncodeOptions options = kdphotos::PhotoOptions();
+        options.metadata = &metadata;
+        options.tiffCompression = qv::platform::TiffCompression::Lzw;
+        options.tiffPredictor = true;
+        kdphotos::WritePhotoWith(Photo("lzw.tif"), 400, 336, 8, options);
+    }
+    const std::vector<std::string> kept = {"Iptc.",       "MakerNote", "ExposureProgram",
+                                           "Compression", "Predictor", "Exif.Image.Make"};
+    std::vector<std::vector<std::string>> before, places;
+    for (const char* name : {"camera.jpg", "lzw.tif"}) {
+        ASSERT_EQ(setxattr(Photo(name).c_str(), "user.comment", "kept", 4, 0), 0);
+        ASSERT_EQ(setxattr(Photo(name).c_str(), "user.rating", "5", 1, 0), 0);
+        before.push_back(LinesWith(Exiv2Prints("-pa", Photo(name)), kept));
+        places.push_back(MakerNotePlace(Photo(name)));
+    }
+    ASSERT_EQ(before[0].size(), 8u) << Exiv2Prints("-pa", Photo("camera.jpg"));
+    const auto holds = [](const std::vector<std::string>& lines, const std::string& word) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(word) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(holds(before[0], "Z\xC3\xBCrich"));
+    ASSERT_EQ(places[0].size(), 1u);
+    EXPECT_TRUE(holds(before[1], "LZW"));
+    EXPECT_TRUE(holds(before[1], "Horizontal differencing"));
+
+    const std::vector<uint8_t> original = Bytes(Photo("camera.jpg"));
+    const ProgramResult result =
+        RunProgram({"-h", Photo("camera.jpg").string(), Photo("lzw.tif").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("2 of 2 images saved"), std::string::npos) << result.out;
+    EXPECT_NE(Bytes(Photo("camera.jpg")), original);
+    int index = 0;
+    for (const char* name : {"camera.jpg", "lzw.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string printed = Exiv2Prints("-pa", Photo(name));
+        EXPECT_EQ(printed.find("Warning"), std::string::npos) << printed;
+        EXPECT_EQ(LinesWith(printed, kept), before[index]);
+        EXPECT_EQ(MakerNotePlace(Photo(name)), places[index]);
+        EXPECT_EQ(Attribute(Photo(name), "user.comment"), "kept");
+        EXPECT_EQ(Attribute(Photo(name), "user.rating"), "5");
+        ++index;
+    }
+}
+
+// A photo replaced by another while the run filters it is left as it was replaced: the run
+// says so, saves nothing over it and exits non-zero. The swap comes once the run says it
+// processes the photo (it has read it by then); a run that saved before the swap came is
+// tried again with a larger photo.
+TEST_F(Kelvadi3Program, PhotoSwappedDuringTheRunIsLeftAsSwapped) {
+    WritePhoto(Photo("other.jpg"), 64, 48, 8);
+    const std::vector<uint8_t> swapped = Bytes(Photo("other.jpg"));
+    bool swappedInTime = false;
+    for (uint32_t width = 2400; width <= 9600 && !swappedInTime; width *= 2) {
+        SCOPED_TRACE(width);
+        WritePhoto(Photo("photo.jpg"), width, width * 2 / 3, 8);
+        fs::copy_file(Photo("other.jpg"), Photo("swap.jpg"), fs::copy_options::overwrite_existing);
+        const pid_t child = Start({"-h", Photo("photo.jpg").string()});
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto processing = [&] {
+            const std::vector<uint8_t> out = Bytes(folders.root() / "out.txt");
+            return std::string(out.begin(), out.end()).find("Processing 1 of 1") !=
+                   std::string::npos;
+        };
+        while (!processing() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        fs::rename(Photo("swap.jpg"), Photo("photo.jpg"));
+        const ProgramResult result = Finish(child);
+        if (result.out.find("1 of 1 images saved") != std::string::npos) {
+            continue;  // saved before the swap came
+        }
+        swappedInTime = true;
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_NE(result.err.find("photo.jpg"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("replaced, moved or deleted"), std::string::npos) << result.err;
+        EXPECT_TRUE(Bytes(Photo("photo.jpg")) == swapped);
+    }
+    EXPECT_TRUE(swappedInTime);
+}
+
+// Files are judged by what they hold: a PNG named ".jpg" is refused before the run and left
+// untouched; a JPEG named ".tif" is filtered and saved as the JPEG it is.
+TEST_F(Kelvadi3Program, FilesAreJudgedByTheirContentNotTheirName) {
+    {
+        kdphotos::EncodeOptions options = kdphotos::PhotoOptions();
+        options.format = qv::platform::ImageFileFormat::Png;
+        kdphotos::WritePhotoWith(Photo("png.jpg"), 400, 336, 8, options);
+        options.format = qv::platform::ImageFileFormat::Jpeg;
+        kdphotos::WritePhotoWith(Photo("jpeg.tif"), 400, 336, 8, options);
+    }
+    const std::vector<uint8_t> png = Bytes(Photo("png.jpg"));
+    const std::vector<uint8_t> jpeg = Bytes(Photo("jpeg.tif"));
+    const ProgramResult result =
+        RunProgram({"-h", Photo("png.jpg").string(), Photo("jpeg.tif").string()});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find("png.jpg: only JPEG and TIFF"), std::string::npos) << result.err;
+    EXPECT_TRUE(Bytes(Photo("png.jpg")) == png);
+    EXPECT_NE(Bytes(Photo("jpeg.tif")), jpeg);
+    EXPECT_EQ(qv::platform::ImageFileFormatOfContent(Photo("jpeg.tif").string()),
+              qv::platform::ImageFileFormat::Jpeg);
 }
 
 }  // namespace

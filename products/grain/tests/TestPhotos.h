@@ -102,20 +102,32 @@ inline std::vector<uint8_t> MakePixels(uint32_t width, uint32_t height, int bits
     return bytes;
 }
 
-inline void WritePhoto(const fs::path& path, uint32_t width, uint32_t height, int bits,
-                       bool withMetadata = true) {
-    ImageRows rows;
-    const std::vector<uint8_t> pixels = MakePixels(width, height, bits, rows);
-    const ImageMetadata metadata = PhotoMetadata();
+// The photo's options: quality 0.9, the sRGB profile, 300 dots per inch.
+inline EncodeOptions PhotoOptions() {
     EncodeOptions options;
     options.jpegQuality = 0.9f;
     options.iccProfile = qv::platform::SrgbProfile();
     options.dpiX = options.dpiY = 300;
+    return options;
+}
+
+// Writes the photo's pixels with options, its format by the path's extension.
+inline void WritePhotoWith(const fs::path& path, uint32_t width, uint32_t height, int bits,
+                           const EncodeOptions& options) {
+    ImageRows rows;
+    const std::vector<uint8_t> pixels = MakePixels(width, height, bits, rows);
+    const auto status = qv::platform::EncodeImageFile(path.string(), rows, options);
+    ASSERT_TRUE(status.ok()) << status.error;
+}
+
+inline void WritePhoto(const fs::path& path, uint32_t width, uint32_t height, int bits,
+                       bool withMetadata = true) {
+    const ImageMetadata metadata = PhotoMetadata();
+    EncodeOptions options = PhotoOptions();
     if (withMetadata) {
         options.metadata = &metadata;
     }
-    const auto status = qv::platform::EncodeImageFile(path.string(), rows, options);
-    ASSERT_TRUE(status.ok()) << status.error;
+    WritePhotoWith(path, width, height, bits, options);
 }
 
 }  // namespace kdphotos
