@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loop/UiLoop.h"
+#include "platform/services/UiTimerService.h"
 
 namespace qv::util {
 
@@ -29,6 +29,17 @@ struct TimerRegistry {
 TimerRegistry& Registry() {
     static TimerRegistry registry;
     return registry;
+}
+
+int32_t StartTimer(int32_t milliseconds) {
+    qv::platform::UiTimerService* timers = qv::platform::GetUiTimerService();
+    return timers != nullptr ? timers->StartTimer(milliseconds, &GlobalTimerProc) : 0;
+}
+
+void KillTimer(int64_t id) {
+    // The service's id is a signed 32-bit number, kept sign-extended.
+    if (qv::platform::UiTimerService* timers = qv::platform::GetUiTimerService())
+        timers->KillTimer(static_cast<int32_t>(id));
 }
 
 bool DispatchedOnOtherThread(const TimerRegistry& registry, const CTimer* timer) {
@@ -64,20 +75,19 @@ void CTimer::Unregister() {
     }
     // Out of the registry first: a tick that arrives before the kill finds no timer.
     if (timerId != 0)
-        qv::platform::KillUiTimer(static_cast<int32_t>(timerId));
+        KillTimer(timerId);
     timerId = 0;
 }
 
 void CTimer::Start(int32_t milliseconds) {
     if (GetTimerId() != 0)
         return;
-    // The loop's id is a signed 32-bit number, kept sign-extended.
-    SetTimerId(qv::platform::StartUiTimer(milliseconds, &GlobalTimerProc));
+    SetTimerId(StartTimer(milliseconds));
 }
 
 void CTimer::Stop() {
     if (GetTimerId() != 0)
-        qv::platform::KillUiTimer(static_cast<int32_t>(GetTimerId()));
+        KillTimer(GetTimerId());
     SetTimerId(0);
 }
 

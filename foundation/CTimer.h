@@ -1,5 +1,6 @@
 #pragma once
-// Window-less timers. Every tick of every timer arrives through the UI loop at one procedure,
+// Window-less timers. Every tick of every timer arrives through the program's registered
+// timer service (platform/services/UiTimerService.h: the UI loop's timers) at one procedure,
 // GlobalTimerProc, which finds the timer that holds the tick's id in a process-wide registry
 // of live timers and calls its OnTimer. A tick whose id no live timer holds (the timer was
 // stopped, restarted or destroyed after the tick was due) is ignored.
@@ -35,8 +36,8 @@ public:
     // Stops the timer and leaves the registry.
     virtual ~CTimer();
     // Starts ticking every `milliseconds`. A running timer keeps its interval (changing it
-    // takes Stop, then Start); when the loop refuses the timer it stays stopped, and a later
-    // Start tries again.
+    // takes Stop, then Start); when the service refuses the timer, or no service is
+    // registered, it stays stopped, and a later Start tries again.
     virtual void Start(int32_t milliseconds);
     virtual void Stop();
     // One tick: calls the callback when one is set.

@@ -2,7 +2,9 @@
 // String values of the current user's settings, addressed like registry values: a key
 // path of names separated by "\" (for example "Software\Qorvane\KD") and a value name.
 // Texts are narrow (ANSI code page). Neither function raises. Every distinct pair of key path
-// and value name is a distinct value (see platform/settings/UserSettings.h).
+// and value name is a distinct value (see platform/settings/UserSettings.h). They go through
+// the program's registered settings store (platform/services/UserSettingsStore.h); without
+// one, reads give empty texts and writes fail.
 
 #include <string>
 #include <string_view>

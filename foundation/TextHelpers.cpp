@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/text/Clipboard.h"
+#include "platform/services/ClipboardService.h"
 #include "platform/text/GuidText.h"
 #include "platform/text/TextConversion.h"
 
@@ -31,12 +31,16 @@ std::string NewGuidText(bool stripDashes) {
 }
 
 std::u16string GetClipboardText() {
-    std::u16string text = qv::platform::ReadClipboardText();
+    qv::platform::ClipboardService* clipboard = qv::platform::GetClipboardService();
+    if (clipboard == nullptr)
+        return {};
+    std::u16string text = clipboard->ReadText();
     return std::u16string(UpToFirstNul<char16_t>(text));
 }
 
 bool SetClipboardText(std::u16string_view text) {
-    return qv::platform::WriteClipboardText(UpToFirstNul(text));
+    qv::platform::ClipboardService* clipboard = qv::platform::GetClipboardService();
+    return clipboard != nullptr && clipboard->WriteText(UpToFirstNul(text));
 }
 
 void AppendCentredNumber(std::u16string& text, int32_t value, int32_t width) {

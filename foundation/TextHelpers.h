@@ -17,8 +17,10 @@ std::u16string AnsiToWide(std::string_view text);
 // dashes; empty when no GUID can be made.
 std::string NewGuidText(bool stripDashes);
 
-// The clipboard's text; empty when it holds no text or cannot be read (the clipboard
-// works only on the UI thread of the GUI application).
+// The clipboard's text, through the program's registered clipboard
+// (platform/services/ClipboardService.h); empty when it holds no text or cannot be read (the
+// clipboard works only on the UI thread of the GUI application), or no clipboard is
+// registered.
 std::u16string GetClipboardText();
 // Puts the characters before the text's first NUL on the clipboard; false when the
 // clipboard cannot be written.

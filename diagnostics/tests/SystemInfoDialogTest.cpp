@@ -8,7 +8,7 @@
 #include "diagnostics/CCopyToClipboardPushButton.h"
 #include "diagnostics/CSystemInfoDialog.h"
 #include "diagnostics/SystemReport.h"
-#include "platform/text/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/WidgetApplication.h"
 #include "platform/ui/WindowMessages.h"

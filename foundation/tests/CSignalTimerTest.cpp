@@ -8,19 +8,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loop/UiLoop.h"
-#include "platform/loop/tests/PumpUntil.h"
+#include "platform/services/tests/ManualTimerService.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using qv::platform::test::PumpFor;
-using qv::platform::test::PumpUntil;
 using qv::util::CSignalTimer;
 
 class CSignalTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(qv::platform::EnsureHeadlessApplication()); }
+    // The timers' ticks come from this clock, which only the test moves.
+    qv::platform::test::ManualTimerService timers;
 };
 
 TEST_F(CSignalTimerTest, PollsUntilReadyThenStopsAndCallsReadyOnce) {
@@ -34,8 +32,8 @@ TEST_F(CSignalTimerTest, PollsUntilReadyThenStopsAndCallsReadyOnce) {
     timer.SetOnReady([&] { ++readies; });
     testing::internal::CaptureStdout();
     timer.Start(timer.GetInterval());
-    const bool ready = PumpUntil([&] { return readies > 0; }, 5s);
-    PumpFor(30ms);  // stopped: no further polls
+    const bool ready = timers.AdvanceUntil([&] { return readies > 0; }, 5s);
+    timers.Advance(30);  // stopped: no further polls
     const std::string trace = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ready);
     EXPECT_EQ(checks, 3);
@@ -54,7 +52,7 @@ TEST_F(CSignalTimerTest, WithoutACheckTheFirstTickIsReady) {
     timer.SetOnReady([&] { ++readies; });
     testing::internal::CaptureStdout();
     timer.Start(5);
-    const bool ready = PumpUntil([&] { return readies > 0; }, 5s);
+    const bool ready = timers.AdvanceUntil([&] { return readies > 0; }, 5s);
     const std::string trace = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ready);
     EXPECT_EQ(trace, "Timer start\nTimer start: image data ready\n");
@@ -69,7 +67,7 @@ TEST_F(CSignalTimerTest, ACheckThatKeepsFailingKeepsPolling) {
     timer.SetOnWaiting([&] { ++waits; });
     testing::internal::CaptureStdout();
     timer.Start(2);
-    const bool polling = PumpUntil([&] { return waits >= 5; }, 5s);
+    const bool polling = timers.AdvanceUntil([&] { return waits >= 5; }, 5s);
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(polling);
     EXPECT_NE(timer.GetTimerId(), 0);
@@ -100,7 +98,7 @@ TEST_F(CSignalTimerTest, DestroyedOnAnotherThreadItsCallbacksOutliveTheRunningTi
     });
     testing::internal::CaptureStdout();
     timer->Start(1);
-    const bool ran = PumpUntil([&] { return entered.load(); }, 5s);
+    const bool ran = timers.AdvanceUntil([&] { return entered.load(); }, 5s);
     destroyer.join();
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ran);

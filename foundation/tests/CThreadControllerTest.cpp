@@ -10,16 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loop/UiLoop.h"
-#include "platform/loop/tests/PumpUntil.h"
+#include "platform/services/tests/ManualTimerService.h"
 #include "platform/sync/SyncEvent.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qv::platform::SyncEvent;
-using qv::platform::test::PumpFor;
-using qv::platform::test::PumpUntil;
 using qv::util::CThreadController;
 using qv::util::CThreadHandler;
 using qv::util::CThreadObject;
@@ -115,12 +112,14 @@ bool TickUntil(TestController& controller, Condition done) {
 class CThreadControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(qv::platform::EnsureHeadlessApplication());
         controller.AddHandler(&handler);
         controller.AddHandler(&handler);  // registered once
     }
     void TearDown() override { controller.RemoveHandler(&handler); }
 
+    // The controller's timer ticks from this clock, which only the test moves; it outlives
+    // the controller, whose timer stops when it goes.
+    qv::platform::test::ManualTimerService timers;
     // Jobs and handler outlive the controller, which waits for its jobs when it goes.
     std::vector<std::unique_ptr<Job>> jobs;
     RecordingHandler handler;
@@ -189,7 +188,7 @@ TEST_F(CThreadControllerTest, WithNoThreadsAllowedNothingStartsAndTheTimerTicksO
     ASSERT_TRUE(controller.QueueEntry(job, false, false));
     controller.WaitForOwner(false, kOwnerA);
     ASSERT_NE(controller.GetTimerId(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return controller.ticks >= 5; }, 5s));
+    ASSERT_TRUE(timers.AdvanceUntil([&] { return controller.ticks >= 5; }, 5s));
     EXPECT_NE(controller.GetTimerId(), 0);
     EXPECT_TRUE(controller.IsPending(job));
     EXPECT_EQ(job->runs, 0);
@@ -311,7 +310,7 @@ TEST_F(CThreadControllerTest, TheTimerPumpsUntilTheBatchEndsThenStopsAndTellsHan
         controller.QueueEntry(MakeJob(kOwnerA, i, true), false, false);
     controller.WaitForOwner(false, kOwnerA);
     ASSERT_NE(controller.GetTimerId(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return controller.GetTimerId() == 0; }, 5s));
+    ASSERT_TRUE(timers.AdvanceUntil([&] { return controller.GetTimerId() == 0; }, 5s));
     EXPECT_FALSE(controller.HasPending(0));
     EXPECT_FALSE(controller.HasRunning(0));
     EXPECT_EQ(controller.FinishedCount(0), 0);

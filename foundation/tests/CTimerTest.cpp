@@ -8,20 +8,18 @@
 #include <thread>
 #include <vector>
 
-#include "platform/loop/UiLoop.h"
-#include "platform/loop/tests/PumpUntil.h"
+#include "platform/services/tests/ManualTimerService.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using qv::platform::test::PumpFor;
-using qv::platform::test::PumpUntil;
 using qv::util::CTimer;
 using qv::util::GlobalTimerProc;
 
 class CTimerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(qv::platform::EnsureHeadlessApplication()); }
+    // The timers' ticks come from this clock, which only the test moves.
+    qv::platform::test::ManualTimerService timers;
 };
 
 // A timer whose ticks are counted.
@@ -38,11 +36,11 @@ TEST_F(CTimerTest, TicksReachOnTimerThroughTheLoopUntilStopped) {
     timer.Start(5);
     ASSERT_NE(timer.GetTimerId(), 0);
     EXPECT_EQ(timer.GetTimerIdAddress(), timer.GetTimerIdAddress());
-    ASSERT_TRUE(PumpUntil([&] { return timer.ticks >= 3; }, 5s));
+    ASSERT_TRUE(timers.AdvanceUntil([&] { return timer.ticks >= 3; }, 5s));
     timer.Stop();
     EXPECT_EQ(timer.GetTimerId(), 0);
     const int seen = timer.ticks;
-    PumpFor(30ms);
+    timers.Advance(30);
     EXPECT_EQ(timer.ticks, seen);
 }
 
@@ -52,7 +50,7 @@ TEST_F(CTimerTest, StartOnARunningTimerKeepsItsIntervalAndId) {
     const int64_t id = timer.GetTimerId();
     timer.Start(1);  // ignored: a 1 ms timer would tick many times below
     EXPECT_EQ(timer.GetTimerId(), id);
-    PumpFor(100ms);
+    timers.Advance(100);
     EXPECT_EQ(timer.ticks, 0);
     timer.Stop();
     timer.Stop();  // stopping a stopped timer only stores 0 again
@@ -78,7 +76,7 @@ TEST_F(CTimerTest, AStoppedTimersDueTickIsIgnored) {
     timer.Start(1);
     std::this_thread::sleep_for(20ms);  // due, not yet delivered
     timer.Stop();
-    PumpFor(30ms);
+    timers.Advance(30);
     EXPECT_EQ(timer.ticks, 0);
 }
 
@@ -117,7 +115,8 @@ TEST_F(CTimerTest, ATickMayCreateStartStopAndDestroyTimersItsOwnIncluded) {
     });
     spawner.Start(1);
     self->Start(1);
-    ASSERT_TRUE(PumpUntil([&] { return selfGone && created && created->ticks >= 1; }, 5s));
+    ASSERT_TRUE(
+        timers.AdvanceUntil([&] { return selfGone && created && created->ticks >= 1; }, 5s));
 }
 
 TEST_F(CTimerTest, NestedPumpsInsideATickDeliverOtherTimers) {
@@ -127,11 +126,11 @@ TEST_F(CTimerTest, NestedPumpsInsideATickDeliverOtherTimers) {
     outer.SetCallback([&] {
         outer.Stop();
         inner.Start(5);
-        innerTicked = PumpUntil([&] { return inner.ticks >= 2; }, 5s);
+        innerTicked = timers.AdvanceUntil([&] { return inner.ticks >= 2; }, 5s);
         inner.Stop();
     });
     outer.Start(1);
-    ASSERT_TRUE(PumpUntil([&] { return outer.GetTimerId() == 0; }, 5s));
+    ASSERT_TRUE(timers.AdvanceUntil([&] { return outer.GetTimerId() == 0; }, 5s));
     EXPECT_TRUE(innerTicked);
 }
 
@@ -157,7 +156,7 @@ TEST_F(CTimerTest, DestroyingATimerOnAnotherThreadWaitsForItsRunningTick) {
         destroyed = true;
     });
     timer->Start(1);
-    ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 5s));
+    ASSERT_TRUE(timers.AdvanceUntil([&] { return entered.load(); }, 5s));
     destroyer.join();
     EXPECT_FALSE(destroyedDuringTick);
     EXPECT_TRUE(destroyed);
@@ -168,10 +167,10 @@ TEST_F(CTimerTest, ATimerDestroyedOnAnotherThreadGetsNoMoreTicks) {
     auto* timer = new CTimer;
     timer->SetCallback([&] { ++ticks; });
     timer->Start(2);
-    ASSERT_TRUE(PumpUntil([&] { return ticks >= 1; }, 5s));
+    ASSERT_TRUE(timers.AdvanceUntil([&] { return ticks >= 1; }, 5s));
     std::thread([timer] { delete timer; }).join();
     const int seen = ticks;
-    PumpFor(30ms);
+    timers.Advance(30);
     EXPECT_EQ(ticks, seen);
 }
 

@@ -5,6 +5,8 @@
 
 #include <regex>
 
+#include "platform/services/ClipboardService.h"
+
 namespace {
 
 TEST(TextHelpers, ConvertsNonAsciiBothWays) {
@@ -49,6 +51,30 @@ TEST(TextHelpers, CentredNumbers) {
     }
     std::u16string text;
     EXPECT_THROW(AppendCentredNumber(text, 1, -1), fmt::format_error);
+}
+
+// A clipboard in memory.
+class MemoryClipboard final : public qv::platform::ClipboardService {
+public:
+    std::u16string ReadText() override { return text; }
+    bool WriteText(std::u16string_view written) override {
+        text = written;
+        return true;
+    }
+    std::u16string text;
+};
+
+// The clipboard text ends at its first NUL in both directions.
+TEST(TextHelpers, ClipboardGoesThroughTheRegisteredServiceUpToTheFirstNul) {
+    MemoryClipboard clipboard;
+    qv::platform::SetClipboardService(&clipboard);
+    ASSERT_TRUE(SetClipboardText(std::u16string(u"ab\0cd", 5)));
+    EXPECT_EQ(clipboard.text, u"ab");
+    clipboard.text = std::u16string(u"xy\0z", 4);
+    EXPECT_EQ(GetClipboardText(), u"xy");
+    qv::platform::SetClipboardService(nullptr);
+    EXPECT_FALSE(SetClipboardText(u"lost"));
+    EXPECT_EQ(GetClipboardText(), u"");
 }
 
 }  // namespace

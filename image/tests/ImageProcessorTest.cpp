@@ -12,7 +12,7 @@
 
 #include "image/CImageProcessorThreadController.h"
 #include "image/tests/TestImages.h"
-#include "platform/loop/UiLoop.h"
+#include "platform/services/tests/ManualTimerService.h"
 
 namespace ui::image {
 namespace {
@@ -234,7 +234,7 @@ public:
 };
 
 TEST(ImageProcessorThreadControllerTest, ATileStoppedHalfWayIsNotReady) {
-    ASSERT_TRUE(qv::platform::EnsureHeadlessApplication());
+    qv::platform::test::ManualTimerService timers;  // the controller's timer starts its tiles
     auto source = Source(1);
     auto target = test::MakeScaledTarget<RRGGBB8Info>(*source, 1024, 1024);
     StoppableProcessor processor;
@@ -243,8 +243,8 @@ TEST(ImageProcessorThreadControllerTest, ATileStoppedHalfWayIsNotReady) {
     const int64_t id = controller.CreateJob(&processor);
     controller.QueueTileJob(id, source->GetTile(0), target->GetTile(0), false, true);
     controller.WaitForOwner(false, static_cast<qv::util::OwnerKey>(id));
-    while (!processor.started)
-        qv::platform::PumpEvents();
+    ASSERT_TRUE(
+        timers.AdvanceUntil([&] { return processor.started.load(); }, std::chrono::seconds(20)));
     controller.StopAll();  // asks the tile to stop, waits for it and collects it
     EXPECT_TRUE(source->GetTile(0)->ready);
     EXPECT_FALSE(target->GetTile(0)->ready);

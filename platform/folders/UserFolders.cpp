@@ -6,11 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QStandardPaths>
-#include <QString>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -48,11 +49,57 @@ std::optional<std::filesystem::path> XdgFolder(const char* variable, const char*
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> StandardLocation(QStandardPaths::StandardLocation location) {
-    QString folder = QStandardPaths::writableLocation(location);
-    if (folder.isEmpty())
+// The folder a line of the user-directories file gives for `key` (XDG_DOCUMENTS_DIR, say):
+// the line reads KEY="$HOME/name" or KEY="/absolute/path", with "\" escaping the character
+// after it. Nothing for other lines and other forms.
+std::optional<std::filesystem::path> UserDirectoryOf(std::string_view line, std::string_view key,
+                                                     const std::filesystem::path& home) {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+        line.remove_prefix(1);
+    if (!line.starts_with(key) || line.substr(key.size()).substr(0, 2) != "=\"")
         return std::nullopt;
-    return std::filesystem::path(folder.toStdString());
+    line.remove_prefix(key.size() + 2);
+    std::string value;
+    bool closed = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            value += line[++i];
+        } else if (line[i] == '"') {
+            closed = true;
+            break;
+        } else {
+            value += line[i];
+        }
+    }
+    if (!closed)
+        return std::nullopt;
+    constexpr std::string_view kHome = "$HOME";
+    if (std::string_view(value).starts_with(kHome) &&
+        (value.size() == kHome.size() || value[kHome.size()] == '/')) {
+        const std::string rest = value.substr(std::min(value.size(), kHome.size() + 1));
+        return rest.empty() ? home : home / rest;
+    }
+    if (!value.empty() && value.front() == '/')
+        return std::filesystem::path(value);
+    return std::nullopt;
+}
+
+// A user directory as $XDG_CONFIG_HOME/user-dirs.dirs names it, else ~/homeDefault.
+std::optional<std::filesystem::path> UserDirectory(std::string_view key, const char* homeDefault) {
+    const auto home = HomeFolder();
+    if (!home)
+        return std::nullopt;
+    if (const auto config = XdgFolder("XDG_CONFIG_HOME", ".config")) {
+        std::ifstream file(*config / "user-dirs.dirs");
+        std::optional<std::filesystem::path> found;
+        for (std::string line; std::getline(file, line);) {
+            if (auto folder = UserDirectoryOf(line, key, *home))
+                found = std::move(folder);  // the last line for the key counts
+        }
+        if (found)
+            return found;
+    }
+    return *home / homeDefault;
 }
 
 }  // namespace
@@ -80,11 +127,11 @@ std::optional<std::filesystem::path> GetUserTempFolder() {
 }
 
 std::optional<std::filesystem::path> GetDocumentsFolder() {
-    return StandardLocation(QStandardPaths::DocumentsLocation);
+    return UserDirectory("XDG_DOCUMENTS_DIR", "Documents");
 }
 
 std::optional<std::filesystem::path> GetPicturesFolder() {
-    return StandardLocation(QStandardPaths::PicturesLocation);
+    return UserDirectory("XDG_PICTURES_DIR", "Pictures");
 }
 
 }  // namespace qv::platform

@@ -17,7 +17,9 @@ std::optional<std::filesystem::path> GetRoamingAppDataFolder();
 // is never followed, because what lands here (logs) must not be redirected elsewhere.
 std::optional<std::filesystem::path> GetUserTempFolder();
 
-// The user's documents and pictures folders (the XDG user directories).
+// The user's documents and pictures folders: the XDG user directories that
+// $XDG_CONFIG_HOME/user-dirs.dirs names (XDG_DOCUMENTS_DIR="$HOME/Documents", or an absolute
+// path; the last line for a folder counts), else ~/Documents and ~/Pictures. Not created.
 std::optional<std::filesystem::path> GetDocumentsFolder();
 std::optional<std::filesystem::path> GetPicturesFolder();
 

@@ -94,7 +94,10 @@ bool EnsureHeadlessApplication() {
         static char* argv[] = {name, nullptr};
         static QCoreApplication application(argc, argv);
     }
-    return IsUiThread();
+    if (!IsUiThread())
+        return false;
+    UseUiLoopTimers();
+    return true;
 }
 
 bool IsUiThread() {

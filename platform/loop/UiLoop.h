@@ -15,8 +15,14 @@ namespace qv::platform {
 
 // When no application object exists yet, makes a headless one that lives until the program
 // ends; the calling thread becomes the UI thread. True when the calling thread is the UI
-// thread afterwards (false when another thread made the application object).
+// thread afterwards (false when another thread made the application object). The loop's
+// timers are then the process's timer service (UseUiLoopTimers).
 bool EnsureHeadlessApplication();
+
+// Registers the loop's timers as the process's timer service (platform/services), which the
+// headless core's timers run on. EnsureHeadlessApplication and the window layer's
+// application call it.
+void UseUiLoopTimers();
 
 // True on the thread that runs the UI loop; false everywhere when there is no loop.
 bool IsUiThread();

@@ -1,6 +1,7 @@
 #include "platform/settings/UserSettings.h"
 
 #include "platform/folders/UserFolders.h"
+#include "platform/text/TextConversion.h"
 
 #include <QByteArray>
 #include <QSettings>
@@ -13,39 +14,6 @@
 namespace qv::platform {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at the start of bytes (shortest form, no surrogates, at
-// most U+10FFFF), or 0 when it starts with a byte that no valid sequence does.
-size_t Utf8SequenceLength(std::string_view bytes) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    // The lead byte gives the length and the range of the second byte, which rules out
-    // longer forms than needed, surrogates and code points beyond U+10FFFF.
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    }
-    return length;
-}
 
 // One key name or value name as the INI layer stores it, so that distinct names stay distinct
 // entries: the layer takes "/" and "\" as group separators, drops empty names and turns every

@@ -34,4 +34,8 @@ std::string ReadUserString(std::string_view keyPath, std::string_view name);
 // written.
 bool WriteUserString(std::string_view keyPath, std::string_view name, std::string_view value);
 
+// Registers the settings file as the process's settings store (platform/services), which
+// the headless core's settings go through. The window layer's application calls it.
+void UseUserSettingsFile();
+
 }  // namespace qv::platform

@@ -8,6 +8,10 @@
 
 #include <cstdlib>
 
+#include "platform/clipboard/Clipboard.h"
+#include "platform/loop/UiLoop.h"
+#include "platform/settings/UserSettings.h"
+
 namespace qv::platform {
 
 bool EnsureWidgetApplication() {
@@ -22,8 +26,13 @@ bool EnsureWidgetApplication() {
         static QApplication* application = new QApplication(argc, argv);
         (void)application;
     }
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+        QThread::currentThread() != QCoreApplication::instance()->thread())
+        return false;
+    UseUiLoopTimers();
+    UseDesktopClipboard();
+    UseUserSettingsFile();
+    return true;
 }
 
 bool EnsureWidgetApplicationOrOffscreen() {

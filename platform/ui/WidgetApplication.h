@@ -12,7 +12,9 @@ namespace qv::platform {
 // Makes the widget application when no application object exists yet (it lives until the
 // program ends); the calling thread becomes the UI thread. True when a widget application
 // exists afterwards and the calling thread is its thread. False when a headless application
-// object was made first, or another thread made the application.
+// object was made first, or another thread made the application. On success the program's
+// Qt-backed services are registered for the headless core (platform/services): the loop's
+// timers, the desktop clipboard and the user's settings file.
 bool EnsureWidgetApplication();
 
 // EnsureWidgetApplication for a program whose windows only show work that goes on without

@@ -60,4 +60,35 @@ TEST_F(UserFolders, DocumentsAndPicturesFollowTheUserDirectoriesFile) {
     EXPECT_EQ(GetPicturesFolder(), folders_.home() / "Photos");
 }
 
+// Lines of other forms are skipped and the default below home is used.
+TEST_F(UserFolders, UserDirectoryLinesOfEachForm) {
+    fs::create_directories(folders_.config());
+    const fs::path home = folders_.home();
+    struct Case {
+        const char* line;
+        fs::path documents;
+    };
+    const Case cases[] = {
+        {"XDG_DOCUMENTS_DIR=\"/data/docs\"", "/data/docs"},
+        {"  XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"", home / "My \"Docs\""},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/\"", home},
+        {"XDG_DOCUMENTS_DIR=\"$HOME\"", home},
+        {"XDG_DOCUMENTS_DIR=$HOME/Unquoted", home / "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"relative/docs\"", home / "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"$HOMEWORK\"", home / "Documents"},
+        {"# XDG_DOCUMENTS_DIR=\"/commented\"", home / "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"/unclosed", home / "Documents"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(folders_.config() / "user-dirs.dirs") << c.line << "\n";
+        EXPECT_EQ(GetDocumentsFolder(), c.documents) << c.line;
+    }
+    // The last line for a folder counts; a missing file gives the defaults.
+    std::ofstream(folders_.config() / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"/first\"\nXDG_PICTURES_DIR=\"/second\"\n";
+    EXPECT_EQ(GetPicturesFolder(), fs::path("/second"));
+    fs::remove(folders_.config() / "user-dirs.dirs");
+    EXPECT_EQ(GetPicturesFolder(), home / "Pictures");
+}
+
 }  // namespace

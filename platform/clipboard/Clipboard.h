@@ -15,4 +15,8 @@ std::u16string ReadClipboardText();
 // Puts the text on the clipboard as plain text; false when there is no clipboard.
 bool WriteClipboardText(std::u16string_view text);
 
+// Registers this clipboard as the process's clipboard service (platform/services), which
+// the headless core's clipboard helpers go through. The window layer's application calls it.
+void UseDesktopClipboard();
+
 }  // namespace qv::platform

@@ -1,4 +1,4 @@
-#include "platform/text/Clipboard.h"
+#include "platform/clipboard/Clipboard.h"
 
 #include <gtest/gtest.h>
 
