@@ -13,7 +13,6 @@
 #include "compute/xImageBuilder.h"
 #include "compute/x_device.h"
 #include "engines/noise/BuildCPU_VLKernels.h"
-#include "engines/noise/CImage.h"
 #include "engines/noise/DMFilterGlobalData.h"
 #include "engines/noise/DMParameterTable.h"
 #include "engines/noise/EdgeDetectionProcessor.h"
@@ -23,6 +22,7 @@
 #include "engines/noise/PyramidProcessor.h"
 #include "engines/noise/SourceLevels.h"
 #include "engines/noise/TiledImage.h"
+#include "engines/noise/TiledWorkingImage.h"
 #include "foundation/CValueList.h"
 
 namespace qv::filter::processor::dm {
@@ -172,7 +172,7 @@ bool DMFilterDataTab::Prepare() {
     if (source_ == nullptr) {
         return false;
     }
-    auto tiles = std::make_unique<qv::filter::dm::CImage>();
+    auto tiles = std::make_unique<qv::filter::dm::TiledWorkingImage>();
     if (!qv::filter::dm::BuildTiledImage(source_.get(), tiles.get())) {
         return false;
     }

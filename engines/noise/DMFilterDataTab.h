@@ -18,7 +18,7 @@
 #include "engines/noise/NoiseProfile.h"
 
 namespace qv::filter::dm {
-class CImage;
+class TiledWorkingImage;
 }
 
 namespace qv::filter::processor::dm {
@@ -76,7 +76,7 @@ private:
     std::shared_ptr<common::CVLPyramid> workingPyramid_;
     std::shared_ptr<common::CVLPyramid> workingSource_;
     std::unique_ptr<qv::filter::dm::NoiseProfile> noiseProfile_;
-    qv::filter::dm::CImage* workingImage_ = nullptr;  // only while the profile is built
+    qv::filter::dm::TiledWorkingImage* workingImage_ = nullptr;  // only while the profile is built
     float levelsGain_ = 1.0f;
     float levelsOffset_ = 0.0f;
 };

@@ -258,7 +258,7 @@ void AnalyzeTileNoise(int32_t* tileSlots, const NoiseTileRecord& tile, const Noi
     }
 }
 
-bool EstimateNoiseProfile(const CImage& image, NoiseProfile& record) {
+bool EstimateNoiseProfile(const TiledWorkingImage& image, NoiseProfile& record) {
     const auto tileCount = static_cast<int32_t>(image.tiles.size());
     if (tileCount == 0) {
         return false;
@@ -287,7 +287,7 @@ bool EstimateNoiseProfile(const CImage& image, NoiseProfile& record) {
             return;
         }
         for (int32_t t = next++; t < tileCount && !failed; t = next++) {
-            const CImageTile& tile = *image.tiles[static_cast<size_t>(t)];
+            const WorkingImageTile& tile = *image.tiles[static_cast<size_t>(t)];
             const NoiseTileRecord rec{tile.Width(), tile.Height(), &tile, !IsPlanar(image.layout),
                                       Is16Bit(image.layout) ? 48 : 24};
             AnalyzeTileNoise(slots.get() + int64_t{t} * kSlotsPerTile, rec, result, planes, blocks);

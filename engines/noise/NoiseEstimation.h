@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "engines/noise/CImage.h"
 #include "engines/noise/NoisePlanes.h"
 #include "engines/noise/NoiseProfile.h"
+#include "engines/noise/TiledWorkingImage.h"
 
 namespace qv::filter::dm {
 
@@ -31,6 +31,6 @@ void AdjustNoiseByCounts(NoiseProfile& record);
 
 // The whole estimation into record (reinitialised). False, with record unchanged, when the
 // image has no tiles or the working sets cannot be allocated.
-bool EstimateNoiseProfile(const CImage& image, NoiseProfile& record);
+bool EstimateNoiseProfile(const TiledWorkingImage& image, NoiseProfile& record);
 
 }  // namespace qv::filter::dm

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "engines/noise/CImageTile.h"
 #include "engines/noise/NoiseProfile.h"
+#include "engines/noise/WorkingImageTile.h"
 
 namespace qv::filter::dm {
 
@@ -26,9 +26,9 @@ constexpr int SlotIndex(int group, int bin, int channel) {
 struct NoiseTileRecord {
     int32_t width = 0;
     int32_t height = 0;
-    const CImageTile* tile = nullptr;  // pixels, read at the tile's row stride
-    bool interleaved = true;           // false: three planes R, G, B
-    int32_t bitsPerPixel = 24;         // 24 or 48
+    const WorkingImageTile* tile = nullptr;  // pixels, read at the tile's row stride
+    bool interleaved = true;                 // false: three planes R, G, B
+    int32_t bitsPerPixel = 24;               // 24 or 48
 };
 
 struct NoisePlaneLevel {

@@ -9,7 +9,7 @@ namespace qv::filter::dm {
 namespace {
 
 template <typename Sample>
-void CountTile(const CImageTile& tile, bool planar, int32_t divisor,
+void CountTile(const WorkingImageTile& tile, bool planar, int32_t divisor,
                std::vector<uint64_t>& histogram) {
     for (int32_t r = 0; r < tile.Height(); ++r) {
         if (planar) {
@@ -30,7 +30,7 @@ void CountTile(const CImageTile& tile, bool planar, int32_t divisor,
 
 }  // namespace
 
-void BuildHistogram(const CImage& image, std::vector<uint64_t>& histogram) {
+void BuildHistogram(const TiledWorkingImage& image, std::vector<uint64_t>& histogram) {
     histogram.assign(kHistogramBins, 0);
     const bool planar = IsPlanar(image.layout);
     for (const auto& tile : image.tiles) {
@@ -70,7 +70,7 @@ LevelsResult LevelsStretch(const std::vector<uint64_t>& histogram) {
     return {offset, gain};
 }
 
-LevelsResult SourceLevels(const CImage& image) {
+LevelsResult SourceLevels(const TiledWorkingImage& image) {
     if (image.tiles.empty()) {
         return {};
     }

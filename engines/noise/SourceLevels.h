@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engines/noise/CImage.h"
+#include "engines/noise/TiledWorkingImage.h"
 
 namespace qv::filter::dm {
 
@@ -21,14 +21,14 @@ inline constexpr int32_t kToneCurveEntries = 114686;  // inputs -49151 .. 65534
 
 // Replaces histogram by 256 counts: per pixel of every tile, bin (c0 + c1 + c2) / 3 for 8-bit
 // layouts and / 768 for 16-bit layouts.
-void BuildHistogram(const CImage& image, std::vector<uint64_t>& histogram);
+void BuildHistogram(const TiledWorkingImage& image, std::vector<uint64_t>& histogram);
 
 // {offset, gain} of a 256-bin histogram. A histogram with no spread (every pixel in one bin,
 // a black image, or no pixels) gives {0, 1}: no stretch rather than an unbounded gain.
 LevelsResult LevelsStretch(const std::vector<uint64_t>& histogram);
 
 // {0, 1} for an image without tiles, else the stretch of its histogram.
-LevelsResult SourceLevels(const CImage& image);
+LevelsResult SourceLevels(const TiledWorkingImage& image);
 
 // Fills table (kToneCurveEntries values) for tone parameter a and the levels gain: the
 // identity of the index for a = 0, else 43983 x tanh(X x i / 43983) for input i, with X the

@@ -68,7 +68,7 @@ TileGeometry GeometryOf(TileLayout layout, int32_t w) {
 
 // Writes pixels [left, right) of one source row, read by `reader`, into tile row r.
 template <typename Sample, typename Reader>
-void StoreTileRow(const Reader& reader, CImageTile& tile, int32_t r, bool planar) {
+void StoreTileRow(const Reader& reader, WorkingImageTile& tile, int32_t r, bool planar) {
     const int32_t w = tile.Width();
     if (planar) {
         auto* pr = reinterpret_cast<Sample*>(tile.Row(0, r));
@@ -115,7 +115,7 @@ void RunInThreadBatches(int32_t count, int32_t batch, const std::function<void(i
     }
 }
 
-void ClearTiles(CImage* image) {
+void ClearTiles(TiledWorkingImage* image) {
     if (image != nullptr) {
         image->tiles.clear();
         image->columns = 0;
@@ -123,7 +123,7 @@ void ClearTiles(CImage* image) {
     }
 }
 
-int32_t MaxTileWidth(const CImage& image) {
+int32_t MaxTileWidth(const TiledWorkingImage& image) {
     int32_t best = 0;
     for (const auto& tile : image.tiles) {
         best = std::max(best, tile->Width());
@@ -131,7 +131,7 @@ int32_t MaxTileWidth(const CImage& image) {
     return best;
 }
 
-int32_t MaxTileHeight(const CImage& image) {
+int32_t MaxTileHeight(const TiledWorkingImage& image) {
     int32_t best = 0;
     for (const auto& tile : image.tiles) {
         best = std::max(best, tile->Height());
@@ -139,7 +139,7 @@ int32_t MaxTileHeight(const CImage& image) {
     return best;
 }
 
-bool CreateTiles(CImage* image, int32_t tw, int32_t th) {
+bool CreateTiles(TiledWorkingImage* image, int32_t tw, int32_t th) {
     if (image == nullptr || tw < 1 || th < 1) {
         return false;
     }
@@ -150,11 +150,11 @@ bool CreateTiles(CImage* image, int32_t tw, int32_t th) {
     }
     const auto rowSpans = Spans(image->height, th);
     const auto columnSpans = Spans(image->width, tw);
-    std::vector<std::unique_ptr<CImageTile>> tiles;
+    std::vector<std::unique_ptr<WorkingImageTile>> tiles;
     try {
         for (size_t r = 0; r < rowSpans.size(); ++r) {
             for (size_t c = 0; c < columnSpans.size(); ++c) {
-                auto tile = std::make_unique<CImageTile>();
+                auto tile = std::make_unique<WorkingImageTile>();
                 tile->owner = image;
                 tile->left = columnSpans[c].first;
                 tile->right = columnSpans[c].second;
@@ -180,12 +180,12 @@ bool CreateTiles(CImage* image, int32_t tw, int32_t th) {
     return true;
 }
 
-void CopyImageRowsToTile(const xImage* source, CImage* image, int32_t index) {
+void CopyImageRowsToTile(const xImage* source, TiledWorkingImage* image, int32_t index) {
     if (source == nullptr || image == nullptr || index < 0 ||
         index >= static_cast<int32_t>(image->tiles.size()) || source->GetBuffer() == nullptr) {
         return;
     }
-    CImageTile& tile = *image->tiles[static_cast<size_t>(index)];
+    WorkingImageTile& tile = *image->tiles[static_cast<size_t>(index)];
     const qv::parallel::xBuffer& buffer = *source->GetBuffer();
     const bool planar = IsPlanar(image->layout);
     const bool sixteen = Is16Bit(image->layout);
@@ -210,7 +210,7 @@ void CopyImageRowsToTile(const xImage* source, CImage* image, int32_t index) {
     }
 }
 
-bool BuildTiledImage(const xImage* source, CImage* image) {
+bool BuildTiledImage(const xImage* source, TiledWorkingImage* image) {
     if (source == nullptr || image == nullptr) {
         return false;
     }

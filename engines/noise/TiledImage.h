@@ -1,5 +1,5 @@
 #pragma once
-// Filling the noise engine's tiled host copy (CImage) from a device image.
+// Filling the noise engine's tiled host copy (TiledWorkingImage) from a device image.
 //
 // Common rules: failures answer false without a message; a failed build leaves the image
 // without tiles. Source rows are read through their buffer's row layout, in the source's
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engines/noise/CImage.h"
+#include "engines/noise/TiledWorkingImage.h"
 
 namespace qv::filter {
 class xImage;
@@ -22,20 +22,20 @@ inline constexpr int32_t kTileSize = 1024;
 // planar, else 0x100 interleaved; 0x400 8-bit, 0x800 16-bit), tiles of kTileSize, pixels
 // copied by one thread per tile, at most CopyThreadLimit() at a time. False for a null
 // argument, a format without those flags or a tile that could not be allocated.
-bool BuildTiledImage(const xImage* source, CImage* image);
+bool BuildTiledImage(const xImage* source, TiledWorkingImage* image);
 
 // Cuts the image into tiles of about tw x th (a remainder below half a tile joins the last
 // tile) and allocates their buffers. False, leaving no tiles, for channels other than 3, an
 // unset layout, a size below 1 or a failed allocation.
-bool CreateTiles(CImage* image, int32_t tw, int32_t th);
+bool CreateTiles(TiledWorkingImage* image, int32_t tw, int32_t th);
 
 // Copies the rows of tile `index` from source. Does nothing for an index outside the tiles
 // or a source format that is not an RGB layout.
-void CopyImageRowsToTile(const xImage* source, CImage* image, int32_t index);
+void CopyImageRowsToTile(const xImage* source, TiledWorkingImage* image, int32_t index);
 
-void ClearTiles(CImage* image);
-int32_t MaxTileWidth(const CImage& image);
-int32_t MaxTileHeight(const CImage& image);
+void ClearTiles(TiledWorkingImage* image);
+int32_t MaxTileWidth(const TiledWorkingImage& image);
+int32_t MaxTileHeight(const TiledWorkingImage& image);
 
 // max(2, hardware threads): the most copy threads that run at once.
 int32_t CopyThreadLimit();

@@ -35,13 +35,13 @@
 #include "compute/xImageBuilder.h"
 #include "compute/x_device.h"
 #include "engines/noise/BuildCPU_VLKernels.h"
-#include "engines/noise/CImage.h"
 #include "engines/noise/DMFilterDataTab.h"
 #include "engines/noise/DMFilterObject.h"
 #include "engines/noise/DMParameterTable.h"
 #include "engines/noise/NoiseEstimation.h"
 #include "engines/noise/SourceLevels.h"
 #include "engines/noise/TiledImage.h"
+#include "engines/noise/TiledWorkingImage.h"
 #include "engines/noise/tests/PhotoQuality.h"
 #include "foundation/CValueList.h"
 #include "foundation/FileHelpers.h"
@@ -187,7 +187,7 @@ void Prepare(benchmark::State& state) {
     for (auto _ : state) {
         // The steps one by one, then the whole preparation as the handle runs it.
         const auto t0 = Clock::now();
-        qv::filter::dm::CImage image;
+        qv::filter::dm::TiledWorkingImage image;
         qv::filter::dm::BuildTiledImage(engine.source.get(), &image);
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(qv::filter::dm::SourceLevels(image));

@@ -181,8 +181,9 @@ TEST(AdjustNoiseByCounts, BetterSupportedBinsRise) {
 
 // A synthetic photo: smooth gradients, flat patches of several greys and colours, plus
 // Gaussian noise of sigma (8-bit units) from a fixed generator.
-std::unique_ptr<dm::CImage> NoisyPicture(int32_t w, int32_t h, double sigma, uint32_t seed) {
-    auto image = std::make_unique<dm::CImage>();
+std::unique_ptr<dm::TiledWorkingImage> NoisyPicture(int32_t w, int32_t h, double sigma,
+                                                    uint32_t seed) {
+    auto image = std::make_unique<dm::TiledWorkingImage>();
     image->width = w;
     image->height = h;
     image->layout = dm::TileLayout::kInterleaved8;
@@ -225,7 +226,7 @@ double MeanLumaNoise(const dm::NoiseProfile& r) {
 
 TEST(EstimateNoiseProfile, SameImageSameBytesAndNoiseGrowsWithSigma) {
     dm::NoiseProfile empty;
-    EXPECT_FALSE(dm::EstimateNoiseProfile(dm::CImage{}, empty));
+    EXPECT_FALSE(dm::EstimateNoiseProfile(dm::TiledWorkingImage{}, empty));
     EXPECT_EQ(std::memcmp(empty.Bytes(), dm::NoiseProfile().Bytes(), 2732), 0);
 
     double previous = 0;
@@ -269,7 +270,7 @@ TEST(AnalyzeTileNoise, ReusedWorkingSetsGiveTheSameSlots) {
     dm::NoiseProfile record;
     dm::InitNoiseProfileLevels(record);
     const auto recordOf = [&](size_t t) {
-        const dm::CImageTile& tile = *image->tiles[t];
+        const dm::WorkingImageTile& tile = *image->tiles[t];
         return dm::NoiseTileRecord{tile.Width(), tile.Height(), &tile, true, 24};
     };
     const auto analyse = [&](size_t t, dm::NoisePlaneSet& planes, dm::NoiseBlockSet& blocks) {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engines/noise/CImage.h"
 #include "engines/noise/NoiseProfile.h"
 #include "engines/noise/TiledImage.h"
+#include "engines/noise/TiledWorkingImage.h"
 
 namespace dm = qv::filter::dm;
 
@@ -76,14 +76,14 @@ TEST(NoiseSets, SizesOfEveryLevel) {
 
 // A one-row tile of the given pixels in a layout; 16-bit layouts store v x 257 + 3 so that
 // only the high byte equals the 8-bit value.
-std::unique_ptr<dm::CImage> TileOf(const std::vector<std::array<int, 3>>& pixels, int32_t height,
-                                   dm::TileLayout layout) {
-    auto image = std::make_unique<dm::CImage>();
+std::unique_ptr<dm::TiledWorkingImage> TileOf(const std::vector<std::array<int, 3>>& pixels,
+                                              int32_t height, dm::TileLayout layout) {
+    auto image = std::make_unique<dm::TiledWorkingImage>();
     image->width = int32_t(pixels.size());
     image->height = height;
     image->layout = layout;
     dm::CreateTiles(image.get(), 1024, 1024);
-    dm::CImageTile& tile = *image->tiles[0];
+    dm::WorkingImageTile& tile = *image->tiles[0];
     for (int32_t r = 0; r < height; ++r) {
         for (size_t x = 0; x < pixels.size(); ++x) {
             for (int k = 0; k < 3; ++k) {
@@ -103,8 +103,8 @@ std::unique_ptr<dm::CImage> TileOf(const std::vector<std::array<int, 3>>& pixels
     return image;
 }
 
-dm::NoiseTileRecord RecordOf(const dm::CImage& image) {
-    const dm::CImageTile& t = *image.tiles[0];
+dm::NoiseTileRecord RecordOf(const dm::TiledWorkingImage& image) {
+    const dm::WorkingImageTile& t = *image.tiles[0];
     return {t.Width(), t.Height(), &t, !dm::IsPlanar(image.layout),
             dm::Is16Bit(image.layout) ? 48 : 24};
 }

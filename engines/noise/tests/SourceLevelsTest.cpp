@@ -55,7 +55,7 @@ TEST(LevelsStretch, DegenerateHistogramsGiveNoStretch) {
 }
 
 TEST(BuildHistogram, MeansOfEachLayout) {
-    dm::CImage image;
+    dm::TiledWorkingImage image;
     image.width = 2;
     image.height = 1;
     struct Case {
@@ -92,7 +92,7 @@ TEST(BuildHistogram, MeansOfEachLayout) {
 }
 
 TEST(SourceLevels, NoTilesMeansNoStretch) {
-    const dm::LevelsResult r = dm::SourceLevels(dm::CImage{});
+    const dm::LevelsResult r = dm::SourceLevels(dm::TiledWorkingImage{});
     EXPECT_EQ(r.gain, 1.0f);
     EXPECT_EQ(r.offset, 0.0f);
 }

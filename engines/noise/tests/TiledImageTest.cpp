@@ -33,7 +33,7 @@ TEST(CreateTiles, RemaindersBelowHalfATileJoinTheLastTile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        dm::CImage image;
+        dm::TiledWorkingImage image;
         image.width = c.w;
         image.height = c.h;
         image.layout = dm::TileLayout::kInterleaved8;
@@ -42,7 +42,7 @@ TEST(CreateTiles, RemaindersBelowHalfATileJoinTheLastTile) {
         ASSERT_EQ(image.rows, int32_t(c.rows.size()));
         ASSERT_EQ(image.tiles.size(), c.columns.size() * c.rows.size());
         for (size_t i = 0; i < image.tiles.size(); ++i) {
-            const dm::CImageTile& t = *image.tiles[i];
+            const dm::WorkingImageTile& t = *image.tiles[i];
             const Span col = c.columns[i % c.columns.size()];
             const Span row = c.rows[i / c.columns.size()];
             EXPECT_EQ(t.index, int32_t(i));
@@ -67,7 +67,7 @@ TEST(CreateTiles, StrideAndBufferFollowTheLayout) {
         {dm::TileLayout::kPlanar16, 2054, 2, 2054 * 5 * 3},
     };
     for (const Case& c : cases) {
-        dm::CImage image;
+        dm::TiledWorkingImage image;
         image.width = 1027;
         image.height = 5;
         image.layout = c.layout;
@@ -80,7 +80,7 @@ TEST(CreateTiles, StrideAndBufferFollowTheLayout) {
 }
 
 TEST(CreateTiles, RefusesWhatItCannotCut) {
-    dm::CImage image;
+    dm::TiledWorkingImage image;
     image.width = 10;
     image.height = 10;
     image.layout = dm::TileLayout::kUnset;
@@ -115,7 +115,7 @@ TEST_F(BuildTiledImageTest, EveryLayoutGivesRgbTiles) {
         SCOPED_TRACE(testing::Message() << std::hex << format);
         auto source = dmtest::MakeSource(device.get(), w, h, format, Colour);
         ASSERT_NE(source, nullptr);
-        dm::CImage image;
+        dm::TiledWorkingImage image;
         ASSERT_TRUE(dm::BuildTiledImage(source.get(), &image));
         const bool sixteen = (format & 0x800) != 0;
         const bool planar = (format & 0x200) != 0;
@@ -125,7 +125,7 @@ TEST_F(BuildTiledImageTest, EveryLayoutGivesRgbTiles) {
                       : (sixteen ? dm::TileLayout::kInterleaved16 : dm::TileLayout::kInterleaved8));
         EXPECT_EQ(image.bitsPerPixel, sixteen ? 48 : 24);
         ASSERT_EQ(image.tiles.size(), 1u);
-        const dm::CImageTile& tile = *image.tiles[0];
+        const dm::WorkingImageTile& tile = *image.tiles[0];
         for (int32_t y = 0; y < h; ++y) {
             for (int32_t x = 0; x < w; ++x) {
                 const dmtest::Rgb16 c = Colour(x, y);
@@ -152,10 +152,10 @@ TEST_F(BuildTiledImageTest, EveryLayoutGivesRgbTiles) {
 TEST_F(BuildTiledImageTest, TilesOfALargerImageHoldTheirOwnRectangle) {
     auto source = dmtest::MakeSource(device.get(), 2500, 40, 0x502, Colour);
     ASSERT_NE(source, nullptr);
-    dm::CImage image;
+    dm::TiledWorkingImage image;
     ASSERT_TRUE(dm::BuildTiledImage(source.get(), &image));
     ASSERT_EQ(image.tiles.size(), 2u);  // 0..1024 and 1024..2500
-    const dm::CImageTile& second = *image.tiles[1];
+    const dm::WorkingImageTile& second = *image.tiles[1];
     EXPECT_EQ(second.left, 1024);
     EXPECT_EQ(second.Width(), 1476);
     const uint8_t* row = second.Row(0, 39);
@@ -167,7 +167,7 @@ TEST_F(BuildTiledImageTest, TilesOfALargerImageHoldTheirOwnRectangle) {
 }
 
 TEST_F(BuildTiledImageTest, RefusesFormatsWithoutRgbFlags) {
-    dm::CImage image;
+    dm::TiledWorkingImage image;
     EXPECT_FALSE(dm::BuildTiledImage(nullptr, &image));
     for (int32_t format : {0x413, 0x814, 0x3811}) {
         auto source = dmtest::MakeSource(device.get(), 8, 8, format,

@@ -1,13 +1,14 @@
 #pragma once
-// The noise engine's host-memory copy of a source image, cut into tiles of about
-// 1024 x 1024 pixels. Tiles keep three channels R, G, B in one of four layouts; a fourth
-// source channel is not kept. The statistics and the noise estimation read it.
+// The noise engine's tiled working image: a host-memory copy of a source image, cut into
+// tiles of about 1024 x 1024 pixels. Tiles keep three channels R, G, B in one of four
+// layouts; a fourth source channel is not kept. The statistics and the noise estimation
+// read it.
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "engines/noise/CImageTile.h"
+#include "engines/noise/WorkingImageTile.h"
 
 namespace qv::filter::dm {
 
@@ -26,9 +27,9 @@ constexpr bool Is16Bit(TileLayout layout) {
     return layout == TileLayout::kInterleaved16 || layout == TileLayout::kPlanar16;
 }
 
-class CImage {
+class TiledWorkingImage {
 public:
-    virtual ~CImage() = default;
+    virtual ~TiledWorkingImage() = default;
 
     int32_t width = 0;
     int32_t height = 0;
@@ -37,7 +38,7 @@ public:
     int32_t columns = 0;
     int32_t rows = 0;
     TileLayout layout = TileLayout::kUnset;
-    std::vector<std::unique_ptr<CImageTile>> tiles;  // row by row, left to right
+    std::vector<std::unique_ptr<WorkingImageTile>> tiles;  // row by row, left to right
 };
 
 }  // namespace qv::filter::dm

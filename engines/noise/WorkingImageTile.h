@@ -1,16 +1,16 @@
 #pragma once
-// One tile of the noise engine's tiled host copy of a source image.
+// One tile of the noise engine's tiled working image (TiledWorkingImage.h).
 
 #include <cstdint>
 #include <vector>
 
 namespace qv::filter::dm {
 
-class CImage;
+class TiledWorkingImage;
 
-class CImageTile {
+class WorkingImageTile {
 public:
-    virtual ~CImageTile() = default;
+    virtual ~WorkingImageTile() = default;
 
     int32_t Width() const { return right - left; }
     int32_t Height() const { return bottom - top; }
@@ -22,7 +22,7 @@ public:
         return pixels.data() + (int64_t{plane} * Height() + r) * int64_t{rowStride};
     }
 
-    CImage* owner = nullptr;
+    TiledWorkingImage* owner = nullptr;
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;   // one past the last column
