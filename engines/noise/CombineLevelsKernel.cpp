@@ -23,6 +23,27 @@ const uint16_t* Words(const uint8_t* row) {
     return reinterpret_cast<const uint16_t*>(row);
 }
 
+using EdgeScale = std::array<uint8_t, 256>;
+
+// The scaled edge strengths min(e x 128 / divisor, 255) of e = 0 .. 255 for a detail
+// setting p (divisor 128 - min(p, 128) x 15 / 16, so 8 .. 128): one table per divisor, made
+// once for the process instead of for every row.
+const EdgeScale& EdgeScaleFor(int32_t detail) {
+    constexpr int32_t kMinDivisor = 8;
+    static const std::array<EdgeScale, 128 - kMinDivisor + 1> tables = [] {
+        std::array<EdgeScale, 128 - kMinDivisor + 1> t{};
+        for (int32_t divisor = kMinDivisor; divisor <= 128; ++divisor) {
+            for (int32_t e = 0; e < 256; ++e) {
+                t[static_cast<size_t>(divisor - kMinDivisor)][static_cast<size_t>(e)] =
+                    static_cast<uint8_t>(std::min(e * 128 / divisor, 255));
+            }
+        }
+        return t;
+    }();
+    const int32_t divisor = 128 - std::clamp(detail, 0, 128) * 15 / 16;
+    return tables[static_cast<size_t>(divisor - kMinDivisor)];
+}
+
 struct CombineRow {
     const uint8_t* source;        // 0
     const uint8_t* coarseSource;  // 1
@@ -38,7 +59,8 @@ struct CombineRow {
     int32_t cap, lumaEdge, chromaEdge;
     float exposureGain, sharpenGain;
     // min(e x 128 / divisor, 255) of every edge strength e, luma's and chroma's divisor.
-    std::array<uint8_t, 256> lumaEdgeOf, chromaEdgeOf;
+    const EdgeScale* lumaEdgeOf;
+    const EdgeScale* chromaEdgeOf;
 };
 
 // (v x num^p) / den^p for p = 3 or 4 in 64 bits: w x D x k^p / 255^p.
@@ -96,9 +118,9 @@ Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
                 static_cast<int32_t>(static_cast<float>(16 * r.sharpening) * r.sharpenGain));
         }
     }
-    const int32_t eY = r.lumaEdgeOf[static_cast<size_t>(e0)];
-    const int32_t eCr = r.chromaEdgeOf[static_cast<size_t>(e1)];
-    const int32_t eCb = r.chromaEdgeOf[static_cast<size_t>(e2)];
+    const int32_t eY = (*r.lumaEdgeOf)[static_cast<size_t>(e0)];
+    const int32_t eCr = (*r.chromaEdgeOf)[static_cast<size_t>(e1)];
+    const int32_t eCb = (*r.chromaEdgeOf)[static_cast<size_t>(e2)];
     if (eY > r.lumaEdge) {
         const int64_t k = 255 - eY;
         int64_t w = r.cap;
@@ -212,8 +234,6 @@ void CombineLevels(const Args& args, int32_t y) {
     }
     r.lumaStrength = args[16].intValue;
     r.chromaStrength = args[17].intValue;
-    const int32_t lumaDetail = std::min(args[18].intValue, 128);
-    const int32_t chromaDetail = std::min(args[19].intValue, 128);
     r.sharpening = args[21].intValue;
     r.contrast = args[22].intValue;
     const int32_t exposure = args[23].intValue;
@@ -225,14 +245,8 @@ void CombineLevels(const Args& args, int32_t y) {
     }
     r.lumaEdge = r.level == 0 ? 5 : 3;
     r.chromaEdge = r.level == 0 ? 7 : 3;
-    const int32_t lumaDivisor = 128 - lumaDetail * 15 / 16;
-    const int32_t chromaDivisor = 128 - chromaDetail * 15 / 16;
-    for (int32_t e = 0; e < 256; ++e) {
-        r.lumaEdgeOf[static_cast<size_t>(e)] =
-            static_cast<uint8_t>(std::min(e * 128 / lumaDivisor, 255));
-        r.chromaEdgeOf[static_cast<size_t>(e)] =
-            static_cast<uint8_t>(std::min(e * 128 / chromaDivisor, 255));
-    }
+    r.lumaEdgeOf = &EdgeScaleFor(args[18].intValue);
+    r.chromaEdgeOf = &EdgeScaleFor(args[19].intValue);
     r.exposureGain = qv::filter::dm::ExposureGain(args[27].floatValue, exposure);
     r.sharpenGain = std::sqrt(std::max(r.exposureGain, 1.0f));
     const qv::parallel::ChunkInfo info = args[4].GetChunkInfo(y);
