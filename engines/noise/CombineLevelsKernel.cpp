@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "compute/KernelSlots.h"
 #include "engines/noise/DestinationLayout.h"
 #include "engines/noise/LevelsGain.h"
 #include "engines/noise/SourceLevels.h"
@@ -202,29 +203,31 @@ int32_t SharpenValue(int32_t v, int32_t b, int32_t t) {
 }
 
 void CombineLevels(const Args& args, int32_t y) {
-    if (args.size() != 29) {
+    using enum CombineSlot;
+    const KernelSlots<CombineSlot> a(args);
+    if (!a) {
         return;
     }
-    const int32_t width = args[25].intValue;
-    const int32_t height = args[26].intValue;
+    const int32_t width = a.Int(kWidth);
+    const int32_t height = a.Int(kHeight);
     if (y >= height || width < 1) {
         return;
     }
     CombineRow r{};
-    r.source = args[0].RowPointer(y);
-    r.coarseSource = args[1].RowPointer(y);
-    const uint8_t* smoothed = args[2].RowPointer(y);
-    r.coarseResult = args[3].RowPointer(y);
-    uint8_t* out = args[4].RowPointer(y);
-    r.edge = args[9].RowPointer(y);
-    r.coarserEdge = args[10].RowPointer(y / 2);
-    r.blurred = reinterpret_cast<const uint16_t*>(args[20].RowPointer(y));
-    r.tone = args[24].kind == qv::parallel::KernelArg::kBuffer
-                 ? static_cast<const int32_t*>(args[24].Data())
+    r.source = a.Row(kSource, y);
+    r.coarseSource = a.Row(kCoarseSource, y);
+    const uint8_t* smoothed = a.Row(kSmoothed, y);
+    r.coarseResult = a.Row(kCoarseResult, y);
+    uint8_t* out = a.Row(kDest, y);
+    r.edge = a.Row(kEdge, y);
+    r.coarserEdge = a.Row(kCoarserEdge, y / 2);
+    r.blurred = reinterpret_cast<const uint16_t*>(a.Row(kBlurredLuma, y));
+    r.tone = a[kToneCurve].kind == qv::parallel::KernelArg::kBuffer
+                 ? static_cast<const int32_t*>(a[kToneCurve].Data())
                  : nullptr;
-    r.table = ViewTable(args[6]);
-    r.level = args[12].intValue;
-    r.tableLevel = args[13].intValue + r.level;
+    r.table = ViewTable(a[kCombineTable]);
+    r.level = a.Int(kLevel);
+    r.tableLevel = a.Int(kTableLevelOffset) + r.level;
     // The smoothed level is read from the destination itself (arguments 2 and 4 are one
     // image); any other pairing is refused.
     if (r.source == nullptr || r.coarseSource == nullptr || smoothed != out ||
@@ -232,11 +235,11 @@ void CombineLevels(const Args& args, int32_t y) {
         (r.level <= 5 && !r.table.Covers(r.tableLevel))) {
         return;
     }
-    r.lumaStrength = args[16].intValue;
-    r.chromaStrength = args[17].intValue;
-    r.sharpening = args[21].intValue;
-    r.contrast = args[22].intValue;
-    const int32_t exposure = args[23].intValue;
+    r.lumaStrength = a.Int(kLumaStrength);
+    r.chromaStrength = a.Int(kChromaStrength);
+    r.sharpening = a.Int(kSharpening);
+    r.contrast = a.Int(kContrast);
+    const int32_t exposure = a.Int(kExposure);
     // The level-0 cap with sharpening is set once per row: every pixel of the row gets the
     // same weight, whatever its position.
     r.cap = r.level == 0 ? 64 : 128;
@@ -245,11 +248,11 @@ void CombineLevels(const Args& args, int32_t y) {
     }
     r.lumaEdge = r.level == 0 ? 5 : 3;
     r.chromaEdge = r.level == 0 ? 7 : 3;
-    r.lumaEdgeOf = &EdgeScaleFor(args[18].intValue);
-    r.chromaEdgeOf = &EdgeScaleFor(args[19].intValue);
-    r.exposureGain = qv::filter::dm::ExposureGain(args[27].floatValue, exposure);
+    r.lumaEdgeOf = &EdgeScaleFor(a.Int(kLumaDetail));
+    r.chromaEdgeOf = &EdgeScaleFor(a.Int(kChromaDetail));
+    r.exposureGain = qv::filter::dm::ExposureGain(a.Float(kLevelsGain), exposure);
     r.sharpenGain = std::sqrt(std::max(r.exposureGain, 1.0f));
-    const qv::parallel::ChunkInfo info = args[4].GetChunkInfo(y);
+    const qv::parallel::ChunkInfo info = a[kDest].GetChunkInfo(y);
     const auto planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
     // Each pixel is read before it is overwritten, through the destination's layout.
     VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {

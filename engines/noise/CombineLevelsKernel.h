@@ -7,7 +7,9 @@
 // source by the luma and chroma strengths, passes the exposure tone curve and is written in
 // the destination's RGB layout; other levels stay working pixels.
 
+#include <cstddef>
 #include <cstdint>
+
 #include "engines/noise/KernelArgs.h"
 
 namespace qv::filter::processor::dm {
@@ -18,11 +20,40 @@ int32_t SharpenValue(int32_t v, int32_t b, int32_t t);
 // m of a magnitude |u|, computed in float: trunc(2000 x powf(|u| / 2000, 0.6666667)).
 int64_t SharpenMagnitude(int64_t magnitude);
 
-// 29 arguments: 0 level source, 1 enlarged coarse source, 2 smoothed level (read), 3 enlarged
-// coarse result, 4 destination (same image as 2), 6 combine table, 9 edge buffer, 10 coarser
-// edge buffer (optional), 12 level, 13 table level offset, 16 luma strength, 17 chroma
-// strength, 18 luma detail, 19 chroma detail, 20 blurred luma (16-bit), 21 sharpening,
-// 22 contrast, 23 exposure, 24 tone curve (optional), 25 width, 26 height, 27 levels gain.
+// The 29 arguments, in launch order (the unnamed ones are not read).
+enum class CombineSlot : size_t {
+    kSource,        // this level of the source pyramid, working pixels
+    kCoarseSource,  // the coarser source level enlarged to this size
+    kSmoothed,      // the smoothed level, read (the destination image itself)
+    kCoarseResult,  // the coarser level's result enlarged to this size
+    kDest,          // the destination; its format selects the layout
+    kUnused5,
+    kCombineTable,  // strengths per level and half-bin
+    kUnused7,
+    kUnused8,
+    kEdge,         // this level's edge buffer
+    kCoarserEdge,  // the coarser level's edge buffer, read at row y / 2 (optional)
+    kUnused11,
+    kLevel,
+    kTableLevelOffset,  // added to the level when indexing the combine table
+    kUnused14,
+    kUnused15,
+    kLumaStrength,  // level 0's blend with the source
+    kChromaStrength,
+    kLumaDetail,
+    kChromaDetail,
+    kBlurredLuma,  // 16-bit blurred luma of the smoothed level
+    kSharpening,
+    kContrast,
+    kExposure,
+    kToneCurve,  // optional: no tone curve without a buffer
+    kWidth,
+    kHeight,
+    kLevelsGain,
+    kLevelsOffset,  // not read
+    kCount,
+};
+
 void CombineLevels(const Args& args, int32_t y);
 
 }  // namespace qv::filter::processor::dm

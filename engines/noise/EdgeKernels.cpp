@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "compute/KernelSlots.h"
 #include "compute/RowPath.h"
 #include "engines/noise/TableArg.h"
 #include "engines/noise/WorkingPixel.h"
@@ -146,21 +147,23 @@ int32_t DespeckleThreshold(int32_t level) {
 }
 
 void EdgeDetector(const Args& args, int32_t y) {
-    if (args.size() != 14) {
+    using enum EdgeDetectorSlot;
+    const KernelSlots<EdgeDetectorSlot> a(args);
+    if (!a) {
         return;
     }
-    const int32_t level = args[7].intValue;
-    const int32_t width = args[11].intValue;
-    const uint8_t* centreRow = args[0].RowPointer(y);
-    uint8_t* edge = args[4].RowPointer(y);
-    const TableView table = ViewTable(args[2]);
+    const int32_t level = a.Int(kLevel);
+    const int32_t width = a.Int(kWidth);
+    const uint8_t* centreRow = a.Row(kLevelImage, y);
+    uint8_t* edge = a.Row(kEdge, y);
+    const TableView table = ViewTable(a[kEdgeTable]);
     if (level > 8 || centreRow == nullptr || edge == nullptr ||
         (level < 6 && !table.Covers(level))) {
         return;
     }
-    uint8_t* edge2 = args[5].RowPointer(y);
-    const uint8_t* coarser = level == 0 ? args[6].RowPointer(y / 2) : nullptr;
-    const std::array<const uint8_t*, 5> rows = Window5(args[0], y);
+    uint8_t* edge2 = a.Row(kEdge2, y);
+    const uint8_t* coarser = level == 0 ? a.Row(kCoarserEdge, y / 2) : nullptr;
+    const std::array<const uint8_t*, 5> rows = Window5(a[kLevelImage], y);
     // Strengths grow with the difference, so the largest difference of each channel gives
     // its largest strength; the running chroma maxima that also take the luma maximum /
     // (L + 1) end at max(largest chroma strength, final luma maximum / (L + 1)).
@@ -283,14 +286,16 @@ void ShrinkLoop(const uint8_t* least, const uint8_t* src, size_t w, int c, uint8
 }  // namespace
 
 void Despeckle(const Args& args, int32_t y) {
-    if (args.size() != 7) {
+    using enum EdgePassSlot;
+    const KernelSlots<EdgePassSlot> a(args);
+    if (!a) {
         return;
     }
-    const int32_t level = args[3].intValue;
-    const int32_t width = args[5].intValue;
-    const int32_t height = args[6].intValue;
-    const uint8_t* src = args[0].RowPointer(y);
-    uint8_t* dst = args[1].RowPointer(y);
+    const int32_t level = a.Int(kLevel);
+    const int32_t width = a.Int(kWidth);
+    const int32_t height = a.Int(kHeight);
+    const uint8_t* src = a.Row(kSource, y);
+    uint8_t* dst = a.Row(kDest, y);
     if (y < 1 || y > height - 2 || src == nullptr || dst == nullptr || width < 1) {
         return;
     }
@@ -312,7 +317,7 @@ void Despeckle(const Args& args, int32_t y) {
     bool present[11];
     for (int r = 0; r < 11; ++r) {
         const int32_t row = y - 5 + r;
-        const uint8_t* p = row >= 0 && row < height ? args[0].RowPointer(row) : nullptr;
+        const uint8_t* p = row >= 0 && row < height ? a.Row(kSource, row) : nullptr;
         present[r] = p != nullptr;
         uint8_t* l = &loud[static_cast<size_t>(r) * w];
         if (p == nullptr) {
@@ -344,19 +349,21 @@ void Despeckle(const Args& args, int32_t y) {
 }
 
 void BlurEdges(const Args& args, int32_t y) {
-    if (args.size() != 7) {
+    using enum EdgePassSlot;
+    const KernelSlots<EdgePassSlot> a(args);
+    if (!a) {
         return;
     }
-    const int32_t level = args[3].intValue;
-    const int32_t width = args[5].intValue;
-    const int32_t height = args[6].intValue;
-    const uint8_t* mid = args[0].RowPointer(y);
-    uint8_t* dst = args[1].RowPointer(y);
+    const int32_t level = a.Int(kLevel);
+    const int32_t width = a.Int(kWidth);
+    const int32_t height = a.Int(kHeight);
+    const uint8_t* mid = a.Row(kSource, y);
+    uint8_t* dst = a.Row(kDest, y);
     if (y < 1 || y > height - 2 || mid == nullptr || dst == nullptr || width < 3) {
         return;
     }
-    const uint8_t* above = args[0].RowPointer(y - 1);
-    const uint8_t* below = args[0].RowPointer(y + 1);
+    const uint8_t* above = a.Row(kSource, y - 1);
+    const uint8_t* below = a.Row(kSource, y + 1);
     above = above != nullptr ? above : mid;
     below = below != nullptr ? below : mid;
     const int blurred = level >= 3 ? 3 : 1;
@@ -376,22 +383,24 @@ void BlurEdges(const Args& args, int32_t y) {
 }
 
 void GetGradientTempBuffer(const Args& args, int32_t y) {
-    if (args.size() != 11) {
+    using enum GradientSlot;
+    const KernelSlots<GradientSlot> a(args);
+    if (!a) {
         return;
     }
-    const int32_t level = args[5].intValue;
-    const int32_t width = args[7].intValue;
-    const uint8_t* centreRow = args[0].RowPointer(y);
-    const uint8_t* edge = args[2].RowPointer(y);
-    uint8_t* out = args[4].RowPointer(y);
-    if (centreRow == nullptr || edge == nullptr || args[3].RowPointer(y) == nullptr ||
-        out == nullptr || width < 1) {
+    const int32_t level = a.Int(kLevel);
+    const int32_t width = a.Int(kWidth);
+    const uint8_t* centreRow = a.Row(kLevelImage, y);
+    const uint8_t* edge = a.Row(kEdge, y);
+    uint8_t* out = a.Row(kGradTmp, y);
+    if (centreRow == nullptr || edge == nullptr || a.Row(kGrad, y) == nullptr || out == nullptr ||
+        width < 1) {
         return;
     }
     // Rows outside the image stay null: their neighbours are unusable.
     std::array<const uint8_t*, 5> rows{};
     for (int k = 0; k < 5; ++k) {
-        rows[static_cast<size_t>(k)] = args[0].RowPointer(y - 2 + k);
+        rows[static_cast<size_t>(k)] = a.Row(kLevelImage, y - 2 + k);
     }
     thread_local ChannelWindow window;
     thread_local std::vector<int64_t> cost;
@@ -488,14 +497,16 @@ void MostVotedLoop(const uint32_t* __restrict innerLow, const uint32_t* __restri
 }  // namespace
 
 void GradientCorrection(const Args& args, int32_t y) {
-    if (args.size() != 7) {
+    using enum GradientCorrectionSlot;
+    const KernelSlots<GradientCorrectionSlot> a(args);
+    if (!a) {
         return;
     }
-    const int32_t level = args[2].intValue;
-    const int32_t width = args[3].intValue;
-    const int32_t height = args[4].intValue;
-    uint8_t* dst = args[0].RowPointer(y);
-    const uint8_t* src = args[1].RowPointer(y);
+    const int32_t level = a.Int(kLevel);
+    const int32_t width = a.Int(kWidth);
+    const int32_t height = a.Int(kHeight);
+    uint8_t* dst = a.Row(kDest, y);
+    const uint8_t* src = a.Row(kSource, y);
     if (dst == nullptr || src == nullptr) {
         return;
     }
@@ -512,7 +523,7 @@ void GradientCorrection(const Args& args, int32_t y) {
     }
     std::array<const uint8_t*, 5> rows{};
     for (int k = 0; k < 5; ++k) {
-        rows[static_cast<size_t>(k)] = args[1].RowPointer(y - 2 + k);
+        rows[static_cast<size_t>(k)] = a.Row(kSource, y - 2 + k);
         if (rows[static_cast<size_t>(k)] == nullptr) {
             return;
         }

@@ -4,6 +4,7 @@
 #include <array>
 #include <type_traits>
 
+#include "compute/KernelSlots.h"
 #include "engines/noise/DMFilterGlobalData.h"
 #include "engines/noise/DestinationLayout.h"
 #include "engines/noise/TableArg.h"
@@ -74,26 +75,28 @@ Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
 }  // namespace
 
 void SmoothEdges(const Args& args, int32_t y) {
-    if (args.size() != 9) {
+    using enum SmoothSlot;
+    const KernelSlots<SmoothSlot> a(args);
+    if (!a) {
         return;
     }
-    const qv::parallel::RowPosition source = args[0].LocateRow(y);
-    const TableView table = ViewTable(args[2]);
-    const int32_t offset = args[5].intValue;
-    const int32_t level = args[6].intValue;
-    const int32_t width = args[7].intValue;
-    const int32_t height = args[8].intValue;
+    const qv::parallel::RowPosition source = a[kSource].LocateRow(y);
+    const TableView table = ViewTable(a[kEdgeTable]);
+    const int32_t offset = a.Int(kTableLevelOffset);
+    const int32_t level = a.Int(kLevel);
+    const int32_t width = a.Int(kWidth);
+    const int32_t height = a.Int(kHeight);
     if (y >= height) {
         return;
     }
     SmoothRow r{};
     for (int k = -kReach; k <= kReach; ++k) {
         r.rows[static_cast<size_t>(k + kReach)] =
-            reinterpret_cast<const uint16_t*>(args[0].RowPointer(y + k));
+            reinterpret_cast<const uint16_t*>(a.Row(kSource, y + k));
     }
-    r.codes = args[3].RowPointer(y);
-    uint8_t* out = args[1].RowPointer(y);
-    const qv::parallel::ChunkInfo info = args[1].GetChunkInfo(y);
+    r.codes = a.Row(kDirections, y);
+    uint8_t* out = a.Row(kDest, y);
+    const qv::parallel::ChunkInfo info = a[kDest].GetChunkInfo(y);
     r.tableLevel = level <= 5 ? offset + level : -1;
     if (source.data == nullptr || out == nullptr || r.codes == nullptr || width < 1 ||
         r.rows[kReach] == nullptr || table.records == nullptr ||

@@ -6,13 +6,27 @@
 // Luma is smoothed on every level, chroma from level 1 on.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
 #include "engines/noise/KernelArgs.h"
 
 namespace qv::filter::processor::dm {
 
-// 9 arguments: 0 level (working pixels), 1 destination (its format selects the layout),
-// 2 edge table, 3 direction buffer "grad", 5 table level offset, 6 level, 7 width, 8 height.
+// The 9 arguments, in launch order.
+enum class SmoothSlot : size_t {
+    kSource,  // the level, working pixels
+    kDest,    // its format selects the layout
+    kEdgeTable,
+    kDirections,     // the level's direction buffer "grad"
+    kSmoothingMode,  // not read
+    kTableLevelOffset,
+    kLevel,
+    kWidth,
+    kHeight,
+    kCount,
+};
+
 void SmoothEdges(const Args& args, int32_t y);
 
 // Tap s (1 .. 5) of each code's two half-lines: trunc(s v / 2) for the code's vectors v.
