@@ -55,16 +55,19 @@ CFilterProgressRun::CFilterProgressRun(CStandalonePluginApplication& application
     : application(application) {}
 
 CFilterProgressRun::~CFilterProgressRun() {
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) {
-        worker.join();
-    } else if (worker.joinable()) {
-        worker.detach();
+    for (std::thread* thread : {&worker, &saving.thread, &loading.thread}) {
+        if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
+            thread->join();
+        } else if (thread->joinable()) {
+            thread->detach();
+        }
     }
 }
 
 void CFilterProgressRun::StartProgress(int32_t now) {
     keptBlocks.emplace();
     currentImage = -1;
+    nextImage = 0;
     stepReady = true;
     {
         std::lock_guard lock(mutex);
@@ -119,58 +122,151 @@ void CFilterProgressRun::Fail(int32_t index, const std::string& reason) {
     application.GetBatchFailures().push_back({image ? image->GetFilePath() : u"", reason});
 }
 
-void CFilterProgressRun::FinishCurrentImage() {
+void CFilterProgressRun::FinishSavedImage() {
+    if (saving.image < 0) {
+        return;
+    }
+    CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
+    if (saving.answer) {
+        application.CountSaved();
+    } else {
+        Fail(saving.image, image->GetInfo().lastError);
+    }
+    image->ReleaseImage();
+    saving.image = -1;
+}
+
+int32_t CFilterProgressRun::FinishFilteredImage() {
+    if (!filterPending) {
+        return -1;
+    }
+    filterPending = false;
     CFileStandaloneImage* image = application.GetOpenImages()->At(currentImage);
     if (!application.IsCancelled()) {
         // An image the filter did not render is not saved: that would only recompress it.
-        if (!rendered) {
-            Fail(currentImage, "the image could not be filtered");
-        } else if (image->Save(application)) {
-            application.CountSaved();
-        } else {
-            Fail(currentImage, image->GetInfo().lastError);
+        if (rendered) {
+            return currentImage;
         }
+        Fail(currentImage, "the image could not be filtered");
     }
     image->ReleaseImage();
+    return -1;
 }
 
-bool CFilterProgressRun::LoadNextImage() {
-    while (!application.IsCancelled() && currentImage < imageCount - 1) {
-        ++currentImage;
-        CFileStandaloneImage* image = application.GetOpenImages()->At(currentImage);
-        if (!image->LoadImage()) {
-            Fail(currentImage, image->GetInfo().lastError);
-            continue;
-        }
-        // A file whose decode stepped over damage is never saved over: it is not filtered.
-        std::string refusal;
-        if (const std::string& keep = image->GetInfo().keepOriginalReason; !keep.empty()) {
-            refusal = "the file is kept as it is: " + keep;
-        } else {
-            refusal = application.TooSmallToFilter(image->GetImage()->GetWidth(),
-                                                   image->GetImage()->GetHeight());
-        }
-        if (!refusal.empty()) {
-            Fail(currentImage, refusal);
-            image->ReleaseImage();
-            continue;
-        }
-        return true;
+int32_t CFilterProgressRun::FinishReadImage() {
+    const int32_t index = loading.image;
+    if (index < 0) {
+        return -1;
     }
-    return false;
-}
-
-bool CFilterProgressRun::FindNextImage() {
-    TakeNewImages();
-    if (LoadNextImage()) {
-        return true;
-    }
+    loading.image = -1;
     if (application.IsCancelled()) {
+        application.GetOpenImages()->At(index)->ReleaseImage();
+        return -1;
+    }
+    return AcceptLoaded(index, loading.answer) ? index : -1;
+}
+
+bool CFilterProgressRun::AcceptLoaded(int32_t index, bool loaded) {
+    CFileStandaloneImage* image = application.GetOpenImages()->At(index);
+    if (!loaded) {
+        Fail(index, image->GetInfo().lastError);
         return false;
     }
-    application.CloseImageIntake();
+    // A file whose decode stepped over damage is never saved over: it is not filtered.
+    std::string refusal;
+    if (const std::string& keep = image->GetInfo().keepOriginalReason; !keep.empty()) {
+        refusal = "the file is kept as it is: " + keep;
+    } else {
+        refusal = application.TooSmallToFilter(image->GetImage()->GetWidth(),
+                                               image->GetImage()->GetHeight());
+    }
+    if (!refusal.empty()) {
+        Fail(index, refusal);
+        image->ReleaseImage();
+        return false;
+    }
+    return true;
+}
+
+int32_t CFilterProgressRun::TakeNextImage() {
     TakeNewImages();
-    return LoadNextImage();
+    if (nextImage >= imageCount && !intakeExhausted && !application.IsCancelled()) {
+        application.CloseImageIntake();
+        TakeNewImages();
+        intakeExhausted = nextImage >= imageCount;
+    }
+    return nextImage < imageCount ? nextImage++ : -1;
+}
+
+int32_t CFilterProgressRun::LoadNextImage() {
+    while (!application.IsCancelled()) {
+        const int32_t index = TakeNextImage();
+        if (index < 0) {
+            return -1;
+        }
+        if (AcceptLoaded(index, application.GetOpenImages()->At(index)->LoadImage())) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+void CFilterProgressRun::JoinHelpers() {
+    for (std::thread* thread : {&worker, &saving.thread, &loading.thread}) {
+        if (thread->joinable()) {
+            thread->join();  // it has ended its job and touches nothing more
+        }
+    }
+}
+
+void CFilterProgressRun::StartFilter(int32_t index) {
+    currentImage = index;
+    filterPending = true;
+    rendered = false;
+    application.SetCurrentIndex(currentImage);
+    ImageEntry& entry = *application.GetEntry(currentImage);
+    if (view) {
+        view->SetStatusText(
+            FormatProcessingText(currentImage, application.GetEntryCount(),
+                                 application.GetOpenImages()->At(currentImage)->GetName()));
+    }
+    application.SetDataProvider(entry.imageProvider.get());
+    ApplyValueData(application.GetSession()->values.entries, entry.values.entries);
+    try {
+        worker = std::thread(RunBatchWorker, self);
+        ++jobsRunning;
+    } catch (const std::system_error&) {
+        // No worker: the image counts as not filtered, and the next step moves on.
+    }
+}
+
+void CFilterProgressRun::StartHelper(HelperJob& job, int32_t index, bool save) {
+    job.image = index;
+    try {
+        job.thread = std::thread(RunHelper, self, &job, save);
+        ++jobsRunning;
+    } catch (const std::system_error&) {
+        // No thread: the job is done here.
+        CFileStandaloneImage* image = application.GetOpenImages()->At(index);
+        job.answer = save ? image->Save(application) : image->LoadImage();
+    }
+}
+
+std::function<void()> CFilterProgressRun::EndJob() {
+    --jobsRunning;
+    stepReady = jobsRunning == 0;
+    return stepReady ? stepListener : nullptr;
+}
+
+void CFilterProgressRun::Settle() {
+    FinishSavedImage();
+    const int32_t unsaved = FinishFilteredImage();
+    const int32_t unread = FinishReadImage();
+    for (int32_t index : {unsaved, unread}) {
+        if (index >= 0) {
+            application.GetOpenImages()->At(index)->ReleaseImage();
+        }
+    }
 }
 
 bool CFilterProgressRun::OnProgressTimer(int32_t now) {
@@ -185,47 +281,46 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     if (!stepReady) {
         return false;
     }
-    if (currentImage >= 0 && currentImage < imageCount) {
-        FinishCurrentImage();
+    // The step has ended: the saved image is counted, the filtered one goes to be saved and
+    // the one read ahead to be filtered, while the next one is read.
+    JoinHelpers();
+    FinishSavedImage();
+    const int32_t toSave = FinishFilteredImage();
+    int32_t toFilter = FinishReadImage();
+    if (toFilter < 0) {
+        toFilter = LoadNextImage();  // the first image, or the one after an image refused
     }
-    if (!FindNextImage()) {
-        lock.unlock();
-        CanOK();
-        return true;
+    if (toSave >= 0) {
+        StartHelper(saving, toSave, true);
     }
-    stepReady = false;
-    rendered = false;
-    application.SetCurrentIndex(currentImage);
-    ImageEntry& entry = *application.GetEntry(currentImage);
-    if (view) {
-        view->SetStatusText(
-            FormatProcessingText(currentImage, application.GetEntryCount(),
-                                 application.GetOpenImages()->At(currentImage)->GetName()));
+    if (toFilter >= 0) {
+        StartFilter(toFilter);
+        if (const int32_t ahead = TakeNextImage(); ahead >= 0) {
+            StartHelper(loading, ahead, false);
+        }
     }
-    application.SetDataProvider(entry.imageProvider.get());
-    ApplyValueData(application.GetSession()->values.entries, entry.values.entries);
-    if (worker.joinable()) {
-        worker.join();  // it set step ready and touches nothing more
+    stepReady = jobsRunning == 0;
+    if (!stepReady) {
+        return false;
     }
-    try {
-        worker = std::thread(RunBatchWorker, self);
-    } catch (const std::system_error&) {
-        // No worker: the image counts as not filtered, and the next tick moves on.
-        stepReady = true;
+    lock.unlock();
+    // Nothing was left to start (or no thread could be had and the jobs ran here).
+    if (toSave >= 0 || toFilter >= 0) {
+        return false;
     }
-    return false;
+    CanOK();
+    return true;
 }
 
 bool CFilterProgressRun::CanOK() {
     clock.running = false;
-    if (worker.joinable()) {
-        worker.join();
-    }
+    JoinHelpers();  // without the lock, which the threads take to end their jobs
     for (int32_t i = 0; i < application.GetEntryCount(); ++i) {
         application.GetEntry(i)->imageProvider->SetOwner(nullptr);
     }
-    keptBlocks.reset();
     std::lock_guard lock(mutex);
+    Settle();
+    keptBlocks.reset();
     ended = true;
     return true;
 }
@@ -235,8 +330,10 @@ bool CFilterProgressRun::CanCancel() {
         std::lock_guard lock(mutex);
         application.SetCancelled(true);
         if (!stepReady) {
-            // The image being filtered finishes on its worker, unsaved; the next tick after
-            // it ends the run. Waiting for it here would freeze the dialog until then.
+            // The step's jobs finish on their threads: the image being filtered is not saved,
+            // the one being saved is saved whole, the one being read is let go. The next tick
+            // after them ends the run. Waiting for them here would freeze the dialog until
+            // then.
             return false;
         }
     }
@@ -274,17 +371,37 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
     {
         std::lock_guard lock(run->mutex);
         run->rendered = done;
-        run->stepReady = true;
-        listener = run->stepListener;
+        listener = run->EndJob();
     }
     run->stepDone.notify_all();
     if (listener) {
         listener();
     }
     // Freeing the engine's memory takes as long as a save: it is done here, beside the save
-    // of the image on the UI thread. The UI thread joins this worker before the next image's
-    // run starts and before the run ends.
+    // and the read of the images before and after. The UI thread joins this worker before
+    // the next image's run starts and before the run ends.
     run->application.ReleaseFinalRun();
+}
+
+void CFilterProgressRun::RunHelper(std::weak_ptr<CFilterProgressRun> weak, HelperJob* job,
+                                   bool save) {
+    std::shared_ptr<CFilterProgressRun> run = weak.lock();
+    if (!run) {
+        return;
+    }
+    // The job's image is set before the thread starts and stays until it is joined.
+    CFileStandaloneImage* image = run->application.GetOpenImages()->At(job->image);
+    const bool answer = save ? image->Save(run->application) : image->LoadImage();
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(run->mutex);
+        job->answer = answer;
+        listener = run->EndJob();
+    }
+    run->stepDone.notify_all();
+    if (listener) {
+        listener();
+    }
 }
 
 void CFilterProgressRun::SetStepListener(std::function<void()> listener) {

@@ -1,8 +1,14 @@
 #pragma once
 // The final batch run behind the progress dialog: every open image in turn is loaded, filtered
-// at full size on a worker thread of its own and saved over its file on the UI thread, driven
-// by the half-second tick (OnProgressTimer). The dialog window, or the text of a run without
-// windows, shows it through CProgressView; Cancel is CanCancel.
+// at full size and saved over its file, driven by the half-second tick (OnProgressTimer) and
+// by the end of each step. The run goes in steps of up to three jobs at once, each on a
+// thread of its own: while image N is filtered (the worker), image N - 1 is saved and image
+// N + 1 read, so the codecs' time hides behind the filter's; a step ends when all of its jobs
+// have, and then the saved image is counted and let go, the filtered one goes to be saved and
+// the one read to be filtered. At most three images are open at once, and they are saved in
+// their order. The first image, and one after an image that was refused, are read on the UI
+// thread as the step starts. The dialog window, or the text of a run without windows, shows
+// it through CProgressView; Cancel is CanCancel.
 //
 // Failures are never silent: an image that cannot be read, whose file is kept because its
 // decode reported damage, that is too small to filter, that could not be filtered, or whose
@@ -15,11 +21,12 @@
 // A stop request of the application (the program's interrupt signals) cancels the run at the
 // next step, as Cancel does.
 //
-// Threads: the tick, CanOK and CanCancel run on the UI thread; RunBatchWorker on the worker;
-// the data providers call IsCancelled and SetProgress from the filter's worker thread. The
-// one lock guards the step flags, the current image, the percentage and the application's
-// cancelled flag as the worker sees it. The run is shared-owned: the worker holds a strong
-// reference only while it works, taken from a weak one.
+// Threads: the tick, CanOK and CanCancel run on the UI thread; RunBatchWorker on the worker,
+// RunHelper on the saving and the reading thread; the data providers call IsCancelled and
+// SetProgress from the filter's worker thread. The one lock guards the step's jobs and their
+// answers, the current image, the percentage and the application's cancelled flag as the
+// threads see it. The run is shared-owned: each thread holds a strong reference only while
+// it works, taken from a weak one.
 
 #include <chrono>
 #include <condition_variable>
@@ -67,21 +74,24 @@ public:
     ~CFilterProgressRun() override;
 
     void SetView(CProgressView* newView) { view = newView; }
-    // Called on the worker's thread each time it has finished an image, so that a window can
-    // take the next step at once instead of at its next tick; empty for none.
+    // Called on the thread that ended a step's last job, so that a window can take the next
+    // step at once instead of at its next tick; empty for none.
     void SetStepListener(std::function<void()> listener);
     // Gives every entry its values for the run (GiveRunValues), makes the run the owner of
     // their providers and starts the clock at the second now.
     void StartProgress(int32_t now);
     // One tick at the second now; true once the run has ended (nothing left, or cancelled).
     bool OnProgressTimer(int32_t now);
-    // The run ends: the worker is joined and the providers lose their owner. True.
+    // The run ends: its threads are joined, a save they finished is counted, the images still
+    // open are let go unsaved and the providers lose their owner. True.
     bool CanOK();
-    // Cancels the run at once: no further image is started, and the one being filtered is
-    // finished on its worker but not saved. True when nothing was being filtered (the run has
-    // ended); otherwise false, and the next tick after that image ends the run.
+    // Cancels the run at once: no further image is started; the one being filtered is
+    // finished on its worker but not saved, the one being read is let go, and the one being
+    // saved (filtered before the cancel) is saved whole, as it would have been before the
+    // filter after it started. True when no job was running (the run has ended); otherwise
+    // false, and the next tick after the step's jobs ends the run.
     bool CanCancel();
-    // Waits at most timeout for the worker to finish its image; true when it has.
+    // Waits at most timeout for the step's jobs to end; true when they have.
     bool WaitForStep(std::chrono::milliseconds timeout);
     bool HasEnded() const { return ended; }
 
@@ -95,6 +105,16 @@ public:
     static void RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak);
 
 private:
+    // A job beside the filter: the save of the image filtered before it, or the read of the
+    // image after it.
+    struct HelperJob {
+        int32_t image = -1;   // none
+        bool answer = false;  // the save's or the read's
+        std::thread thread;
+    };
+    // The saving or the reading thread's body: saves or reads the job's image.
+    static void RunHelper(std::weak_ptr<CFilterProgressRun> weak, HelperJob* job, bool save);
+
     explicit CFilterProgressRun(CStandalonePluginApplication& application);
     // Entries, run values and the run as owner for the open images that have no entry yet;
     // the image count follows. Under the lock.
@@ -103,14 +123,35 @@ private:
     // they have none yet) the start values with 'prBo' set, else the current values, marked
     // inherited.
     void GiveRunValues(int32_t index, bool startValues);
-    // Saves (or records why not) and releases the image just rendered. Under the lock.
-    void FinishCurrentImage();
-    // The next image to render, the images that came meanwhile included; false when none is
-    // left (no more are taken then) or the run is cancelled. Under the lock.
-    bool FindNextImage();
-    // Moves to the next image that loads; false when none is left or the run is cancelled.
-    // Under the lock.
-    bool LoadNextImage();
+    // The ends of the step's jobs, under the lock. The saved image is counted (or recorded
+    // with why not) and let go.
+    void FinishSavedImage();
+    // The filtered image to save; -1 when none was filtered, when the run is cancelled (the
+    // image is let go) or when it was not rendered (recorded, let go).
+    int32_t FinishFilteredImage();
+    // The image read ahead when it may be filtered; -1 when none was read, when the run is
+    // cancelled (it is let go) or when it is refused (AcceptLoaded).
+    int32_t FinishReadImage();
+    // True for an image that loaded and may be filtered; the others are recorded with the
+    // reason and let go. Under the lock.
+    bool AcceptLoaded(int32_t index, bool loaded);
+    // The next image to read, the images that came meanwhile included; -1 when none is left
+    // (no more are taken then). Under the lock.
+    int32_t TakeNextImage();
+    // Reads the next images on this thread until one may be filtered; -1 when none is left
+    // or the run is cancelled. Under the lock.
+    int32_t LoadNextImage();
+    // Starts the worker on the image, or the helper job (the save or the read) on its thread;
+    // without a thread the helper job is done here. Under the lock.
+    void StartFilter(int32_t index);
+    void StartHelper(HelperJob& job, int32_t index, bool save);
+    // One job has ended: the listener to call when the step has. Under the lock.
+    std::function<void()> EndJob();
+    // Joins the threads of jobs that have ended (all of them, without the lock held).
+    void JoinHelpers();
+    // The ends of the last step's jobs as the run ends: a finished save counts, the other
+    // images are let go unsaved. Under the lock.
+    void Settle();
     void Fail(int32_t index, const std::string& reason);
     void ShowTexts(const CProgressClock::Texts& texts);
 
@@ -119,11 +160,17 @@ private:
     CProgressView* view = nullptr;  // not owned; none: nothing is shown
     CProgressClock clock;
     int32_t imageCount = 0;
-    int32_t currentImage = -1;
-    bool stepReady = true;
+    int32_t nextImage = 0;         // the next open image to read
+    bool intakeExhausted = false;  // no more images came after the intake was closed
+    int32_t currentImage = -1;     // the image filtered last or now
+    bool filterPending = false;    // the current image's filter has not been finished
+    int32_t jobsRunning = 0;
+    bool stepReady = true;  // no job is running
     bool rendered = false;  // the worker's answer for the current image
     bool ended = false;
     std::thread worker;
+    HelperJob saving;
+    HelperJob loading;
     // From the start to the end of the run, the engine's and the decoder's freed blocks are
     // kept for the next image of the same size (HostMemoryRegistry.h).
     std::optional<qv::parallel::KeptHostBlocks> keptBlocks;

@@ -1,12 +1,17 @@
 // The final batch run of the standalone application with the film-grain function object, on
 // photos written by the test: images that cannot be read are skipped and named while the
-// others are saved, the status line counts every image, and Cancel stops the run at once
-// without saving the image being filtered.
+// others are saved, the status line counts every image, the files are those of runs of their
+// own, and Cancel stops the run at once without saving the image being filtered.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -59,6 +64,21 @@ public:
     std::function<void()> onStatus;  // called after each status line
 };
 
+// The standalone application with a hook called on the worker before each render (with the
+// number of renders so far, this one included).
+class HookedApplication : public CStandalonePluginApplication {
+public:
+    using CStandalonePluginApplication::CStandalonePluginApplication;
+    bool RenderFinalImage() override {
+        if (beforeRender) {
+            beforeRender(++renders);
+        }
+        return CStandalonePluginApplication::RenderFinalImage();
+    }
+    std::function<void(int)> beforeRender;
+    int renders = 0;
+};
+
 class StandaloneBatch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,28 +86,74 @@ protected:
         images.SetDevice(device.get());
     }
 
+    struct Size {
+        uint32_t width;
+        uint32_t height;
+    };
+
     // Opens photos p0.jpg ... (count of them, of width x height pixels, the ones listed in
     // broken as text files) and makes the application with the function object attached,
     // running without a window.
     void Open(int count, const std::vector<int>& broken = {}, uint32_t width = 352,
               uint32_t height = 320) {
-        for (int i = 0; i < count; ++i) {
+        OpenPhotos(std::vector<Size>(static_cast<size_t>(count), Size{width, height}), broken);
+    }
+
+    // The same with a photo of each size.
+    void OpenPhotos(const std::vector<Size>& sizes, const std::vector<int>& broken = {}) {
+        for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
             const fs::path path = folders.root() / ("p" + std::to_string(i) + ".jpg");
             if (std::find(broken.begin(), broken.end(), i) != broken.end()) {
                 kdphotos::WriteText(path, "not a photo");
             } else {
-                WritePhoto(path, width, height, 8);
+                WritePhoto(path, sizes[i].width, sizes[i].height, 8);
             }
             paths.push_back(path);
             originals.push_back(Bytes(path));
             images.Append(AnsiToWide(path.string()));
         }
-        application = std::make_unique<CStandalonePluginApplication>(
-            kelvadi::kStandaloneProduct, qv::filter::processor::kd::BuildCPU_VLKernels, &images, -1,
-            true);
-        application->SetFunction(new kelvadi::CVLFunction(application.get()));
-        application->LoadPreferences();
+        application = MakeApplication(images);
         application->SetProgressRunner(&progress);
+    }
+
+    std::unique_ptr<HookedApplication> MakeApplication(CStandaloneImageList& list) {
+        auto made = std::make_unique<HookedApplication>(
+            kelvadi::kStandaloneProduct, qv::filter::processor::kd::BuildCPU_VLKernels, &list, -1,
+            true);
+        made->SetFunction(new kelvadi::CVLFunction(made.get()));
+        made->LoadPreferences();
+        return made;
+    }
+
+    // The file a run of its own makes of photo i as it was opened (a copy in another folder).
+    std::vector<uint8_t> RunAlone(int i) {
+        const fs::path folder = folders.root() / "alone";
+        fs::create_directories(folder);
+        const fs::path copy = folder / paths[i].filename();
+        std::ofstream(copy, std::ios::binary)
+            .write(reinterpret_cast<const char*>(originals[i].data()),
+                   static_cast<std::streamsize>(originals[i].size()));
+        CStandaloneImageList list;
+        list.SetDevice(device.get());
+        list.Append(AnsiToWide(copy.string()));
+        std::unique_ptr<HookedApplication> alone = MakeApplication(list);
+        RecordingProgress quiet;
+        alone->SetProgressRunner(&quiet);
+        EXPECT_TRUE(alone->RunFinal());
+        EXPECT_EQ(alone->GetSavedCount(), 1) << i;
+        return Bytes(copy);
+    }
+
+    // The names in the photos' folder: the photos and nothing a save left behind.
+    std::vector<std::string> FolderNames() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folders.root())) {
+            if (entry.is_regular_file()) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     bool Changed(int i) { return Bytes(paths[i]) != originals[i]; }
@@ -99,7 +165,7 @@ protected:
     std::vector<fs::path> paths;
     std::vector<std::vector<uint8_t>> originals;
     RecordingProgress progress;
-    std::unique_ptr<CStandalonePluginApplication> application;
+    std::unique_ptr<HookedApplication> application;
 };
 
 TEST_F(StandaloneBatch, AnImageThatCannotBeReadIsNamedAndTheOthersAreSaved) {
@@ -162,6 +228,56 @@ TEST_F(StandaloneBatch, ImagesOfOneSizeReuseTheMemoryOfTheOnesBefore) {
     EXPECT_EQ(host.GetNewLargeBytes(), made[3]) << "images 4 to 6 make none";
 }
 
+// The run reads, filters and saves three images at once; every file is the one a run of its
+// own makes of it, byte for byte, whatever the images around it: photos of two sizes, in an
+// order that changes the size three times (the memory kept for one size goes at each change).
+TEST_F(StandaloneBatch, EachFileIsTheOneARunOfItsOwnMakes) {
+    const Size small{352, 320};
+    const Size large{640, 480};
+    OpenPhotos({small, small, large, large, small, large});
+    EXPECT_TRUE(application->RunFinal());
+    EXPECT_EQ(application->GetSavedCount(), 6);
+    EXPECT_TRUE(application->GetBatchFailures().empty());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(Changed(i)) << i;
+        EXPECT_TRUE(Bytes(paths[i]) == RunAlone(i)) << i;
+    }
+}
+
+// Cancel while the three jobs of a step run (image 1 saved, image 2 filtered, image 3 read):
+// image 1, filtered before the cancel, is saved whole (the file a run of its own makes), the
+// others keep their bytes, and no save leaves a file behind. Image 2's render waits for the
+// cancel, so that it comes while the step runs.
+TEST_F(StandaloneBatch, CancelDuringAnOverlappedStepSavesNothingHalfDone) {
+    Open(4, {}, 1200, 1100);
+    std::promise<void> cancelled;
+    std::shared_future<void> gate = cancelled.get_future().share();
+    application->beforeRender = [gate](int render) {
+        if (render == 2) {
+            gate.wait();
+        }
+    };
+    std::shared_ptr<CFilterProgressRun> run = CFilterProgressRun::Create(*application);
+    application->SetBatchOwner(run.get());
+    run->StartProgress(0);
+    EXPECT_FALSE(run->OnProgressTimer(0));  // image 1 filtered, image 2 read
+    ASSERT_TRUE(run->WaitForStep(60s));
+    EXPECT_FALSE(run->OnProgressTimer(1));  // image 1 saved, image 2 filtered, image 3 read
+    EXPECT_FALSE(run->CanCancel()) << "image 2 is being filtered";
+    cancelled.set_value();
+    ASSERT_TRUE(run->WaitForStep(60s));
+    EXPECT_TRUE(run->OnProgressTimer(2));
+    EXPECT_TRUE(run->HasEnded());
+    application->SetBatchOwner(nullptr);
+    EXPECT_EQ(application->GetSavedCount(), 1);
+    EXPECT_TRUE(application->GetBatchFailures().empty());
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_FALSE(Changed(i)) << i;
+    }
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg"}));
+    EXPECT_TRUE(Bytes(paths[0]) == RunAlone(0));
+}
+
 TEST_F(StandaloneBatch, CancelDuringTheSecondImageSavesNothingFurther) {
     Open(3);
     std::shared_ptr<CFilterProgressRun> run = CFilterProgressRun::Create(*application);
@@ -169,9 +285,9 @@ TEST_F(StandaloneBatch, CancelDuringTheSecondImageSavesNothingFurther) {
     run->StartProgress(0);
     EXPECT_FALSE(run->OnProgressTimer(0));  // image 1 starts
     ASSERT_TRUE(run->WaitForStep(60s));
-    EXPECT_FALSE(run->OnProgressTimer(1));  // image 1 saved, image 2 starts
-    // Cancel answers at once: while image 2 is still being filtered the run stays open for
-    // the next tick; when it has just finished, the run ends here.
+    EXPECT_FALSE(run->OnProgressTimer(1));  // image 1 being saved, image 2 starts
+    // Cancel answers at once: while image 2 is still being filtered (or image 1 saved) the
+    // run stays open for the next tick; when they have just finished, the run ends here.
     const bool endedAtOnce = run->CanCancel();
     if (!endedAtOnce) {
         ASSERT_TRUE(run->WaitForStep(60s));
@@ -297,9 +413,9 @@ TEST_F(StandaloneBatch, SmallPhotosAreFilteredDownToTwoPixelsASide) {
         before.push_back(Bytes(paths.back()));
         images.Append(AnsiToWide(paths.back().string()));
     }
-    application = std::make_unique<CStandalonePluginApplication>(
-        kelvadi::kStandaloneProduct, qv::filter::processor::kd::BuildCPU_VLKernels, &images, -1,
-        true);
+    application = std::make_unique<HookedApplication>(kelvadi::kStandaloneProduct,
+                                                      qv::filter::processor::kd::BuildCPU_VLKernels,
+                                                      &images, -1, true);
     application->SetFunction(new kelvadi::CVLFunction(application.get()));
     application->SetProgressRunner(&progress);
     EXPECT_TRUE(application->RunFinal());
