@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compute/KernelSlots.h"
 #include "compute/YccPixel.h"
 #include "engines/portrait/SmoothingRows.h"
 #include "engines/portrait/VLRowKernel.h"
@@ -13,6 +14,7 @@ namespace vl {
 
 namespace {
 
+using qv::filter::KernelSlots;
 using qv::filter::generic::SignedFirst;
 using qv::parallel::KernelArg;
 using smoothing::EdgeRowBytes;
@@ -171,22 +173,38 @@ int32_t EdgeStrength(int64_t d, int32_t t) {
     return static_cast<int32_t>(std::min<int64_t>(64, (k + ((k * k) >> 8)) >> 1));
 }
 
+enum class EdgeDetectorSlot : size_t {
+    kLevel,
+    kThresholds,
+    kEdge,
+    kEdge2,
+    kLevelIndex,
+    kOuterRing,
+    kChroma,
+    kWidth,
+    kHeight,
+    kShift,
+    kCount
+};
+
 void EdgeDetectorMultiFace(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 10) {
+    using enum EdgeDetectorSlot;
+    const KernelSlots<EdgeDetectorSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t level = args[4].intValue;
-    const bool outerRing = args[5].intValue != 0;
-    const bool chroma = args[6].intValue != 0;
-    const int32_t width = args[7].intValue;
-    const int32_t height = args[8].intValue;
-    const int32_t shift = args[9].intValue;
+    const int32_t level = arg.Int(kLevelIndex);
+    const bool outerRing = arg.Int(kOuterRing) != 0;
+    const bool chroma = arg.Int(kChroma) != 0;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
+    const int32_t shift = arg.Int(kShift);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
-    const auto rows = LevelRows<2>(args[0], y, width, height, true);
-    uint8_t* edge = RowOf<uint8_t>(args[2], y, EdgeRowBytes(width));
-    uint8_t* edge2 = RowOf<uint8_t>(args[3], y, EdgeRowBytes(width));
+    const auto rows = LevelRows<2>(arg[kLevel], y, width, height, true);
+    uint8_t* edge = RowOf<uint8_t>(arg[kEdge], y, EdgeRowBytes(width));
+    uint8_t* edge2 = RowOf<uint8_t>(arg[kEdge2], y, EdgeRowBytes(width));
     if (rows[2] == nullptr || edge == nullptr) {
         return;
     }
@@ -200,7 +218,7 @@ void EdgeDetectorMultiFace(const std::vector<KernelArg>& args, int32_t y) {
         }
         return;
     }
-    const smoothing::LevelTable table = smoothing::TableOf(args[1]);
+    const smoothing::LevelTable table = smoothing::TableOf(arg[kThresholds]);
     if (level > 8 || table.empty()) {
         return;
     }
@@ -241,14 +259,18 @@ void EdgeDetectorMultiFace(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class BlurEdgesSlot : size_t { kSource, kDestination, kLevelIndex, kWidth, kHeight, kCount };
+
 qv::parallel::KernelRet BlurEdges(const std::vector<KernelArg>& args, int32_t first, int32_t end,
                                   qv::parallel::xcpu_device::KernelInfo info) {
-    if (args.size() != 5 || SkipsChunk(info.cancel)) {
+    using enum BlurEdgesSlot;
+    const KernelSlots<BlurEdgesSlot> arg(args);
+    if (!arg || SkipsChunk(info.cancel)) {
         return {first, end};
     }
-    const int32_t level = args[2].intValue;
-    const int32_t width = args[3].intValue;
-    const int32_t height = args[4].intValue;
+    const int32_t level = arg.Int(kLevelIndex);
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (level < 2 || width < 3) {
         return {first, end};
     }
@@ -258,10 +280,10 @@ qv::parallel::KernelRet BlurEdges(const std::vector<KernelArg>& args, int32_t fi
         if ((y & 15) == 15 && IsRunStopped(info.cancel)) {
             break;
         }
-        const uint8_t* above = RowOf<const uint8_t>(args[0], y - 1, bytes);
-        const uint8_t* row = RowOf<const uint8_t>(args[0], y, bytes);
-        const uint8_t* below = RowOf<const uint8_t>(args[0], y + 1, bytes);
-        uint8_t* out = RowOf<uint8_t>(args[1], y, bytes);
+        const uint8_t* above = RowOf<const uint8_t>(arg[kSource], y - 1, bytes);
+        const uint8_t* row = RowOf<const uint8_t>(arg[kSource], y, bytes);
+        const uint8_t* below = RowOf<const uint8_t>(arg[kSource], y + 1, bytes);
+        uint8_t* out = RowOf<uint8_t>(arg[kDestination], y, bytes);
         if (above != nullptr && row != nullptr && below != nullptr && out != nullptr) {
             BlurEdgeRow(above, row, below, out, width, channels);
         }
@@ -269,18 +291,22 @@ qv::parallel::KernelRet BlurEdges(const std::vector<KernelArg>& args, int32_t fi
     return {first, end};
 }
 
+enum class GradientTempSlot : size_t { kLevel, kEdge, kDestination, kWidth, kHeight, kCount };
+
 void GetGradientTempBuffer(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 5) {
+    using enum GradientTempSlot;
+    const KernelSlots<GradientTempSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t width = args[3].intValue;
-    const int32_t height = args[4].intValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
-    const auto rows = LevelRows<2>(args[0], y, width, height, false);
-    const uint8_t* edge = RowOf<const uint8_t>(args[1], y, EdgeRowBytes(width));
-    uint8_t* out = RowOf<uint8_t>(args[2], y, EdgeRowBytes(width));
+    const auto rows = LevelRows<2>(arg[kLevel], y, width, height, false);
+    const uint8_t* edge = RowOf<const uint8_t>(arg[kEdge], y, EdgeRowBytes(width));
+    uint8_t* out = RowOf<uint8_t>(arg[kDestination], y, EdgeRowBytes(width));
     if (rows[2] == nullptr || edge == nullptr || out == nullptr) {
         return;
     }
@@ -298,21 +324,25 @@ void GetGradientTempBuffer(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class GradientCorrectionSlot : size_t { kDestination, kSource, kWidth, kHeight, kCount };
+
 void GradientCorrection(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 4) {
+    using enum GradientCorrectionSlot;
+    const KernelSlots<GradientCorrectionSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t width = args[2].intValue;
-    const int32_t height = args[3].intValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
     const uint64_t bytes = EdgeRowBytes(width);
-    uint8_t* out = RowOf<uint8_t>(args[0], y, bytes);
+    uint8_t* out = RowOf<uint8_t>(arg[kDestination], y, bytes);
     std::array<const uint8_t*, 5> rows{};
     for (int k = -2; k <= 2; ++k) {
         if (y + k >= 0 && y + k < height) {
-            rows[k + 2] = RowOf<const uint8_t>(args[1], y + k, bytes);
+            rows[k + 2] = RowOf<const uint8_t>(arg[kSource], y + k, bytes);
         }
     }
     if (out == nullptr || rows[2] == nullptr) {
@@ -355,18 +385,30 @@ void GradientCorrection(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class GradBufferSlot : size_t {
+    kDestination,
+    kSource,
+    kWidth,
+    kHeight,
+    kUnused4,
+    kUnused5,
+    kCount
+};
+
 void GetGradBuffer(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 6) {
+    using enum GradBufferSlot;
+    const KernelSlots<GradBufferSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t width = args[2].intValue;
-    const int32_t height = args[3].intValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
     const uint64_t bytes = EdgeRowBytes(width);
-    uint8_t* out = RowOf<uint8_t>(args[0], y, bytes);
-    const uint8_t* in = RowOf<const uint8_t>(args[1], y, bytes);
+    uint8_t* out = RowOf<uint8_t>(arg[kDestination], y, bytes);
+    const uint8_t* in = RowOf<const uint8_t>(arg[kSource], y, bytes);
     if (out == nullptr || in == nullptr) {
         return;
     }
@@ -381,22 +423,37 @@ void GetGradBuffer(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class SmoothEdgesSlot : size_t {
+    kLevel,
+    kDestination,
+    kThresholds,
+    kGrad,
+    kReach,
+    kShift,
+    kLevelIndex,
+    kWidth,
+    kHeight,
+    kCount
+};
+
 void SmoothEdges(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 9) {
+    using enum SmoothEdgesSlot;
+    const KernelSlots<SmoothEdgesSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t reach = args[4].intValue;
-    const int32_t shift = args[5].intValue;
-    const int32_t level = args[6].intValue;
-    const int32_t width = args[7].intValue;
-    const int32_t height = args[8].intValue;
+    const int32_t reach = arg.Int(kReach);
+    const int32_t shift = arg.Int(kShift);
+    const int32_t level = arg.Int(kLevelIndex);
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
-    const auto rows = LevelRows<6>(args[0], y, width, height, false);
-    uint16_t* out = RowOf<uint16_t>(args[1], y, YccRowBytes(width));
-    const uint8_t* grad = RowOf<const uint8_t>(args[3], y, EdgeRowBytes(width));
-    const smoothing::LevelTable table = smoothing::TableOf(args[2]);
+    const auto rows = LevelRows<6>(arg[kLevel], y, width, height, false);
+    uint16_t* out = RowOf<uint16_t>(arg[kDestination], y, YccRowBytes(width));
+    const uint8_t* grad = RowOf<const uint8_t>(arg[kGrad], y, EdgeRowBytes(width));
+    const smoothing::LevelTable table = smoothing::TableOf(arg[kThresholds]);
     if (rows[6] == nullptr || out == nullptr || grad == nullptr || table.empty()) {
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compute/KernelSlots.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
@@ -16,6 +17,7 @@ namespace vl {
 
 namespace {
 
+using qv::filter::KernelSlots;
 using qv::parallel::KernelArg;
 using smoothing::FindMask;
 using smoothing::MaskRow;
@@ -109,15 +111,30 @@ void PaintRow(const PaintLayout& layout, const uint8_t* src, uint8_t* dst, uint6
 
 }  // namespace
 
+enum class MaskImageProcessingSlot : size_t {
+    kLevel,
+    kMaskHalf,
+    kTones,
+    kUnusedBuffer,
+    kFaceData,
+    kColourOpacity,
+    kUnusedMode,
+    kWidth,
+    kHeight,
+    kCount
+};
+
 void MaskImageProcessing(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 9 || y < 0 || y >= args[8].intValue || args[7].intValue <= 0) {
+    using enum MaskImageProcessingSlot;
+    const KernelSlots<MaskImageProcessingSlot> arg(args);
+    if (!arg || y < 0 || y >= arg.Int(kHeight) || arg.Int(kWidth) <= 0) {
         return;
     }
-    const int32_t width = args[7].intValue;
-    const auto* level = RowOf<const uint16_t>(args[0], y, uint64_t{8} * width);
-    auto* out = RowOf<uint16_t>(args[1], y, uint64_t{2} * width);
-    const ColorToneRecord* tones = RecordOf<ColorToneRecord>(args[2]);
-    const FaceDataRefs* refs = RecordOf<FaceDataRefs>(args[4]);
+    const int32_t width = arg.Int(kWidth);
+    const auto* level = RowOf<const uint16_t>(arg[kLevel], y, uint64_t{8} * width);
+    auto* out = RowOf<uint16_t>(arg[kMaskHalf], y, uint64_t{2} * width);
+    const ColorToneRecord* tones = RecordOf<ColorToneRecord>(arg[kTones]);
+    const FaceDataRefs* refs = RecordOf<FaceDataRefs>(arg[kFaceData]);
     if (level == nullptr || out == nullptr || tones == nullptr || refs == nullptr) {
         return;
     }
@@ -160,15 +177,27 @@ void MaskImageProcessing(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class CombineSubjectMaskSlot : size_t {
+    kSource,
+    kDestination,
+    kWidth,
+    kHeight,
+    kOpacity,
+    kFaceData,
+    kCount
+};
+
 void CombineSubjectMask(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 6 || y < 0 || y >= args[3].intValue || args[2].intValue <= 0) {
+    using enum CombineSubjectMaskSlot;
+    const KernelSlots<CombineSubjectMaskSlot> arg(args);
+    if (!arg || y < 0 || y >= arg.Int(kHeight) || arg.Int(kWidth) <= 0) {
         return;
     }
-    const int32_t width = args[2].intValue;
-    const auto* in = RowOf<const uint16_t>(args[0], y, uint64_t{2} * width);
-    auto* out = RowOf<uint16_t>(args[1], y, uint64_t{2} * width);
-    const OpacityRecord* o = RecordOf<OpacityRecord>(args[4]);
-    const FaceDataRefs* refs = RecordOf<FaceDataRefs>(args[5]);
+    const int32_t width = arg.Int(kWidth);
+    const auto* in = RowOf<const uint16_t>(arg[kSource], y, uint64_t{2} * width);
+    auto* out = RowOf<uint16_t>(arg[kDestination], y, uint64_t{2} * width);
+    const OpacityRecord* o = RecordOf<OpacityRecord>(arg[kOpacity]);
+    const FaceDataRefs* refs = RecordOf<FaceDataRefs>(arg[kFaceData]);
     if (in == nullptr || out == nullptr || o == nullptr || refs == nullptr) {
         return;
     }
@@ -222,32 +251,36 @@ void CombineSubjectMask(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class ShowMaskSlot : size_t { kSource, kTarget, kMask, kMatte, kWidth, kHeight, kCount };
+
 void ShowMask_pixel24(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 6 || y < 0 || y >= args[5].intValue || args[4].intValue <= 0 ||
-        args[0].buffer == nullptr || args[1].buffer == nullptr) {
+    using enum ShowMaskSlot;
+    const KernelSlots<ShowMaskSlot> arg(args);
+    if (!arg || y < 0 || y >= arg.Int(kHeight) || arg.Int(kWidth) <= 0 ||
+        arg.Buffer(kSource) == nullptr || arg.Buffer(kTarget) == nullptr) {
         return;
     }
-    const int32_t width = args[4].intValue;
+    const int32_t width = arg.Int(kWidth);
     PaintLayout layout;
-    const int32_t format = args[0].GetChunkInfo(y).format;
-    if (!LayoutOf(format, layout) || args[1].GetChunkInfo(y).format != format) {
+    const int32_t format = arg[kSource].GetChunkInfo(y).format;
+    if (!LayoutOf(format, layout) || arg[kTarget].GetChunkInfo(y).format != format) {
         return;
     }
     const uint64_t sample = layout.wide ? 2 : 1;
     const uint64_t rowBytes = sample * width * (layout.planar ? 1 : layout.channels);
-    const uint8_t* src = RowOf<const uint8_t>(args[0], y, rowBytes);
-    uint8_t* dst = RowOf<uint8_t>(args[1], y, rowBytes);
-    const auto* mask = RowOf<const uint16_t>(args[2], y, uint64_t{2} * width);
+    const uint8_t* src = RowOf<const uint8_t>(arg[kSource], y, rowBytes);
+    uint8_t* dst = RowOf<uint8_t>(arg[kTarget], y, rowBytes);
+    const auto* mask = RowOf<const uint16_t>(arg[kMask], y, uint64_t{2} * width);
     if (src == nullptr || dst == nullptr || mask == nullptr) {
         return;
     }
-    const qv::parallel::ChunkInfo from = args[0].GetChunkInfo(y);
-    const qv::parallel::ChunkInfo to = args[1].GetChunkInfo(y);
+    const qv::parallel::ChunkInfo from = arg[kSource].GetChunkInfo(y);
+    const qv::parallel::ChunkInfo to = arg[kTarget].GetChunkInfo(y);
     const uint64_t planeBytes = from.rows * from.rowBytes;
     if (layout.planar && to.rows * to.rowBytes != planeBytes) {
         return;  // planes of the two images would lie apart differently
     }
-    const bool white = args[3].intValue == 1;
+    const bool white = arg.Int(kMatte) == 1;
     if (layout.wide) {
         PaintRow<uint16_t>(layout, src, dst, planeBytes, mask, width, white);
     } else {
@@ -255,16 +288,20 @@ void ShowMask_pixel24(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class ApplyMaskOpacitySlot : size_t { kMask, kOpacity, kWidth, kHeight, kCount };
+
 void ApplyMaskOpacity(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 4 || y < 0 || y >= args[3].intValue || args[2].intValue <= 0) {
+    using enum ApplyMaskOpacitySlot;
+    const KernelSlots<ApplyMaskOpacitySlot> arg(args);
+    if (!arg || y < 0 || y >= arg.Int(kHeight) || arg.Int(kWidth) <= 0) {
         return;
     }
-    const int32_t width = args[2].intValue;
-    auto* mask = RowOf<uint16_t>(args[0], y, uint64_t{2} * width);
+    const int32_t width = arg.Int(kWidth);
+    auto* mask = RowOf<uint16_t>(arg[kMask], y, uint64_t{2} * width);
     if (mask == nullptr) {
         return;
     }
-    const int64_t o = args[1].intValue;
+    const int64_t o = arg.Int(kOpacity);
     for (int32_t x = 0; x < width; ++x) {
         const int64_t v = (o * (int64_t{mask[x]} - 65535) + 8388480) >> 7;
         mask[x] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
