@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compute/KernelSlots.h"
 #include "compute/xBuffer.h"
 #include "engines/portrait/VLRowKernel.h"
 
@@ -11,7 +12,10 @@ namespace {
 
 using qv::parallel::KernelArg;
 
-constexpr size_t kCopyArguments = 4;
+// The arguments of both copies, in launch order.
+enum class CopySlot : size_t { kSource, kDestination, kWidth, kHeight, kCount };
+using CopySlots = qv::filter::KernelSlots<CopySlot>;
+using enum CopySlot;
 constexpr uint64_t kYccPixelBytes = 8;
 
 // Row y of the argument's buffer when it holds at least `bytes` bytes, else null.
@@ -39,18 +43,19 @@ qv::parallel::RowPosition PackedRowOf(const KernelArg& arg, int32_t y, uint64_t 
 
 qv::parallel::KernelRet CopyMask16(const std::vector<KernelArg>& args, int32_t first, int32_t end,
                                    qv::parallel::xcpu_device::KernelInfo info) {
-    if (args.size() != kCopyArguments || SkipsChunk(info.cancel)) {
+    const CopySlots arg(args);
+    if (!arg || SkipsChunk(info.cancel)) {
         return {first, end};
     }
-    const int32_t width = args[2].intValue;
-    const int32_t height = args[3].intValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (width <= 0) {
         return {first, end};
     }
     const uint64_t bytes = uint64_t{2} * static_cast<uint64_t>(width);
     for (int32_t y = first; y < end && y < height; ++y) {
-        const uint8_t* src = RowOf(args[0], y, bytes);
-        uint8_t* dst = RowOf(args[1], y, bytes);
+        const uint8_t* src = RowOf(arg[kSource], y, bytes);
+        uint8_t* dst = RowOf(arg[kDestination], y, bytes);
         if (src != nullptr && dst != nullptr) {
             std::memmove(dst, src, bytes);
         }
@@ -60,18 +65,19 @@ qv::parallel::KernelRet CopyMask16(const std::vector<KernelArg>& args, int32_t f
 
 qv::parallel::KernelRet CopyYcc(const std::vector<KernelArg>& args, int32_t first, int32_t end,
                                 qv::parallel::xcpu_device::KernelInfo info) {
-    if (args.size() != kCopyArguments || SkipsChunk(info.cancel)) {
+    const CopySlots arg(args);
+    if (!arg || SkipsChunk(info.cancel)) {
         return {first, end};
     }
-    const int32_t width = args[2].intValue;
-    const int32_t height = args[3].intValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (width <= 0) {
         return {first, end};
     }
     const uint64_t bytes = kYccPixelBytes * static_cast<uint64_t>(width);
     for (int32_t y = first; y < end && y < height; ++y) {
-        const qv::parallel::RowPosition src = PackedRowOf(args[0], y, bytes);
-        const qv::parallel::RowPosition dst = PackedRowOf(args[1], y, bytes);
+        const qv::parallel::RowPosition src = PackedRowOf(arg[kSource], y, bytes);
+        const qv::parallel::RowPosition dst = PackedRowOf(arg[kDestination], y, bytes);
         if (src.data == nullptr || dst.data == nullptr || dst.rowInChunk != src.rowInChunk) {
             continue;
         }

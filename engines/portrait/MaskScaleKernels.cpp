@@ -1,5 +1,6 @@
 #include "engines/portrait/MaskScaleKernels.h"
 
+#include "compute/KernelSlots.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
@@ -10,6 +11,7 @@ namespace vl {
 
 namespace {
 
+using qv::filter::KernelSlots;
 using qv::parallel::KernelArg;
 
 // Row y of the buffer as T*, when it holds `count` values; else null.
@@ -28,14 +30,18 @@ struct Sizes {
 
 }  // namespace
 
+enum class UseMaskSlot : size_t { kSource, kDestination, kStrength, kWidth, kHeight, kCount };
+
 void UseMask16(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 5 || y < 0 || y >= args[4].intValue) {
+    using enum UseMaskSlot;
+    const KernelSlots<UseMaskSlot> arg(args);
+    if (!arg || y < 0 || y >= arg.Int(kHeight)) {
         return;
     }
-    const int32_t strength = args[2].intValue;
-    const int32_t width = args[3].intValue;
-    const auto* in = RowOf<const uint16_t>(args[0], y, width);
-    auto* out = RowOf<uint16_t>(args[1], y, width);
+    const int32_t strength = arg.Int(kStrength);
+    const int32_t width = arg.Int(kWidth);
+    const auto* in = RowOf<const uint16_t>(arg[kSource], y, width);
+    auto* out = RowOf<uint16_t>(arg[kDestination], y, width);
     if (in == nullptr || out == nullptr) {
         return;
     }
@@ -46,16 +52,31 @@ void UseMask16(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class MaskScaleStage1Slot : size_t {
+    kSource,
+    kDestination,
+    kScratch,
+    kMode,
+    kSourceWidth,
+    kSourceHeight,
+    kDestinationWidth,
+    kDestinationHeight,
+    kCount
+};
+
 void ScaleUp2BilinearMask_Stage1(const std::vector<KernelArg>& args, int32_t a) {
-    if (args.size() != 8) {
+    using enum MaskScaleStage1Slot;
+    const KernelSlots<MaskScaleStage1Slot> arg(args);
+    if (!arg) {
         return;
     }
-    const Sizes s{args[4].intValue, args[5].intValue, args[6].intValue, args[7].intValue};
+    const Sizes s{arg.Int(kSourceWidth), arg.Int(kSourceHeight), arg.Int(kDestinationWidth),
+                  arg.Int(kDestinationHeight)};
     if (a < 0 || a >= s.sh || s.sw <= 0 || 2 * int64_t{a} >= s.dh) {
         return;
     }
-    const auto* src = RowOf<const uint16_t>(args[0], a, s.sw);
-    auto* scratch = RowOf<uint32_t>(args[2], 2 * a, 2 * int64_t{s.sw});
+    const auto* src = RowOf<const uint16_t>(arg[kSource], a, s.sw);
+    auto* scratch = RowOf<uint32_t>(arg[kScratch], 2 * a, 2 * int64_t{s.sw});
     if (src == nullptr || scratch == nullptr) {
         return;
     }
@@ -65,25 +86,39 @@ void ScaleUp2BilinearMask_Stage1(const std::vector<KernelArg>& args, int32_t a) 
         scratch[2 * x] = 64 * v;
         scratch[2 * x + 1] = 32 * (v + u);
     }
-    if (auto* dst = RowOf<uint16_t>(args[1], 2 * a, s.dw)) {
+    if (auto* dst = RowOf<uint16_t>(arg[kDestination], 2 * a, s.dw)) {
         for (int64_t i = 0; i < s.dw && i < 2 * int64_t{s.sw}; ++i) {
             dst[i] = static_cast<uint16_t>(scratch[i] >> 6);
         }
     }
 }
 
+enum class MaskScaleStage2Slot : size_t {
+    kDestination,
+    kScratch,
+    kMode,
+    kSourceWidth,
+    kSourceHeight,
+    kDestinationWidth,
+    kDestinationHeight,
+    kCount
+};
+
 void ScaleUp2BilinearMask_Stage2(const std::vector<KernelArg>& args, int32_t a) {
-    if (args.size() != 7) {
+    using enum MaskScaleStage2Slot;
+    const KernelSlots<MaskScaleStage2Slot> arg(args);
+    if (!arg) {
         return;
     }
-    const Sizes s{args[3].intValue, args[4].intValue, args[5].intValue, args[6].intValue};
+    const Sizes s{arg.Int(kSourceWidth), arg.Int(kSourceHeight), arg.Int(kDestinationWidth),
+                  arg.Int(kDestinationHeight)};
     if (a < 0 || 2 * int64_t{a} + 1 >= s.dh || s.dw <= 0) {
         return;
     }
     const int32_t belowRow = 2 * a + 2 < s.dh ? 2 * a + 2 : 2 * a;
-    const auto* above = RowOf<const uint32_t>(args[1], 2 * a, s.dw);
-    const auto* below = RowOf<const uint32_t>(args[1], belowRow, s.dw);
-    auto* dst = RowOf<uint16_t>(args[0], 2 * a + 1, s.dw);
+    const auto* above = RowOf<const uint32_t>(arg[kScratch], 2 * a, s.dw);
+    const auto* below = RowOf<const uint32_t>(arg[kScratch], belowRow, s.dw);
+    auto* dst = RowOf<uint16_t>(arg[kDestination], 2 * a + 1, s.dw);
     if (above == nullptr || below == nullptr || dst == nullptr) {
         return;
     }

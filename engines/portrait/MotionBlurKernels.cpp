@@ -1,5 +1,6 @@
 #include "engines/portrait/MotionBlurKernels.h"
 
+#include "compute/KernelSlots.h"
 #include "compute/xBuffer.h"
 
 namespace vl {
@@ -8,7 +9,10 @@ namespace {
 
 using qv::parallel::KernelArg;
 
-constexpr size_t kArguments = 5;
+// The arguments of all four kernels, in launch order.
+enum class MotionBlurSlot : size_t { kSource, kDestination, kWidth, kHeight, kLength, kCount };
+using MotionBlurSlots = qv::filter::KernelSlots<MotionBlurSlot>;
+using enum MotionBlurSlot;
 
 // Running-sum box blur of `extent` samples of `Channels` channels: read(i, c) gives sample
 // i of channel c, write(i, c, mean) stores output i.
@@ -41,11 +45,11 @@ struct Line {
 };
 
 // The arguments of a call, or a zero line when the call has nothing to do.
-Line LineOf(const std::vector<KernelArg>& args) {
-    if (args.size() != kArguments || args[2].intValue <= 0 || args[3].intValue <= 0) {
+Line LineOf(const MotionBlurSlots& arg) {
+    if (!arg || arg.Int(kWidth) <= 0 || arg.Int(kHeight) <= 0) {
         return {};
     }
-    return {args[2].intValue, args[3].intValue, args[4].intValue};
+    return {arg.Int(kWidth), arg.Int(kHeight), arg.Int(kLength)};
 }
 
 // Row y of the buffer when it holds `bytes` bytes, else null.
@@ -77,8 +81,8 @@ bool ColumnRows(const Line& line, std::vector<T*>& src, std::vector<T*>& dst, Ro
     src.resize(static_cast<size_t>(line.height));
     dst.resize(static_cast<size_t>(line.height));
     for (int32_t y = 0; y < line.height; ++y) {
-        src[y] = rowOf(0, y);
-        dst[y] = rowOf(1, y);
+        src[y] = rowOf(kSource, y);
+        dst[y] = rowOf(kDestination, y);
         if (src[y] == nullptr || dst[y] == nullptr) {
             return false;
         }
@@ -100,13 +104,14 @@ int32_t MotionBlurWindow(int32_t requested, int32_t extent) {
 }
 
 void hMotionBlur(const std::vector<KernelArg>& args, int32_t y) {
-    const Line line = LineOf(args);
+    const MotionBlurSlots arg(args);
+    const Line line = LineOf(arg);
     if (y < 0 || y >= line.height) {
         return;
     }
     const uint64_t bytes = uint64_t{2} * static_cast<uint64_t>(line.width);
-    const auto* src = RowOf<const uint16_t>(args[0], y, bytes);
-    auto* dst = RowOf<uint16_t>(args[1], y, bytes);
+    const auto* src = RowOf<const uint16_t>(arg[kSource], y, bytes);
+    auto* dst = RowOf<uint16_t>(arg[kDestination], y, bytes);
     if (src == nullptr || dst == nullptr) {
         return;
     }
@@ -116,13 +121,15 @@ void hMotionBlur(const std::vector<KernelArg>& args, int32_t y) {
 }
 
 void vMotionBlur(const std::vector<KernelArg>& args, int32_t x) {
-    const Line line = LineOf(args);
+    const MotionBlurSlots arg(args);
+    const Line line = LineOf(arg);
     if (x < 0 || x >= line.width) {
         return;
     }
     std::vector<uint16_t*> src, dst;
-    if (!ColumnRows(line, src, dst,
-                    [&](int k, int32_t y) { return PackedRowOf(args[k], y, line.width); })) {
+    if (!ColumnRows(line, src, dst, [&](MotionBlurSlot k, int32_t y) {
+            return PackedRowOf(arg[k], y, line.width);
+        })) {
         return;
     }
     BoxLine<1>(
@@ -131,13 +138,14 @@ void vMotionBlur(const std::vector<KernelArg>& args, int32_t x) {
 }
 
 void MotionBlurPixel24H(const std::vector<KernelArg>& args, int32_t y) {
-    const Line line = LineOf(args);
+    const MotionBlurSlots arg(args);
+    const Line line = LineOf(arg);
     if (y < 0 || y >= line.height) {
         return;
     }
     const uint64_t bytes = uint64_t{3} * static_cast<uint64_t>(line.width);
-    const auto* src = RowOf<const uint8_t>(args[0], y, bytes);
-    auto* dst = RowOf<uint8_t>(args[1], y, bytes);
+    const auto* src = RowOf<const uint8_t>(arg[kSource], y, bytes);
+    auto* dst = RowOf<uint8_t>(arg[kDestination], y, bytes);
     if (src == nullptr || dst == nullptr) {
         return;
     }
@@ -147,14 +155,16 @@ void MotionBlurPixel24H(const std::vector<KernelArg>& args, int32_t y) {
 }
 
 void MotionBlurPixel24V(const std::vector<KernelArg>& args, int32_t x) {
-    const Line line = LineOf(args);
+    const MotionBlurSlots arg(args);
+    const Line line = LineOf(arg);
     if (x < 0 || x >= line.width) {
         return;
     }
     const uint64_t bytes = uint64_t{3} * static_cast<uint64_t>(line.width);
     std::vector<uint8_t*> src, dst;
-    if (!ColumnRows(line, src, dst,
-                    [&](int k, int32_t y) { return RowOf<uint8_t>(args[k], y, bytes); })) {
+    if (!ColumnRows(line, src, dst, [&](MotionBlurSlot k, int32_t y) {
+            return RowOf<uint8_t>(arg[k], y, bytes);
+        })) {
         return;
     }
     BoxLine<3>(
