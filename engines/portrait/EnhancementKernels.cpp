@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/NoThrow.h"
 #include "compute/PixelFormat.h"
 #include "compute/YccPixel.h"
@@ -21,11 +22,9 @@ namespace vl {
 
 namespace {
 
+using qv::filter::KernelSlots;
 using qv::parallel::KernelArg;
 using qv::parallel::xBuffer;
-
-constexpr size_t kSharpSoftArguments = 10;
-constexpr size_t kToneArguments = 6;
 
 // One pixel on its own scale (8-bit formats 0..255, 16-bit 0..65535).
 struct Samples {
@@ -381,41 +380,61 @@ int32_t SharpenLift(int64_t magnitude) {
     return magnitude < kLiftEntries ? LiftTable()[magnitude] : ComputeLift(magnitude);
 }
 
+enum class SharpSoftSlot : size_t {
+    kSource,
+    kDestination,
+    kSharp,
+    kSoft,
+    kMask,
+    kAmount,
+    kWidth,
+    kHeight,
+    kSharpOn,
+    kSoftOn,
+    kCount
+};
+
 void ApplySharpAndSoftImagesY(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != kSharpSoftArguments) {
+    using enum SharpSoftSlot;
+    const KernelSlots<SharpSoftSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const Extent e{args[6].intValue, args[7].intValue};
+    const Extent e{arg.Int(kWidth), arg.Int(kHeight)};
     if (!InRows(e, y)) {
         return;
     }
-    const RgbRows rows = RgbRowsOf(args[0], args[1], y, e.width);
+    const RgbRows rows = RgbRowsOf(arg[kSource], arg[kDestination], y, e.width);
     if (rows.source == nullptr) {
         return;
     }
-    const SharpSoft s{args[8].intValue != 0 ? Row16(args[2], y, e.width) : nullptr,
-                      args[9].intValue != 0 ? Row16(args[3], y, e.width) : nullptr,
-                      Row16(args[4], y, e.width), args[5].intValue};
+    const SharpSoft s{arg.Int(kSharpOn) != 0 ? Row16(arg[kSharp], y, e.width) : nullptr,
+                      arg.Int(kSoftOn) != 0 ? Row16(arg[kSoft], y, e.width) : nullptr,
+                      Row16(arg[kMask], y, e.width), arg.Int(kAmount)};
     VisitRgbLayout(rows.format,
                    [&](auto layout) { SharpSoftRow<decltype(layout)>(rows, s, e.width); });
 }
 
+enum class ToneSlot : size_t { kSource, kDestination, kMask, kToneTables, kWidth, kHeight, kCount };
+
 void EnhancementProcessingMultiFace(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != kToneArguments) {
+    using enum ToneSlot;
+    const KernelSlots<ToneSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const Extent e{args[4].intValue, args[5].intValue};
-    const auto* tables =
-        static_cast<const ToneTables*>(qv::filter::generic::RecordOf(args[3], sizeof(ToneTables)));
+    const Extent e{arg.Int(kWidth), arg.Int(kHeight)};
+    const auto* tables = static_cast<const ToneTables*>(
+        qv::filter::generic::RecordOf(arg[kToneTables], sizeof(ToneTables)));
     if (!InRows(e, y) || tables == nullptr || tables->hueShift == nullptr ||
         tables->saturationFactor == nullptr || tables->lightnessOffset == nullptr) {
         return;
     }
-    const RgbRows rows = RgbRowsOf(args[0], args[1], y, e.width);
+    const RgbRows rows = RgbRowsOf(arg[kSource], arg[kDestination], y, e.width);
     if (rows.source == nullptr) {
         return;
     }
-    const uint16_t* mask = Row16(args[2], y, e.width);
+    const uint16_t* mask = Row16(arg[kMask], y, e.width);
     VisitRgbLayout(rows.format,
                    [&](auto layout) { ToneRow<decltype(layout)>(rows, *tables, mask, e.width); });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compute/KernelSlots.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
@@ -16,8 +17,28 @@ namespace {
 
 using qv::parallel::KernelArg;
 
-constexpr size_t kMaskArguments = 5;
-constexpr size_t kMask8Arguments = 6;
+// The arguments in launch order; only the 8-bit masks' passes take the mask's row stride.
+enum class HorizontalMaskSlot : size_t {
+    kMask,
+    kLine,
+    kCoefficients,
+    kWidth,
+    kHeight,
+    kStride,
+    kCount
+};
+enum class VerticalMaskSlot : size_t {
+    kLine,
+    kMask,
+    kCoefficients,
+    kWidth,
+    kHeight,
+    kStride,
+    kCount
+};
+using HorizontalMaskSlots =
+    qv::filter::KernelSlots<HorizontalMaskSlot, HorizontalMaskSlot::kStride>;
+using VerticalMaskSlots = qv::filter::KernelSlots<VerticalMaskSlot, VerticalMaskSlot::kStride>;
 
 // Rows of one plane of T: from the first byte of a buffer in one block with a fixed
 // stride, or row by row from a chunked buffer. Empty when the buffer cannot hold `height`
@@ -92,15 +113,16 @@ void BlurLine(const GaussianCoefficients& c, double* line, int32_t width) {
 }
 
 template <typename Mask>
-void HorizontalMaskPass(const std::vector<KernelArg>& args, int32_t y, int64_t maskStride) {
-    const int32_t width = args[3].intValue;
-    const int32_t height = args[4].intValue;
+void HorizontalMaskPass(const HorizontalMaskSlots& arg, int32_t y, int64_t maskStride) {
+    using enum HorizontalMaskSlot;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
-    const Plane<Mask> mask(args[0], width, height, maskStride);
-    const Plane<double> line(args[1], width, height, int64_t{width} * 8);
-    const GaussianCoefficients* c = CoefficientsOf(args[2]);
+    const Plane<Mask> mask(arg[kMask], width, height, maskStride);
+    const Plane<double> line(arg[kLine], width, height, int64_t{width} * 8);
+    const GaussianCoefficients* c = CoefficientsOf(arg[kCoefficients]);
     if (!mask.IsValid() || !line.IsValid() || c == nullptr) {
         return;
     }
@@ -113,16 +135,16 @@ void HorizontalMaskPass(const std::vector<KernelArg>& args, int32_t y, int64_t m
 }
 
 template <typename Mask>
-void VerticalMaskPass(const std::vector<KernelArg>& args, int32_t x, int64_t maskStride,
-                      double largest) {
-    const int32_t width = args[3].intValue;
-    const int32_t height = args[4].intValue;
+void VerticalMaskPass(const VerticalMaskSlots& arg, int32_t x, int64_t maskStride, double largest) {
+    using enum VerticalMaskSlot;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (x < 0 || x >= width || height <= 0) {
         return;
     }
-    const Plane<double> line(args[0], width, height, int64_t{width} * 8);
-    const Plane<Mask> mask(args[1], width, height, maskStride);
-    const GaussianCoefficients* c = CoefficientsOf(args[2]);
+    const Plane<double> line(arg[kLine], width, height, int64_t{width} * 8);
+    const Plane<Mask> mask(arg[kMask], width, height, maskStride);
+    const GaussianCoefficients* c = CoefficientsOf(arg[kCoefficients]);
     if (!mask.IsValid() || !line.IsValid() || c == nullptr) {
         return;
     }
@@ -168,26 +190,34 @@ GaussianCoefficients GaussianCoefficientsFor(double radius) {
 }
 
 void hGaussian_mask(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() == kMaskArguments) {
-        HorizontalMaskPass<uint16_t>(args, y, int64_t{args[3].intValue} * 2);
+    using enum HorizontalMaskSlot;
+    const HorizontalMaskSlots arg(args);
+    if (arg && !arg.Has(kStride)) {
+        HorizontalMaskPass<uint16_t>(arg, y, int64_t{arg.Int(kWidth)} * 2);
     }
 }
 
 void vGaussian_mask(const std::vector<KernelArg>& args, int32_t x) {
-    if (args.size() == kMaskArguments) {
-        VerticalMaskPass<uint16_t>(args, x, int64_t{args[3].intValue} * 2, 65535.0);
+    using enum VerticalMaskSlot;
+    const VerticalMaskSlots arg(args);
+    if (arg && !arg.Has(kStride)) {
+        VerticalMaskPass<uint16_t>(arg, x, int64_t{arg.Int(kWidth)} * 2, 65535.0);
     }
 }
 
 void hGaussian_mask8(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() == kMask8Arguments) {
-        HorizontalMaskPass<uint8_t>(args, y, args[5].intValue);
+    using enum HorizontalMaskSlot;
+    const HorizontalMaskSlots arg(args);
+    if (arg && arg.Has(kStride)) {
+        HorizontalMaskPass<uint8_t>(arg, y, arg.Int(kStride));
     }
 }
 
 void vGaussian_mask8(const std::vector<KernelArg>& args, int32_t x) {
-    if (args.size() == kMask8Arguments) {
-        VerticalMaskPass<uint8_t>(args, x, args[5].intValue, 255.0);
+    using enum VerticalMaskSlot;
+    const VerticalMaskSlots arg(args);
+    if (arg && arg.Has(kStride)) {
+        VerticalMaskPass<uint8_t>(arg, x, arg.Int(kStride), 255.0);
     }
 }
 
