@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "compute/KernelSlots.h"
 #include "compute/YccPixel.h"
 #include "engines/portrait/PortraitColour.h"
 #include "engines/portrait/SmoothingRows.h"
@@ -11,6 +12,7 @@ namespace vl {
 
 namespace {
 
+using qv::filter::KernelSlots;
 using qv::filter::generic::UnpackPackedPixel;
 using qv::parallel::KernelArg;
 using smoothing::RowOf;
@@ -54,15 +56,16 @@ struct Work {
     }
 };
 
-// The work record of a call whose alpha, width, height, channel count, work buffer and
-// table are at args[first ...]; invalid when any is unusable.
-Work WorkOf(const std::vector<KernelArg>& args, size_t first) {
+// The work record of a call from its alpha, width, height, channel count, work buffer and
+// table slots; invalid when any is unusable.
+template <typename Slot>
+Work WorkOf(const KernelSlots<Slot>& arg) {
     Work work;
-    const int32_t width = args[first + 1].intValue;
-    const int32_t height = args[first + 2].intValue;
-    const KernelArg& buffer = args[first + 4];
-    const KernelArg& table = args[first + 5];
-    if (width <= 0 || height <= 0 || args[first + 3].intValue != 3 || buffer.buffer == nullptr ||
+    const int32_t width = arg.Int(Slot::kWidth);
+    const int32_t height = arg.Int(Slot::kHeight);
+    const KernelArg& buffer = arg[Slot::kWork];
+    const KernelArg& table = arg[Slot::kTable];
+    if (width <= 0 || height <= 0 || arg.Int(Slot::kChannels) != 3 || buffer.buffer == nullptr ||
         table.buffer == nullptr || buffer.Data() == nullptr || table.Data() == nullptr) {
         return work;
     }
@@ -82,7 +85,7 @@ Work WorkOf(const std::vector<KernelArg>& args, size_t first) {
     work.c = work.b + 3 * width;
     work.d = work.c + width;
     work.table = static_cast<const float*>(table.Data());
-    work.alpha = args[first].floatValue;
+    work.alpha = arg.Float(Slot::kAlpha);
     work.beta = 1.0f - work.alpha;
     work.w = width;
     work.h = height;
@@ -106,24 +109,39 @@ bool ColumnPixels(const KernelArg& image, const Work& work, int32_t x,
 
 }  // namespace
 
+enum class CombineBilateralSlot : size_t {
+    kImageA,
+    kImageB,
+    kDestination,
+    kWidth,
+    kHeight,
+    kP,
+    kQ,
+    kWeight1,
+    kWeight2,
+    kCount
+};
+
 void CombineBilateral(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 9) {
+    using enum CombineBilateralSlot;
+    const KernelSlots<CombineBilateralSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t width = args[3].intValue;
-    const int32_t height = args[4].intValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
-    const auto* a = RowOf<const uint16_t>(args[0], y, YccRowBytes(width));
-    const auto* b = RowOf<const uint16_t>(args[1], y, YccRowBytes(width));
-    auto* out = RowOf<uint16_t>(args[2], y, YccRowBytes(width));
+    const auto* a = RowOf<const uint16_t>(arg[kImageA], y, YccRowBytes(width));
+    const auto* b = RowOf<const uint16_t>(arg[kImageB], y, YccRowBytes(width));
+    auto* out = RowOf<uint16_t>(arg[kDestination], y, YccRowBytes(width));
     if (a == nullptr || b == nullptr || out == nullptr) {
         return;
     }
-    const bool lumaWithChroma = args[5].intValue <= args[6].intValue;
-    const int64_t t1 = (int64_t{args[7].intValue} * 4095) >> 12;
-    const int64_t t2 = (int64_t{args[8].intValue} * 4095) >> 12;
+    const bool lumaWithChroma = arg.Int(kP) <= arg.Int(kQ);
+    const int64_t t1 = (int64_t{arg.Int(kWeight1)} * 4095) >> 12;
+    const int64_t t2 = (int64_t{arg.Int(kWeight2)} * 4095) >> 12;
     for (int32_t x = 0; x < width; ++x) {
         const auto pa = UnpackPackedPixel(a + 4 * int64_t{x});
         const auto pb = UnpackPackedPixel(b + 4 * int64_t{x});
@@ -149,15 +167,31 @@ void CombineBilateral(const std::vector<KernelArg>& args, int32_t y) {
     }
 }
 
+enum class RecursiveRowSlot : size_t {
+    kImage,
+    kUnreadFloat1,
+    kUnreadFloat2,
+    kAlpha,
+    kWidth,
+    kHeight,
+    kChannels,
+    kWork,
+    kTable,
+    kCount
+};
+
 void Recursive_BF_X(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 9) {
+    using enum RecursiveRowSlot;
+    const KernelSlots<RecursiveRowSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const Work work = WorkOf(args, 3);
+    const Work work = WorkOf(arg);
     if (!work.valid() || y < 0 || y >= work.h) {
         return;
     }
-    const auto* row = RowOf<const uint16_t>(args[0], y, YccRowBytes(static_cast<int32_t>(work.w)));
+    const auto* row =
+        RowOf<const uint16_t>(arg[kImage], y, YccRowBytes(static_cast<int32_t>(work.w)));
     if (row == nullptr) {
         return;
     }
@@ -210,13 +244,15 @@ void Recursive_BF_X(const std::vector<KernelArg>& args, int32_t y) {
 }
 
 void Recursive_BF_Y(const std::vector<KernelArg>& args, int32_t x) {
-    if (args.size() != 9) {
+    using enum RecursiveRowSlot;
+    const KernelSlots<RecursiveRowSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const Work work = WorkOf(args, 3);
+    const Work work = WorkOf(arg);
     std::vector<const uint16_t*> column;
     if (!work.valid() || x < 0 || x >= work.w || work.h < 2 ||
-        !ColumnPixels(args[0], work, x, column)) {
+        !ColumnPixels(arg[kImage], work, x, column)) {
         return;
     }
     for (int64_t y = 1; y < work.h; ++y) {
@@ -235,18 +271,34 @@ void Recursive_BF_Y(const std::vector<KernelArg>& args, int32_t x) {
     }
 }
 
+enum class RecursiveColumnSlot : size_t {
+    kImage,
+    kDestination,
+    kUnreadFloat1,
+    kUnreadFloat2,
+    kAlpha,
+    kWidth,
+    kHeight,
+    kChannels,
+    kWork,
+    kTable,
+    kCount
+};
+
 void Recursive_BF_Z(const std::vector<KernelArg>& args, int32_t x) {
-    if (args.size() != 10) {
+    using enum RecursiveColumnSlot;
+    const KernelSlots<RecursiveColumnSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const Work work = WorkOf(args, 4);
+    const Work work = WorkOf(arg);
     std::vector<const uint16_t*> column;
-    if (!work.valid() || x < 0 || x >= work.w || !ColumnPixels(args[0], work, x, column)) {
+    if (!work.valid() || x < 0 || x >= work.w || !ColumnPixels(arg[kImage], work, x, column)) {
         return;
     }
     const auto width = static_cast<int32_t>(work.w);
     const auto out = [&](int64_t y) {
-        auto* row = RowOf<uint16_t>(args[1], y, YccRowBytes(width));
+        auto* row = RowOf<uint16_t>(arg[kDestination], y, YccRowBytes(width));
         return row != nullptr ? row + 4 * int64_t{x} : nullptr;
     };
     for (const int64_t y : {int64_t{0}, work.h - 1}) {
