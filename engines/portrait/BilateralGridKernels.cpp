@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compute/KernelSlots.h"
 #include "compute/YccPixel.h"
 #include "engines/portrait/PortraitColour.h"
 #include "engines/portrait/SmoothingRows.h"
@@ -13,6 +14,7 @@ namespace vl {
 
 namespace {
 
+using qv::filter::KernelSlots;
 using qv::filter::generic::UnpackPackedPixel;
 using qv::parallel::KernelArg;
 using smoothing::RowOf;
@@ -31,8 +33,10 @@ struct GridSize {
     }
 };
 
-GridSize GridOf(const std::vector<KernelArg>& args, size_t first) {
-    return {args[first].intValue, args[first + 1].intValue, args[first + 2].intValue};
+// The grid's size from a kernel's grid width, height and depth slots.
+template <typename Slot>
+GridSize GridOf(const KernelSlots<Slot>& arg) {
+    return {arg.Int(Slot::kGridWidth), arg.Int(Slot::kGridHeight), arg.Int(Slot::kDepth)};
 }
 
 float* GridRow(const KernelArg& grid, int64_t gy, const GridSize& size) {
@@ -145,30 +149,47 @@ CubicWeights CatmullRomWeights(float fraction) {
              static_cast<float>(2 * f2 - 1.5 * f3 + f / 2), static_cast<float>(f3 / 2 - f2 / 2)}};
 }
 
+enum class BufferZeroSlot : size_t { kGrid1, kGrid2, kGridWidth, kGridHeight, kDepth, kCount };
+
 void BilateralStep0_bufferZero(const std::vector<KernelArg>& args, int32_t gy) {
-    if (args.size() != 5) {
+    using enum BufferZeroSlot;
+    const KernelSlots<BufferZeroSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const GridSize size = GridOf(args, 2);
+    const GridSize size = GridOf(arg);
     if (!size.valid() || gy < 0 || gy >= size.h) {
         return;
     }
-    for (int k = 0; k < 2; ++k) {
-        if (float* row = GridRow(args[k], gy, size)) {
+    for (const BufferZeroSlot grid : {kGrid1, kGrid2}) {
+        if (float* row = GridRow(arg[grid], gy, size)) {
             std::memset(row, 0, size.RowBytes());
         }
     }
 }
 
+enum class DownsampleSlot : size_t {
+    kImage,
+    kGrid,
+    kWidth,
+    kHeight,
+    kDepth,
+    kSpatialSigma,
+    kRangeSigma,
+    kCount
+};
+
 void BilateralStep1_Downsample(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 7) {
+    using enum DownsampleSlot;
+    const KernelSlots<DownsampleSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t width = args[2].intValue;
-    const int32_t height = args[3].intValue;
-    const int32_t d = args[4].intValue;
-    const float s = args[5].floatValue;
-    const float r = args[6].floatValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
+    const int32_t d = arg.Int(kDepth);
+    const float s = arg.Float(kSpatialSigma);
+    const float r = arg.Float(kRangeSigma);
     if (y < 0 || y >= height || width <= 0 || d <= 0 || !(s > 0.0f) || !(r > 0.0f)) {
         return;
     }
@@ -176,31 +197,43 @@ void BilateralStep1_Downsample(const std::vector<KernelArg>& args, int32_t y) {
     if (y > 0 && SplatRow(y - 1, s) == gy) {
         return;  // the call for the grid row's first image row adds this row
     }
-    float* grid = RowOf<float>(args[1], gy, uint64_t{16} * static_cast<uint32_t>(d));
+    float* grid = RowOf<float>(arg[kGrid], gy, uint64_t{16} * static_cast<uint32_t>(d));
     if (grid == nullptr) {
         return;
     }
-    const uint64_t elements = args[1].buffer->GetChunkInfo(gy).rowBytes / 16;
+    const uint64_t elements = arg.Buffer(kGrid)->GetChunkInfo(gy).rowBytes / 16;
     for (int32_t row = y; row < height && SplatRow(row, s) == gy; ++row) {
-        if (const auto* pixels = RowOf<const uint16_t>(args[0], row, YccRowBytes(width))) {
+        if (const auto* pixels = RowOf<const uint16_t>(arg[kImage], row, YccRowBytes(width))) {
             SplatImageRow(pixels, width, grid, elements, d, s, r);
         }
     }
 }
 
+enum class ConvolutionSlot : size_t {
+    kSource,
+    kDestination,
+    kGridWidth,
+    kGridHeight,
+    kDepth,
+    kAxis,
+    kCount
+};
+
 void BilateralStep2_ConvolutionIter(const std::vector<KernelArg>& args, int32_t gy) {
-    if (args.size() != 6) {
+    using enum ConvolutionSlot;
+    const KernelSlots<ConvolutionSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const GridSize size = GridOf(args, 2);
-    const int32_t axis = args[5].intValue;
+    const GridSize size = GridOf(arg);
+    const int32_t axis = arg.Int(kAxis);
     if (!size.valid() || gy < 1 || gy > size.h - 2 || axis < 0 || axis > 2) {
         return;
     }
-    const float* centre = GridRow(args[0], gy, size);
-    const float* above = GridRow(args[0], gy - 1, size);
-    const float* below = GridRow(args[0], gy + 1, size);
-    float* out = GridRow(args[1], gy, size);
+    const float* centre = GridRow(arg[kSource], gy, size);
+    const float* above = GridRow(arg[kSource], gy - 1, size);
+    const float* below = GridRow(arg[kSource], gy + 1, size);
+    float* out = GridRow(arg[kDestination], gy, size);
     if (centre == nullptr || above == nullptr || below == nullptr || out == nullptr) {
         return;
     }
@@ -218,15 +251,19 @@ void BilateralStep2_ConvolutionIter(const std::vector<KernelArg>& args, int32_t 
     }
 }
 
+enum class UpsampleSlot : size_t { kGrid, kGridWidth, kGridHeight, kDepth, kCount };
+
 void BilateralStep3_Upsample(const std::vector<KernelArg>& args, int32_t gy) {
-    if (args.size() != 4) {
+    using enum UpsampleSlot;
+    const KernelSlots<UpsampleSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const GridSize size = GridOf(args, 1);
+    const GridSize size = GridOf(arg);
     if (!size.valid() || gy < 0 || gy >= size.h) {
         return;
     }
-    float* row = GridRow(args[0], gy, size);
+    float* row = GridRow(arg[kGrid], gy, size);
     if (row == nullptr) {
         return;
     }
@@ -241,28 +278,48 @@ void BilateralStep3_Upsample(const std::vector<KernelArg>& args, int32_t gy) {
     }
 }
 
+enum class InterpolateSlot : size_t {
+    kSource,
+    kDestination,
+    kGrid,
+    kWidth,
+    kHeight,
+    kGridWidth,
+    kGridHeight,
+    kDepth,
+    kSpatialSigma,
+    kRangeSigma,
+    kStrength,
+    kFaceData,
+    kLevel,
+    kLuma,
+    kCount
+};
+
 void BilateralStep4_Interpolate(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 14) {
+    using enum InterpolateSlot;
+    const KernelSlots<InterpolateSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t width = args[3].intValue;
-    const int32_t height = args[4].intValue;
-    const GridSize size = GridOf(args, 5);
-    const float s = args[8].floatValue;
-    const float r = args[9].floatValue;
-    const int32_t strength = args[10].intValue;
-    const int32_t level = args[12].intValue;
-    const bool luma = args[13].intValue == 1;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
+    const GridSize size = GridOf(arg);
+    const float s = arg.Float(kSpatialSigma);
+    const float r = arg.Float(kRangeSigma);
+    const int32_t strength = arg.Int(kStrength);
+    const int32_t level = arg.Int(kLevel);
+    const bool luma = arg.Int(kLuma) == 1;
     if (y < 0 || y >= height || width <= 0 || !size.valid() || !(s > 0.0f) || !(r > 0.0f) ||
         level < 0 || level > 30) {
         return;
     }
-    const auto* in = RowOf<const uint16_t>(args[0], y, YccRowBytes(width));
-    auto* out = RowOf<uint16_t>(args[1], y, YccRowBytes(width));
+    const auto* in = RowOf<const uint16_t>(arg[kSource], y, YccRowBytes(width));
+    auto* out = RowOf<uint16_t>(arg[kDestination], y, YccRowBytes(width));
     if (in == nullptr || out == nullptr) {
         return;
     }
-    const std::vector<MaskRecord> records = MaskRecordsOf(smoothing::FaceDataOf(args[11]));
+    const std::vector<MaskRecord> records = MaskRecordsOf(smoothing::FaceDataOf(arg[kFaceData]));
     const float gy = static_cast<float>(y) / s + 2.0f;
     const auto iy = static_cast<int32_t>(gy);
     const CubicWeights wy = CatmullRomWeights(gy - static_cast<float>(iy));
@@ -270,7 +327,7 @@ void BilateralStep4_Interpolate(const std::vector<KernelArg>& args, int32_t y) {
     rowIndex[3] = iy < size.h - 3 ? iy + 2 : rowIndex[2];
     const float* grid[4];
     for (int k = 0; k < 4; ++k) {
-        grid[k] = GridRow(args[2], std::clamp(rowIndex[k], 0, size.h - 1), size);
+        grid[k] = GridRow(arg[kGrid], std::clamp(rowIndex[k], 0, size.h - 1), size);
         if (grid[k] == nullptr) {
             return;
         }
