@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "compute/KernelRows.h"
+#include "compute/KernelSlots.h"
 #include "compute/YccPixel.h"
 #include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/PortraitFormats.h"
@@ -15,6 +16,7 @@ namespace vl {
 
 namespace {
 
+using qv::filter::KernelSlots;
 using qv::filter::generic::UnpackedPixel;
 using qv::filter::generic::UnpackPackedPixel;
 using qv::parallel::KernelArg;
@@ -368,33 +370,57 @@ constexpr int32_t OutputOf(int32_t acc) {
     }
 }
 
+enum class CombineLevel0Slot : size_t {
+    kLevel0,
+    kCorrection,
+    kCoarse,
+    kTarget,
+    kFaceData,
+    kShine,
+    kLightSpread,
+    kLightIntensity,
+    kLightHarshness,
+    kReduceShine,
+    kWidth,
+    kHeight,
+    kCount
+};
+
 template <typename T>
 void CombineLevel0(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 12) {
+    using enum CombineLevel0Slot;
+    const KernelSlots<CombineLevel0Slot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t width = args[10].intValue;
-    const int32_t height = args[11].intValue;
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0) {
         return;
     }
-    const RgbRow<T> src = RgbRowOf<T>(args[0], y, width);
-    const RgbRow<T> dst = RgbRowOf<T>(args[3], y, width);
-    const auto* correction = RowOf<const uint16_t>(args[1], y, YccRowBytes(width));
+    const RgbRow<T> src = RgbRowOf<T>(arg[kLevel0], y, width);
+    const RgbRow<T> dst = RgbRowOf<T>(arg[kTarget], y, width);
+    const auto* correction = RowOf<const uint16_t>(arg[kCorrection], y, YccRowBytes(width));
     const auto* records = static_cast<const ShineRecord*>(
-        qv::filter::generic::RecordOf(args[5], sizeof(ShineRecord) * kShineRecords));
+        qv::filter::generic::RecordOf(arg[kShine], sizeof(ShineRecord) * kShineRecords));
     if (src.base == nullptr || dst.base == nullptr || correction == nullptr || records == nullptr ||
-        src.planar != dst.planar || src.alpha != dst.alpha || args[4].kind != KernelArg::kBytes) {
+        src.planar != dst.planar || src.alpha != dst.alpha ||
+        arg[kFaceData].kind != KernelArg::kBytes) {
         return;
     }
-    const FaceDataRefs refs = smoothing::FaceDataOf(args[4]);
-    const Level0Settings set{args[6].intValue, args[7].intValue, args[8].intValue,
-                             args[9].intValue, records,          refs.lightCurveBuffer != nullptr};
+    const FaceDataRefs refs = smoothing::FaceDataOf(arg[kFaceData]);
+    const Level0Settings set{arg.Int(kLightSpread),
+                             arg.Int(kLightIntensity),
+                             arg.Int(kLightHarshness),
+                             arg.Int(kReduceShine),
+                             records,
+                             refs.lightCurveBuffer != nullptr};
     const bool faceWork = set.intensity > 0 || set.shine > 0;
     const std::vector<Level0Face> faces = faceWork ? Level0Faces(refs) : std::vector<Level0Face>{};
     // The 1/8-size image's row, read only for the chroma pull of Reduce Shine.
-    const auto* coarse = faceWork ? RowOf<const uint16_t>(args[2], y >> 3, 8) : nullptr;
-    const uint64_t coarseWidth = coarse != nullptr ? args[2].GetChunkInfo(y >> 3).rowBytes / 8 : 0;
+    const auto* coarse = faceWork ? RowOf<const uint16_t>(arg[kCoarse], y >> 3, 8) : nullptr;
+    const uint64_t coarseWidth =
+        coarse != nullptr ? arg[kCoarse].GetChunkInfo(y >> 3).rowBytes / 8 : 0;
     for (int32_t x = 0; x < width; ++x) {
         int32_t r, g, b;
         src.Get(x, r, g, b);
@@ -429,39 +455,64 @@ void CombineLevel0(const std::vector<KernelArg>& args, int32_t y) {
 
 }  // namespace
 
+enum class CombineLevelsSlot : size_t {
+    kLevel,
+    kUpscaledNext,
+    kSmoothed,
+    kEnlarged,
+    kDestination,
+    kMaskHalf,
+    kGains,
+    kUnreadRecord1,
+    kUnreadRecord2,
+    kEdge,
+    kFaceData,
+    kLevelIndex,
+    kOffset,
+    kStrength,
+    kUnreadInt,
+    kWidth,
+    kHeight,
+    kCount
+};
+
 void CombineLevelsMultiFaceX(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 17) {
+    using enum CombineLevelsSlot;
+    const KernelSlots<CombineLevelsSlot> arg(args);
+    if (!arg) {
         return;
     }
-    const int32_t level = args[11].intValue;
-    const int32_t offset = args[12].intValue;
-    const int32_t strength = args[13].intValue;
-    const int32_t width = args[15].intValue;
-    const int32_t height = args[16].intValue;
+    const int32_t level = arg.Int(kLevelIndex);
+    const int32_t offset = arg.Int(kOffset);
+    const int32_t strength = arg.Int(kStrength);
+    const int32_t width = arg.Int(kWidth);
+    const int32_t height = arg.Int(kHeight);
     if (y < 0 || y >= height || width <= 0 || level <= 0) {
         return;
     }
     const uint64_t bytes = YccRowBytes(width);
     const uint16_t* rows[4];
+    const CombineLevelsSlot inputs[4] = {kLevel, kUpscaledNext, kSmoothed, kEnlarged};
     for (int k = 0; k < 4; ++k) {
-        rows[k] = RowOf<const uint16_t>(args[k], y, bytes);
+        rows[k] = RowOf<const uint16_t>(arg[inputs[k]], y, bytes);
     }
-    auto* out = RowOf<uint16_t>(args[4], y, bytes);
-    const smoothing::LevelTable gains = smoothing::TableOf(args[6]);
+    auto* out = RowOf<uint16_t>(arg[kDestination], y, bytes);
+    const smoothing::LevelTable gains = smoothing::TableOf(arg[kGains]);
     const bool blendEdges = level > std::min(1, 1 - offset);
     const auto* edge =
-        blendEdges ? RowOf<const uint8_t>(args[9], y, smoothing::EdgeRowBytes(width)) : nullptr;
+        blendEdges ? RowOf<const uint8_t>(arg[kEdge], y, smoothing::EdgeRowBytes(width)) : nullptr;
     if (rows[0] == nullptr || rows[1] == nullptr || rows[2] == nullptr || rows[3] == nullptr ||
         out == nullptr || gains.empty() || (blendEdges && edge == nullptr)) {
         return;
     }
     const bool correction = level == 1;
     const auto* skin =
-        correction ? RowOf<const uint16_t>(args[5], y, 2 * uint64_t{static_cast<uint32_t>(width)})
-                   : nullptr;
-    const std::vector<FaceMasks3> faces = skin != nullptr
-                                              ? LevelFaceMasks(smoothing::FaceDataOf(args[10]))
-                                              : std::vector<FaceMasks3>{};
+        correction
+            ? RowOf<const uint16_t>(arg[kMaskHalf], y, 2 * uint64_t{static_cast<uint32_t>(width)})
+            : nullptr;
+    const std::vector<FaceMasks3> faces =
+        skin != nullptr ? LevelFaceMasks(smoothing::FaceDataOf(arg[kFaceData]))
+                        : std::vector<FaceMasks3>{};
     for (int32_t x = 0; x < width; ++x) {
         const int64_t i = 4 * int64_t{x};
         const UnpackedPixel p0 = UnpackPackedPixel(rows[0] + i);
