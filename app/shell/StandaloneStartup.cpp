@@ -119,7 +119,11 @@ void RunApplication(CStandalonePluginApplication& application, const StandaloneP
     application.SetProgressRunner(dialog ? static_cast<CProgressRunner*>(dialog.get()) : &console);
     application.SetStopRequest([] { return qv::platform::IsInterruptRequested(); });
     application.SetFunction(product.makeFunction(&application));
-    result.ran = Run(application, steps);
+    {
+        // Before the session nothing has been written, so an interrupt may end the program.
+        const qv::platform::InterruptScope interrupts;
+        result.ran = Run(application, steps);
+    }
     result.failures.insert(result.failures.end(), application.GetBatchFailures().begin(),
                            application.GetBatchFailures().end());
     result.saved = application.GetSavedCount();
@@ -385,7 +389,6 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
         err << product.programName << ": cannot set up the compute device" << std::endl;
         return 1;
     }
-    const qv::platform::InterruptScope interrupts;
     std::optional<std::filesystem::path> folder;
     if (!line.fromList) {
         folder = qv::platform::GetInstanceFolder();
