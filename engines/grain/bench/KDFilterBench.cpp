@@ -534,7 +534,7 @@ void PrintSummary() {
             PrintTimes("preview, planes kept,", g_preview, bits, times, 40);
             continue;
         }
-        const double goal = testPhoto ? (bits == 8 ? 300 : 450) : 0;
+        const double goal = testPhoto ? (bits == 8 ? 300 : 390) : 0;
         PrintTimes("full run", g_photo, bits, times, goal);
         std::vector<double> run;
         for (const auto& [r, c] : times.seconds) {
@@ -543,7 +543,8 @@ void PrintSummary() {
         runPerMegapixel[bits] = Median(run) / (double(g_photo.width) * g_photo.height / 1e6);
     }
     if (runPerMegapixel.count(8) != 0 && runPerMegapixel.count(16) != 0) {
-        std::printf("16-bit time per megapixel / 8-bit: %.2f (goal 2)\n",
+        // The 16-bit photo is the 8-bit one widened, so its colours repeat as often.
+        std::printf("16-bit time per megapixel / 8-bit: %.2f (goal 1.3)\n",
                     runPerMegapixel[16] / runPerMegapixel[8]);
     }
 }
