@@ -112,6 +112,14 @@ const std::array<KDParameterDecl, kKDParameterCount>& KDParameterTable() {
     return kTable;
 }
 
+int FindKDParameterId(uint32_t fourCC) {
+    for (int id = 0; id < kKDParameterCount; ++id) {
+        if (kTable[id].fourCC == fourCC)
+            return id;
+    }
+    return -1;
+}
+
 void BuildKDParameterList(CValueList& list) {
     for (int id = 0; id < kKDParameterCount; ++id) {
         const KDParameterDecl& d = kTable[id];

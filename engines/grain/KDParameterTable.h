@@ -1,8 +1,10 @@
 #pragma once
-// The film-grain engine's 78 parameters, declared once. The engine keys each parameter by
-// its id (its index in the table, 0 .. 77); the product's function object maps its
-// four-character keys to these ids. Each row also names the KDFilterParams field that the
-// parameter stage writes the scaled value into.
+// The film-grain engine's 78 parameters, declared once: key, range, default, step and scale.
+// The engine keys each parameter by its id (its index in the table, 0 .. 77); the product
+// declares its values of these parameters from this table, adding only what it owns (labels,
+// groups, scripting names), and its function object maps the four-character keys to the ids.
+// Each row also names the KDFilterParams field that the parameter stage writes the scaled
+// value into.
 
 #include <array>
 #include <cstdint>
@@ -38,6 +40,9 @@ enum KDParameterId : int {
 
 // The declarations in id order.
 const std::array<KDParameterDecl, kKDParameterCount>& KDParameterTable();
+
+// The id of the parameter with the four-character key; -1 when no parameter has it.
+int FindKDParameterId(uint32_t fourCC);
 
 // Fills the list with one definition per id, in id order: key = id, the declared range,
 // default, step and scale, everything else as a default-constructed CValue has it.

@@ -1,9 +1,12 @@
 #pragma once
-// The film-grain filter's values, declared once: the 90 rows of the session's value list
-// (the output and session options, the 78 filter parameters the engine receives and the five
-// tab groups), with their ranges, factors, labels, scripting names, enumeration items and
-// save masks. The filter window, presets, the last-used settings, the history and the engine
-// all reach a value through its four-character key.
+// The film-grain filter's values: the 90 rows of the session's value list (the output and
+// session options, the 78 filter parameters the engine receives and the five tab groups).
+// The product declares its own rows whole; for the 78 parameters it adds labels, control
+// kinds, groups, scripting names and enumeration items, and takes range, default, step and
+// scale from the engine's declaration (engines/grain/KDParameterTable.h), narrowing the range
+// only where its control allows less (the black-and-white switch and blend). The filter window,
+// presets, the last-used settings, the history and the engine all reach a value through its
+// four-character key.
 
 #include <cstdint>
 #include <utility>

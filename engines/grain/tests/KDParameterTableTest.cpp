@@ -82,8 +82,12 @@ TEST(KDParameterTable, FourCharacterKeysAreDistinctAndMatchTheirIds) {
         {67, qv::FourCC("stvQ")}, {69, qv::FourCC("st4F")}, {72, qv::FourCC("stvO")},
         {76, qv::FourCC("bwBl")}, {77, qv::FourCC("kdEx")},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(table[c.id].fourCC, c.key) << c.id;
+        EXPECT_EQ(kd::FindKDParameterId(c.key), c.id) << c.id;
+    }
+    EXPECT_EQ(kd::FindKDParameterId(qv::FourCC("stvS")), -1);  // a product value
+    EXPECT_EQ(kd::FindKDParameterId(0), -1);
 }
 
 TEST(KDParameterTable, StoreWritesTheFieldOfItsIdOnly) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engines/grain/KDFilterObject.h"
+#include "engines/grain/KDParameterTable.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
 #include "products/grain/tests/FilmGrainApplication.h"
@@ -194,6 +195,24 @@ TEST(FilmGrainParameters, EngineRangesHoldTheTableRanges) {
         EXPECT_LE(triples[3 * index], row->min);
         EXPECT_GE(triples[3 * index + 1], row->max);
         EXPECT_EQ(triples[3 * index + 2], row->defaultValue);
+    }
+}
+
+// The product declares no limits of its own for the engine's parameters: range, default, step
+// and scale are the engine's, but for the two controls that allow less than the engine takes.
+TEST(FilmGrainParameters, EngineRowsTakeTheEnginesDeclaration) {
+    const CValueList values = Declared();
+    const auto& table = qv::filter::processor::kd::KDParameterTable();
+    for (const auto& [key, index] : kelvadi::FilmGrainEngineKeys()) {
+        SCOPED_TRACE(kEngineOrder[index]);
+        const CValue* row = values.Find(key);
+        const auto& decl = table[static_cast<size_t>(index)];
+        const bool narrowed = key == KeyOf("kdFs") || key == KeyOf("bwBl");
+        EXPECT_EQ(row->min, narrowed ? 0 : decl.min);
+        EXPECT_EQ(row->max, key == KeyOf("kdFs") ? 1 : key == KeyOf("bwBl") ? 100 : decl.max);
+        EXPECT_EQ(row->defaultValue, decl.defaultValue);
+        EXPECT_EQ(row->step, decl.step);
+        EXPECT_EQ(row->scale, decl.scale);
     }
 }
 
