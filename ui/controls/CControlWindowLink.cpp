@@ -43,8 +43,6 @@ void CControlWindowLink::OnMessage(qv::platform::NativeWindow*,
         case MessageKind::kKillFocus: {
             // Focus moving into the dialog's open pop-up (a drop-down's list) is no loss.
             CGenericDialog* popup = dialog != nullptr ? dialog->GetActivePopup() : nullptr;
-            fprintf(stderr, "kill focus other %p popup %p\n", (void*)message.otherWindow,
-                    (void*)popup);
             if (popup == nullptr || !IsInsidePopup(message.otherWindow, popup))
                 control_->OnFocusChanged(false);
             break;
