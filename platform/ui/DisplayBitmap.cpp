@@ -35,7 +35,7 @@ DisplayBitmap* CreateDisplayBitmap(int width, int height, int channels, const ui
         return nullptr;
     for (int y = 0; y < height; ++y)
         std::memcpy(image.scanLine(y), rows + y * rowBytes, static_cast<size_t>(rowLength));
-    auto* bitmap = new (std::nothrow) DisplayBitmap{std::move(image)};
+    auto* bitmap = new (std::nothrow) DisplayBitmap{std::move(image), nullptr};
     if (bitmap != nullptr)
         liveBitmaps.fetch_add(1, std::memory_order_relaxed);
     return bitmap;
