@@ -294,8 +294,11 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
         StartHelper(saving, toSave, true);
     }
     if (toFilter >= 0) {
+        // Images that joined get their entries before the worker starts, which reads the
+        // application's entry list (PrepareCurrentImage) while it filters.
+        const int32_t ahead = TakeNextImage();
         StartFilter(toFilter);
-        if (const int32_t ahead = TakeNextImage(); ahead >= 0) {
+        if (ahead >= 0) {
             StartHelper(loading, ahead, false);
         }
     }
