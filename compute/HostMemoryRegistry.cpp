@@ -37,14 +37,15 @@ uint8_t* HostMemoryRegistry::Allocate(uint64_t size, bool zeroFill) {
     if (size >= kKeptBlockBytes) {
         KeptBlocks stale;
         uint8_t* kept = nullptr;
+        Block record{};
         {
             std::lock_guard lock(mutex_);
-            kept = TakeKept(size, stale);
+            kept = TakeKept(size, stale, record);
         }
         ReleaseAll(stale);
         if (kept != nullptr) {
             if (zeroFill) {
-                std::memset(kept, 0, static_cast<size_t>(size));
+                Clear(kept, record);
             }
             return kept;
         }
@@ -116,7 +117,7 @@ void HostMemoryRegistry::Free(uint8_t* block) {
     Release(record);
 }
 
-uint8_t* HostMemoryRegistry::TakeKept(uint64_t size, KeptBlocks& stale) {
+uint8_t* HostMemoryRegistry::TakeKept(uint64_t size, KeptBlocks& stale, Block& record) {
     auto found = kept_.find(size);
     if (found == kept_.end()) {
         stale.swap(kept_);
@@ -129,11 +130,20 @@ uint8_t* HostMemoryRegistry::TakeKept(uint64_t size, KeptBlocks& stale) {
     } catch (const std::bad_alloc&) {
         return nullptr;  // stays kept; the caller makes a new block
     }
+    record = kept.record;
     kept_.erase(found);
     keptBytes_ -= size;
     bytesInUse_ += size;
     peakBytes_ = std::max(peakBytes_, bytesInUse_);
     return kept.block;
+}
+
+void HostMemoryRegistry::Clear(uint8_t* block, const Block& record) {
+    if (record.pageBytes != 0) {
+        platform::ClearPages(block, record.pageBytes);
+    } else {
+        std::memset(block, 0, static_cast<size_t>(record.size));
+    }
 }
 
 void HostMemoryRegistry::ReleaseAll(KeptBlocks& blocks) {

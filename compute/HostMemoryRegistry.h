@@ -7,10 +7,10 @@
 // fresh pages cost the system's first touch of each of them (about a second of system time
 // for the 700 MiB of a 24-megapixel photo). So while freed blocks are kept (KeptHostBlocks),
 // a freed block of at least kKeptBlockBytes stays with the registry, and the next allocation
-// of the same size takes it back (cleared first when zero fill is asked) instead of new
-// pages. An allocation of a size none is kept for, while some are kept, means the images
-// changed size: every kept block goes back to the system first. When keeping ends they all
-// do.
+// of the same size takes it back (cleared first when zero fill is asked, writing only the
+// pages in memory) instead of new pages. An allocation of a size none is kept for, while some are
+// kept, means the images changed size: every kept block goes back to the system first. When keeping
+// ends they all do.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,10 +65,13 @@ private:
     // Keeping freed blocks starts with the first holder and ends with the last.
     void BeginKeeping();
     void EndKeeping();
-    // Under the lock: a kept block of size bytes, registered as in use; null when none is
-    // kept, and then every kept block is moved to stale for the caller to release outside
-    // the lock.
-    uint8_t* TakeKept(uint64_t size, KeptBlocks& stale);
+    // Under the lock: a kept block of size bytes, registered as in use, with its record;
+    // null when none is kept, and then every kept block is moved to stale for the caller to
+    // release outside the lock.
+    uint8_t* TakeKept(uint64_t size, KeptBlocks& stale, Block& record);
+    // Zeros a kept block for its reuse: a block of pages only where its pages are in memory
+    // (the others are dropped and come back as zeros), so that pages no user writes stay out.
+    static void Clear(uint8_t* block, const Block& record);
     static void ReleaseAll(KeptBlocks& blocks);
 
     mutable std::mutex mutex_;

@@ -17,4 +17,10 @@ void* AllocatePages(size_t bytes);
 // Returns a block from AllocatePages with the same byte count; null does nothing.
 void FreePages(void* block, size_t bytes);
 
+// Makes a block from AllocatePages (bytes as allocated) read as zeros again, for its reuse:
+// the pages in memory are written with zeros, the others are dropped, so that they come back
+// as zeros only when touched. A page the block's last user never wrote thus stays out of
+// memory, where writing the whole block would bring every page in.
+void ClearPages(void* block, size_t bytes);
+
 }  // namespace qv::platform

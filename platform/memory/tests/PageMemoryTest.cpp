@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -10,6 +11,7 @@
 namespace {
 
 using qv::platform::AllocatePages;
+using qv::platform::ClearPages;
 using qv::platform::FreePages;
 
 // The process's resident memory in KiB (VmRSS), 0 where it cannot be read.
@@ -63,6 +65,36 @@ TEST(PageMemory, UnwrittenPagesCostNothingAndFreedBlocksGoBack) {
     EXPECT_LT(touched, before + 24 * 1024);
     FreePages(block, kBytes);
     EXPECT_LT(ResidentKiB(), touched - 2 * 1024);
+}
+
+// A block cleared for reuse reads as zeros wherever it was written, a whole block or a few
+// pages of it (and its last, partial page), and the pages nobody wrote stay out of memory.
+TEST(PageMemory, ClearedBlocksReadAsZerosAndUnwrittenPagesStayOut) {
+    struct Case {
+        size_t bytes;
+        size_t everyPage;  // every how many pages one is written
+    };
+    for (const Case c : {Case{3 * 4096 + 5, 1}, Case{(size_t{64} << 20) + 17, 64}}) {
+        auto* block = static_cast<uint8_t*>(AllocatePages(c.bytes));
+        ASSERT_NE(block, nullptr);
+        for (size_t at = 0; at < c.bytes; at += c.everyPage * 4096) {
+            std::memset(block + at, 0xAB, 100);
+        }
+        block[c.bytes - 1] = 0xCD;
+        const uint64_t written = ResidentKiB();
+        ClearPages(block, c.bytes);
+        if (written != 0) {
+            EXPECT_LT(ResidentKiB(), written + 2 * 1024) << c.bytes << ": pages brought in";
+        }
+        uint64_t sum = 0;
+        for (size_t i = 0; i < c.bytes; ++i) {
+            sum += block[i];
+        }
+        EXPECT_EQ(sum, 0u) << c.bytes;
+        block[0] = 1;  // still writable
+        FreePages(block, c.bytes);
+    }
+    ClearPages(nullptr, 4096);  // does nothing
 }
 
 }  // namespace
