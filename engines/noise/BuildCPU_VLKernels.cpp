@@ -16,6 +16,7 @@ bool BuildCPU_VLKernels(qv::parallel::x_device* device) {
         std::vector<KernelEntry> kernels(generic::GenericKernels().begin(),
                                          generic::GenericKernels().end());
         kernels.push_back({kCombineLevelsKernel, RowKernel<CombineLevels>});
+        kernels.push_back({kCombineLevelsEnlargedKernel, RowKernel<CombineLevelsEnlarged>});
         kernels.push_back({kEdgeDetectorKernel, RowKernel<EdgeDetector>});
         kernels.push_back({kGetGradientTempBufferKernel, RowKernel<GetGradientTempBuffer>});
         kernels.push_back({kGradientCorrectionKernel, RowKernel<GradientCorrection>});

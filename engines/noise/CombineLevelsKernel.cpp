@@ -7,6 +7,7 @@
 
 #include "compute/KernelSlots.h"
 #include "engines/noise/DestinationLayout.h"
+#include "engines/noise/EnlargedRows.h"
 #include "engines/noise/LevelsGain.h"
 #include "engines/noise/SourceLevels.h"
 #include "engines/noise/TableArg.h"
@@ -202,32 +203,33 @@ int32_t SharpenValue(int32_t v, int32_t b, int32_t t) {
     return static_cast<int32_t>(std::min<int64_t>(d >= 0 ? v + m : v - m, 65535));
 }
 
-void CombineLevels(const Args& args, int32_t y) {
-    using enum CombineSlot;
-    const KernelSlots<CombineSlot> a(args);
-    if (!a) {
-        return;
-    }
-    const int32_t width = a.Int(kWidth);
-    const int32_t height = a.Int(kHeight);
+namespace {
+
+// One row of the combination, with the enlarged coarse source and result rows given: both
+// kernels' slots share the names of the first 29.
+template <typename Slot>
+void CombineRowFrom(const KernelSlots<Slot>& a, int32_t y, const uint8_t* coarseSource,
+                    const uint8_t* coarseResult) {
+    const int32_t width = a.Int(Slot::kWidth);
+    const int32_t height = a.Int(Slot::kHeight);
     if (y >= height || width < 1) {
         return;
     }
     CombineRow r{};
-    r.source = a.Row(kSource, y);
-    r.coarseSource = a.Row(kCoarseSource, y);
-    const uint8_t* smoothed = a.Row(kSmoothed, y);
-    r.coarseResult = a.Row(kCoarseResult, y);
-    uint8_t* out = a.Row(kDest, y);
-    r.edge = a.Row(kEdge, y);
-    r.coarserEdge = a.Row(kCoarserEdge, y / 2);
-    r.blurred = reinterpret_cast<const uint16_t*>(a.Row(kBlurredLuma, y));
-    r.tone = a[kToneCurve].kind == qv::parallel::KernelArg::kBuffer
-                 ? static_cast<const int32_t*>(a[kToneCurve].Data())
+    r.source = a.Row(Slot::kSource, y);
+    r.coarseSource = coarseSource;
+    const uint8_t* smoothed = a.Row(Slot::kSmoothed, y);
+    r.coarseResult = coarseResult;
+    uint8_t* out = a.Row(Slot::kDest, y);
+    r.edge = a.Row(Slot::kEdge, y);
+    r.coarserEdge = a.Row(Slot::kCoarserEdge, y / 2);
+    r.blurred = reinterpret_cast<const uint16_t*>(a.Row(Slot::kBlurredLuma, y));
+    r.tone = a[Slot::kToneCurve].kind == qv::parallel::KernelArg::kBuffer
+                 ? static_cast<const int32_t*>(a[Slot::kToneCurve].Data())
                  : nullptr;
-    r.table = ViewTable(a[kCombineTable]);
-    r.level = a.Int(kLevel);
-    r.tableLevel = a.Int(kTableLevelOffset) + r.level;
+    r.table = ViewTable(a[Slot::kCombineTable]);
+    r.level = a.Int(Slot::kLevel);
+    r.tableLevel = a.Int(Slot::kTableLevelOffset) + r.level;
     // The smoothed level is read from the destination itself (arguments 2 and 4 are one
     // image); any other pairing is refused.
     if (r.source == nullptr || r.coarseSource == nullptr || smoothed != out ||
@@ -235,11 +237,11 @@ void CombineLevels(const Args& args, int32_t y) {
         (r.level <= 5 && !r.table.Covers(r.tableLevel))) {
         return;
     }
-    r.lumaStrength = a.Int(kLumaStrength);
-    r.chromaStrength = a.Int(kChromaStrength);
-    r.sharpening = a.Int(kSharpening);
-    r.contrast = a.Int(kContrast);
-    const int32_t exposure = a.Int(kExposure);
+    r.lumaStrength = a.Int(Slot::kLumaStrength);
+    r.chromaStrength = a.Int(Slot::kChromaStrength);
+    r.sharpening = a.Int(Slot::kSharpening);
+    r.contrast = a.Int(Slot::kContrast);
+    const int32_t exposure = a.Int(Slot::kExposure);
     // The level-0 cap with sharpening is set once per row: every pixel of the row gets the
     // same weight, whatever its position.
     r.cap = r.level == 0 ? 64 : 128;
@@ -248,11 +250,11 @@ void CombineLevels(const Args& args, int32_t y) {
     }
     r.lumaEdge = r.level == 0 ? 5 : 3;
     r.chromaEdge = r.level == 0 ? 7 : 3;
-    r.lumaEdgeOf = &EdgeScaleFor(a.Int(kLumaDetail));
-    r.chromaEdgeOf = &EdgeScaleFor(a.Int(kChromaDetail));
-    r.exposureGain = qv::filter::dm::ExposureGain(a.Float(kLevelsGain), exposure);
+    r.lumaEdgeOf = &EdgeScaleFor(a.Int(Slot::kLumaDetail));
+    r.chromaEdgeOf = &EdgeScaleFor(a.Int(Slot::kChromaDetail));
+    r.exposureGain = qv::filter::dm::ExposureGain(a.Float(Slot::kLevelsGain), exposure);
     r.sharpenGain = std::sqrt(std::max(r.exposureGain, 1.0f));
-    const qv::parallel::ChunkInfo info = a[kDest].GetChunkInfo(y);
+    const qv::parallel::ChunkInfo info = a[Slot::kDest].GetChunkInfo(y);
     const auto planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
     // Each pixel is read before it is overwritten, through the destination's layout.
     VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {
@@ -269,6 +271,32 @@ void CombineLevels(const Args& args, int32_t y) {
             }
         }
     });
+}
+
+}  // namespace
+
+void CombineLevels(const Args& args, int32_t y) {
+    const KernelSlots<CombineSlot> a(args);
+    if (a) {
+        CombineRowFrom(a, y, a.Row(CombineSlot::kCoarseSource, y),
+                       a.Row(CombineSlot::kCoarseResult, y));
+    }
+}
+
+void CombineLevelsEnlarged(const Args& args, int32_t y) {
+    using enum CombineEnlargedSlot;
+    const KernelSlots<CombineEnlargedSlot> a(args);
+    if (!a) {
+        return;
+    }
+    thread_local EnlargedRows coarseSource, coarseResult;
+    const auto enlarged = [&](EnlargedRows& rows, CombineEnlargedSlot slot) {
+        return reinterpret_cast<const uint8_t*>(rows.Row(a.Buffer(slot), a.Int(kCoarseWidth),
+                                                         a.Int(kCoarseHeight), a.Int(kWidth),
+                                                         a.Int(kHeight), y, a.Int(kLaunch)));
+    };
+    CombineRowFrom(a, y, enlarged(coarseSource, kCoarseSource),
+                   enlarged(coarseResult, kCoarseResult));
 }
 
 }  // namespace qv::filter::processor::dm

@@ -56,4 +56,45 @@ enum class CombineSlot : size_t {
 
 void CombineLevels(const Args& args, int32_t y);
 
+// The same combination with the coarser level's source and result given as they are, not
+// enlarged: the kernel enlarges the rows it reads itself, as the doubling would (cubic
+// taps), so the finest level needs no full-size enlarged images. 32 arguments: the 29 above,
+// then the coarser level's width and height and a number unique to the launch.
+enum class CombineEnlargedSlot : size_t {
+    kSource,
+    kCoarseSource,  // the coarser source level itself
+    kSmoothed,
+    kCoarseResult,  // the coarser level's result itself
+    kDest,
+    kUnused5,
+    kCombineTable,
+    kUnused7,
+    kUnused8,
+    kEdge,
+    kCoarserEdge,
+    kUnused11,
+    kLevel,
+    kTableLevelOffset,
+    kUnused14,
+    kUnused15,
+    kLumaStrength,
+    kChromaStrength,
+    kLumaDetail,
+    kChromaDetail,
+    kBlurredLuma,
+    kSharpening,
+    kContrast,
+    kExposure,
+    kToneCurve,
+    kWidth,
+    kHeight,
+    kLevelsGain,
+    kLevelsOffset,
+    kCoarseWidth,
+    kCoarseHeight,
+    kLaunch,
+    kCount,
+};
+void CombineLevelsEnlarged(const Args& args, int32_t y);
+
 }  // namespace qv::filter::processor::dm

@@ -4,6 +4,7 @@
 namespace qv::filter::processor::dm {
 
 inline constexpr char kCombineLevelsKernel[] = "kernel::dm::CombineLevels";
+inline constexpr char kCombineLevelsEnlargedKernel[] = "kernel::dm::CombineLevelsEnlarged";
 inline constexpr char kEdgeDetectorKernel[] = "kernel::dm::EdgeDetector";
 inline constexpr char kGetGradientTempBufferKernel[] = "kernel::dm::GetGradientTempBuffer";
 inline constexpr char kGradientCorrectionKernel[] = "kernel::dm::GradientCorrection";

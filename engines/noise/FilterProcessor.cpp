@@ -1,6 +1,8 @@
 #include "engines/noise/FilterProcessor.h"
 
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "compute/CVLPyramid.h"
 #include "compute/GenericKernels.h"
@@ -109,16 +111,71 @@ bool FilterProcessor::FilterLevel(xImage* level, xImage* result, int32_t d) {
         return SmoothEdgesStep(level, result, d);
     }
     xImage* coarseResult = coarser->GetScratchA();
-    xImage* upscaled = pyramidLevel->GetScratchB();
-    const xImage* temp2 = temp2_[static_cast<size_t>(d)].get();
-    if (!FilterLevel(coarser, coarseResult, d + 1) || !SmoothEdgesStep(level, result, d) ||
-        !UpscaleLevel(coarseResult, upscaled)) {
+    if (!FilterLevel(coarser, coarseResult, d + 1)) {
         return false;
     }
-    if ((d == 0 && globalData_->sharpening > 0) || globalData_->contrast > 0 || d > 0) {
-        BlurForSharpening(result, d);
+    if (d == 0) {
+        return FinestLevel(level, coarser, coarseResult, result);
     }
-    return UpscaleLevel(coarser, temp2) && CombineLevelsStep(level, temp2, result, upscaled, d);
+    xImage* upscaled = pyramidLevel->GetScratchB();
+    const xImage* temp2 = temp2_[static_cast<size_t>(d)].get();
+    if (!SmoothEdgesStep(level, result, d) || !UpscaleLevel(coarseResult, upscaled)) {
+        return false;
+    }
+    BlurForSharpening(result, d);
+    return UpscaleLevel(coarser, temp2) &&
+           CombineLevelsStep(level, temp2, result, upscaled, d, false);
+}
+
+bool FilterProcessor::FinestLevel(xImage* level, xImage* coarser, xImage* coarseResult,
+                                  xImage* result) {
+    // Run what the coarser levels queued and let go of their buffers first: the finest
+    // level's steps are the largest, and the run's peak memory is theirs.
+    if (OwnsKernel() && !RunCoarseLevels()) {
+        return false;
+    }
+    if (!SmoothEdgesStep(level, result, 0)) {
+        return false;
+    }
+    if (globalData_->sharpening > 0 || globalData_->contrast > 0) {
+        BlurForSharpening(result, 0);
+    }
+    // The enlarged coarser source and result are made row by row inside the combination,
+    // the same values the doubling gives, instead of as two full-size images.
+    return CombineLevelsStep(level, coarser, result, coarseResult, 0, true);
+}
+
+bool FilterProcessor::RunCoarseLevels() {
+    // A kernel object runs all its launches each time: the finest level gets a new one.
+    if (!kernel_->RunKernel(input_->cancel, false)) {
+        return false;
+    }
+    delete kernel_;
+    kernel_ = device_->CreateKernel("");
+    if (kernel_ == nullptr) {
+        owned_ = 0;
+        return false;
+    }
+    held_.clear();
+    ownedBuffers_.clear();
+    ReleaseCoarseBuffers();
+    return kernel_->Prepare();
+}
+
+void FilterProcessor::ReleaseCoarseBuffers() {
+    for (size_t d = 0; d < temp2_.size(); ++d) {
+        ReleaseSharedBuffer(MakeTemp2BufferName(static_cast<int32_t>(d)), temp2_[d].get());
+    }
+    temp2_.clear();
+    ReleaseSharedBuffer(std::u16string(common::kPyramidScratchName), scratch_.get());
+    scratch_.reset();
+    // Level 1 keeps its result for the finest level; the coarser levels' scratch images are
+    // made anew, holding no memory until a run writes them.
+    for (size_t d = 2; d < pyramid_->GetLevelCount(); ++d) {
+        if (auto* level = dynamic_cast<common::CVLPyramidLevel*>(pyramid_->GetLevel(d))) {
+            level->AllocateScratchImages(input_->values);
+        }
+    }
 }
 
 qv::parallel::xBuffer* FilterProcessor::TableBuffer(const void* records, int32_t count) {
@@ -192,9 +249,10 @@ void FilterProcessor::LaunchGaussian(const char* horizontal, const xImage* image
     }
 }
 
-bool FilterProcessor::CombineLevelsStep(xImage* level, const xImage* temp2, xImage* result,
-                                        const xImage* upscaled, int32_t d) {
-    if (level == nullptr || temp2 == nullptr || result == nullptr || upscaled == nullptr) {
+bool FilterProcessor::CombineLevelsStep(xImage* level, const xImage* coarseSource, xImage* result,
+                                        const xImage* coarseResult, int32_t d, bool enlarge) {
+    if (level == nullptr || coarseSource == nullptr || result == nullptr ||
+        coarseResult == nullptr) {
         return false;
     }
     qv::parallel::xBuffer* table =
@@ -208,37 +266,43 @@ bool FilterProcessor::CombineLevelsStep(xImage* level, const xImage* temp2, xIma
     }
     SharedImage coarserEdge = FindSharedBuffer(MakeEdgeBufferName(d + 1));
     const auto* tone = input_->toneCurve.get();
-    kernel_->SetKernelName(kCombineLevelsKernel);
-    kernel_->Launch({Buf(level),
-                     Buf(temp2),
-                     Buf(result),
-                     Buf(upscaled),
-                     Buf(result),
-                     NoBuffer(),
-                     table,
-                     NoBuffer(),
-                     NoBuffer(),
-                     Buf(edge.get()),
-                     Buf(coarserEdge.get()),
-                     NoBuffer(),
-                     d,
-                     0,
-                     0,
-                     0,
-                     globalData_->lumaStrength,
-                     globalData_->chromaStrength,
-                     globalData_->lumaDetail,
-                     globalData_->chromaDetail,
-                     Buf(enhanceSharp_.get()),
-                     globalData_->sharpening,
-                     globalData_->contrast,
-                     globalData_->exposure,
-                     KernelArg(const_cast<qv::parallel::xBuffer*>(tone)),
-                     Width(level),
-                     Height(level),
-                     input_->levelsGain,
-                     input_->levelsOffset},
-                    Height(level));
+    std::vector<KernelArg> args = {Buf(level),
+                                   Buf(coarseSource),
+                                   Buf(result),
+                                   Buf(coarseResult),
+                                   Buf(result),
+                                   NoBuffer(),
+                                   table,
+                                   NoBuffer(),
+                                   NoBuffer(),
+                                   Buf(edge.get()),
+                                   Buf(coarserEdge.get()),
+                                   NoBuffer(),
+                                   d,
+                                   0,
+                                   0,
+                                   0,
+                                   globalData_->lumaStrength,
+                                   globalData_->chromaStrength,
+                                   globalData_->lumaDetail,
+                                   globalData_->chromaDetail,
+                                   Buf(enhanceSharp_.get()),
+                                   globalData_->sharpening,
+                                   globalData_->contrast,
+                                   globalData_->exposure,
+                                   KernelArg(const_cast<qv::parallel::xBuffer*>(tone)),
+                                   Width(level),
+                                   Height(level),
+                                   input_->levelsGain,
+                                   input_->levelsOffset};
+    if (enlarge) {
+        // A number of its own for every such launch: the kernel keeps enlarged rows between
+        // the rows of one launch only.
+        static std::atomic<int32_t> launches{0};
+        args.insert(args.end(), {Width(coarseSource), Height(coarseSource), launches++});
+    }
+    kernel_->SetKernelName(enlarge ? kCombineLevelsEnlargedKernel : kCombineLevelsKernel);
+    kernel_->Launch(std::move(args), Height(level));
     held_.push_back(std::move(edge));
     held_.push_back(std::move(coarserEdge));
     return true;

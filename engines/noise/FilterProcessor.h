@@ -43,8 +43,15 @@ private:
     bool UpscaleLevel(const xImage* source, const xImage* destination);
     void BlurForSharpening(const xImage* image, int32_t d);
     void LaunchGaussian(const char* horizontal, const xImage* image);
-    bool CombineLevelsStep(xImage* level, const xImage* temp2, xImage* result,
-                           const xImage* upscaled, int32_t d);
+    // The finest level, after the coarser ones have run and let go of what only they used.
+    bool FinestLevel(xImage* level, xImage* coarser, xImage* coarseResult, xImage* result);
+    // Runs the coarser levels' launches on their own, then lets go of what only they used.
+    bool RunCoarseLevels();
+    void ReleaseCoarseBuffers();
+    // enlarge: coarseSource and coarseResult are the coarser level's own images, which the
+    // combining kernel enlarges row by row; otherwise both are enlarged already.
+    bool CombineLevelsStep(xImage* level, const xImage* coarseSource, xImage* result,
+                           const xImage* coarseResult, int32_t d, bool enlarge);
     qv::parallel::xBuffer* TableBuffer(const void* records, int32_t count);
 
     common::CVLPyramid* pyramid_ = nullptr;

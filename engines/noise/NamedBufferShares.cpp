@@ -43,6 +43,17 @@ SharedImage FindSharedBuffer(const std::u16string& name) {
     return GetObjectRegistry().ShareImage(name);
 }
 
+void ReleaseSharedBuffer(const std::u16string& name, const qv::filter::xImage* image) {
+    ObjectRegistry& registry = GetObjectRegistry();
+    const auto lock = registry.Lock();
+    const auto found = registry.GetObjects().find(name);
+    if (found != registry.GetObjects().end() && found->second.temporary &&
+        found->second.object.get() == image) {
+        registry.GetSignatures().erase(name);
+        registry.GetObjects().erase(found);
+    }
+}
+
 bool StoreSignatureFor(const std::u16string& name, const qv::filter::xImage* image,
                        ObjectRegistry::ParameterSignature signature) {
     ObjectRegistry& registry = GetObjectRegistry();

@@ -25,6 +25,10 @@ SharedImage AcquireSharedBuffer(const std::u16string& name, uint64_t width, uint
 // A share of the registry's image under name; null when absent.
 SharedImage FindSharedBuffer(const std::u16string& name);
 
+// Drops the registry's temporary image under name, if it is still `image`, so that its memory
+// goes once the shares of it are dropped; the image is freed at once when none is held.
+void ReleaseSharedBuffer(const std::u16string& name, const qv::filter::xImage* image);
+
 // Under the registry's lock: stores signature for name only while the registry still holds
 // `image` under that name, so that buffers dropped during a run are never marked current
 // for their successors. False when the entry is gone or replaced.
