@@ -26,6 +26,7 @@ using qv::filter::xImage;
 using qv::parallel::KernelArg;
 
 constexpr float kSpatialSigma = 3.0f;
+constexpr int32_t kRowsPerChunk = 32;
 constexpr float kChromaRangeSigma = 240.0f;
 
 int32_t AsInt(uint64_t v) {
@@ -121,12 +122,20 @@ qv::parallel::xBuffer* FilterProcessor::UploadTable(const std::vector<ParamRecor
     return buffers_.back().get();
 }
 
-bool FilterProcessor::RunPhase() {
+bool FilterProcessor::RunPhase(std::initializer_list<xImage*> finished) {
     if (!OwnsKernel()) {
         return true;
     }
     if (!vl::RunLaunches(kernel_, input_->cancel)) {
         return false;
+    }
+    for (xImage* image : finished) {
+        if (image != nullptr &&
+            !image->Allocate(image->GetWidth(), image->GetHeight(), image->GetFormat(),
+                             image->GetRowBytes(), nullptr, true, true, kRowsPerChunk,
+                             image->IsChunked(), false)) {
+            return false;
+        }
     }
     held_.clear();
     luma_.ReleaseGrids();
@@ -351,11 +360,16 @@ bool FilterProcessor::FilterPyramid(Level* level0, xImage* target) {
     }
     // Level 1's result enlarged to full size, then the full-resolution combination, each in
     // a phase of its own: the enlargement's scratch for level 0 is as large as four working
-    // images and is gone again before the target is written.
-    if (!RunPhase() ||
+    // images and is gone again before the target is written. Of the levels' scratch images
+    // only level 1's result and the coarse image are read after the levels (the mask blur
+    // of the enhancement writes level 1's second one before it reads it).
+    Level* level2 = pyramid_->GetLevel(2);
+    if (!RunPhase({level1->GetScratchB(), level2 != nullptr ? level2->GetScratchA() : nullptr,
+                   level2 != nullptr ? level2->GetScratchB() : nullptr}) ||
         AcquireNamedBuffer(&GetObjectRegistry(), kScratchName, level0->GetWidth(),
                            level0->GetHeight(), vl::format::kFloat4, true) == nullptr ||
-        !UpscaleLevel(level1->GetScratchA(), level0->GetScratchB()) || !RunPhase()) {
+        !UpscaleLevel(level1->GetScratchA(), level0->GetScratchB()) ||
+        !RunPhase({level1->GetScratchA()})) {
         return false;
     }
     return CombineFullResolution(level0, level0->GetScratchB(), coarse, target);
@@ -384,16 +398,8 @@ bool FilterProcessor::Process(StageInput* input, StageOutput* output) {
     if (!FilterPyramid(pyramid_->GetLevel(0), input->filterTarget)) {
         return false;
     }
-    if (!OwnsKernel()) {
-        return true;
-    }
-    if (!vl::RunLaunches(kernel_, input->cancel)) {
-        return false;
-    }
-    // The later stages do not read level 0's scratch images, and the next run makes its own:
-    // made anew they hold no memory until written.
-    if (Level* level0 = pyramid_->GetLevel(0)) {
-        level0->AllocateScratchImages(nullptr);
-    }
-    return true;
+    // The later stages do not read level 0's scratch images, and the next run makes its own.
+    const Level* level0 = pyramid_->GetLevel(0);
+    return RunPhase({level0 != nullptr ? level0->GetScratchA() : nullptr,
+                     level0 != nullptr ? level0->GetScratchB() : nullptr});
 }

@@ -21,6 +21,7 @@
 // run is cancelled); given one, it only queues them.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,11 +93,14 @@ private:
     // null when absent.
     qv::filter::xImage* Hold(const std::u16string& name);
     // With a kernel object of its own: runs what is queued, lets go of the temporary images
-    // (the levels' intermediates, the grids, the enlargement scratch) and queues on from a
-    // fresh kernel object, so that the full-resolution steps do not hold the memory of the
-    // ones before them. Launches run in the same order as in one batch. True without a
-    // kernel object of its own, the launches staying queued.
-    bool RunPhase();
+    // (the levels' intermediates, the grids, the enlargement scratch), gives the finished
+    // scratch images fresh pages (same size and layout, holding no memory until written
+    // again; whatever reads one later writes it first) and queues on from a fresh kernel
+    // object, so that the full-resolution steps do not hold the memory of the ones before
+    // them. Launches run in the same order as in one batch. True without a kernel object of
+    // its own, the launches staying queued and the images untouched; false for a failed run
+    // or an image that cannot be renewed.
+    bool RunPhase(std::initializer_list<qv::filter::xImage*> finished = {});
     void Launch(const char* name, const std::vector<qv::parallel::KernelArg>& args, int32_t rows);
 
     std::vector<std::unique_ptr<qv::parallel::xBuffer>> buffers_;
