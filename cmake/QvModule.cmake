@@ -33,7 +33,9 @@ function(qv_module)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    # What the sanitizers know of the libraries below ours goes into every test program.
+    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} qv_sanitizer_suppressions
+                          GTest::gmock GTest::gtest_main)
     # Tests find files of the source tree from here, not from __FILE__, which a compiler
     # cache may make relative to the build folder.
     target_compile_definitions(${name}_tests PRIVATE QV_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")

@@ -83,8 +83,15 @@ ChildReport DecodeInChild(const std::string& path) {
 }
 
 // The decoders may claim what an honest file of the size could need (tens of megabytes for
-// the largest fixtures here), never the gigabytes the headers declare.
-constexpr long kPeakLimitKb = 100 * 1024;
+// the largest fixtures here), never the gigabytes the headers declare. ThreadSanitizer keeps
+// shadow memory beside every byte the program touches, which counts in the resident size, so
+// the bound is scaled by it there.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kShadowFactor = 5;
+#else
+constexpr long kShadowFactor = 1;
+#endif
+constexpr long kPeakLimitKb = 100 * 1024 * kShadowFactor;
 
 void Put(std::vector<uint8_t>& bytes, uint64_t value, int count, bool bigEndian) {
     for (int i = 0; i < count; ++i) {

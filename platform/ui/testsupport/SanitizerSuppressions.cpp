@@ -1,12 +1,15 @@
-// What the sanitizers know about the libraries below Qt, read when the test program runs.
+// What the sanitizers know about the libraries below ours that are not built with them (below
+// Qt, OpenCV's thread pool), read when a test program runs.
 // Leaks: fontconfig keeps the memory of its caches until the process exits.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 
 // Races: Qt's own worker threads (file-system and font look-ups of the widgets) run inside
-// Qt, which is not built with the thread sanitizer, so their memory accesses cannot be
-// checked and are reported falsely.
+// Qt, and OpenCV's parallel loops on the threads of its TBB pool, neither built with the
+// thread sanitizer, so their memory accesses cannot be checked and are reported falsely (the
+// pool's threads, for one, as a test program ends).
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n";
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n"
+           "race:libtbb.so\nrace:libopencv_core.so\n";
 }
