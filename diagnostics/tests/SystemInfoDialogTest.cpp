@@ -14,6 +14,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "ui/controls/CTextBox.h"
 #include "ui/controls/tests/DialogTestSupport.h"
+#include "ui/controls/tests/TextFitCheck.h"
 
 namespace {
 
@@ -165,6 +166,16 @@ TEST_F(SystemInfoDialogTest, TheDialogPaints) {
     EXPECT_GE(picture->Height(), CSystemInfoDialog::kHeight);
     if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
         picture->SavePng(std::string(dir) + "/system-info.png");
+}
+
+// No text of the dialog is cut off by its box, at any display scale.
+TEST_F(SystemInfoDialogTest, TheDialogsTextsFitTheirBoxes) {
+    qv::controls::test::TextFitCheck fit;
+    CSystemInfoDialog dialog(&application);
+    WhileOpen(dialog, [&] { ui::RenderWindow(dialog.GetDialogWindow()); });
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace

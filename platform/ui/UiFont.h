@@ -1,8 +1,11 @@
 #pragma once
 // Fonts by face name, character height in pixels and weight, as the skins ask for them.
 // The face names are those of the system the skins were drawn for; one table maps each to
-// an installed family (DejaVu, from fonts-dejavu-core), and a face the table does not know
-// gets the table's default family. Needs the widget application (WidgetApplication.h).
+// an installed family (DejaVu, from fonts-dejavu-core and, for its condensed faces,
+// fonts-dejavu-extra), and a face the table does not know gets the table's default family.
+// Where the stand-in is wider than the face, the table gives it narrower letters and a
+// smaller em height, so that texts laid out for the face fit. Needs the widget application
+// (WidgetApplication.h).
 
 #include <memory>
 #include <string>

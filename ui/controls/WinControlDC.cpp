@@ -173,7 +173,16 @@ const ui::UiFont& FontOfKind(int32_t fontKind) {
     return fallback;
 }
 
+std::function<void(const DrawnText&)>& TextObserver() {
+    static std::function<void(const DrawnText&)> observer;
+    return observer;
+}
+
 }  // namespace
+
+void ObserveDrawnTexts(std::function<void(const DrawnText&)> observer) {
+    TextObserver() = std::move(observer);
+}
 
 WinControlDC::WinControlDC(CGenericControl* ownerControl, ui::Canvas* targetCanvas)
     : ControlDraw(ownerControl), target(targetCanvas) {}
@@ -447,8 +456,17 @@ void WinControlDC::DrawText(const char16_t* text, int32_t fontKind, const UiRect
     layout.wordWrap = wordWrap;
     // Vertical centring applies to single lines only; wrapped text starts at the top.
     layout.verticalCenter = !wordWrap;
-    target->DrawText(text, FontOfKind(fontKind), F(r.left), F(r.top), F(r.right), F(r.bottom),
-                     ToCanvas(color), layout);
+    const ui::UiFont& font = FontOfKind(fontKind);
+    target->DrawText(text, font, F(r.left), F(r.top), F(r.right), F(r.bottom), ToCanvas(color),
+                     layout);
+    if (const auto& observer = TextObserver()) {
+        const ui::Canvas::TextSize size =
+            target->MeasureText(text, font, wordWrap, r.right - r.left);
+        const DisplayScale scale = GetDisplayScale();
+        observer({text, r, alignment, wordWrap, size.width, size.height,
+                  DeviceToLogical(target->Width(), scale.x),
+                  DeviceToLogical(target->Height(), scale.y)});
+    }
 }
 
 void WinControlDC::MeasureString(const char16_t* text, int32_t fontKind, int32_t& w, int32_t& h,

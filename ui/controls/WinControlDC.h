@@ -7,13 +7,32 @@
 // are not. A surface is short-lived: made for one paint pass on the canvas it is given.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "ui/controls/ControlDraw.h"
 
 namespace qv::platform {
 class Canvas;
 }
+
+// A text a surface drew, with the extent it takes in the font it was drawn in (wrapped within
+// the rectangle's width when wrapping) and the size of the surface it was drawn on; all in
+// logical units.
+struct DrawnText {
+    std::u16string text;
+    UiRect rect;
+    int32_t alignment = 0;  // as DrawText's
+    bool wordWrap = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t surfaceWidth = 0;
+    int32_t surfaceHeight = 0;
+};
+// Every text drawn from now on is measured and handed to observer (an empty one ends this).
+// For tests that look for texts their controls clip; UI thread only.
+void ObserveDrawnTexts(std::function<void(const DrawnText&)> observer);
 
 class WinControlDC : public ControlDraw {
 public:

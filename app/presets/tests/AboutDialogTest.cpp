@@ -11,6 +11,7 @@
 #include "app/presets/tests/DialogTestSupport.h"
 #include "platform/ui/Canvas.h"
 #include "ui/controls/CRichEdit.h"
+#include "ui/controls/tests/TextFitCheck.h"
 #include "ui/declarative/CTextLabel.h"
 
 namespace {
@@ -250,6 +251,30 @@ TEST_F(AboutDialogTest, TheDialogsPaint) {
         if (dir != nullptr)
             shot->SavePng(std::string(dir) + (viewOnly ? "/license-reading.png" : "/license.png"));
     }
+}
+
+// No text of the About and licence dialogs is cut off by its box, at any display scale.
+TEST_F(AboutDialogTest, TheDialogsTextsFitTheirBoxes) {
+    qv::controls::test::TextFitCheck fit;
+    CAboutDialog about(nullptr, Kelvadi(), &actions);
+    After(30, [&] {
+        DropWaiting();
+        ui::RenderWindow(about.GetDialogWindow());
+        about.EndWithOK();
+    });
+    about.DoModal(nullptr, u"About Kelvadi", false);
+    for (const bool viewOnly : {true, false}) {
+        CLicenseAgreementDialog agreement(nullptr, viewOnly);
+        After(30, [&] {
+            DropWaiting();
+            ui::RenderWindow(agreement.GetDialogWindow());
+            agreement.EndWithOK();
+        });
+        agreement.DoModal(nullptr, u"License Agreement", false);
+    }
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace

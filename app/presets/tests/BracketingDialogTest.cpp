@@ -16,6 +16,7 @@
 #include "platform/ui/Canvas.h"
 #include "ui/controls/CFilterCheckbox.h"
 #include "ui/controls/CFilterDropDown.h"
+#include "ui/controls/tests/TextFitCheck.h"
 
 namespace {
 
@@ -327,6 +328,22 @@ TEST_F(BracketingDialogTest, TheDialogPaints) {
     EXPECT_GE(picture->Height(), CBracketingDialog::kHeight);
     if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
         picture->SavePng(std::string(dir) + "/bracketing.png");
+}
+
+// No text of the dialog is cut off by its box, at any display scale.
+TEST_F(BracketingDialogTest, TheDialogsTextsFitTheirBoxes) {
+    Store(kParameterPref, kSize);
+    qv::controls::test::TextFitCheck fit;
+    CBracketingDialog dialog(nullptr, &owner.preferences, &session);
+    After(30, [&] {
+        DropWaiting();
+        ui::RenderWindow(dialog.GetDialogWindow());
+        dialog.EndWithCancel();
+    });
+    dialog.DoModal(nullptr, u"Parameter Bracketing", false);
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/presets/tests/DialogTestSupport.h"
 #include "foundation/TextHelpers.h"
 #include "platform/ui/Canvas.h"
+#include "ui/controls/tests/TextFitCheck.h"
 #include "ui/declarative/CTextLabel.h"
 
 namespace {
@@ -184,6 +185,22 @@ TEST_F(MessageDialogTest, TheDialogPaints) {
     if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
         picture->SavePng(std::string(dir) + "/message.png");
     EXPECT_GE(picture->Width(), 450);
+}
+
+// No text of the dialog (its message, its icon's neighbours, its three buttons) is cut off by
+// its box, at any display scale.
+TEST_F(MessageDialogTest, TheDialogsTextsFitTheirBoxes) {
+    qv::controls::test::TextFitCheck fit;
+    CMessageDialog dialog(u"The preset \"Warm\" exists already.\nReplace it?", u"Kelvadi", 2, 4,
+                          nullptr, true);
+    Run(dialog, [&](CMessageDialog& d) {
+        DropWaiting();
+        ui::RenderWindow(d.GetDialogWindow());
+        d.EndWithOK();
+    });
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace

@@ -20,8 +20,11 @@
 #include "foundation/TextHelpers.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "platform/imagefile/ImageFile.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/NativeWindow.h"
 #include "ui/controls/CFilterLabel.h"
 #include "ui/controls/CGenericProgress.h"
+#include "ui/controls/tests/TextFitCheck.h"
 
 namespace {
 
@@ -178,6 +181,19 @@ TEST_F(FilterProgressDialogTest, AStopRequestCancelsTheRunAtTheNextStep) {
     EXPECT_EQ(slow->renders, 2);
     EXPECT_EQ(slow->intakeClosed, 0);
     EXPECT_EQ(FailedPaths(), std::vector<std::string>{Picture(0).string()});
+}
+
+// No text of the progress window is cut off by its box, at any display scale.
+TEST_F(FilterProgressDialogTest, TheWindowsTextsFitTheirBoxes) {
+    Open(2, std::chrono::milliseconds(300));
+    qv::controls::test::TextFitCheck fit;
+    CFilterProgressDialog dialog(application.get());
+    After(400, [&] { qv::platform::RenderWindow(dialog.GetDialogWindow()); });
+    application->SetProgressRunner(&dialog);
+    application->RunFinal();
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace

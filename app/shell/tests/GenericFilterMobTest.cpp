@@ -23,6 +23,7 @@
 #include "ui/controls/CFilterCheckbox.h"
 #include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CFilterSlider.h"
+#include "ui/controls/tests/TextFitCheck.h"
 #include "ui/viewer/CSplitModeControllerBase.h"
 #include "ui/viewer/CZoomController.h"
 
@@ -714,6 +715,18 @@ TEST_F(GenericFilterMobTest, TheWindowPaintsItsGroups) {
     // The groups' area differs from the plain window background below the button row.
     UiRect grain = window.grain->GetRect();
     EXPECT_NE(picture->PixelAt(grain.left + 40, grain.top + 40), picture->PixelAt(5, 5));
+}
+
+// No text of the filter window (group captions, labels, values, buttons) is cut off by its
+// box, at any display scale.
+TEST_F(GenericFilterMobTest, TheWindowsTextsFitTheirBoxes) {
+    qv::controls::test::TextFitCheck fit;
+    ProductWindow window(&application, log);
+    Open(window);
+    pf::RenderWindow(window.GetDialogWindow());
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace

@@ -87,8 +87,10 @@ TEST(ComponentTest, ALabelIsPaintedInTheTextColourLighterWhenHotAndDisabledWhenD
         label.Paint(surface);
         EXPECT_EQ(surface.lastText, u"Caption");
         EXPECT_EQ(surface.lastColor, c.color) << c.hot << c.enabled;
-        // Vertically centred on the text's own height.
-        EXPECT_EQ(surface.lastRect.top + surface.lastRect.bottom, 30);
+        // Vertically centred on the text's own height (rounded up when it is odd).
+        const int32_t height = surface.lastRect.bottom - surface.lastRect.top;
+        EXPECT_GT(height, 0);
+        EXPECT_EQ(surface.lastRect.top, (30 - height) / 2);
     }
 }
 

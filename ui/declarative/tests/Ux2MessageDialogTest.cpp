@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/ui/Canvas.h"
+#include "ui/controls/tests/TextFitCheck.h"
 #include "ui/declarative/DataSharingConsent.h"
 #include "ui/declarative/Ux2MessageDialog.h"
 #include "ui/declarative/tests/Ux2DialogTestSupport.h"
@@ -165,6 +166,20 @@ TEST_F(Ux2MessageDialogTest, TheDialogPaintsItsTextsBoxAndButtons) {
     for (int x = 252; x < 328 && !yesPainted; ++x)
         yesPainted = picture->PixelAt(x, 166) != background;
     EXPECT_TRUE(yesPainted);
+}
+
+// The heading lost its descenders and the box's label was cut to "Ask about sharing dat":
+// no text may be cut off by its box, at any display scale.
+TEST_F(Ux2MessageDialogTest, TheDialogsTextsFitTheirBoxes) {
+    qv::controls::test::TextFitCheck fit;
+    Run([&](Dialog::BackerDialog& backer) {
+        DropWaiting();
+        qv::platform::RenderWindow(backer.GetDialogWindow());
+        backer.EndWithCancel();
+    });
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace
