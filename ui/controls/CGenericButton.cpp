@@ -121,12 +121,9 @@ bool CGenericButton::IsEmphasized() {
     return HasFocus();
 }
 
-void CGenericButton::Paint(ControlDraw& draw) {
-    draw.BeginDraw();
+UiRect CGenericButton::FaceRect() {
     UiRect paint;
     GetPaintRect(paint);
-    uint32_t background = 0;
-    draw.FillRect(paint, *GetBackgroundColor(background, draw));
     UiRect face = paint;
     if (GetWidth() > 0 && GetHeight() > 0) {
         face.left = (paint.left + paint.right - GetWidth()) / 2;
@@ -134,7 +131,16 @@ void CGenericButton::Paint(ControlDraw& draw) {
         face.right = face.left + GetWidth();
         face.bottom = face.top + GetHeight();
     }
-    face = Shrunk(face, GetContentInset());
+    return Shrunk(face, GetContentInset());
+}
+
+void CGenericButton::Paint(ControlDraw& draw) {
+    draw.BeginDraw();
+    UiRect paint;
+    GetPaintRect(paint);
+    uint32_t background = 0;
+    draw.FillRect(paint, *GetBackgroundColor(background, draw));
+    const UiRect face = FaceRect();
     if (IsVisible()) {
         PaintFace(draw, face, IsEnabled(), nullptr);
         PaintCaption(draw, face);
@@ -272,6 +278,11 @@ void CGenericButton::PaintCaption(ControlDraw& draw, const UiRect& rect) {
         draw.TextColor(color);
     else
         draw.DisabledTextColor(color);
+    // On the raised faces (every style but the flat, oval and rounded ones) the theme's text
+    // colour reads as little lighter than the disabled one: an enabled button's caption is
+    // drawn a step lighter there, so that it reads as enabled.
+    if (enabled && faceStyle != 1 && faceStyle != 3 && faceStyle != 4)
+        draw.LightenColor(color, *draw.TextColor(scratch));
     const std::u16string& caption = GetText();
     const std::u16string shown = upperCase ? UpperCase(caption) : caption;
     const bool hasCaptionColor = captionColor != kNoColor;

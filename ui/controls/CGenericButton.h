@@ -36,6 +36,9 @@ public:
     void Paint(ControlDraw& draw) override;
     void RefreshDisplay() override;
     bool IsMouseTarget() override;
+    // Where Paint puts the face: the button's width and height centred in its paint rectangle
+    // (the whole of it while either is 0), inside the content inset.
+    UiRect FaceRect();
 
     virtual int32_t GetFaceStyle() { return faceStyle; }
     virtual int32_t& FaceStyleRef() { return faceStyle; }

@@ -158,6 +158,30 @@ TEST_F(ButtonTest, CaptionsAreUpperCasedWithoutAnImageAndWithOneOnlyInStyleFour)
     }
 }
 
+// On the raised faces an enabled caption in the theme's text colour (173) read as nearly the
+// disabled one (144): it is a step lighter there. Flat, oval and rounded faces keep it.
+TEST_F(ButtonTest, EnabledCaptionsOnRaisedFacesAreLighterThanDisabledOnes) {
+    struct Case {
+        int32_t faceStyle;
+        bool enabled;
+        uint32_t color;
+    } cases[] = {
+        {0, true, 0xD0D0D0},   // 173 lightened: (288 * 173 + 3584) >> 8 = 208
+        {2, true, 0xD0D0D0},   // the same raised face, plain
+        {0, false, 0x909090},  // the disabled text colour, 144
+        {1, true, 0xADADAD},  {3, true, 0xADADAD}, {4, true, 0xADADAD}, {4, false, 0x909090},
+    };
+    auto canvas = ui::Canvas::Create(60, 30);
+    for (const Case& c : cases) {
+        button->SetFaceStyle(c.faceStyle);
+        button->Enable(c.enabled);
+        TextRecorder surface(button, canvas.get());
+        button->Paint(surface);
+        ASSERT_EQ(surface.colors.size(), 1u);
+        EXPECT_EQ(surface.colors[0], c.color) << "style " << c.faceStyle << " " << c.enabled;
+    }
+}
+
 TEST_F(ButtonTest, FacesPaintInsideTheirRectangle) {
     auto canvas = ui::Canvas::Create(40, 20);
     for (const int32_t style : {0, 1, 2, 3, 4}) {

@@ -124,10 +124,12 @@ public:
                   int32_t alignment, bool emphasis, uint32_t emphasisColor, bool wordWrap,
                   int32_t reserved) override {
         texts.emplace_back(text);
+        colors.push_back(color);
         WinControlDC::DrawText(text, fontKind, rect, color, alignment, emphasis, emphasisColor,
                                wordWrap, reserved);
     }
     std::vector<std::u16string> texts;
+    std::vector<uint32_t> colors;
 };
 
 // The device rectangle of a child window relative to its parent's client area.
