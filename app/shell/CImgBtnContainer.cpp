@@ -19,27 +19,25 @@ constexpr int32_t kSelectedCaption = 0xFFFFFF;
 // Parked cells sit outside the strip with no size.
 constexpr UiRect kParked{-1, -1, -1, -1};
 
-// Where the thumbnail of width x height goes in the cell r: a landscape one spans the width
-// inside the margin and is centred vertically, any other spans the height and is centred
-// horizontally.
-UiRectF FitThumbnail(const UiRect& r, int32_t width, int32_t height) {
-    if (height < width) {
-        const float left = static_cast<float>(r.left + kThumbnailMargin);
-        const float right = static_cast<float>(r.right - kThumbnailMargin);
-        const auto half = static_cast<int32_t>(static_cast<float>(height) * (right - left) /
-                                               static_cast<float>(width) * 0.5f);
-        const int32_t middle = (r.top + r.bottom) / 2;
-        return {left, static_cast<float>(middle - half), right, static_cast<float>(middle + half)};
-    }
-    const float top = static_cast<float>(r.top + kThumbnailMargin);
-    const float bottom = static_cast<float>(r.bottom - kThumbnailMargin);
-    const auto half = static_cast<int32_t>(static_cast<float>(width) * (bottom - top) /
-                                           static_cast<float>(height) * 0.5f);
-    const int32_t middle = (r.left + r.right) / 2;
-    return {static_cast<float>(middle - half), top, static_cast<float>(middle + half), bottom};
-}
-
 }  // namespace
+
+UiRectF CImgButton::PlaceThumbnail(const UiRect& frame, int32_t width, int32_t height) {
+    const float left = static_cast<float>(frame.left + kThumbnailMargin);
+    const float top = static_cast<float>(frame.top + kThumbnailMargin);
+    const float roomWidth =
+        std::max(static_cast<float>(frame.right - kThumbnailMargin) - left, 0.0f);
+    const float roomHeight =
+        std::max(static_cast<float>(frame.bottom - kThumbnailMargin) - top, 0.0f);
+    if (width <= 0 || height <= 0)
+        return {left, top, left, top};
+    const float scale =
+        std::min(roomWidth / static_cast<float>(width), roomHeight / static_cast<float>(height));
+    const float shownWidth = static_cast<float>(width) * scale;
+    const float shownHeight = static_cast<float>(height) * scale;
+    const float x = left + (roomWidth - shownWidth) / 2.0f;
+    const float y = top + (roomHeight - shownHeight) / 2.0f;
+    return {x, y, x + shownWidth, y + shownHeight};
+}
 
 CImgButton::CImgButton(CGenericContainer* parent, int32_t index)
     : CPushButton(parent, u""), imageIndex(index) {
@@ -136,9 +134,13 @@ void CImgButton::PaintContent(ControlDraw& draw) {
     if (!thumbnail || !provider || thumbnail->width <= 0 || thumbnail->height <= 0) {
         return;
     }
+    // The face's frame, within the cell's window where the strip is narrower than the cell.
     UiRect cell;
     GetPaintRect(cell);
-    const UiRectF place = FitThumbnail(cell, thumbnail->width, thumbnail->height);
+    const UiRect face = FaceRect();
+    const UiRect frame{std::max(face.left, cell.left), std::max(face.top, cell.top),
+                       std::min(face.right, cell.right), std::min(face.bottom, cell.bottom)};
+    const UiRectF place = PlaceThumbnail(frame, thumbnail->width, thumbnail->height);
     const float sx = (place.right - place.left) / static_cast<float>(thumbnail->width);
     const float sy = (place.bottom - place.top) / static_cast<float>(thumbnail->height);
     auto* surface = dynamic_cast<WinControlDC*>(&draw);

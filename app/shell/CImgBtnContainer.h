@@ -47,9 +47,12 @@ public:
     // Nothing for a cell past the images; the selected cell's caption is white.
     void PaintFace(ControlDraw& draw, const UiRect& rect, bool enabled,
                    const std::vector<float>* stops) override;
-    // The thumbnail fitted into the cell with a 2-unit margin, landscape ones across its width
-    // and others down its height, centred the other way, drawn by the image's data provider.
+    // The thumbnail fitted inside the face's frame (PlaceThumbnail), drawn by the image's data
+    // provider.
     void PaintContent(ControlDraw& draw) override;
+    // Where a thumbnail of width x height goes inside frame: as large as fits within a 2-unit
+    // margin, its sides in their own proportion, centred.
+    static UiRectF PlaceThumbnail(const UiRect& frame, int32_t width, int32_t height);
 
     // The cell's thumbnail; null outside a strip, past the images, or while it is not loaded
     // (then a load is asked for).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -232,6 +233,67 @@ TEST_F(ImgBtnContainerTest, TheFirstPaintAsksForTheImageAndTheReportBringsItsThu
     // A report for an index past the images keeps nothing.
     strip->SetThumbnail(7, nullptr);
     EXPECT_FALSE(strip->HasThumbnailEntry(7));
+}
+
+// Thumbnails were fitted to the cell's window instead of its face, and landscape ones spanned
+// the width whatever the height: drawn beyond the frame, and beyond short cells. Each is now
+// as large as fits inside the frame with the 2-unit margin, centred.
+TEST(ImgButtonPlaceTest, ThumbnailsFitInsideTheFrameWithTheMargin) {
+    struct Case {
+        UiRect frame;
+        int32_t width, height;
+        UiRectF place;
+    } cases[] = {
+        // A 96 cell's frame (inset 3): room 86 x 86 from (5, 5); 96 x 64 scaled by 86 / 96 to
+        // 86 x 57.33, centred down: top 5 + 28.67 / 2.
+        {{3, 3, 93, 93}, 96, 64, {5.0f, 5.0f + 43.0f / 3.0f, 91.0f, 91.0f - 43.0f / 3.0f}},
+        {{3, 3, 93, 93}, 64, 96, {5.0f + 43.0f / 3.0f, 5.0f, 91.0f - 43.0f / 3.0f, 91.0f}},
+        // A wide, short frame: room 196 x 46, so the height rules: 96 x 64 x 0.71875 = 69 x 46.
+        {{0, 0, 200, 50}, 96, 64, {65.5f, 2.0f, 134.5f, 48.0f}},
+        // A square one in room 46 x 26: 26 x 26, centred across.
+        {{10, 20, 60, 50}, 50, 50, {22.0f, 22.0f, 48.0f, 48.0f}},
+        // No room inside the margin, or no picture: nothing shown.
+        {{0, 0, 3, 3}, 96, 64, {2.0f, 2.0f, 2.0f, 2.0f}},
+        {{3, 3, 93, 93}, 0, 64, {5.0f, 5.0f, 5.0f, 5.0f}},
+    };
+    for (const Case& c : cases) {
+        const UiRectF place = CImgButton::PlaceThumbnail(c.frame, c.width, c.height);
+        SCOPED_TRACE(testing::Message()
+                     << c.frame.left << "," << c.frame.top << " " << c.width << " x " << c.height);
+        EXPECT_FLOAT_EQ(place.left, c.place.left);
+        EXPECT_FLOAT_EQ(place.top, c.place.top);
+        EXPECT_FLOAT_EQ(place.right, c.place.right);
+        EXPECT_FLOAT_EQ(place.bottom, c.place.bottom);
+    }
+}
+
+// Drawn, the thumbnail stays inside the cell's frame: in a strip as wide as its cells and in
+// one narrower than them.
+TEST_F(ImgBtnContainerTest, ThumbnailsAreDrawnInsideTheirFrames) {
+    for (const int32_t stripWidth : {100, 80}) {
+        SCOPED_TRACE(stripWidth);
+        Open(1, HeightFor(1));
+        strip->SetRect({0, 0, stripWidth, HeightFor(1)});
+        CentreOf(Cell(0));  // asks for the thumbnail
+        ASSERT_TRUE(WaitForThumbnail(0));
+        auto picture = qv::platform::RenderWindow(Cell(0)->GetWindow());
+        ASSERT_NE(picture, nullptr);
+        const int middle = picture->Height() / 2;
+        const auto isPhoto = [](qv::platform::CanvasColor c) {
+            return std::abs(c.r - 200) < 12 && std::abs(c.g - 40) < 12 && c.b < 12;
+        };
+        EXPECT_TRUE(isPhoto(picture->PixelAt(picture->Width() / 2, middle)));
+        // The face's frame, clipped to the window, and the margin inside it: no photo there.
+        const UiRect face = Cell(0)->FaceRect();
+        const int left = std::max(face.left, 0);
+        const int right = std::min(face.right, picture->Width());
+        for (int x = left; x < left + 2; ++x)
+            EXPECT_FALSE(isPhoto(picture->PixelAt(x, middle))) << x;
+        for (int x = right - 2; x < right; ++x)
+            EXPECT_FALSE(isPhoto(picture->PixelAt(x, middle))) << x;
+        dialog->EndWithCancel();
+        dialog.reset();
+    }
 }
 
 TEST_F(ImgBtnContainerTest, AStripWithThumbnails) {
