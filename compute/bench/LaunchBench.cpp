@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "compute/KernelRegistry.h"
+#include "compute/KernelSlots.h"
 #include "compute/RowKernel.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
@@ -37,19 +38,25 @@ constexpr int32_t kHeight = 4000;
 constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 constexpr int64_t kRgbBytes = kPixels * 6;
 
+// Both row bodies read their two images by slot, as the engines' kernels do.
+enum class RowSlot : size_t { kSource, kTarget, kCount };
+using RowSlots = qv::filter::KernelSlots<RowSlot>;
+
 void CopyRow(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 2) {
+    const RowSlots a(args);
+    if (!a) {
         return;
     }
-    std::memcpy(args[1].RowPointer(y), args[0].RowPointer(y), size_t{kWidth} * 6);
+    std::memcpy(a.Row(RowSlot::kTarget, y), a.Row(RowSlot::kSource, y), size_t{kWidth} * 6);
 }
 
 void YccRow(const std::vector<KernelArg>& args, int32_t y) {
-    if (args.size() != 2) {
+    const RowSlots a(args);
+    if (!a) {
         return;
     }
-    const auto* src = reinterpret_cast<const uint16_t*>(args[0].RowPointer(y));
-    auto* dst = reinterpret_cast<uint16_t*>(args[1].RowPointer(y));
+    const auto* src = reinterpret_cast<const uint16_t*>(a.Row(RowSlot::kSource, y));
+    auto* dst = reinterpret_cast<uint16_t*>(a.Row(RowSlot::kTarget, y));
     for (int32_t x = 0; x < kWidth; ++x) {
         const float r = src[3 * x];
         const float g = src[3 * x + 1];
