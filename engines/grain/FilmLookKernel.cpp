@@ -40,7 +40,13 @@ constexpr uint32_t kLargestRootInput = 2147483648u;
 // second clamp.
 class Tables {
 public:
-    explicit Tables(const int32_t* block) : block_(block) {}
+    // tone, when given, is the launch's tone table (BuildFilmLookToneTable).
+    explicit Tables(const int32_t* block, const int32_t* tone = nullptr)
+        : block_(block), tone_(tone) {}
+
+    bool HasTone() const { return tone_ != nullptr; }
+    // The tone curve of a channel through the tone table; only with one.
+    int32_t Tone(int32_t c) const { return tone_[std::clamp(c, 0, kWordMax)]; }
 
     int32_t operator()(KDTable k, int32_t i) const { return At(k, std::clamp(i, 0, kWordMax)); }
     // For an index the step has just clamped into the table itself.
@@ -51,6 +57,7 @@ public:
 
 private:
     const int32_t* block_;
+    const int32_t* tone_;
 };
 
 constexpr int32_t Tent(int32_t v) {
@@ -304,6 +311,12 @@ void SourceStep(const FilmLookSettings& s, PixelWork& w) {
 
 // Step 3.
 void ToneStep(const FilmLookSettings& s, const Tables& t, PixelWork& w) {
+    if (t.HasTone()) {
+        w.r = t.Tone(w.r);
+        w.g = t.Tone(w.g);
+        w.b = t.Tone(w.b);
+        return;
+    }
     w.r = ToneChannel(s, t, w.r);
     w.g = ToneChannel(s, t, w.g);
     w.b = ToneChannel(s, t, w.b);
@@ -474,10 +487,12 @@ template <class Layout, class Cache>
     return n - misses;
 }
 
-// The worker's caches, either of which may be missing.
-struct LookCaches {
+// What a worker's rows go through besides the look's tables: its colour caches and the
+// launch's tone table, any of which may be missing.
+struct LookAids {
     const FilmLookColourCache* narrow = nullptr;
     const FilmLookWideColourCache* wide = nullptr;
+    const int32_t* tone = nullptr;
 };
 
 // A 16-bit row through the wide cache finding fewer than one pixel in kWideFoundShare of it
@@ -506,11 +521,12 @@ int64_t CachedLookRow(const FilmLookSettings& s, const Tables& t, const Layout& 
     return found;
 }
 
-// A row in blocks, through the cache of the layout's depth when it is given.
+// A row in blocks, through the cache of the layout's depth and the tone table when they are
+// given.
 bool LookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
-             const uint8_t* src, int64_t planeBytes, int32_t width, LookCaches caches,
+             const uint8_t* src, int64_t planeBytes, int32_t width, LookAids caches,
              uint16_t* dst) {
-    const Tables t(tables);
+    const Tables t(tables, caches.tone);
     return generic::VisitSourceLayout(format, src, planeBytes, [&](auto in) {
         using Layout = decltype(in);
         if constexpr (Layout::kDepth == SampleDepth::k8) {
@@ -553,14 +569,15 @@ enum class ColorSlot : size_t {
     kToningMix,
     kWidth,
     kHeight,
-    kCaches,  // optional
+    kCaches,     // optional
+    kToneTable,  // optional, after the caches
     kCount,
 };
 using ColorSlots = KernelSlots<ColorSlot, ColorSlot::kCaches>;
 
-// The launch's row y, through the cache when one is given; nothing for a row at or beyond
-// the height, a missing row or table buffer.
-void LaunchRow(const ColorSlots& a, int32_t y, LookCaches caches) {
+// The launch's row y, through the aids that are given; nothing for a row at or beyond the
+// height, a missing row or table buffer.
+void LaunchRow(const ColorSlots& a, int32_t y, LookAids caches) {
     using enum ColorSlot;
     const int32_t width = a.Int(kWidth);
     if (width <= 0 || y < 0 || y >= a.Int(kHeight)) {
@@ -607,23 +624,32 @@ void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, i
     StoreStep(w, out);
 }
 
+void BuildFilmLookToneTable(const FilmLookSettings& settings, const int32_t* tables,
+                            int32_t* tone) {
+    const Tables t(tables);
+    for (int32_t c = 0; c <= kWordMax; ++c) {
+        tone[c] = ToneChannel(settings, t, c);
+    }
+}
+
 bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
-                 const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst) {
-    return LookRow(settings, tables, format, src, planeBytes, width, {}, dst);
+                 const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst,
+                 const int32_t* tone) {
+    return LookRow(settings, tables, format, src, planeBytes, width, {nullptr, nullptr, tone}, dst);
 }
 
 bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                        const uint8_t* src, int64_t planeBytes, int32_t width,
-                       const FilmLookColourCache& cache, uint16_t* dst) {
+                       const FilmLookColourCache& cache, uint16_t* dst, const int32_t* tone) {
     return LookRow(settings, tables, format, src, planeBytes, width,
-                   {cache.Usable() ? &cache : nullptr, nullptr}, dst);
+                   {cache.Usable() ? &cache : nullptr, nullptr, tone}, dst);
 }
 
 bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                        const uint8_t* src, int64_t planeBytes, int32_t width,
-                       const FilmLookWideColourCache& cache, uint16_t* dst) {
+                       const FilmLookWideColourCache& cache, uint16_t* dst, const int32_t* tone) {
     return LookRow(settings, tables, format, src, planeBytes, width,
-                   {nullptr, cache.Usable() ? &cache : nullptr}, dst);
+                   {nullptr, cache.Usable() ? &cache : nullptr, tone}, dst);
 }
 
 bool IsFilmLookSourceFormat(int32_t format) {
@@ -679,7 +705,12 @@ qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::Kern
     auto* words = reinterpret_cast<uint64_t*>(memory);
     const FilmLookColourCache narrow(depth == 8 ? words : nullptr, bytes / sizeof(uint64_t));
     const FilmLookWideColourCache wide(depth == 16 ? words : nullptr, bytes / sizeof(uint64_t));
-    const LookCaches use{narrow.Usable() ? &narrow : nullptr, wide.Usable() ? &wide : nullptr};
+    const auto* tone =
+        a.Has(ColorSlot::kToneTable)
+            ? static_cast<const int32_t*>(generic::RecordOf(
+                  a[ColorSlot::kToneTable], uint64_t{kFilmLookToneEntries} * sizeof(int32_t)))
+            : nullptr;
+    const LookAids use{narrow.Usable() ? &narrow : nullptr, wide.Usable() ? &wide : nullptr, tone};
     // The row wrapper's loop and cancel test (RowKernel.h), with the cache.
     for (int32_t y = first; y < end; ++y) {
         if ((y & 15) == 15 && qv::parallel::IsCancelled(info.cancel)) {

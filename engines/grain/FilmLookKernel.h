@@ -27,7 +27,8 @@ inline constexpr char kApplyKDColor[] = "kernel::kd::apply_KD_color";
 // Arguments of "kernel::kd::apply_KD_color", in order (16): buffers: source, destination,
 // table block; the integers and the float as in FilmLookSettings; width; height. They may be
 // followed by a 17th, a buffer of colour caches, one row per worker of the launch, each row
-// the memory of one cache of the source's depth (FilmLookCacheWords words).
+// the memory of one cache of the source's depth (FilmLookCacheWords words), and an 18th, a
+// buffer of the launch's tone table (BuildFilmLookToneTable), read through its linear memory.
 
 // The fields of the run's parameter block that shape the look.
 struct FilmLookSettings {
@@ -61,10 +62,21 @@ uint32_t FilmLookRoot(uint32_t n);
 void FilmLookPixel(const FilmLookSettings& settings, const int32_t* tables, int32_t r, int32_t g,
                    int32_t b, int32_t alphaWord, uint16_t* out);
 
+// Entries of a tone table: one per 16-bit sample.
+inline constexpr int32_t kFilmLookToneEntries = 65536;
+
+// The tone curve of one channel (its three table reads and the curve share) for every
+// sample 0 .. 65535, into tone[kFilmLookToneEntries]: a launch's rows then take a channel's
+// tone from one entry of a table that stays in the processor's cache, where the three reads
+// of the 256 KiB tables mostly miss it for 16-bit samples.
+void BuildFilmLookToneTable(const FilmLookSettings& settings, const int32_t* tables, int32_t* tone);
+
 // width pixels of the source row at src (planes of planar layouts planeBytes apart) into
-// width working pixels at dst. False, writing nothing, for a code that is no source layout.
+// width working pixels at dst, with the tone table of these settings and tables when one is
+// given (the same bytes). False, writing nothing, for a code that is no source layout.
 bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
-                 const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst);
+                 const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst,
+                 const int32_t* tone = nullptr);
 
 // FilmLookRow through a worker's colour cache, which must hold the results of these settings
 // and tables only: the same bytes, with the look computed once per colour the cache does not
@@ -74,10 +86,12 @@ bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_
 // rows through this cache by the plain path.
 bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                        const uint8_t* src, int64_t planeBytes, int32_t width,
-                       const FilmLookColourCache& cache, uint16_t* dst);
+                       const FilmLookColourCache& cache, uint16_t* dst,
+                       const int32_t* tone = nullptr);
 bool FilmLookRowCached(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                        const uint8_t* src, int64_t planeBytes, int32_t width,
-                       const FilmLookWideColourCache& cache, uint16_t* dst);
+                       const FilmLookWideColourCache& cache, uint16_t* dst,
+                       const int32_t* tone = nullptr);
 
 // True for the codes FilmLookRow reads.
 bool IsFilmLookSourceFormat(int32_t format);
@@ -96,8 +110,9 @@ void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y)
 // The kernel function of "kernel::kd::apply_KD_color": with the row body's arguments, the row
 // wrapper around it; with the cache buffer after them, the same rows (and cancel test every
 // 16 rows) through the cache in the buffer's row of the worker's thread index, which a
-// launch must hand to one worker only and fresh (header word 0). A worker without a usable
-// row takes the plain path. Either way the bytes are those of the row body.
+// launch must hand to one worker only and fresh (header word 0), and through the tone table
+// when it follows. A worker without a usable row takes the plain path, one without a tone
+// table the tables' own reads. Either way the bytes are those of the row body.
 qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::KernelArg>& args,
                                             int32_t first, int32_t end,
                                             qv::parallel::xcpu_device::KernelInfo info);

@@ -73,6 +73,7 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
         return false;
     }
     MakeLookCaches();
+    MakeToneTable();
     LaunchFilmLook(lookupBuffer_.get());
     if (!LaunchBlur()) {
         return false;
@@ -123,6 +124,23 @@ bool FilterProcessor::CheckInput() const {
 // The caches hold the results of one launch's settings and tables, so they are handed only
 // to a film look this stage runs itself, once; on a caller's kernel object the launches may
 // run more than once, the look then takes its plain path.
+void FilterProcessor::MakeToneTable() {
+    toneBuffer_.reset();
+    if (!OwnsKernel() || (toneTable_.size() != static_cast<size_t>(kFilmLookToneEntries) &&
+                          !toneTable_.Allocate(kFilmLookToneEntries))) {
+        return;
+    }
+    const KDFilterGlobalData& p = *parameters_;
+    const FilmLookSettings settings{p.filterColor, p.monochrome,        p.filterDensity,
+                                    p.filterOn,    p.curveChannelShare, p.saturation,
+                                    p.hueShift,    p.filterHue,         p.toningMix};
+    BuildFilmLookToneTable(settings, input_->lookupTables->Data(), toneTable_.data());
+    if (!WrapHost(toneBuffer_, 1, uint64_t{kFilmLookToneEntries} * sizeof(int32_t),
+                  toneTable_.data())) {
+        toneBuffer_.reset();
+    }
+}
+
 void FilterProcessor::MakeLookCaches() {
     lookCacheBuffer_.reset();
     const xImage& source = *input_->source;
@@ -175,8 +193,11 @@ void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {
                                 p.toningMix,
                                 width,
                                 height};
-    if (lookCacheBuffer_ != nullptr) {
-        args.emplace_back(lookCacheBuffer_.get());
+    if (lookCacheBuffer_ != nullptr || toneBuffer_ != nullptr) {
+        args.emplace_back(lookCacheBuffer_.get());  // a null buffer: no caches
+    }
+    if (toneBuffer_ != nullptr) {
+        args.emplace_back(toneBuffer_.get());
     }
     kernel_->SetKernelName(kApplyKDColor);
     kernel_->Launch(args, height);

@@ -40,10 +40,11 @@ const LayoutCase kLayouts[] = {
 };
 
 // The caches a row may go through: the 8-bit one for 8-bit layouts, the wide one for 16-bit
-// layouts.
+// layouts; and the tone table it may take the tone curve from.
 struct Caches {
     const kd::FilmLookColourCache* narrow = nullptr;
     const kd::FilmLookWideColourCache* wide = nullptr;
+    const int32_t* tone = nullptr;
 };
 
 class FilmLookPathTest : public ::testing::Test {
@@ -139,9 +140,9 @@ protected:
         const auto through = [&](const auto* cache) {
             return cache != nullptr
                        ? kd::FilmLookRowCached(s, tables.data(), layout.format, row.data(),
-                                               planeBytes, width, *cache, got.data())
+                                               planeBytes, width, *cache, got.data(), caches.tone)
                        : kd::FilmLookRow(s, tables.data(), layout.format, row.data(), planeBytes,
-                                         width, got.data());
+                                         width, got.data(), caches.tone);
         };
         ASSERT_TRUE(layout.wide ? through(caches.wide) : through(caches.narrow));
         EXPECT_EQ(got[size_t(width) * 4], 0xABCD) << "written past the row";
@@ -162,21 +163,32 @@ protected:
         }
     }
 
+    // The tone table of these settings and the current tables.
+    const int32_t* ToneTable(const kd::FilmLookSettings& s) {
+        tone.assign(kd::kFilmLookToneEntries, -1);
+        kd::BuildFilmLookToneTable(s, tables.data(), tone.data());
+        return tone.data();
+    }
+
     std::mt19937 random{20240611};
     kd::KDLUT lut;
     std::vector<int32_t> tables;
+    std::vector<int32_t> tone;
 };
 
 // Widths around the block the row works in: one pixel, a block less one, a block, a block
 // and one, and several blocks with a part.
 const int32_t kWidths[] = {1, 63, 64, 65, 300};
 
+// Each with and without the launch's tone table, which gives the same bytes.
 TEST_F(FilmLookPathTest, EveryLayoutAtFixedTables) {
     for (int round = 0; round < 4; ++round) {
         const kd::FilmLookSettings s = RandomSettings();
-        for (const LayoutCase& layout : kLayouts) {
-            for (int32_t width : kWidths) {
-                ExpectRowMatchesPixels(s, layout, width);
+        for (const int32_t* tone : {static_cast<const int32_t*>(nullptr), ToneTable(s)}) {
+            for (const LayoutCase& layout : kLayouts) {
+                for (int32_t width : kWidths) {
+                    ExpectRowMatchesPixels(s, layout, width, {nullptr, nullptr, tone});
+                }
             }
         }
     }
@@ -188,7 +200,9 @@ TEST_F(FilmLookPathTest, ManySettingsAndTables) {
             RandomParameterTables();
         }
         const kd::FilmLookSettings s = RandomSettings();
-        ExpectRowMatchesPixels(s, kLayouts[round % std::size(kLayouts)], 1000);
+        const int32_t* tone = round % 2 == 1 ? ToneTable(s) : nullptr;
+        ExpectRowMatchesPixels(s, kLayouts[round % std::size(kLayouts)], 1000,
+                               {nullptr, nullptr, tone});
     }
 }
 
@@ -240,7 +254,8 @@ TEST_F(CachedFilmLookPathTest, ManySettingsAndTables) {
             RandomParameterTables();
         }
         const kd::FilmLookSettings s = RandomSettings();
-        const Caches c = FreshCaches();
+        Caches c = FreshCaches();
+        c.tone = round % 2 == 1 ? ToneTable(s) : nullptr;
         for (int palette : {0, 50}) {
             for (int row = 0; row < 2; ++row) {
                 ExpectRowMatchesPixels(s, kLayouts[(round + row) % std::size(kLayouts)], 1000, c,
