@@ -112,39 +112,39 @@ protected:
     }
 
     // The photo in 0x501 (blue, green, red), 0x1507 (blue, green, red, alpha), 0x90A
-    // (16-bit red, green, blue), 0x190D (16-bit red, green, blue, alpha) or 0x1608 (planes
-    // red, green, blue, alpha), the alpha a ramp, prepared as the product does: engine
-    // object, pyramid, detection, colours.
+    // (16-bit red, green, blue), 0x190D (16-bit red, green, blue, alpha) or one of the planar
+    // layouts 0x603, 0x1608, 0xA0B and 0x1A10 (planes red, green, blue and alpha), the alpha
+    // a ramp, prepared as the product does: engine object, pyramid, detection, colours.
     void Prepare(int32_t format) {
         picture = std::make_unique<xImage>(device_);
         ASSERT_TRUE(
             picture->Allocate(kSide, kSide, format, 0, nullptr, true, true, 32, true, false));
-        const bool deep = format == 0x90A || format == 0x190D;
+        const bool planar = (format & 0x200) != 0;
+        const bool deep = picture->GetBytesPerChannel() == 2;
         const int step = (format & 0x1000) != 0 ? 4 : 3;
         for (int32_t y = 0; y < static_cast<int32_t>(kSide); ++y) {
             const qv::parallel::ChunkInfo info = picture->GetBuffer()->GetChunkInfo(y);
             uint8_t* row = picture->GetBuffer()->RowPointer(y);
-            auto* row16 = reinterpret_cast<uint16_t*>(row);
+            const uint64_t planeBytes = info.rows * info.rowBytes;
             const uint8_t* in = &(*photo_)[size_t{kSide} * 3 * y];
-            for (uint32_t x = 0; x < kSide; ++x) {
-                const auto alpha = static_cast<uint8_t>((x + y) & 255);
-                if (format == 0x1608) {
-                    for (int c = 0; c < 3; ++c) {
-                        row[c * info.rows * info.rowBytes + x] = in[3 * x + 2 - c];
-                    }
-                    row[3 * info.rows * info.rowBytes + x] = alpha;
-                } else if (deep) {
-                    for (int c = 0; c < 3; ++c) {
-                        row16[step * x + c] = static_cast<uint16_t>(in[3 * x + 2 - c] * 257);
-                    }
-                    if (step == 4) {
-                        row16[step * x + 3] = static_cast<uint16_t>(alpha * 257);
-                    }
+            // Sample c (red, green, blue, alpha) of pixel x, 8-bit samples v as v x 257 in
+            // 16 bits.
+            const auto put = [&](uint32_t x, int c, uint8_t v) {
+                const uint64_t at = planar ? c * planeBytes / (deep ? 2 : 1) + x : step * x + c;
+                if (deep) {
+                    reinterpret_cast<uint16_t*>(row)[at] = static_cast<uint16_t>(v * 257);
                 } else {
-                    std::memcpy(row + step * x, in + 3 * x, 3);
-                    if (step == 4) {
-                        row[step * x + 3] = alpha;
-                    }
+                    row[at] = v;
+                }
+            };
+            for (uint32_t x = 0; x < kSide; ++x) {
+                // 8-bit interleaved pixels keep blue, green, red; the others red, green, blue.
+                const bool bgr = !planar && !deep;
+                for (int c = 0; c < 3; ++c) {
+                    put(x, c, in[3 * x + (bgr ? c : 2 - c)]);
+                }
+                if (step == 4) {
+                    put(x, 3, static_cast<uint8_t>((x + y) & 255));
                 }
             }
         }
@@ -279,7 +279,7 @@ TEST_F(PortraitRetouch, NeutralSettingsKeepThePhotoInEveryLayout) {
     // Smoothing off, every enhancement slider at 0 and Use Mask 0 (enhancement everywhere):
     // the photo comes back byte for byte in 8 and 16 bits, interleaved and planar, with and
     // without alpha, with enhancements on as with them off, whatever the detected masks say.
-    for (int32_t format : {0x501, 0x1507, 0x90A, 0x190D, 0x1608}) {
+    for (int32_t format : {0x501, 0x1507, 0x603, 0x1608, 0x90A, 0x190D, 0xA0B, 0x1A10}) {
         Prepare(format);
         const std::vector<uint8_t> source = BytesOf(picture.get());
         values.SetValue(FourCC("stnS"), 0);
