@@ -3,7 +3,8 @@
 // product's function object. The application attaches one (CPhotoApplication::SetFunction)
 // and asks it for the parameter table, the preferences, the built-in presets, the filter mob,
 // the preparation of the images before the main window opens and the final run. The product
-// fills in what is its own; the defaults here declare, register and run nothing.
+// fills in what is its own; the defaults here declare, register and run nothing, apply a
+// value list to the session and describe the working image.
 // UI thread, except the final run (see CVLFunction of each product).
 
 #include <cstdint>
@@ -49,8 +50,9 @@ public:
     // A message that keeps the main window from opening; empty here.
     virtual std::u16string GetRunMessage() { return {}; }
     virtual void SetRunMessage(std::u16string message) {}
-    // Applies a preset or another value list to the session.
-    virtual void ApplyValues(const CValueDataList& values) {}
+    // Applies a preset or another value list to the session: every session value takes the
+    // first value of the list with its key (a filter window applies them itself).
+    virtual void ApplyValues(const CValueDataList& values);
     // The id of the preset that resets every value.
     virtual uint32_t GetDefaultPresetId() = 0;
     virtual void NotifyHook() {}
@@ -64,7 +66,7 @@ public:
     virtual qv::filter::xImage* GetPreviewImage() = 0;
     virtual qv::filter::xImage* GetPreviewTarget() = 0;
     // (bits per pixel, height, width) of the working image; zeros without one.
-    virtual std::tuple<int32_t, int32_t, int32_t> GetImageInfo() = 0;
+    virtual std::tuple<int32_t, int32_t, int32_t> GetImageInfo();
     virtual bool IsPreviewPending() = 0;
     virtual bool IsPreviewBusy() = 0;
     virtual bool RunPreview() = 0;

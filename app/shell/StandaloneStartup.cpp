@@ -334,6 +334,15 @@ std::optional<std::vector<std::u16string>> ReadListFile(const std::u16string& pa
     return paths;
 }
 
+std::vector<std::u16string> ProgramArguments(int argc, char** argv) {
+    std::vector<std::u16string> arguments;
+    arguments.reserve(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(AnsiToWide(argv[i]));
+    }
+    return arguments;
+}
+
 int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
                          const StandaloneProduct& product, std::ostream& out, std::ostream& err) {
     const CommandLine line = ParseCommandLine(arguments);

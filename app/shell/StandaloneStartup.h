@@ -76,6 +76,9 @@ struct StandaloneProduct {
     std::string programName;  // "Kelvadi3", the prefix of the program's messages
 };
 
+// main's arguments as UTF-16 texts, the program first.
+std::vector<std::u16string> ProgramArguments(int argc, char** argv);
+
 // The whole program: the exit code. Status lines go to out, failures to err.
 int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
                          const StandaloneProduct& product, std::ostream& out, std::ostream& err);

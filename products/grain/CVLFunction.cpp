@@ -1,24 +1,13 @@
 #include "products/grain/CVLFunction.h"
 
-#include <thread>
-
 #include "app/shell/CPhotoApplication.h"
+#include "app/shell/FilterPreferences.h"
 #include "compute/ObjectRegistry.h"
 #include "foundation/FourCC.h"
-#include "foundation/ValueDataCopy.h"
 #include "products/grain/FilmGrainParameters.h"
-#include "products/grain/FilmGrainPreferences.h"
 #include "products/grain/FilmGrainPresets.h"
 
 namespace kelvadi {
-
-namespace {
-
-constexpr int64_t kThreadCount = qv::FourCC("prTc");
-constexpr int32_t kMaxThreads = 8;
-constexpr int32_t kFallbackThreads = 2;
-
-}  // namespace
 
 CVLFunction::CVLFunction(CPhotoApplication* application) : CVLApplicationMeta(application) {}
 
@@ -50,7 +39,7 @@ void CVLFunction::DeclareFilterParameters() {
 
 void CVLFunction::DeclarePreferences() {
     if (application) {
-        DeclareFilmGrainPreferences(*application);
+        DeclareFilterPreferences(*application);
     }
 }
 
@@ -131,15 +120,9 @@ void CVLFunction::PrepareRun() {
     if (engine) {
         PrepareEngine();
     }
-    int32_t count = 0;
     if (application) {
-        const CValue* threads = application->GetPreferences()->Find(kThreadCount);
-        count = threads ? threads->GetValue(threads->currentLevel) : 0;
+        threadCount = PreparationThreadCount(*application);
     }
-    if (count == 0) {
-        count = static_cast<int32_t>(std::thread::hardware_concurrency());
-    }
-    threadCount = count >= 1 && count <= kMaxThreads ? count : kFallbackThreads;
 }
 
 bool CVLFunction::API_RunFilter(bool reinit) {
@@ -170,23 +153,8 @@ bool CVLFunction::API_RunFilter(bool reinit) {
     });
 }
 
-void CVLFunction::ApplyValues(const CValueDataList& values) {
-    if (application) {
-        ApplyValueData(application->GetSession()->GetValues()->entries, values.entries);
-    }
-}
-
 uint32_t CVLFunction::GetDefaultPresetId() {
     return qv::FourCC("setA");
-}
-
-std::tuple<int32_t, int32_t, int32_t> CVLFunction::GetImageInfo() {
-    if (!workingImage) {
-        return {0, 0, 0};
-    }
-    return {static_cast<int32_t>(workingImage->GetBitsPerPixel()),
-            static_cast<int32_t>(workingImage->GetHeight()),
-            static_cast<int32_t>(workingImage->GetWidth())};
 }
 
 void CVLFunction::StopFilter() {

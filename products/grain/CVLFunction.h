@@ -45,9 +45,6 @@ public:
     void PrepareRun() override;
     std::u16string GetRunMessage() override { return runMessage; }
     void SetRunMessage(std::u16string message) override { runMessage = std::move(message); }
-    // Every session value takes the first value of the list with its key (the filter
-    // window, when one is the current window, applies them itself once it exists).
-    void ApplyValues(const CValueDataList& values) override;
     uint32_t GetDefaultPresetId() override;
     void SetFinal(bool value) override { final = value; }
     // With reinit: final, a fresh engine and key map, the full-depth images attached in
@@ -59,7 +56,6 @@ public:
     qv::filter::xImage* GetSecondImage() override { return secondImage.get(); }
     qv::filter::xImage* GetPreviewImage() override { return nullptr; }
     qv::filter::xImage* GetPreviewTarget() override { return nullptr; }
-    std::tuple<int32_t, int32_t, int32_t> GetImageInfo() override;
     bool IsPreviewPending() override { return false; }
     bool IsPreviewBusy() override { return previewBusy; }
     bool RunPreview() override { return false; }

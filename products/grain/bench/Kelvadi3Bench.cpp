@@ -39,7 +39,7 @@
 #include "foundation/TextHelpers.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "products/grain/CVLFunction.h"
-#include "products/grain/tests/TestPhotos.h"
+#include "app/shell/tests/TestPhotos.h"
 
 namespace {
 
@@ -242,8 +242,8 @@ int main(int argc, char** argv) {
     const std::string runtime = (folders.root() / "run").string();
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    kdphotos::WritePhoto(InHome(kKinds[0].original), kWidth, kHeight, 8);
-    kdphotos::WritePhoto(InHome(kKinds[1].original), kWidth, kHeight, 16);
+    testphotos::WritePhoto(InHome(kKinds[0].original), kWidth, kHeight, 8);
+    testphotos::WritePhoto(InHome(kKinds[1].original), kWidth, kHeight, 16);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,21 +4,13 @@
 // display is there and with its status lines printed either way.
 
 #include <iostream>
-#include <string>
-#include <vector>
 
 #include "app/shell/StandaloneStartup.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
-#include "foundation/TextHelpers.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/KelvadiProduct.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::u16string> arguments;
-    arguments.reserve(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) {
-        arguments.push_back(AnsiToWide(argv[i]));
-    }
     StandaloneProduct product;
     product.info = kelvadi::kStandaloneProduct;
     product.kernels = qv::filter::processor::kd::BuildCPU_VLKernels;
@@ -28,5 +20,5 @@ int main(int argc, char** argv) {
     product.instanceName = "qorvanekelvadi";
     product.hasMainWindow = false;
     product.programName = "Kelvadi3";
-    return RunStandaloneProgram(arguments, product, std::cout, std::cerr);
+    return RunStandaloneProgram(ProgramArguments(argc, argv), product, std::cout, std::cerr);
 }

@@ -10,6 +10,7 @@
 
 #include "app/presets/PresetFile.h"
 #include "app/presets/SettingsFile.h"
+#include "app/shell/tests/ProgressRecorder.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "foundation/FourCC.h"
@@ -33,18 +34,6 @@ const char* const kEngineOrder[] = {
     "kdTb", "kdTr", "kdTi", "keCz", "keTb", "keTr", "keTi", "kdSm", "kdSt", "kdGs", "kdFs", "stvB",
     "st4W", "st4X", "stvK", "stvL", "st4B", "st4C", "st4E", "stvQ", "st4L", "st4F", "stvM", "stvN",
     "stvO", "kdGp", "kdDp", "kdLp", "bwBl", "kdEx"};
-
-// Records the progress the final run forwards.
-class ProgressProvider : public CImageDataProvider {
-public:
-    bool ReportProgress(int32_t done, int32_t total) override {
-        const std::lock_guard lock(mutex);
-        reports.emplace_back(done, total);
-        return true;
-    }
-    std::mutex mutex;
-    std::vector<std::pair<int32_t, int32_t>> reports;
-};
 
 class CVLFunctionTest : public kdproduct::FilmGrainApplicationTest {
 protected:
@@ -175,7 +164,7 @@ TEST_F(CVLFunctionTest, FinalRunsDeclareTheTableOnce) {
 }
 
 TEST_F(CVLFunctionTest, FinalRunForwardsProgressToTheDataProvider) {
-    auto* provider = new ProgressProvider;  // owned by the application
+    auto* provider = new shelltest::ProgressRecorder;  // owned by the application
     application.SetDataProvider(provider);
     FinalRun();
     ASSERT_FALSE(provider->reports.empty());

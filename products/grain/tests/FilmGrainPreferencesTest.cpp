@@ -1,4 +1,4 @@
-#include "products/grain/FilmGrainPreferences.h"
+#include "app/shell/FilterPreferences.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/ImageFileDecoding.h"
+#include "app/shell/tests/TestPhotos.h"
 #include "compute/HostMemoryRegistry.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
@@ -32,13 +33,12 @@
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/KelvadiProduct.h"
-#include "products/grain/tests/TestPhotos.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kdphotos::Bytes;
-using kdphotos::WritePhoto;
+using testphotos::Bytes;
+using testphotos::WritePhoto;
 using namespace std::chrono_literals;
 
 struct DeviceDeleter {
@@ -104,7 +104,7 @@ protected:
         for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
             const fs::path path = folders.root() / ("p" + std::to_string(i) + ".jpg");
             if (std::find(broken.begin(), broken.end(), i) != broken.end()) {
-                kdphotos::WriteText(path, "not a photo");
+                testphotos::WriteText(path, "not a photo");
             } else {
                 WritePhoto(path, sizes[i].width, sizes[i].height, 8);
             }

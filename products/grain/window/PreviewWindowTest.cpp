@@ -23,7 +23,7 @@
 #include "platform/ui/WidgetApplication.h"
 #include "products/grain/KelvadiPreview.h"
 #include "products/grain/tests/FilmGrainApplication.h"
-#include "products/grain/tests/TestPhotos.h"
+#include "app/shell/tests/TestPhotos.h"
 #include "ui/controls/CGenericDialog.h"
 #include "ui/viewer/CImageViewerEx.h"
 #include "ui/viewer/CViewImageTileBase.h"
@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(ui::EnsureWidgetApplication());
         FilmGrainApplicationTest::SetUp();
         const std::filesystem::path photo = folders.root() / "photo.jpg";
-        kdphotos::WritePhoto(photo, kPhotoWidth, kPhotoHeight, 8, false);
+        testphotos::WritePhoto(photo, kPhotoWidth, kPhotoHeight, 8, false);
         image = std::make_unique<CFileStandaloneImage>(photo.u16string());
         image->SetDevice(application.GetDevice());
         ASSERT_TRUE(image->LoadImage());

@@ -1,11 +1,10 @@
-#include "products/grain/FilmGrainPreferences.h"
+#include "app/shell/FilterPreferences.h"
 
 #include <span>
+#include <thread>
 
 #include "app/shell/CApplication.h"
 #include "foundation/FourCC.h"
-
-namespace kelvadi {
 
 namespace {
 
@@ -81,7 +80,7 @@ constexpr Items kItems[] = {{qv::FourCC("prTm"), kThemeItems},
 
 }  // namespace
 
-void DeclareFilmGrainPreferences(CApplication& application) {
+void DeclareFilterPreferences(CApplication& application) {
     for (const Preference& row : kPreferences) {
         application.AddPreference(CValue(row.key, row.label, row.longLabel, row.longLabel, row.min,
                                          row.max, row.defaultValue, 1, 100, row.kind, 0, -1, -1,
@@ -97,4 +96,13 @@ void DeclareFilmGrainPreferences(CApplication& application) {
     }
 }
 
-}  // namespace kelvadi
+int32_t PreparationThreadCount(CApplication& application) {
+    constexpr int32_t kMaxThreads = 8;
+    constexpr int32_t kFallbackThreads = 2;
+    const CValue* threads = application.GetPreferences()->Find(qv::FourCC("prTc"));
+    int32_t count = threads ? threads->GetValue(threads->currentLevel) : 0;
+    if (count == 0) {
+        count = static_cast<int32_t>(std::thread::hardware_concurrency());
+    }
+    return count >= 1 && count <= kMaxThreads ? count : kFallbackThreads;
+}

@@ -17,7 +17,7 @@
 #include "platform/imagefile/ImageFile.h"
 #include "platform/imagefile/ImageMetadata.h"
 
-namespace kdphotos {
+namespace testphotos {
 
 namespace fs = std::filesystem;
 using qv::platform::EncodeOptions;
@@ -130,4 +130,4 @@ inline void WritePhoto(const fs::path& path, uint32_t width, uint32_t height, in
     WritePhotoWith(path, width, height, bits, options);
 }
 
-}  // namespace kdphotos
+}  // namespace testphotos
