@@ -34,12 +34,12 @@
 
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/tests/TestPhotoApplication.h"
+#include "app/shell/tests/TestPhotos.h"
 #include "compute/bench/RunSupport.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "foundation/TextHelpers.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "products/grain/CVLFunction.h"
-#include "app/shell/tests/TestPhotos.h"
 
 namespace {
 

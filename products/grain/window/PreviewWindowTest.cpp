@@ -15,6 +15,7 @@
 
 #include "app/shell/CFileStandaloneImage.h"
 #include "app/shell/CImageStandaloneDataProvider.h"
+#include "app/shell/tests/TestPhotos.h"
 #include "compute/xImageBuilder.h"
 #include "foundation/FourCC.h"
 #include "platform/loop/tests/PumpUntil.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/WidgetApplication.h"
 #include "products/grain/KelvadiPreview.h"
 #include "products/grain/tests/FilmGrainApplication.h"
-#include "app/shell/tests/TestPhotos.h"
 #include "ui/controls/CGenericDialog.h"
 #include "ui/viewer/CImageViewerEx.h"
 #include "ui/viewer/CViewImageTileBase.h"
