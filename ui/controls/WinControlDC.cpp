@@ -570,7 +570,9 @@ void WinControlDC::SetClipRect(const UiRect& r) {
 }
 
 UiBitmap WinControlDC::CreateBitmap(const UiRect& r) {
-    return ui::Canvas::Create(r.Width(), r.Height(), ui::CanvasFormat::kBgr24).release();
+    // Opaque 32-bit pixels, the layout of the surfaces the bitmaps are drawn onto: blitting
+    // them is a plain copy instead of a conversion from 24 bits per pixel.
+    return ui::Canvas::Create(r.Width(), r.Height(), ui::CanvasFormat::kRgb32).release();
 }
 
 void WinControlDC::DeleteBitmap(UiBitmap bitmap) {
