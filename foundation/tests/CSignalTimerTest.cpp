@@ -32,7 +32,10 @@ TEST_F(CSignalTimerTest, PollsUntilReadyThenStopsAndCallsReadyOnce) {
     timer.SetOnReady([&] { ++readies; });
     testing::internal::CaptureStdout();
     timer.Start(timer.GetInterval());
-    const bool ready = timers.AdvanceUntil([&] { return readies > 0; }, 5s);
+    timers.Advance(14);  // polls at 5 and 10 ms
+    EXPECT_EQ(readies, 0);
+    timers.Advance(1);  // the third poll passes
+    const bool ready = readies > 0;
     timers.Advance(30);  // stopped: no further polls
     const std::string trace = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ready);

@@ -36,7 +36,10 @@ TEST_F(CTimerTest, TicksReachOnTimerThroughTheLoopUntilStopped) {
     timer.Start(5);
     ASSERT_NE(timer.GetTimerId(), 0);
     EXPECT_EQ(timer.GetTimerIdAddress(), timer.GetTimerIdAddress());
-    ASSERT_TRUE(timers.AdvanceUntil([&] { return timer.ticks >= 3; }, 5s));
+    timers.Advance(14);
+    EXPECT_EQ(timer.ticks, 2);  // at 5 and 10 ms
+    timers.Advance(1);
+    EXPECT_EQ(timer.ticks, 3);
     timer.Stop();
     EXPECT_EQ(timer.GetTimerId(), 0);
     const int seen = timer.ticks;
@@ -74,7 +77,6 @@ TEST_F(CTimerTest, ATickForAnIdNoTimerHoldsIsIgnored) {
 TEST_F(CTimerTest, AStoppedTimersDueTickIsIgnored) {
     CountingTimer timer;
     timer.Start(1);
-    std::this_thread::sleep_for(20ms);  // due, not yet delivered
     timer.Stop();
     timers.Advance(30);
     EXPECT_EQ(timer.ticks, 0);
