@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kBlurFormat = 16407;
 constexpr int32_t kSharpFormat = 2072;
-constexpr int32_t kScratchFormat = 16406;
 constexpr double kBlurSize = 3.0;
 
 using qv::parallel::KernelArg;
@@ -85,19 +84,7 @@ bool FilterProcessor::PrepareBuffers() {
     const uint64_t w0 = level0->GetWidth(), h0 = level0->GetHeight();
     enhanceBlur_ = AcquireSharedBuffer(MakeEnhanceBlurBufferName(0), w0, h0, kBlurFormat, true);
     enhanceSharp_ = AcquireSharedBuffer(MakeEnhanceSharpBufferName(0), w0, h0, kSharpFormat, true);
-    temp2_.clear();
-    for (size_t d = 0; d < pyramid_->GetLevelCount(); ++d) {
-        const xImage* level = pyramid_->GetLevel(d);
-        temp2_.push_back(AcquireSharedBuffer(MakeTemp2BufferName(static_cast<int32_t>(d)),
-                                             level->GetWidth(), level->GetHeight(),
-                                             generic::kYccFormat, true));
-        if (temp2_.back() == nullptr) {
-            return false;
-        }
-    }
-    scratch_ = AcquireSharedBuffer(std::u16string(common::kPyramidScratchName), w0, h0,
-                                   kScratchFormat, true);
-    return enhanceBlur_ != nullptr && enhanceSharp_ != nullptr && scratch_ != nullptr;
+    return enhanceBlur_ != nullptr && enhanceSharp_ != nullptr;
 }
 
 bool FilterProcessor::FilterLevel(xImage* level, xImage* result, int32_t d) {
@@ -111,71 +98,15 @@ bool FilterProcessor::FilterLevel(xImage* level, xImage* result, int32_t d) {
         return SmoothEdgesStep(level, result, d);
     }
     xImage* coarseResult = coarser->GetScratchA();
-    if (!FilterLevel(coarser, coarseResult, d + 1)) {
+    if (!FilterLevel(coarser, coarseResult, d + 1) || !SmoothEdgesStep(level, result, d)) {
         return false;
     }
-    if (d == 0) {
-        return FinestLevel(level, coarser, coarseResult, result);
+    if ((d == 0 && globalData_->sharpening > 0) || globalData_->contrast > 0 || d > 0) {
+        BlurForSharpening(result, d);
     }
-    xImage* upscaled = pyramidLevel->GetScratchB();
-    const xImage* temp2 = temp2_[static_cast<size_t>(d)].get();
-    if (!SmoothEdgesStep(level, result, d) || !UpscaleLevel(coarseResult, upscaled)) {
-        return false;
-    }
-    BlurForSharpening(result, d);
-    return UpscaleLevel(coarser, temp2) &&
-           CombineLevelsStep(level, temp2, result, upscaled, d, false);
-}
-
-bool FilterProcessor::FinestLevel(xImage* level, xImage* coarser, xImage* coarseResult,
-                                  xImage* result) {
-    // Run what the coarser levels queued and let go of their buffers first: the finest
-    // level's steps are the largest, and the run's peak memory is theirs.
-    if (OwnsKernel() && !RunCoarseLevels()) {
-        return false;
-    }
-    if (!SmoothEdgesStep(level, result, 0)) {
-        return false;
-    }
-    if (globalData_->sharpening > 0 || globalData_->contrast > 0) {
-        BlurForSharpening(result, 0);
-    }
-    // The enlarged coarser source and result are made row by row inside the combination,
-    // the same values the doubling gives, instead of as two full-size images.
-    return CombineLevelsStep(level, coarser, result, coarseResult, 0, true);
-}
-
-bool FilterProcessor::RunCoarseLevels() {
-    // A kernel object runs all its launches each time: the finest level gets a new one.
-    if (!kernel_->RunKernel(input_->cancel, false)) {
-        return false;
-    }
-    delete kernel_;
-    kernel_ = device_->CreateKernel("");
-    if (kernel_ == nullptr) {
-        owned_ = 0;
-        return false;
-    }
-    held_.clear();
-    ownedBuffers_.clear();
-    ReleaseCoarseBuffers();
-    return kernel_->Prepare();
-}
-
-void FilterProcessor::ReleaseCoarseBuffers() {
-    for (size_t d = 0; d < temp2_.size(); ++d) {
-        ReleaseSharedBuffer(MakeTemp2BufferName(static_cast<int32_t>(d)), temp2_[d].get());
-    }
-    temp2_.clear();
-    ReleaseSharedBuffer(std::u16string(common::kPyramidScratchName), scratch_.get());
-    scratch_.reset();
-    // Level 1 keeps its result for the finest level; the coarser levels' scratch images are
-    // made anew, holding no memory until a run writes them.
-    for (size_t d = 2; d < pyramid_->GetLevelCount(); ++d) {
-        if (auto* level = dynamic_cast<common::CVLPyramidLevel*>(pyramid_->GetLevel(d))) {
-            level->AllocateScratchImages(input_->values);
-        }
-    }
+    // The combination enlarges the rows of the coarser level's source and result it reads
+    // itself, the same values the doubling gives, instead of reading two enlarged images.
+    return CombineLevelsStep(level, coarser, result, coarseResult, d);
 }
 
 qv::parallel::xBuffer* FilterProcessor::TableBuffer(const void* records, int32_t count) {
@@ -207,23 +138,6 @@ bool FilterProcessor::SmoothEdgesStep(xImage* level, xImage* result, int32_t d) 
     return true;
 }
 
-bool FilterProcessor::UpscaleLevel(const xImage* source, const xImage* destination) {
-    if (source == nullptr || destination == nullptr || source == destination ||
-        kernel_ == nullptr) {
-        return false;
-    }
-    const int32_t rows = Height(source) + 1;
-    kernel_->SetKernelName(generic::kScaleUpStage1);
-    kernel_->Launch({Buf(source), Buf(destination), Buf(scratch_.get()), 0, Width(source),
-                     Height(source), Width(destination), Height(destination)},
-                    rows);
-    kernel_->SetKernelName(generic::kScaleUpStage2);
-    kernel_->Launch({Buf(destination), Buf(scratch_.get()), 0, Width(source), Height(source),
-                     Width(destination), Height(destination)},
-                    rows);
-    return true;
-}
-
 void FilterProcessor::BlurForSharpening(const xImage* image, int32_t d) {
     LaunchGaussian(d != 0 ? generic::kHGaussianPixelYcc : generic::kHGaussianPixelY, image);
 }
@@ -250,7 +164,7 @@ void FilterProcessor::LaunchGaussian(const char* horizontal, const xImage* image
 }
 
 bool FilterProcessor::CombineLevelsStep(xImage* level, const xImage* coarseSource, xImage* result,
-                                        const xImage* coarseResult, int32_t d, bool enlarge) {
+                                        const xImage* coarseResult, int32_t d) {
     if (level == nullptr || coarseSource == nullptr || result == nullptr ||
         coarseResult == nullptr) {
         return false;
@@ -295,13 +209,11 @@ bool FilterProcessor::CombineLevelsStep(xImage* level, const xImage* coarseSourc
                                    Height(level),
                                    input_->levelsGain,
                                    input_->levelsOffset};
-    if (enlarge) {
-        // A number of its own for every such launch: the kernel keeps enlarged rows between
-        // the rows of one launch only.
-        static std::atomic<int32_t> launches{0};
-        args.insert(args.end(), {Width(coarseSource), Height(coarseSource), launches++});
-    }
-    kernel_->SetKernelName(enlarge ? kCombineLevelsEnlargedKernel : kCombineLevelsKernel);
+    // A number of its own for every launch: the kernel keeps enlarged rows between the rows
+    // of one launch only.
+    static std::atomic<int32_t> launches{0};
+    args.insert(args.end(), {Width(coarseSource), Height(coarseSource), launches++});
+    kernel_->SetKernelName(kCombineLevelsEnlargedKernel);
     kernel_->Launch(std::move(args), Height(level));
     held_.push_back(std::move(edge));
     held_.push_back(std::move(coarserEdge));

@@ -1,9 +1,10 @@
 #pragma once
 // The filter stage: the working pyramid walked from the coarsest level to the finest. Every
 // level is smoothed along its edges; every level but the coarsest is then recombined with
-// the enlarged result and the enlarged unfiltered image of the next coarser level. Level 0's
-// result goes into the run's output image in its own layout, the other levels' into their
-// scratch image 1. The stage writes nothing else but its temporary buffers.
+// the enlarged result and the enlarged unfiltered image of the next coarser level, which the
+// combining kernel enlarges row by row as it reads them (no enlarged image is made). Level
+// 0's result goes into the run's output image in its own layout, the other levels' into
+// their scratch image 1. The stage writes nothing else but its temporary buffers.
 
 #include <memory>
 #include <vector>
@@ -40,24 +41,17 @@ public:
 
 private:
     bool SmoothEdgesStep(xImage* level, xImage* result, int32_t d);
-    bool UpscaleLevel(const xImage* source, const xImage* destination);
     void BlurForSharpening(const xImage* image, int32_t d);
     void LaunchGaussian(const char* horizontal, const xImage* image);
-    // The finest level, after the coarser ones have run and let go of what only they used.
-    bool FinestLevel(xImage* level, xImage* coarser, xImage* coarseResult, xImage* result);
-    // Runs the coarser levels' launches on their own, then lets go of what only they used.
-    bool RunCoarseLevels();
-    void ReleaseCoarseBuffers();
-    // enlarge: coarseSource and coarseResult are the coarser level's own images, which the
-    // combining kernel enlarges row by row; otherwise both are enlarged already.
+    // coarseSource and coarseResult are the coarser level's source and result as they are;
+    // the combining kernel enlarges the rows it reads.
     bool CombineLevelsStep(xImage* level, const xImage* coarseSource, xImage* result,
-                           const xImage* coarseResult, int32_t d, bool enlarge);
+                           const xImage* coarseResult, int32_t d);
     qv::parallel::xBuffer* TableBuffer(const void* records, int32_t count);
 
     common::CVLPyramid* pyramid_ = nullptr;
     DMFilterGlobalData* globalData_ = nullptr;
-    std::vector<SharedImage> temp2_;
-    SharedImage enhanceBlur_, enhanceSharp_, scratch_;
+    SharedImage enhanceBlur_, enhanceSharp_;
     std::vector<SharedImage> held_;  // edge and direction buffers in use
     std::vector<std::unique_ptr<qv::parallel::xBuffer>> ownedBuffers_;
 };

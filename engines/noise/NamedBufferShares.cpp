@@ -43,17 +43,6 @@ SharedImage FindSharedBuffer(const std::u16string& name) {
     return GetObjectRegistry().ShareImage(name);
 }
 
-void ReleaseSharedBuffer(const std::u16string& name, const qv::filter::xImage* image) {
-    ObjectRegistry& registry = GetObjectRegistry();
-    const auto lock = registry.Lock();
-    const auto found = registry.GetObjects().find(name);
-    if (found != registry.GetObjects().end() && found->second.temporary &&
-        found->second.object.get() == image) {
-        registry.GetSignatures().erase(name);
-        registry.GetObjects().erase(found);
-    }
-}
-
 bool StoreSignatureFor(const std::u16string& name, const qv::filter::xImage* image,
                        ObjectRegistry::ParameterSignature signature) {
     ObjectRegistry& registry = GetObjectRegistry();
@@ -66,9 +55,6 @@ bool StoreSignatureFor(const std::u16string& name, const qv::filter::xImage* ima
     return true;
 }
 
-std::u16string MakeTemp2BufferName(int32_t level) {
-    return LevelName(u"temp2", level);
-}
 std::u16string MakeEnhanceBlurBufferName(int32_t level) {
     return LevelName(u"tmpEnhBlur", level);
 }

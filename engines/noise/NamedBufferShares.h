@@ -25,10 +25,6 @@ SharedImage AcquireSharedBuffer(const std::u16string& name, uint64_t width, uint
 // A share of the registry's image under name; null when absent.
 SharedImage FindSharedBuffer(const std::u16string& name);
 
-// Drops the registry's temporary image under name, if it is still `image`, so that its memory
-// goes once the shares of it are dropped; the image is freed at once when none is held.
-void ReleaseSharedBuffer(const std::u16string& name, const qv::filter::xImage* image);
-
 // Under the registry's lock: stores signature for name only while the registry still holds
 // `image` under that name, so that buffers dropped during a run are never marked current
 // for their successors. False when the entry is gone or replaced.
@@ -37,7 +33,6 @@ bool StoreSignatureFor(const std::u16string& name, const qv::filter::xImage* ima
 
 // Per-level names of the filter stage's buffers: base text plus one unit of value `level`
 // (the pyramid scratch is compute's kPyramidScratchName).
-std::u16string MakeTemp2BufferName(int32_t level);
 std::u16string MakeEnhanceBlurBufferName(int32_t level);
 std::u16string MakeEnhanceSharpBufferName(int32_t level);
 
