@@ -187,6 +187,19 @@ void OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine&
     images.Clear();
 }
 
+// Whether the id names one of the product's presets, built in or saved, as the session will
+// find them (the same preferences, the one-time import and the presets); folder receives
+// where the saved ones are. Asked before anything is opened or handed over.
+bool PresetExists(const StandaloneProduct& product, int32_t id, std::u16string& folder) {
+    CStandalonePluginApplication probe(product.info, product.kernels, nullptr, -1, true);
+    probe.SetFunction(product.makeFunction(&probe));
+    probe.LoadPreferences();
+    probe.ImportOldPresets();
+    probe.LoadPresets(true);
+    folder = probe.GetPreferences()->presetFolder;
+    return probe.FindPreset(id) != nullptr;
+}
+
 // Each file once, in the order first named (NamedFiles); a later path of a file named before
 // is left out, and said so.
 std::vector<std::u16string> TakeEachFileOnce(const std::vector<std::u16string>& paths,
@@ -228,12 +241,12 @@ void PrintUsage(const StandaloneProduct& product, std::ostream& to) {
        << "  --help  print this text\n";
 }
 
-void PrintPresetMissing(const CommandLine& line, const StartResult& result,
+void PrintPresetMissing(const CommandLine& line, const std::u16string& folder,
                         const StandaloneProduct& product, std::ostream& err) {
     err << product.programName << ": no preset has the id " << WideToAnsi(line.presetText)
         << ", so nothing was filtered. The presets saved with the filter window are the .xml "
            "files in "
-        << WideToAnsi(result.presetFolder) << ", each with its id in its ID element." << std::endl;
+        << WideToAnsi(folder) << ", each with its id in its ID element." << std::endl;
 }
 
 int ExitCode(const StartResult& result, const StandaloneProduct& product, std::ostream& out,
@@ -364,6 +377,11 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
             << std::endl;
         return 2;
     }
+    if (std::u16string folder;
+        line.presetId != -1 && !PresetExists(product, line.presetId, folder)) {
+        PrintPresetMissing(line, folder, product, err);
+        return 2;
+    }
     std::vector<std::u16string> paths = line.paths;
     if (line.fromList) {
         std::optional<std::vector<std::u16string>> listed = ReadListFile(line.listFile);
@@ -432,8 +450,8 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
         }
     }
     DeleteDevice(device);
-    if (result.presetMissing) {
-        PrintPresetMissing(line, result, product, err);
+    if (result.presetMissing) {  // the preset went away since the start
+        PrintPresetMissing(line, result.presetFolder, product, err);
         return 2;
     }
     return ExitCode(result, product, out, err);

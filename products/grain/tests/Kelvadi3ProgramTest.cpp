@@ -173,6 +173,21 @@ TEST_F(Kelvadi3Program, StartsThatHaveNothingToDoSayWhyAndTouchNothing) {
     EXPECT_TRUE(Bytes(Photo("a.jpg")) == before);
 }
 
+// A built-in preset's id (its four-character code 'seF5', 0x73654635) is found before the
+// run and the photo is filtered with it: the file is saved, and not as the default settings
+// filter it.
+TEST_F(Kelvadi3Program, PresetIdOfABuiltInPresetFiltersWithIt) {
+    WritePhoto(Photo("a.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> before = Bytes(Photo("a.jpg"));
+    const std::vector<uint8_t> withDefaults = ExpectedSave(Photo("a.jpg"), "expected.jpg");
+    const ProgramResult result = RunProgram({"-h", "-p", "1936016949", Photo("a.jpg").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("1 of 1 images saved"), std::string::npos) << result.out;
+    const std::vector<uint8_t> saved = Bytes(Photo("a.jpg"));
+    EXPECT_NE(saved, before);
+    EXPECT_NE(saved, withDefaults);
+}
+
 TEST_F(Kelvadi3Program, HelpPrintsTheUsageAndSucceeds) {
     const ProgramResult result = RunProgram({"--help"});
     EXPECT_EQ(result.exitCode, 0);
