@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace qv::platform {
@@ -23,6 +24,38 @@ DeflateStripCheck::DeflateStripCheck(TIFF* tiff, TiffStream& stream, uint32_t ro
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     applies_ = compression == COMPRESSION_ADOBE_DEFLATE || compression == COMPRESSION_DEFLATE;
+    uint16_t predictor = PREDICTOR_NONE, bits = 8, samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &predictor);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    differenced_ = predictor == PREDICTOR_HORIZONTAL;
+    bits_ = bits;
+    swapped_ = bits == 16 && TIFFIsByteSwapped(tiff) != 0;
+    samplesPerPixel_ = std::max<size_t>(samples, 1);
+}
+
+const uint8_t* DeflateStripCheck::StoredRow(const uint8_t* row, size_t bytes) {
+    if (!differenced_ && !swapped_)
+        return row;
+    row_.assign(row, row + bytes);
+    if (bits_ == 16) {
+        const size_t count = bytes / 2;
+        for (size_t i = count; i-- > 0;) {
+            uint16_t value = 0, left = 0;
+            std::memcpy(&value, row_.data() + 2 * i, 2);
+            if (differenced_ && i >= samplesPerPixel_) {
+                std::memcpy(&left, row + 2 * (i - samplesPerPixel_), 2);
+                value = static_cast<uint16_t>(value - left);
+            }
+            if (swapped_)
+                value = static_cast<uint16_t>(value << 8 | value >> 8);
+            std::memcpy(row_.data() + 2 * i, &value, 2);
+        }
+    } else if (differenced_) {
+        for (size_t i = bytes; i-- > samplesPerPixel_;)
+            row_[i] = static_cast<uint8_t>(row[i] - row[i - samplesPerPixel_]);
+    }
+    return row_.data();
 }
 
 void DeflateStripCheck::Decoded(uint32_t y, uint32_t count, const uint8_t* first, size_t stride,
@@ -31,7 +64,8 @@ void DeflateStripCheck::Decoded(uint32_t y, uint32_t count, const uint8_t* first
         return;
     for (uint32_t row = 0; row < count; ++row) {
         // adler32 takes at most uInt bytes a call; a row of 4 GB is far beyond any image here.
-        sum_ = adler32(sum_, first + stride * row, static_cast<uInt>(packedBytes));
+        sum_ = adler32(sum_, StoredRow(first + stride * row, packedBytes),
+                       static_cast<uInt>(packedBytes));
         const uint32_t next = y + row + 1;
         if (next % rowsPerStrip_ == 0 || next == height_) {
             StripDone((next - 1) / rowsPerStrip_);

@@ -1,6 +1,7 @@
 // Decoding and encoding a 24-megapixel photo with its metadata, side by side with the
 // libraries' own command-line coders in the same run: an 8-bit JPEG at quality 95 against
-// djpeg then cjpeg, a 16-bit uncompressed TIFF against tiffcp. The command-line coders come
+// djpeg then cjpeg, a 16-bit uncompressed TIFF against tiffcp. And decoding an 8-bit deflate
+// TIFF, with and without the predictor. The command-line coders come
 // from libjpeg-turbo-progs and libtiff-tools (scripts/setup); their benchmarks are left out
 // when they are not installed.
 //
@@ -145,6 +146,43 @@ void BM_Tiff16DecodeEncode(benchmark::State& state) {
     DecodeAndEncode(state, ImageFileFormat::Tiff);
 }
 
+// An 8-bit deflate TIFF of the photo, with or without the horizontal predictor, made once.
+std::string DeflateSource(bool predictor) {
+    const fs::path path = Folder() / (predictor ? "deflate-predicted.tif" : "deflate.tif");
+    if (!fs::exists(path)) {
+        const std::vector<uint8_t> pixels = Photo(8);
+        ImageRows rows;
+        rows.width = kWidth;
+        rows.height = kHeight;
+        rows.channels = 3;
+        rows.bitsPerChannel = 8;
+        rows.rowBytes = size_t{kWidth} * 3;
+        rows.pixels = pixels.data();
+        EncodeOptions options;
+        options.tiffCompression = TiffCompression::Deflate;
+        options.tiffPredictor = predictor;
+        EncodeImageFile(path.string(), rows, options);
+    }
+    return path.string();
+}
+
+// Decoding a deflate TIFF, each strip's stream checked against its checksum: from the rows as
+// they come without a predictor, by inflating the stream again with one.
+void BM_TiffDeflateDecode(benchmark::State& state) {
+    const std::string source = DeflateSource(state.range(0) != 0);
+    for (auto _ : state) {
+        DecodedImage image;
+        const ImageFileStatus read = DecodeImageFile(source, image);
+        if (!read.ok() || read.damaged()) {
+            state.SkipWithError((read.error + read.damage).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    state.counters["MP/s"] = benchmark::Counter(kWidth * double(kHeight) / 1e6,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
 bool Installed(const char* tool) {
     return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
 }
@@ -192,6 +230,15 @@ int main(int argc, char** argv) {
             ->Iterations(kIterations)
             ->Repetitions(3)
             ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("TiffDeflateDecode/24MP", BM_TiffDeflateDecode)
+        ->ArgName("predictor")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(kIterations)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("Tiff16DecodeEncode/24MP", BM_Tiff16DecodeEncode)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
