@@ -3,7 +3,8 @@
 // product's seven built-in presets. For each case it prints PSNR and SSIM against the clean
 // photo beside the noisy input's, the PSNR of both blurred (Gaussian of 4 pixels: colour and
 // tone drift at coarse scales), the chroma spread of the blurred result against the blurred
-// clean photo's, and the shift of the mean R, G, B in 8-bit levels.
+// clean photo's, and the shift of the mean R, G, B in 8-bit levels. A preset with exposure is
+// judged against the clean photo through its tone curve.
 //
 //   qv_engine_noise_bench_DMQualityBench [--input=PHOTO] [--size=W] [benchmark flags]
 //
@@ -101,8 +102,22 @@ void Quality(benchmark::State& state, const Photo* photo, const dmtest::Preset* 
             return;
         }
     }
-    const dmtest::Quality in = dmtest::Measure(photo->clean, noisy);
-    const dmtest::Quality out = dmtest::Measure(photo->clean, result);
+    // A preset with exposure brightens on purpose: its figures are taken against the clean
+    // photo through the same tone curve (the preset with no luma or chroma strength).
+    dmtest::Rgb8 reference = photo->clean;
+    if (preset->values[qv::filter::processor::dm::kExposure] > 0) {
+        dmtest::Preset toned = *preset;
+        for (const int32_t id : {qv::filter::processor::dm::kLuminanceReduction,
+                                 qv::filter::processor::dm::kColorReduction}) {
+            toned.values[size_t(id)] = 0;
+        }
+        if (!Denoise(photo->clean, toned, reference)) {
+            state.SkipWithError("the engine run failed");
+            return;
+        }
+    }
+    const dmtest::Quality in = dmtest::Measure(reference, noisy);
+    const dmtest::Quality out = dmtest::Measure(reference, result);
     state.counters["psnr_in"] = in.psnr;
     state.counters["psnr_out"] = out.psnr;
     state.counters["ssim_in"] = in.ssim;
