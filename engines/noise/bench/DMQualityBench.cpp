@@ -130,15 +130,16 @@ void Quality(benchmark::State& state, const Photo* photo, const dmtest::Preset* 
 
 void PrintTable() {
     std::printf("\n%-26s %-22s %5s  %13s  %13s  %13s  %11s  %s\n", "photo", "preset", "sigma",
-                "PSNR in/out", "SSIM in/out", "LP PSNR i/o", "chroma i/o", "mean shift R G B");
+                "PSNR in/out", "SSIM in/out", "LP PSNR i/o", "chroma i/o",
+                "mean shift R G B in / out");
     for (const Row& r : g_rows) {
         std::printf(
             "%-26s %-22s %5.0f  %5.2f / %5.2f  %.4f/%.4f  %5.2f / %5.2f  %.3f/%.3f  "
-            "%+.2f %+.2f %+.2f\n",
+            "%+.2f %+.2f %+.2f / %+.2f %+.2f %+.2f\n",
             r.photo.c_str(), r.preset.c_str(), r.sigma, r.noisy.psnr, r.result.psnr, r.noisy.ssim,
             r.result.ssim, r.noisy.lowPassPsnr, r.result.lowPassPsnr, r.noisy.chromaSpread,
-            r.result.chromaSpread, r.result.meanShift[0], r.result.meanShift[1],
-            r.result.meanShift[2]);
+            r.result.chromaSpread, r.noisy.meanShift[0], r.noisy.meanShift[1], r.noisy.meanShift[2],
+            r.result.meanShift[0], r.result.meanShift[1], r.result.meanShift[2]);
     }
 }
 
