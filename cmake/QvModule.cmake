@@ -58,3 +58,36 @@ function(qv_module)
     endforeach()
   endif()
 endfunction()
+
+# A test program that shows real windows, registered with CTest:
+#
+#   qv_window_test(TARGET program SOURCE file.cpp TEST Name LINK targets...)
+#
+# It runs under xvfb-run on the X11 platform (the test is Name.UnderXvfb), or with the
+# offscreen platform where no xvfb-run is installed (Name.Offscreen); the skins and, in the
+# sanitizer builds, the sanitizers' suppressions are linked.
+function(qv_window_test)
+  cmake_parse_arguments(W "" "TARGET;SOURCE;TEST" "LINK" ${ARGN})
+  add_executable(${W_TARGET} ${W_SOURCE})
+  target_link_libraries(${W_TARGET} PRIVATE ${W_LINK} GTest::gtest_main)
+  if(TARGET qv_ui_skins)
+    target_link_libraries(${W_TARGET} PRIVATE qv_ui_skins)
+  endif()
+  if(QV_SANITIZE OR QV_TSAN)
+    target_link_libraries(${W_TARGET} PRIVATE qv_sanitizer_suppressions)
+  endif()
+  find_program(QV_XVFB_RUN xvfb-run)
+  if(QV_XVFB_RUN)
+    set(test ${W_TEST}.UnderXvfb)
+    add_test(NAME ${test}
+      COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+              ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=xcb QT_ENABLE_HIGHDPI_SCALING=0
+              $<TARGET_FILE:${W_TARGET}>)
+  else()
+    set(test ${W_TEST}.Offscreen)
+    add_test(NAME ${test}
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0
+              $<TARGET_FILE:${W_TARGET}>)
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT 600)
+endfunction()

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-CImageScaleDown::CImageScaleDown()
+CImageScaleDown::CImageScaleDown(int32_t maxThreads)
     : rgbProcessor(std::make_unique<RgbProcessor>()),
-      rgbaProcessor(std::make_unique<RgbaProcessor>()) {
+      rgbaProcessor(std::make_unique<RgbaProcessor>()),
+      maxThreads(std::max(maxThreads, 1)) {
     controller.AddHandler(this);
 }
 
@@ -29,7 +30,7 @@ bool CImageScaleDown::ScaleDown(ui::image::CImage* source, ui::image::CImage* ta
     if (source == nullptr || target == nullptr)
         return false;
     DropJob();
-    const int32_t threads = std::min(4, source->TileCount());
+    const int32_t threads = std::max(std::min(maxThreads, source->TileCount()), 1);
     controller.SetMaxThreads(threads);
     ui::image::CImageProcessor* processor = rgbProcessor.get();
     if (source->channels == 4)

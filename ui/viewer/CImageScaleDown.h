@@ -1,8 +1,8 @@
 #pragma once
 // Makes a scaled-down copy of a view image in the background: one tile job per tile pair on
-// up to four worker threads with the bilinear processor, and a completion callback on the
-// user-interface thread when the last tile is done. Only one job is current: a new request
-// or a cancellation stops and drops the previous one, whose callback then never comes, so
+// up to four worker threads (or the count given) with the bilinear processor, and a completion
+// callback on the user-interface thread when the last tile is done. Only one job is current: a new
+// request or a cancellation stops and drops the previous one, whose callback then never comes, so
 // no partly scaled image is ever reported complete.
 //
 // Threads: every operation, the callback and the handler calls run on the user-interface
@@ -21,7 +21,8 @@
 
 class CImageScaleDown : public qv::util::CThreadHandler {
 public:
-    CImageScaleDown();
+    // At most maxThreads workers, and never more than the source has tiles.
+    explicit CImageScaleDown(int32_t maxThreads = 4);
     CImageScaleDown(const CImageScaleDown&) = delete;
     CImageScaleDown& operator=(const CImageScaleDown&) = delete;
     ~CImageScaleDown() override;
@@ -62,5 +63,6 @@ protected:
     std::unique_ptr<RgbaProcessor> rgbaProcessor;
     ui::image::CImageProcessorThreadController controller;
     int64_t currentJob = 0;
+    int32_t maxThreads;
     std::atomic<uint8_t> busy{0};  // 1 while a job is being ended
 };

@@ -25,6 +25,7 @@
 #include "products/grain/KelvadiPreview.h"
 #include "products/grain/tests/FilmGrainApplication.h"
 #include "ui/controls/CGenericDialog.h"
+#include "ui/controls/tests/WindowShot.h"
 #include "ui/viewer/CImageViewerEx.h"
 #include "ui/viewer/CViewImageTileBase.h"
 
@@ -102,14 +103,7 @@ protected:
     }
     // The window as it shows now, kept as name.png when asked.
     std::unique_ptr<ui::Canvas> Shot(const std::string& name) {
-        viewer->Redraw(true, false);
-        ui::test::PumpFor(std::chrono::milliseconds(50));
-        auto picture = ui::RenderWindow(dialog.GetDialogWindow());
-        EXPECT_NE(picture, nullptr);
-        if (picture != nullptr)
-            if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
-                picture->SavePng(std::string(dir) + "/" + name + ".png");
-        return picture;
+        return qv::controls::test::WindowShot(*viewer, dialog.GetDialogWindow(), name);
     }
     // The sum of the channel differences at a few points of two places (pane corners) of two
     // pictures, each point given relative to its place.

@@ -1,0 +1,160 @@
+#pragma once
+// The noise filter's preview: the session's photo before and after the noise reduction, one
+// of them over the whole control or both side by side (split mode 2) or one above the other
+// (1), zoomed between 10 % and 400 % and panned by dragging; holding the left button on the
+// after view shows the before image there (in one-pane mode anywhere). It keeps a preview
+// pyramid of four levels for each image and renders the visible scale of each into a
+// display image tile by tile on worker threads (below 100 % from the smallest adequate
+// level; above it level 0's tiles are stretched and nothing is rendered). It asks the
+// function object for a preview run when it paints, shows the run's progress, and polls
+// every 10 ms for the finished run, whose result it copies into the after pyramid.
+//
+// The drawing of the panes, the grooves, the progress box and the Before and After labels is
+// the multi-pane viewer's (CImageViewerEx): pane 0 shows the before image, pane 1 the after
+// image, and the view origin is the scroll offset of the images' top-left corner inside a
+// pane. UI thread only; the engine's worker writes the preview progress.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/CTimer.h"
+#include "products/noise/PreviewProgress.h"
+#include "ui/viewer/CImagePyramidInfo.h"
+#include "ui/viewer/CImageScaleDown.h"
+#include "ui/viewer/CImageViewerEx.h"
+#include "ui/viewer/CSplitModeControllerBase.h"
+#include "ui/viewer/CZoomController.h"
+#include "ui/viewer/xImageProviderBase.h"
+
+namespace qv::filter {
+class xImage;
+}
+
+namespace dusmere {
+
+class CVLFunction;
+
+class CImageViewer : public CImageViewerEx,
+                     public CZoomController,
+                     public CSplitModeControllerBase {
+public:
+    static constexpr int32_t kMinZoom = 10;
+    static constexpr int32_t kMaxZoom = 400;
+    static constexpr int32_t kFullScale = 1024;  // the scale of 100 %
+    static constexpr int32_t kPyramidLevels = 4;
+    static constexpr int32_t kPollMilliseconds = 10;
+
+    CImageViewer(CGenericContainer* parent, const char16_t* caption);
+    ~CImageViewer() override;
+
+    // The function object asked for preview runs and their results; not owned.
+    void SetFunction(CVLFunction* newFunction) { function = newFunction; }
+    PreviewProgress& GetPreviewProgress() { return progress; }
+
+    // Rebuilds the source view image, both pyramids and the display images from the engine
+    // image (the after pyramid shows the source until the first result arrives); stops all
+    // rendering, hides the images, scroll offset (0, 0). False, showing nothing, when the
+    // image cannot be shown.
+    bool SetSourceImage(const qv::filter::xImage* source);
+    void SetImagesShown(bool shown) { imagesShown = shown; }
+    bool IsImagesShown() const { return imagesShown; }
+
+    // CZoomController: percentages; a null point anchors at the pane's centre.
+    void SetZoom(int32_t percent, UiPoint* point) override;
+    void ZoomIn(UiPoint* point) override;
+    void ZoomOut(UiPoint* point) override;
+    int32_t GetZoom() override { return GetZoomPercent(); }
+    int32_t GetFitZoom() override { return static_cast<int32_t>(FitZoomPercent()); }
+    // Zooms to percent (held to 10..400): the image point under the anchor (or the first
+    // pane's centre) moves to the centre of the pane it lies in, then a render pass (waited
+    // for with wait) and a repaint.
+    void ZoomTo(double percent, const UiPoint* anchor, bool wait);
+    // The percentage at which the whole source fits the first pane (5 units spare), held to
+    // 10..400; 100 without a source.
+    double FitZoomPercent();
+    // truncation of scale x 100 / 1024 + 0.5.
+    int32_t GetZoomPercent() const;
+    int32_t GetScale() const { return scale; }
+    // The next step up from percent (5, 25, 50, 100, 200, 400) and down (10, 25, 50, 100,
+    // 200, 400); 400 and 10 beyond the last steps.
+    static int32_t ZoomInStep(int32_t percent);
+    static int32_t ZoomOutStep(int32_t percent);
+
+    // CSplitModeControllerBase: 0 one pane, 1 one above the other, 2 side by side.
+    void SetSplitMode(int32_t mode) override;
+    int32_t GetSplitMode() override { return CImageViewerEx::GetSplitMode(); }
+
+    // Marks the after image not ready and asks for a preview run.
+    void RefreshFiltered();
+    // Asks the function object for a run (it starts one when its values changed); when one
+    // started, the 10 ms poll runs until its result has been taken. True when one started.
+    bool StartPendingPreviewRun();
+    // Stops all rendering and forgets the preview run's progress.
+    void CancelRendering();
+    // One render pass: the before display image (unless skipBefore) and the after display
+    // image from their pyramids at the current scale; dropBitmaps first drops every cached
+    // device bitmap; wait pumps on this thread until the pass is done. A pass asked for while
+    // one is pumped is run once that one has ended, never inside it.
+    void RequestRender(bool skipBefore, bool dropBitmaps, bool wait);
+    bool IsRendering() const { return renderingBefore || renderingAfter; }
+    // The pyramid level a scale renders from: 0 above 512, 1 above 256, 2 above 128, else 3
+    // (never beyond the levels there are).
+    static int32_t LevelForScale(int32_t scale, int32_t levelCount);
+
+    // The first pane and the second (the same in one-pane mode).
+    UiRect FirstPaneRect() { return PaneRect(0); }
+    UiRect SecondPaneRect() { return PaneRect(GetSplitModeValue() == 0 ? 0 : 1); }
+    void ClampScrollOffset();
+    bool IsShowingBefore() const { return showBefore; }
+    PreviewImage* GetBeforeDisplay() { return beforeDisplay.get(); }
+    PreviewImage* GetAfterDisplay() { return afterDisplay.get(); }
+    ui::image::CImagePyramidInfo<RRGGBB8Info>* GetAfterPyramid() { return afterPyramid.get(); }
+
+    void Paint(ControlDraw& surface) override;
+    void OnMonitorChanged() override;
+
+private:
+    int32_t GetSplitModeValue() const { return CImageViewerEx::GetSplitMode(); }
+    // Scale = percent x 1024 / 100, snapped below 100 % so that a full tile of level 0 maps
+    // to a whole multiple of 32 or 16 screen pixels where its tiles allow.
+    void SetScale(double percent);
+    // Lays the display image out for the scale and queues its tiles; true when it queued.
+    bool RenderLevel(PreviewImage& display, ui::image::CImagePyramidInfo<RRGGBB8Info>& pyramid,
+                     CImageScaleDown& scaler, bool& rendering);
+    // The image a pane draws its tiles from.
+    ui::image::CImage* PanePixels(PreviewImage& display, bool ready,
+                                  ui::image::CImagePyramidInfo<RRGGBB8Info>& pyramid);
+    void OnPoll();
+    void OnRenderDone(bool after);
+    void OnPress(UiPoint point);
+    void OnDrag(UiPoint point, bool release);
+    void OnWheelNotches(UiPoint point, int32_t notches);
+    bool OnCursor();
+    void Repaint();
+
+    CVLFunction* function = nullptr;
+    PreviewProgress progress;
+    bool imagesShown = false;
+    bool renderStarted = false;
+    bool renderDone = false;
+    std::unique_ptr<PreviewImage> source;
+    std::unique_ptr<PreviewImage> beforeDisplay;
+    std::unique_ptr<PreviewImage> afterDisplay;
+    std::unique_ptr<ui::image::CImagePyramidInfo<RRGGBB8Info>> beforePyramid;
+    std::unique_ptr<ui::image::CImagePyramidInfo<RRGGBB8Info>> afterPyramid;
+    // Declared after the images, so that they stop before the images go.
+    CImageScaleDown beforeScaler;
+    CImageScaleDown afterScaler;
+    bool renderingBefore = false;
+    bool renderingAfter = false;
+    bool beforeReady = false;
+    bool afterReady = false;
+    bool inRenderPass = false;
+    bool renderAgain = false;
+    qv::util::CTimer pollTimer;
+    UiPoint lastPoint{0, 0};
+    bool showBefore = false;
+    int32_t scale = 100;
+};
+
+}  // namespace dusmere

@@ -1,0 +1,245 @@
+#include "products/noise/CImageViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
+#include "platform/loop/tests/PumpUntil.h"
+#include "platform/ui/WidgetApplication.h"
+#include "products/noise/tests/NoiseApplication.h"
+#include "ui/controls/tests/ControlTestSupport.h"
+
+namespace {
+
+using dusmere::CImageViewer;
+using qv::controls::test::TestRoot;
+using qv::filter::xImage;
+
+constexpr int32_t kBgr8 = 0x501;
+
+// The first pixels of a tile's top row.
+const uint8_t* TopRow(const ui::image::CImageTile* tile) {
+    int32_t end = 0;
+    return tile->RowRun(0, 0, &end);
+}
+
+// The viewer with its modifier keys set by the test.
+class TestViewer : public CImageViewer {
+public:
+    using CImageViewer::CImageViewer;
+    bool IsControlDown() override { return control; }
+    bool IsAltDown() override { return alt; }
+    bool control = false;
+    bool alt = false;
+};
+
+TEST(ZoomSteps, NextStepUpAndDownHeldToTheRange) {
+    struct Case {
+        int32_t percent, in, out;
+    };
+    const Case cases[] = {
+        {4, 400, 10},    {5, 25, 10},     {10, 25, 10},    {11, 25, 10},   {24, 25, 10},
+        {25, 50, 10},    {26, 50, 25},    {99, 100, 50},   {100, 200, 50}, {101, 200, 100},
+        {200, 400, 100}, {399, 400, 200}, {400, 400, 200}, {401, 400, 10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CImageViewer::ZoomInStep(c.percent), c.in) << c.percent;
+        EXPECT_EQ(CImageViewer::ZoomOutStep(c.percent), c.out) << c.percent;
+    }
+}
+
+TEST(ZoomLevels, EachScaleRendersFromTheSmallestAdequateLevel) {
+    struct Case {
+        int32_t scale, levels, level;
+    };
+    const Case cases[] = {{1024, 4, 0}, {513, 4, 0}, {512, 4, 1}, {257, 4, 1},
+                          {256, 4, 2},  {129, 4, 2}, {128, 4, 3}, {100, 4, 3},
+                          {100, 1, 0},  {100, 2, 1}, {100, 3, 2}, {300, 1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CImageViewer::LevelForScale(c.scale, c.levels), c.level)
+            << c.scale << " " << c.levels;
+    }
+}
+
+class CImageViewerTest : public dmproduct::NoiseApplicationTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qv::platform::EnsureWidgetApplication());
+        NoiseApplicationTest::SetUp();
+        viewer = new TestViewer(&root, u"viewer");
+        root.AddChild(viewer);
+        viewer->SetRect({0, 0, 1000, 600});
+    }
+
+    // A picture of width x height: a colour ramp with a pattern of noise on it.
+    std::unique_ptr<xImage> Picture(int32_t width, int32_t height) {
+        auto image = std::make_unique<xImage>(application.GetDevice());
+        EXPECT_TRUE(
+            image->Allocate(width, height, kBgr8, 0, nullptr, true, false, 32, true, false));
+        uint32_t seed = 99;
+        for (int32_t y = 0; y < height; ++y) {
+            uint8_t* row = image->GetBuffer()->RowPointer(y);
+            for (int32_t x = 0; x < 3 * width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row[x] = static_cast<uint8_t>((x * 7 / 3 + y) % 200 + (seed >> 16) % 40);
+            }
+        }
+        return image;
+    }
+
+    bool Show(int32_t width, int32_t height) {
+        picture = Picture(width, height);
+        if (!viewer->SetSourceImage(picture.get()))
+            return false;
+        viewer->SetImagesShown(true);
+        return true;
+    }
+
+    TestRoot root;
+    TestViewer* viewer = nullptr;  // owned by the root
+    std::unique_ptr<xImage> picture;
+};
+
+TEST_F(CImageViewerTest, ZoomSnapsTileEdgesToWholePixelsAndStaysInItsRange) {
+    ASSERT_TRUE(Show(2600, 1900));  // 3 x 2 tiles of 1024: full tiles snap to 32 pixels
+    struct Case {
+        int32_t percent, scale, shown;
+    };
+    const Case cases[] = {
+        {50, 512, 50},     // 1024 x 512 / 1024 / 32 = 16 steps exactly
+        {33, 352, 34},     // 337: 10.53 + 0.5 -> 11 steps of 32 -> 352
+        {70, 704, 69},     // 716: 22.375 + 0.5 -> 22 steps -> 704
+        {100, 1024, 100},  // no snapping from 100 % up
+        {250, 2560, 250}, {1000, 4096, 400}, {3, 96, 9},  // 10 % held, then snapped
+    };
+    for (const Case& c : cases) {
+        viewer->SetZoom(c.percent, nullptr);
+        EXPECT_EQ(viewer->GetScale(), c.scale) << c.percent;
+        EXPECT_EQ(viewer->GetZoom(), c.shown) << c.percent;
+    }
+    // One pane of 997 x 597: (597 - 5) x 100 / 1900 = 31.16 %.
+    EXPECT_NEAR(viewer->FitZoomPercent(), 31.158, 0.001);
+    EXPECT_EQ(viewer->GetFitZoom(), 31);
+}
+
+TEST_F(CImageViewerTest, WheelAndZoomToolsMoveTheImagePointToThePaneCentre) {
+    ASSERT_TRUE(Show(2600, 1900));
+    viewer->SetZoom(100, nullptr);
+    UiPoint at{300, 200};
+    viewer->alt = true;
+    viewer->OnMouseWheel(at, 1);
+    EXPECT_EQ(viewer->GetZoom(), 120);
+    viewer->SetZoom(400, nullptr);
+    viewer->OnMouseWheel(at, 1);
+    EXPECT_EQ(viewer->GetZoom(), 400);
+    viewer->alt = false;
+
+    // The Ctrl tool at 400 % keeps the zoom and brings the clicked image point to the centre.
+    const UiRect pane = viewer->FirstPaneRect();
+    const UiPoint before = viewer->GetViewOrigin();
+    viewer->control = true;
+    viewer->OnLButtonDown({pane.left + 100, pane.top + 80});
+    viewer->control = false;
+    EXPECT_EQ(viewer->GetZoom(), 400);
+    const UiPoint after = viewer->GetViewOrigin();
+    EXPECT_EQ(after.x, before.x - 100 + pane.Width() / 2);
+    EXPECT_EQ(after.y, before.y - 80 + pane.Height() / 2);
+
+    // Without a modifier the wheel scrolls down by percentage x notches / 10.
+    viewer->OnMouseWheel(at, -1);
+    EXPECT_EQ(viewer->GetViewOrigin().y, after.y - 40);
+}
+
+TEST_F(CImageViewerTest, SmallImageStaysCentredAndTheHeldButtonShowsTheBeforeImage) {
+    ASSERT_TRUE(Show(300, 200));
+    viewer->SetZoom(100, nullptr);
+    // One pane of 997 x 597.
+    EXPECT_EQ(viewer->GetViewOrigin().x, (997 - 300) / 2);
+    EXPECT_EQ(viewer->GetViewOrigin().y, (597 - 200) / 2);
+    viewer->OnLButtonDown({500, 300});
+    EXPECT_TRUE(viewer->IsShowingBefore());  // one pane: anywhere
+    viewer->OnMouseDrag({560, 340});
+    EXPECT_EQ(viewer->GetViewOrigin().x, (997 - 300) / 2);
+    viewer->OnLButtonUp({560, 340});
+    EXPECT_FALSE(viewer->IsShowingBefore());
+
+    viewer->SetSplitMode(2);
+    const UiRect right = viewer->SecondPaneRect();
+    viewer->OnLButtonDown({right.left + 10, right.top + 10});
+    EXPECT_TRUE(viewer->IsShowingBefore());
+    viewer->OnLButtonUp({right.left + 10, right.top + 10});
+    viewer->OnLButtonDown({right.left - 10, right.top + 10});
+    EXPECT_FALSE(viewer->IsShowingBefore());
+    viewer->OnLButtonUp({right.left - 10, right.top + 10});
+}
+
+TEST_F(CImageViewerTest, LargeImageIsPannedWithinItsEdges) {
+    ASSERT_TRUE(Show(2600, 1900));
+    viewer->SetZoom(100, nullptr);
+    viewer->OnLButtonDown({500, 300});
+    viewer->OnMouseDrag({600, 350});  // 100 right, 50 down: within the edges
+    const UiPoint moved = viewer->GetViewOrigin();
+    viewer->OnMouseDrag({5600, 5350});  // past the top-left edge
+    EXPECT_EQ(viewer->GetViewOrigin().x, 0);
+    EXPECT_EQ(viewer->GetViewOrigin().y, 0);
+    viewer->OnMouseDrag({-5000, -5000});  // past the bottom-right edge
+    EXPECT_GT(moved.x, 997 - 2600);
+    EXPECT_LT(moved.x, 0);
+    EXPECT_EQ(viewer->GetViewOrigin().x, 997 - 2600);
+    EXPECT_EQ(viewer->GetViewOrigin().y, 597 - 1900);
+    viewer->OnLButtonUp({-5000, -5000});
+}
+
+TEST_F(CImageViewerTest, RenderPassMakesTheDisplayImagesFromTheChosenLevel) {
+    ASSERT_TRUE(Show(2600, 1900));
+    viewer->SetZoom(25, nullptr);  // scale 256: level 2 at ratio 1024
+    EXPECT_FALSE(viewer->IsRendering());
+    PreviewImage* display = viewer->GetBeforeDisplay();
+    ASSERT_NE(display, nullptr);
+    const ui::image::CImage* level = viewer->GetAfterPyramid()->GetLevel(2);
+    EXPECT_EQ(display->TileCount(), level->TileCount());
+    EXPECT_EQ(display->width, level->width);
+    for (int32_t i = 0; i < display->TileCount(); ++i) {
+        EXPECT_TRUE(display->GetTile(i)->ready) << i;
+        EXPECT_TRUE(viewer->GetAfterDisplay()->GetTile(i)->ready) << i;
+    }
+    // Before any result the after display shows the source.
+    const auto* a = display->GetTile(0);
+    const auto* b = viewer->GetAfterDisplay()->GetTile(0);
+    ASSERT_NE(TopRow(a), nullptr);
+    EXPECT_EQ(std::memcmp(TopRow(a), TopRow(b), 3), 0);
+}
+
+TEST_F(CImageViewerTest, FinishedPreviewRunIsTakenIntoTheAfterPyramid) {
+    std::unique_ptr<xImage> photo = Picture(640, 480);
+    application.source = photo.get();
+    function->PrepareRun();
+    ASSERT_NE(function->GetImage(), nullptr);
+    ASSERT_TRUE(viewer->SetSourceImage(function->GetImage()));
+    viewer->SetImagesShown(true);
+    viewer->SetFunction(function);
+    viewer->SetZoom(100, nullptr);
+    ui::image::CImage* level0 = viewer->GetAfterPyramid()->GetLevel(0);
+    std::vector<uint8_t> unfiltered(TopRow(level0->GetTile(0)),
+                                    TopRow(level0->GetTile(0)) + 3 * 640);
+
+    ASSERT_TRUE(viewer->StartPendingPreviewRun());
+    const std::function<bool()> taken = [&] {
+        return function->IsDone() && !viewer->IsRendering() &&
+               std::memcmp(TopRow(level0->GetTile(0)), unfiltered.data(), unfiltered.size()) != 0;
+    };
+    ASSERT_TRUE(qv::platform::test::PumpUntil(taken, std::chrono::seconds(60)));
+    EXPECT_EQ(viewer->GetPreviewProgress().percent.load(), -1);
+    // Nothing changed since: no new run.
+    EXPECT_FALSE(viewer->StartPendingPreviewRun());
+    viewer->SetFunction(nullptr);
+    function->StopFilter();
+}
+
+}  // namespace
