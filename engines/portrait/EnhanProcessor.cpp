@@ -147,7 +147,13 @@ bool EnhanProcessor::RunEnhancement(xImage* source, xImage* destination) {
     vl::LaunchUseMask(kernel_, edgeMaskHalf, edgeMaskHalf, state_->useMask,
                       static_cast<int32_t>(edgeMaskHalf->GetWidth()),
                       static_cast<int32_t>(edgeMaskHalf->GetHeight()));
-    if (!UpscaleEdgeMask(edgeMaskHalf, edgeMask)) {
+    // With a kernel object of its own the stage runs in phases and gives each scratch image
+    // fresh pages once its step is done (the mask blur's and the mask enlargement's before
+    // the luma blurs, the luma blurs' before the passes), so that a 24-megapixel target does
+    // not hold all of them at once; their next readers write them first.
+    if (!UpscaleEdgeMask(edgeMaskHalf, edgeMask) ||
+        !vl::RunStagePhase(kernel_, owned_, device_, input_->cancel,
+                           {input_->pyramid->GetLevel(1)->GetScratchB(), Find(u"tempBcM")})) {
         return false;
     }
     // A pass that would change nothing is not queued: the sharpening pass's luma round trip
@@ -156,6 +162,7 @@ bool EnhanProcessor::RunEnhancement(xImage* source, xImage* destination) {
     // 16-bit photo.
     if ((state_->sharpness != 0 || state_->softness != 0) &&
         (!BuildBlurredLuma(destination) ||
+         !vl::RunStagePhase(kernel_, owned_, device_, input_->cancel, {Find(u"tmpEnhBlur")}) ||
          !ApplySharpAndSoft(destination, destination, edgeMask))) {
         return false;
     }

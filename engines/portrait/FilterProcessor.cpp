@@ -26,7 +26,6 @@ using qv::filter::xImage;
 using qv::parallel::KernelArg;
 
 constexpr float kSpatialSigma = 3.0f;
-constexpr int32_t kRowsPerChunk = 32;
 constexpr float kChromaRangeSigma = 240.0f;
 
 int32_t AsInt(uint64_t v) {
@@ -122,32 +121,17 @@ qv::parallel::xBuffer* FilterProcessor::UploadTable(const std::vector<ParamRecor
     return buffers_.back().get();
 }
 
-bool FilterProcessor::RunPhase(std::initializer_list<xImage*> finished) {
-    if (!OwnsKernel()) {
-        return true;
-    }
-    if (!vl::RunLaunches(kernel_, input_->cancel)) {
+bool FilterProcessor::RunPhase(std::initializer_list<xImage*> finished, bool releaseTemporaries) {
+    if (!vl::RunStagePhase(kernel_, owned_, device_, input_->cancel, finished)) {
         return false;
     }
-    for (xImage* image : finished) {
-        if (image != nullptr &&
-            !image->Allocate(image->GetWidth(), image->GetHeight(), image->GetFormat(),
-                             image->GetRowBytes(), nullptr, true, true, kRowsPerChunk,
-                             image->IsChunked(), false)) {
-            return false;
-        }
+    if (OwnsKernel() && releaseTemporaries) {
+        held_.clear();
+        luma_.ReleaseGrids();
+        chroma_.ReleaseGrids();
+        ReleaseTemporaryBuffers(&GetObjectRegistry());
     }
-    held_.clear();
-    luma_.ReleaseGrids();
-    chroma_.ReleaseGrids();
-    ReleaseTemporaryBuffers(&GetObjectRegistry());
-    delete kernel_;
-    kernel_ = device_->CreateKernel("");
-    if (kernel_ == nullptr) {
-        owned_ = 0;
-        return false;
-    }
-    return kernel_->Prepare();
+    return true;
 }
 
 void FilterProcessor::Launch(const char* name, const std::vector<KernelArg>& args, int32_t rows) {
@@ -211,7 +195,8 @@ bool FilterProcessor::SmoothLevelEdges(const xImage* level, const xImage* out, i
     return true;
 }
 
-bool FilterProcessor::UpscaleLevel(const xImage* source, const xImage* destination) {
+bool FilterProcessor::UpscaleLevel(const xImage* source, const xImage* destination,
+                                   xImage* consumed) {
     if (source == nullptr || destination == nullptr || source == destination) {
         return false;
     }
@@ -224,6 +209,10 @@ bool FilterProcessor::UpscaleLevel(const xImage* source, const xImage* destinati
     Launch(vl::kernel::kScaleUpYccStage1,
            {source->GetBuffer(), destination->GetBuffer(), scratch->GetBuffer(), 0, sw, sh, dw, dh},
            sh + 1);
+    // The second stage reads only the scratch and the destination's even rows.
+    if (consumed != nullptr && !RunPhase({consumed}, false)) {
+        return false;
+    }
     Launch(vl::kernel::kScaleUpYccStage2,
            {destination->GetBuffer(), scratch->GetBuffer(), 0, sw, sh, dw, dh}, sh + 1);
     return true;
@@ -368,8 +357,8 @@ bool FilterProcessor::FilterPyramid(Level* level0, xImage* target) {
                    level2 != nullptr ? level2->GetScratchB() : nullptr}) ||
         AcquireNamedBuffer(&GetObjectRegistry(), kScratchName, level0->GetWidth(),
                            level0->GetHeight(), vl::format::kFloat4, true) == nullptr ||
-        !UpscaleLevel(level1->GetScratchA(), level0->GetScratchB()) ||
-        !RunPhase({level1->GetScratchA()})) {
+        !UpscaleLevel(level1->GetScratchA(), level0->GetScratchB(), level1->GetScratchA()) ||
+        !RunPhase()) {
         return false;
     }
     return CombineFullResolution(level0, level0->GetScratchB(), coarse, target);

@@ -81,7 +81,11 @@ private:
     bool FilterLevel(Level* level, qv::filter::xImage* out, int32_t n);
     bool SmoothLevelEdges(const qv::filter::xImage* level, const qv::filter::xImage* out,
                           int32_t n);
-    bool UpscaleLevel(const qv::filter::xImage* source, const qv::filter::xImage* destination);
+    // Queues the 2x enlargement of source into destination. Given the source again as
+    // consumed, the first stage runs at once and the source gets fresh pages (RunPhase)
+    // before the second stage, which does not read it, is queued.
+    bool UpscaleLevel(const qv::filter::xImage* source, const qv::filter::xImage* destination,
+                      qv::filter::xImage* consumed = nullptr);
     bool CombineLevel(const qv::filter::xImage* level, const qv::filter::xImage* temp2,
                       const qv::filter::xImage* smoothed, const qv::filter::xImage* enlarged,
                       const qv::filter::xImage* out, const qv::filter::xImage* edge, int32_t n);
@@ -92,15 +96,16 @@ private:
     // A share of the named image, kept until the stage is destroyed or the next phase;
     // null when absent.
     qv::filter::xImage* Hold(const std::u16string& name);
-    // With a kernel object of its own: runs what is queued, lets go of the temporary images
-    // (the levels' intermediates, the grids, the enlargement scratch), gives the finished
-    // scratch images fresh pages (same size and layout, holding no memory until written
-    // again; whatever reads one later writes it first) and queues on from a fresh kernel
-    // object, so that the full-resolution steps do not hold the memory of the ones before
-    // them. Launches run in the same order as in one batch. True without a kernel object of
-    // its own, the launches staying queued and the images untouched; false for a failed run
-    // or an image that cannot be renewed.
-    bool RunPhase(std::initializer_list<qv::filter::xImage*> finished = {});
+    // With a kernel object of its own: runs what is queued, gives the finished scratch
+    // images fresh pages (same size and layout, holding no memory until written again;
+    // whatever reads one later writes it first), lets go of the temporary images (the
+    // levels' intermediates, the grids, the enlargement scratch) unless asked to keep them,
+    // and queues on from a fresh kernel object, so that the full-resolution steps do not
+    // hold the memory of the ones before them. Launches run in the same order as in one
+    // batch. True without a kernel object of its own, the launches staying queued and the
+    // images untouched; false for a failed run or an image that cannot be renewed.
+    bool RunPhase(std::initializer_list<qv::filter::xImage*> finished = {},
+                  bool releaseTemporaries = true);
     void Launch(const char* name, const std::vector<qv::parallel::KernelArg>& args, int32_t rows);
 
     std::vector<std::unique_ptr<qv::parallel::xBuffer>> buffers_;

@@ -6,6 +6,7 @@
 // stay alive until Run has returned. One thread (the run's) uses a batch.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,10 @@ class x_device;
 class xKernel;
 }  // namespace qv::parallel
 
+namespace qv::filter {
+class xImage;
+}
+
 namespace vl {
 
 // Runs every launch queued on the kernel object; true unless the run failed (a launch of an
@@ -24,6 +29,23 @@ namespace vl {
 // the end: the row wrappers stop on every non-zero byte, so such a run is reported as
 // cancelled. A null kernel object fails.
 bool RunLaunches(qv::parallel::xKernel* kernel, const qv::parallel::CancelByte* cancel);
+
+// One phase of a stage that queues on a kernel object of its own (owned 1): runs every
+// launch queued so far (RunLaunches), replaces the object with a fresh one made on the
+// device, since a kernel object serves one run, so that later launches run after these, and
+// gives the finished images fresh pixels (RenewPixels). With a caller's kernel object
+// (owned 0) the launches stay queued, nothing is renewed, and the answer is true. False for
+// a failed or cancelled run, when no new object can be made (kernel is then null and owned
+// 0) or when an image cannot be renewed.
+bool RunStagePhase(qv::parallel::xKernel*& kernel, uint8_t& owned, qv::parallel::x_device* device,
+                   const qv::parallel::CancelByte* cancel,
+                   std::initializer_list<qv::filter::xImage*> finished);
+
+// Gives each image fresh pixel memory in place of what a finished step wrote: same size,
+// format and layout, reading as zeros and holding no memory until written again. For
+// scratch images whose next reader writes them first. Null images are skipped; false when
+// one cannot be remade.
+bool RenewPixels(std::initializer_list<qv::filter::xImage*> images);
 
 class KernelBatch {
 public:

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
+#include "compute/xKernel.h"
 #include "compute/xcpu_device.h"
 #include "engines/portrait/BuildCPU_VLKernels.h"
 #include "engines/portrait/KernelBatch.h"
@@ -195,6 +197,69 @@ TEST_F(CopyKernels, YccLeavesADestinationOfAnotherChunkLayoutAlone) {
     for (int32_t y = 0; y < 6; ++y) {
         EXPECT_TRUE(Untouched(oneRowDst, y, 0, 32)) << y;
     }
+}
+
+// Stage phases, seen through the mask copy: a phase runs what is queued on the stage's own
+// kernel object, later launches go to a fresh one, and the finished images read as zeros
+// with their size and layout; on a caller's kernel object nothing runs or is renewed.
+TEST_F(CopyKernels, StagePhasesRunInOrderAndRenewFinishedImages) {
+    xImage* src = Image(16, 70, kMask16, 32, true);
+    const xImage* pattern = Image(16, 70, kMask16, 32, true);
+    const xImage* mid = Image(16, 70, kMask16, 32, false);
+    const xImage* dst = Image(16, 70, kMask16, 32, false);
+    const auto copy = [](qv::parallel::xKernel* kernel, const xImage* from, const xImage* to) {
+        kernel->SetKernelName(vl::kernel::kCopyMask16);
+        kernel->Launch({KernelArg(from->GetBuffer()), KernelArg(to->GetBuffer()), KernelArg(16),
+                        KernelArg(70)},
+                       70);
+    };
+    const auto sameRows = [&](const xImage* a, const xImage* b) {
+        uint64_t same = 0;
+        for (int32_t y = 0; y < 70; ++y) {
+            same += SameBytes(a, b, y, 32);
+        }
+        return same;
+    };
+    for (const uint8_t owned : {uint8_t{1}, uint8_t{0}}) {
+        qv::parallel::xKernel* kernel = device->CreateKernel("");
+        ASSERT_TRUE(kernel != nullptr && kernel->Prepare());
+        uint8_t flag = owned;
+        copy(kernel, src, mid);
+        ASSERT_TRUE(vl::RunStagePhase(kernel, flag, device.get(), nullptr, {src, nullptr}));
+        ASSERT_NE(kernel, nullptr);
+        EXPECT_EQ(flag, owned);
+        if (owned == 1) {
+            EXPECT_EQ(sameRows(mid, pattern), 70u * 32) << "the phase ran";
+            EXPECT_EQ(src->GetWidth(), 16u);
+            EXPECT_EQ(src->GetHeight(), 70u);
+            EXPECT_EQ(src->GetFormat(), kMask16);
+            EXPECT_EQ(src->GetRowBytes(), 32u);
+            for (int32_t y = 0; y < 70; ++y) {
+                const uint8_t* row = src->GetBuffer()->RowPointer(y);
+                ASSERT_NE(row, nullptr) << y;
+                EXPECT_EQ(std::count(row, row + 32, 0), 32) << "renewed row " << y;
+            }
+            copy(kernel, mid, dst);  // on the fresh kernel object, after the first copy
+            ASSERT_TRUE(vl::RunLaunches(kernel, nullptr));
+            EXPECT_EQ(sameRows(dst, pattern), 70u * 32);
+        } else {
+            EXPECT_EQ(sameRows(src, pattern), 70u * 32) << "nothing renewed";
+            ASSERT_TRUE(vl::RunLaunches(kernel, nullptr)) << "the launch is still queued";
+            EXPECT_EQ(sameRows(mid, pattern), 70u * 32);
+        }
+        delete kernel;
+        src = Image(16, 70, kMask16, 32, true);
+        mid = Image(16, 70, kMask16, 32, false);
+    }
+    // A cancelled phase fails and renews nothing.
+    qv::parallel::xKernel* kernel = device->CreateKernel("");
+    ASSERT_TRUE(kernel != nullptr && kernel->Prepare());
+    uint8_t owned = 1;
+    const qv::parallel::CancelByte cancel{1};
+    copy(kernel, src, mid);
+    EXPECT_FALSE(vl::RunStagePhase(kernel, owned, device.get(), &cancel, {src}));
+    EXPECT_EQ(sameRows(src, pattern), 70u * 32);
+    delete kernel;
 }
 
 }  // namespace
