@@ -416,13 +416,9 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
         err << product.programName << ": cannot set up the compute device" << std::endl;
         return 1;
     }
-    std::optional<std::filesystem::path> folder;
-    if (!line.fromList) {
-        folder = qv::platform::GetInstanceFolder();
-    }
+    const std::optional<std::filesystem::path> folder = qv::platform::GetInstanceFolder();
     if (!folder) {
-        // A list file's paths always open here, and without a private runtime folder there is
-        // no safe place for the lock and the socket.
+        // Without a private runtime folder there is no safe place for the lock and the socket.
         OpenImageFiles(savable, line, product, device, nullptr, {}, out, err, result);
     } else {
         const std::filesystem::path socket =
@@ -431,6 +427,15 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
             qv::platform::InstanceLockPath(*folder, product.instanceName));
         if (!lock.Acquire(kLockWait)) {
             OpenImageFiles(savable, line, product, device, nullptr, {}, out, err, result);
+        } else if (line.fromList) {
+            // A list file's paths always open here; when no program serves later starts yet,
+            // this one does.
+            if (qv::platform::IsHandOverServerListening(socket)) {
+                lock.Release();
+                OpenImageFiles(savable, line, product, device, nullptr, {}, out, err, result);
+            } else {
+                OpenImageFiles(savable, line, product, device, &lock, socket, out, err, result);
+            }
         } else {
             switch (qv::platform::SendHandOver(socket, AbsolutePaths(savable), kHandOverTimeout)) {
                 case qv::platform::HandOverResult::Delivered:

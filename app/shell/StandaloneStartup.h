@@ -16,7 +16,9 @@
 //
 // The program that holds its product's lock listens for later starts from before it opens
 // its first image until its run has no image left: a later start hands its paths over and
-// ends, and the paths join the running program's images (its batch run with -h).
+// ends, and the paths join the running program's images (its batch run with -h). A list
+// file's paths are never handed over; a start with one serves later starts when no other
+// program does.
 //
 // A run with -h shows the batch run's progress window (its Cancel stops the run) where
 // windows can be shown, and prints the same status lines to the output; without a display it

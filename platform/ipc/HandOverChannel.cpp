@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace qv::platform {
@@ -290,14 +291,17 @@ void HandOverServer::Stop() {
     state_.reset();
 }
 
-HandOverResult SendHandOver(const std::filesystem::path& socketPath,
-                            const std::vector<std::u16string>& paths,
-                            std::chrono::milliseconds timeout) {
+namespace {
+
+// Connects to the server at socketPath and checks that it runs as this user; when that fails,
+// what a hand-over answers then.
+std::optional<HandOverResult> Connect(const std::filesystem::path& socketPath,
+                                      Descriptor& connection) {
     sockaddr_un address{};
     if (!MakeAddress(socketPath, address)) {
         return HandOverResult::NoServer;
     }
-    Descriptor connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    connection.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (connection.get() < 0) {
         return HandOverResult::Failed;
     }
@@ -308,6 +312,23 @@ HandOverResult SendHandOver(const std::filesystem::path& socketPath,
     }
     if (!IsPeerUser(connection.get(), geteuid())) {
         return HandOverResult::Failed;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsHandOverServerListening(const std::filesystem::path& socketPath) {
+    Descriptor connection;
+    return !Connect(socketPath, connection);
+}
+
+HandOverResult SendHandOver(const std::filesystem::path& socketPath,
+                            const std::vector<std::u16string>& paths,
+                            std::chrono::milliseconds timeout) {
+    Descriptor connection;
+    if (const std::optional<HandOverResult> failed = Connect(socketPath, connection)) {
+        return *failed;
     }
     const std::vector<uint8_t> message = EncodeHandOverMessage(paths);
     if (!WriteAll(connection.get(), message.data(), message.size(), timeout)) {

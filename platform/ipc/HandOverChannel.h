@@ -71,6 +71,10 @@ enum class HandOverResult {
     Failed,     // a connection, but no answer (refused, timed out, cut)
 };
 
+// Whether a server of this user listens at socketPath: a connection is made and closed at
+// once, which the server drops as a message cut short.
+bool IsHandOverServerListening(const std::filesystem::path& socketPath);
+
 // Connects to the server at socketPath (which must run as this user), sends the paths and
 // waits at most timeout for each write and for the answer.
 HandOverResult SendHandOver(const std::filesystem::path& socketPath,

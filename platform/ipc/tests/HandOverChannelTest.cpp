@@ -29,6 +29,7 @@ using qv::platform::EncodeHandOverMessage;
 using qv::platform::HandOverLimits;
 using qv::platform::HandOverResult;
 using qv::platform::HandOverServer;
+using qv::platform::IsHandOverServerListening;
 using qv::platform::IsPeerUser;
 using qv::platform::SendHandOver;
 using qv::testing::TempFolder;
@@ -166,6 +167,21 @@ TEST_F(HandOverServerTest, ASocketLeftByAnEndedProgramIsNoServerAndIsReplaced) {
     EXPECT_EQ(SendHandOver(socketPath, {u"x"}, 1s), HandOverResult::NoServer);
     StartServer();
     EXPECT_EQ(SendHandOver(socketPath, {u"x"}, 2s), HandOverResult::Delivered);
+}
+
+// The probe of a start that never hands over (a list file's) finds a listening server, and
+// the server, which drops the probe, serves the next client; a left socket is no server.
+TEST_F(HandOverServerTest, ListeningIsFoundWithoutAMessageAndTheNextClientIsServed) {
+    EXPECT_FALSE(IsHandOverServerListening(socketPath));
+    StartServer();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(IsHandOverServerListening(socketPath));
+    }
+    EXPECT_EQ(SendHandOver(socketPath, {u"/a.jpg"}, 2s), HandOverResult::Delivered);
+    ASSERT_TRUE(inbox.WaitForMessages(1));
+    EXPECT_EQ(inbox.Messages().size(), 1u);
+    server.Stop();
+    EXPECT_FALSE(IsHandOverServerListening(socketPath));
 }
 
 TEST_F(HandOverServerTest, RefusesToReplaceSomethingThatIsNoSocket) {

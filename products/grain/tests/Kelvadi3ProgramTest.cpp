@@ -271,48 +271,59 @@ TEST_F(Kelvadi3Program, ReadOnlyFoldersAndFilesAreRefusedBeforeTheRun) {
 // Two real programs: the first listens from its start, before it has read its first photo
 // (here a FIFO that holds its first read until the test writes it), so a second start hands
 // its paths over and ends; the first takes each file once and filters the handed-over photo
-// in its own batch run.
+// in its own batch run. So it does when its own paths come from a list file (which are never
+// handed over themselves).
 TEST_F(Kelvadi3Program, SecondProgramHandsItsPhotosToTheFirstOneFromItsStart) {
-    WritePhoto(Photo("a.jpg"), 352, 320, 8);
-    WritePhoto(Photo("b.jpg"), 352, 320, 8);
-    const std::vector<uint8_t> expectedA = ExpectedSave(Photo("a.jpg"), "expected-a.jpg");
-    const std::vector<uint8_t> expectedB = ExpectedSave(Photo("b.jpg"), "expected-b.jpg");
-    ASSERT_EQ(mkfifo(Photo("wait.jpg").c_str(), 0600), 0);
-    const pid_t first = Start({"-h", "wait.jpg", "a.jpg"}, RLIM_INFINITY, {}, {}, "first");
-    const fs::path socket = runtime / "Qorvane" / "qorvanekelvadi.sock";
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    if (!fs::exists(socket)) {
-        // Let the first program's read end (when it waits on the FIFO), so that it ends.
-        const int unblock = open(Photo("wait.jpg").c_str(), O_WRONLY | O_NONBLOCK);
-        close(unblock);
-        kill(first, SIGKILL);
-        waitpid(first, nullptr, 0);
-        FAIL() << "the first program does not listen before it reads its first photo";
-    }
+    WriteText(Photo("list.txt"), "wait.jpg\na.jpg\n");
+    const std::vector<std::vector<std::string>> firstStarts = {{"-h", "wait.jpg", "a.jpg"},
+                                                               {"-h", "-l", "list.txt"}};
+    for (const std::vector<std::string>& firstStart : firstStarts) {
+        SCOPED_TRACE(firstStart[1]);
+        WritePhoto(Photo("a.jpg"), 352, 320, 8);
+        WritePhoto(Photo("b.jpg"), 352, 320, 8);
+        fs::remove_all(Photo("expected-a.jpg"));
+        fs::remove_all(Photo("expected-b.jpg"));
+        const std::vector<uint8_t> expectedA = ExpectedSave(Photo("a.jpg"), "expected-a.jpg");
+        const std::vector<uint8_t> expectedB = ExpectedSave(Photo("b.jpg"), "expected-b.jpg");
+        fs::remove(Photo("wait.jpg"));
+        ASSERT_EQ(mkfifo(Photo("wait.jpg").c_str(), 0600), 0);
+        const pid_t first = Start(firstStart, RLIM_INFINITY, {}, {}, "first");
+        const fs::path socket = runtime / "Qorvane" / "qorvanekelvadi.sock";
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        if (!fs::exists(socket)) {
+            // Let the first program's read end (when it waits on the FIFO), so that it ends.
+            const int unblock = open(Photo("wait.jpg").c_str(), O_WRONLY | O_NONBLOCK);
+            close(unblock);
+            kill(first, SIGKILL);
+            waitpid(first, nullptr, 0);
+            FAIL() << "the first program does not listen before it reads its first photo";
+        }
 
-    const ProgramResult second = Finish(
-        Start({"-h", "b.jpg", Photo("a.jpg").string()}, RLIM_INFINITY, {}, {}, "second"), "second");
-    EXPECT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_NE(second.out.find("2 images handed to the running program"), std::string::npos)
-        << second.out;
-    EXPECT_EQ(second.out.find("Processing"), std::string::npos) << second.out;
+        const ProgramResult second =
+            Finish(Start({"-h", "b.jpg", Photo("a.jpg").string()}, RLIM_INFINITY, {}, {}, "second"),
+                   "second");
+        EXPECT_EQ(second.exitCode, 0) << second.err;
+        EXPECT_NE(second.out.find("2 images handed to the running program"), std::string::npos)
+            << second.out;
+        EXPECT_EQ(second.out.find("Processing"), std::string::npos) << second.out;
 
-    // The first program's first read ends (an empty file) and its run begins.
-    const int fifo = open(Photo("wait.jpg").c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
-    close(fifo);
-    const ProgramResult result = Finish(first, "first");
-    EXPECT_EQ(result.exitCode, 1);  // wait.jpg is no photo
-    EXPECT_NE(result.err.find("wait.jpg: "), std::string::npos) << result.err;
-    EXPECT_NE(result.out.find("Processing 1 of 2 a.jpg..."), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("Processing 2 of 2 b.jpg..."), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("2 of 3 images saved"), std::string::npos) << result.out;
-    EXPECT_TRUE(Bytes(Photo("a.jpg")) == expectedA);
-    EXPECT_TRUE(Bytes(Photo("b.jpg")) == expectedB);
-    EXPECT_FALSE(fs::exists(socket));
+        // The first program's first read ends (an empty file) and its run begins.
+        const int fifo = open(Photo("wait.jpg").c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        close(fifo);
+        const ProgramResult result = Finish(first, "first");
+        EXPECT_EQ(result.exitCode, 1);  // wait.jpg is no photo
+        EXPECT_NE(result.err.find("wait.jpg: "), std::string::npos) << result.err;
+        EXPECT_NE(result.out.find("Processing 1 of 2 a.jpg..."), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("Processing 2 of 2 b.jpg..."), std::string::npos) << result.out;
+        EXPECT_NE(result.out.find("2 of 3 images saved"), std::string::npos) << result.out;
+        EXPECT_TRUE(Bytes(Photo("a.jpg")) == expectedA);
+        EXPECT_TRUE(Bytes(Photo("b.jpg")) == expectedB);
+        EXPECT_FALSE(fs::exists(socket));
+    }
 }
 
 // An interrupt (Ctrl+C) cancels the run: the photo being filtered is not saved, no other one
