@@ -211,15 +211,20 @@ int32_t CFilterProgressRun::LoadNextImage() {
     return -1;
 }
 
-void CFilterProgressRun::JoinHelpers() {
-    for (std::thread* thread : {&worker, &saving.thread, &loading.thread}) {
-        if (thread->joinable()) {
+void CFilterProgressRun::JoinThreads(bool withWorker) {
+    for (std::thread* thread : {&saving.thread, &loading.thread, &worker}) {
+        if (thread->joinable() && (withWorker || thread != &worker)) {
             thread->join();  // it has ended its job and touches nothing more
         }
     }
 }
 
 void CFilterProgressRun::StartFilter(int32_t index) {
+    // The worker of the image before may still be freeing the engine's memory; it takes the
+    // lock no more, so it is joined here under it (the helpers just started are not).
+    if (worker.joinable()) {
+        worker.join();
+    }
     currentImage = index;
     filterPending = true;
     rendered = false;
@@ -282,8 +287,10 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
         return false;
     }
     // The step has ended: the saved image is counted, the filtered one goes to be saved and
-    // the one read ahead to be filtered, while the next one is read.
-    JoinHelpers();
+    // the one read ahead to be filtered, while the next one is read. The save and the read
+    // start first: the worker, which frees the engine's memory after its image, is joined
+    // only as the next filter starts.
+    JoinThreads(false);
     FinishSavedImage();
     const int32_t toSave = FinishFilteredImage();
     int32_t toFilter = FinishReadImage();
@@ -296,11 +303,10 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     if (toFilter >= 0) {
         // Images that joined get their entries before the worker starts, which reads the
         // application's entry list (PrepareCurrentImage) while it filters.
-        const int32_t ahead = TakeNextImage();
-        StartFilter(toFilter);
-        if (ahead >= 0) {
+        if (const int32_t ahead = TakeNextImage(); ahead >= 0) {
             StartHelper(loading, ahead, false);
         }
+        StartFilter(toFilter);
     }
     stepReady = jobsRunning == 0;
     if (!stepReady) {
@@ -317,7 +323,7 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
 
 bool CFilterProgressRun::CanOK() {
     clock.running = false;
-    JoinHelpers();  // without the lock, which the threads take to end their jobs
+    JoinThreads(true);  // without the lock, which the threads take to end their jobs
     for (int32_t i = 0; i < application.GetEntryCount(); ++i) {
         application.GetEntry(i)->imageProvider->SetOwner(nullptr);
     }

@@ -147,8 +147,10 @@ private:
     void StartHelper(HelperJob& job, int32_t index, bool save);
     // One job has ended: the listener to call when the step has. Under the lock.
     std::function<void()> EndJob();
-    // Joins the threads of jobs that have ended (all of them, without the lock held).
-    void JoinHelpers();
+    // Joins the saving and reading threads, whose jobs have ended, and with withWorker the
+    // worker too, which may still be freeing the engine's memory after its image (all of
+    // them without the lock held).
+    void JoinThreads(bool withWorker);
     // The ends of the last step's jobs as the run ends: a finished save counts, the other
     // images are let go unsaved. Under the lock.
     void Settle();
