@@ -43,6 +43,7 @@ public:
     CValueList* GetLiveValues() override { return &session.values; }
 
     virtual CImageDataProvider* GetDataProvider() { return dataProvider; }
+    CImageDataProviderBase* GetImageDataProvider() override { return GetDataProvider(); }
     // Stores the provider; the previous one is not freed.
     virtual void SetDataProvider(CImageDataProvider* provider) { dataProvider = provider; }
     virtual CImageVLFilterMob* GetFilterMob() { return filterMob; }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CGenericDialog;
+class CImageDataProviderBase;
 class CValueList;
 
 class CControlApplication {
@@ -19,4 +20,7 @@ public:
     // A new system-information dialog on this application (the dialog lives in a module
     // above the control library); null when the application shows none.
     virtual std::unique_ptr<CGenericDialog> CreateSystemInfoDialog();
+    // The source of the images the preview viewers draw (their tile drawer); null when the
+    // application shows no images.
+    virtual CImageDataProviderBase* GetImageDataProvider() { return nullptr; }
 };
