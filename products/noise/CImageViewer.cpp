@@ -45,6 +45,7 @@ CImageViewer::CImageViewer(CGenericContainer* parent, const char16_t* caption)
     onMouseDrag = [this](UiPoint* point) { OnDrag(*point, false); };
     onLButtonUp = [this](UiPoint* point) { OnDrag(*point, true); };
     onWheel = [this](UiPoint* point, int notches) { OnWheelNotches(*point, notches); };
+    onSecondWheel = [this](UiPoint*, int notches) { OnScrollNotches(notches); };
     onSetCursor = [this](UiPoint*) { return OnCursor(); };
 }
 
@@ -155,6 +156,59 @@ double CImageViewer::FitZoomPercent() {
     const double across = double(pane.Width() - kFitMargin) * 100 / source->width;
     const double down = double(pane.Height() - kFitMargin) * 100 / source->height;
     return std::clamp(std::min(across, down), double(kMinZoom), double(kMaxZoom));
+}
+
+void CImageViewer::ZoomToRect(const UiRect& rect, bool wait) {
+    const UiRect pane = FirstPaneRect();
+    double percent = 100;
+    if (rect.Width() > 0 && rect.Height() > 0) {
+        percent = std::clamp(std::min(double(pane.Width() - kFitMargin) * 100 / rect.Width(),
+                                      double(pane.Height() - kFitMargin) * 100 / rect.Height()),
+                             double(kMinZoom), double(kMaxZoom));
+    }
+    const UiPoint centre =
+        ImageToScreen({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, false);
+    ZoomTo(percent, &centre, wait);
+}
+
+void CImageViewer::CenterAt100() {
+    SetScale(100);
+    if (source) {
+        const UiRect pane = FirstPaneRect();
+        SetViewOrigin({(pane.Width() - source->width) / 2, (pane.Height() - source->height) / 2},
+                      false);
+    }
+    RequestRender(false, false, true);
+    Repaint();
+}
+
+UiRect CImageViewer::PaneOf(UiPoint point, bool secondPane) {
+    const UiRect second = SecondPaneRect();
+    const bool inSecond = point.x >= second.left && point.x < second.right &&
+                          point.y >= second.top && point.y < second.bottom;
+    return secondPane || inSecond ? second : FirstPaneRect();
+}
+
+int32_t CImageViewer::ScaleToScreen(int32_t size) const {
+    return static_cast<int32_t>(std::lround(double(size) * scale / kFullScale));
+}
+
+int32_t CImageViewer::ScaleToImage(int32_t size) const {
+    return static_cast<int32_t>(std::lround(double(size) * kFullScale / scale));
+}
+
+UiPoint CImageViewer::ImageToScreen(UiPoint point, bool secondPane) {
+    const UiRect pane = secondPane ? SecondPaneRect() : FirstPaneRect();
+    const UiPoint offset = GetViewOrigin();
+    return {ScaleToScreen(point.x) + offset.x + pane.left,
+            ScaleToScreen(point.y) + offset.y + pane.top};
+}
+
+UiPoint CImageViewer::ScreenToImage(UiPoint point, bool secondPane) {
+    const UiRect pane = PaneOf(point, secondPane);
+    const UiPoint offset = GetViewOrigin();
+    return {ScaleToImage(point.x - pane.left - offset.x),
+            ScaleToImage(point.y - pane.top - offset.y)};
 }
 
 void CImageViewer::ZoomTo(double percent, const UiPoint* anchor, bool wait) {
@@ -407,6 +461,14 @@ void CImageViewer::OnWheelNotches(UiPoint point, int32_t notches) {
     Repaint();
 }
 
+void CImageViewer::OnScrollNotches(int32_t notches) {
+    UiPoint offset = GetViewOrigin();
+    (IsControlDown() ? offset.y : offset.x) += GetZoomPercent() * notches / 10;
+    SetViewOrigin(offset, false);
+    ClampScrollOffset();
+    Repaint();
+}
+
 bool CImageViewer::OnCursor() {
     if (IsCaptured())
         SetClosedHandCursor();
@@ -421,6 +483,8 @@ bool CImageViewer::OnCursor() {
 
 void CImageViewer::Repaint() {
     Redraw(true, false);
+    if (zoomControl)
+        zoomControl->Redraw(true, false);
 }
 
 }  // namespace dusmere

@@ -72,6 +72,20 @@ public:
     // The percentage at which the whole source fits the first pane (5 units spare), held to
     // 10..400; 100 without a source.
     double FitZoomPercent();
+    // Zooms so that the rectangle (image pixels) fits the first pane, anchored at the screen
+    // position of its centre (100 % for an empty rectangle).
+    void ZoomToRect(const UiRect& rect, bool wait);
+    // 100 %, the image centred in the first pane, rendered at once.
+    void CenterAt100();
+    // Image pixels to control coordinates and back: screen = image x scale / 1024, rounded,
+    // plus the scroll offset and the pane's origin. Without secondPane a point is taken in
+    // the first pane unless it lies in the second.
+    UiPoint ImageToScreen(UiPoint point, bool secondPane);
+    UiPoint ScreenToImage(UiPoint point, bool secondPane);
+    int32_t ScaleToScreen(int32_t size) const;
+    int32_t ScaleToImage(int32_t size) const;
+    // The zoom group repainted with the viewer; not owned, may be null.
+    void SetZoomControl(CGenericControl* control) { zoomControl = control; }
     // truncation of scale x 100 / 1024 + 0.5.
     int32_t GetZoomPercent() const;
     int32_t GetScale() const { return scale; }
@@ -129,10 +143,15 @@ private:
     void OnPress(UiPoint point);
     void OnDrag(UiPoint point, bool release);
     void OnWheelNotches(UiPoint point, int32_t notches);
+    // The second scroll handler: with Ctrl the offset y, otherwise x.
+    void OnScrollNotches(int32_t notches);
+    // The pane that holds the point (the first one unless the point lies in the second).
+    UiRect PaneOf(UiPoint point, bool secondPane);
     bool OnCursor();
     void Repaint();
 
     CVLFunction* function = nullptr;
+    CGenericControl* zoomControl = nullptr;
     PreviewProgress progress;
     bool imagesShown = false;
     bool renderStarted = false;

@@ -1,8 +1,10 @@
 // What the sanitizers know about the libraries below ours that are not built with them (below
 // Qt, OpenCV's thread pool), read when a test program runs.
-// Leaks: fontconfig keeps the memory of its caches until the process exits.
+// Leaks: fontconfig keeps the memory of its caches until the process exits, and so does
+// libdbus of the message it reads when Qt's X11 platform asks the session bus for its
+// settings.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
 // Races: Qt's own worker threads (file-system and font look-ups of the widgets) run inside

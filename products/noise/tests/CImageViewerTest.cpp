@@ -196,6 +196,39 @@ TEST_F(CImageViewerTest, LargeImageIsPannedWithinItsEdges) {
     viewer->OnLButtonUp({-5000, -5000});
 }
 
+TEST_F(CImageViewerTest, PointsConvertBetweenImageAndPanesAndRectanglesFitThePane) {
+    ASSERT_TRUE(Show(2600, 1900));
+    viewer->CenterAt100();
+    EXPECT_EQ(viewer->GetZoom(), 100);
+    EXPECT_EQ(viewer->GetViewOrigin().x, (997 - 2600) / 2);
+    EXPECT_EQ(viewer->GetViewOrigin().y, (597 - 1900) / 2);
+
+    viewer->SetSplitMode(2);
+    viewer->SetZoom(50, nullptr);  // scale 512: two screen pixels to an image pixel
+    const UiPoint origin = viewer->GetViewOrigin();
+    const UiRect first = viewer->FirstPaneRect(), second = viewer->SecondPaneRect();
+    EXPECT_EQ(viewer->ImageToScreen({100, 60}, false),
+              (UiPoint{50 + origin.x + first.left, 30 + origin.y + first.top}));
+    EXPECT_EQ(viewer->ImageToScreen({100, 60}, true),
+              (UiPoint{50 + origin.x + second.left, 30 + origin.y + second.top}));
+    // A point in the second pane is taken there, one in the first there.
+    for (const UiRect& pane : {first, second}) {
+        const UiPoint centre{(pane.left + pane.right) / 2, (pane.top + pane.bottom) / 2};
+        const UiPoint image = viewer->ScreenToImage(centre, false);
+        EXPECT_EQ(image.x, (centre.x - pane.left - origin.x) * 2);
+        EXPECT_EQ(viewer->ImageToScreen(image, pane.left == second.left), centre);
+    }
+    EXPECT_EQ(viewer->ScaleToScreen(101), 51);  // 50.5 rounded
+    EXPECT_EQ(viewer->ScaleToImage(51), 102);
+
+    viewer->SetSplitMode(0);
+    // (597 - 5) x 100 / 300 = 197.3 %: no snapping above 100 %.
+    viewer->ZoomToRect({1000, 800, 1400, 1100}, true);
+    EXPECT_EQ(viewer->GetZoom(), 197);
+    viewer->ZoomToRect({0, 0, 0, 0}, true);
+    EXPECT_EQ(viewer->GetZoom(), 100);
+}
+
 TEST_F(CImageViewerTest, RenderPassMakesTheDisplayImagesFromTheChosenLevel) {
     ASSERT_TRUE(Show(2600, 1900));
     viewer->SetZoom(25, nullptr);  // scale 256: level 2 at ratio 1024
