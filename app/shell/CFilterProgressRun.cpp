@@ -307,6 +307,10 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
             StartHelper(loading, ahead, false);
         }
         StartFilter(toFilter);
+    } else {
+        // No image is left to filter: the memory kept for one goes back now, beside the last
+        // save, instead of after it.
+        keptBlocks.reset();
     }
     stepReady = jobsRunning == 0;
     if (!stepReady) {
