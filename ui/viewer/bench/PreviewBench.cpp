@@ -3,8 +3,9 @@
 // offscreen surface:
 //   ValueChangeToPaint  a value change (shadows brightness, alternating) through the filtered
 //                       provider, the queue's run and its delivery into the preview tiles,
-//                       then one paint of the pane; the engine run's own time is in
-//                       "engine_ms" (from the start of the run to its finished flag)
+//                       then one paint of the pane; "engine_ms" is the run (from the
+//                       change to the finished flag), "delivery_ms" the poll and the copy
+//                       into the preview tiles, "paint_ms" the paint with new bitmaps
 //   RepaintKeptTiles    a paint of the full pane from the kept tile bitmaps
 //   QueueLatency        from the value change to the run's start: arg 0 with the queue idle,
 //                       arg 1 with the previous job still running (it is cancelled first)
@@ -152,20 +153,28 @@ PreviewRoad& Road() {
 
 void ValueChangeToPaint(benchmark::State& state) {
     PreviewRoad& road = Road();
-    double engineSeconds = 0;
+    double engineSeconds = 0, deliverySeconds = 0, paintSeconds = 0;
+    auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    };
     for (auto _ : state) {
         road.ChangeValue();
-        const auto started = std::chrono::steady_clock::now();
+        auto started = std::chrono::steady_clock::now();
         KDFilterObject* engine = road.queue->GetEngineObject();
         while (!KDFilterIsFinished(engine))
             std::this_thread::yield();
-        engineSeconds +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        engineSeconds += since(started);
+        started = std::chrono::steady_clock::now();
         road.WaitForDelivery();
+        deliverySeconds += since(started);
+        started = std::chrono::steady_clock::now();
         road.Paint();
+        paintSeconds += since(started);
     }
-    state.counters["engine_ms"] =
-        benchmark::Counter(engineSeconds * 1000.0 / double(state.iterations()));
+    const double n = double(state.iterations());
+    state.counters["engine_ms"] = benchmark::Counter(engineSeconds * 1000.0 / n);
+    state.counters["delivery_ms"] = benchmark::Counter(deliverySeconds * 1000.0 / n);
+    state.counters["paint_ms"] = benchmark::Counter(paintSeconds * 1000.0 / n);
     state.counters["kept_MiB"] = road.KeptMiB();
 }
 
