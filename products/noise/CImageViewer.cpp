@@ -4,7 +4,9 @@
 #include <cmath>
 #include <numeric>
 #include <thread>
+#include <type_traits>
 
+#include "compute/PixelFormat.h"
 #include "compute/xImage.h"
 #include "products/noise/CVLFunction.h"
 #include "ui/controls/KeyState.h"
@@ -14,7 +16,7 @@ namespace dusmere {
 
 namespace {
 
-using Pyramid = ui::image::CImagePyramidInfo<RRGGBB8Info>;
+using Pyramid = ui::image::CImagePyramid;
 
 constexpr int32_t kZoomInSteps[] = {5, 25, 50, 100, 200, 400};
 constexpr int32_t kZoomOutSteps[] = {10, 25, 50, 100, 200, 400};
@@ -27,11 +29,14 @@ int32_t RenderThreads() {
     return std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
 }
 
-// Copies the view's size and row order into a display image.
-void DescribeLike(PreviewImage& display, const ui::image::CImage& view) {
+// Copies the view's size, row order and pixel layout into a display image.
+void DescribeLike(ui::image::CImage& display, const ui::image::CImage& view) {
     display.width = view.width;
     display.height = view.height;
     display.flipped = view.flipped;
+    display.formatCode = view.formatCode;
+    display.bitsPerPixel = view.bitsPerPixel;
+    display.channels = view.channels;
 }
 
 }  // namespace
@@ -68,25 +73,40 @@ bool CImageViewer::SetSourceImage(const qv::filter::xImage* engineImage) {
     renderStarted = false;
     SetViewOrigin({0, 0}, false);
     scale = 100;
-    auto view = std::make_unique<PreviewImage>();
-    if (!engineImage || !BuildViewImageFromXImage(engineImage, nullptr, nullptr, view.get(), true))
+    if (!engineImage)
         return false;
-    source = std::move(view);
+    const bool fourChannels =
+        qv::filter::GetPixelFormatInfo(engineImage->GetFormat()).channels == 4;
+    if (!(fourChannels ? MakeImages<RRGGBBAA8Info>(*engineImage)
+                       : MakeImages<RRGGBB8Info>(*engineImage)))
+        return false;
+    beforeReady = afterReady = false;
+    return true;
+}
+
+template <class P>
+bool CImageViewer::MakeImages(const qv::filter::xImage& engineImage) {
+    auto view = std::make_unique<CViewImage<P>>();
+    constexpr bool threeChannels = std::is_same_v<P, RRGGBB8Info>;
+    if (!BuildViewImageFromXImage(&engineImage, nullptr, nullptr, view.get(), threeChannels))
+        return false;
     // The levels and the display tiles are ready where the tiles they come from are.
-    source->SetTilesReady(true);
-    beforePyramid = std::make_unique<Pyramid>();
-    afterPyramid = std::make_unique<Pyramid>();
+    view->SetTilesReady(true);
+    auto before = std::make_unique<ui::image::CImagePyramidInfo<P>>();
+    auto after = std::make_unique<ui::image::CImagePyramidInfo<P>>();
     // The before pyramid's level 0 is the source itself; the after pyramid has a copy of it,
     // so that the after view shows the source until the first result arrives.
-    beforePyramid->CreateLevels(source.get(), kPyramidLevels, true, true, source->formatCode,
-                                source->bitsPerPixel, source->channels);
-    afterPyramid->CreateLevels(source.get(), kPyramidLevels, true, false, source->formatCode,
-                               source->bitsPerPixel, source->channels);
-    beforeDisplay = std::make_unique<PreviewImage>();
-    afterDisplay = std::make_unique<PreviewImage>();
-    DescribeLike(*beforeDisplay, *source);
-    DescribeLike(*afterDisplay, *source);
-    beforeReady = afterReady = false;
+    before->CreateLevels(view.get(), kPyramidLevels, true, true, view->formatCode,
+                         view->bitsPerPixel, view->channels);
+    after->CreateLevels(view.get(), kPyramidLevels, true, false, view->formatCode,
+                        view->bitsPerPixel, view->channels);
+    beforeDisplay = std::make_unique<CViewImage<P>>();
+    afterDisplay = std::make_unique<CViewImage<P>>();
+    DescribeLike(*beforeDisplay, *view);
+    DescribeLike(*afterDisplay, *view);
+    source = std::move(view);
+    beforePyramid = std::move(before);
+    afterPyramid = std::move(after);
     return true;
 }
 
@@ -267,8 +287,8 @@ void CImageViewer::ClampScrollOffset() {
         false);
 }
 
-bool CImageViewer::RenderLevel(PreviewImage& display, Pyramid& pyramid, CImageScaleDown& scaler,
-                               bool& rendering) {
+bool CImageViewer::RenderLevel(ui::image::CImage& display, Pyramid& pyramid,
+                               CImageScaleDown& scaler, bool& rendering) {
     scaler.Cancel();
     rendering = false;
     if (pyramid.GetLevelCount() == 0)
@@ -385,7 +405,8 @@ void CImageViewer::OnPoll() {
     Repaint();
 }
 
-ui::image::CImage* CImageViewer::PanePixels(PreviewImage& display, bool ready, Pyramid& pyramid) {
+ui::image::CImage* CImageViewer::PanePixels(ui::image::CImage& display, bool ready,
+                                            Pyramid& pyramid) {
     if (scale < kFullScale && ready)
         return &display;
     return pyramid.GetLevel(scale < kFullScale ? LevelForScale(scale, pyramid.GetLevelCount()) : 0);

@@ -12,7 +12,8 @@
 // The drawing of the panes, the grooves, the progress box and the Before and After labels is
 // the multi-pane viewer's (CImageViewerEx): pane 0 shows the before image, pane 1 the after
 // image, and the view origin is the scroll offset of the images' top-left corner inside a
-// pane. UI thread only; the engine's worker writes the preview progress.
+// pane. A four-channel source is shown with its alpha (RRGGBBAA8 view images), any other as
+// RRGGBB8. UI thread only; the engine's worker writes the preview progress.
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,8 @@ public:
     // Asks the function object for a run (it starts one when its values changed); when one
     // started, the 10 ms poll runs until its result has been taken. True when one started.
     bool StartPendingPreviewRun();
+    // The poll runs: a preview run's result has not been taken yet.
+    bool IsPolling() const { return pollTimer.GetTimerId() != 0; }
     // Stops all rendering and forgets the preview run's progress.
     void CancelRendering();
     // One render pass: the before display image (unless skipBefore) and the after display
@@ -120,9 +123,9 @@ public:
     UiRect SecondPaneRect() { return PaneRect(GetSplitModeValue() == 0 ? 0 : 1); }
     void ClampScrollOffset();
     bool IsShowingBefore() const { return showBefore; }
-    PreviewImage* GetBeforeDisplay() { return beforeDisplay.get(); }
-    PreviewImage* GetAfterDisplay() { return afterDisplay.get(); }
-    ui::image::CImagePyramidInfo<RRGGBB8Info>* GetAfterPyramid() { return afterPyramid.get(); }
+    ui::image::CImage* GetBeforeDisplay() { return beforeDisplay.get(); }
+    ui::image::CImage* GetAfterDisplay() { return afterDisplay.get(); }
+    ui::image::CImagePyramid* GetAfterPyramid() { return afterPyramid.get(); }
 
     void Paint(ControlDraw& surface) override;
     void OnMonitorChanged() override;
@@ -133,11 +136,14 @@ private:
     // to a whole multiple of 32 or 16 screen pixels where its tiles allow.
     void SetScale(double percent);
     // Lays the display image out for the scale and queues its tiles; true when it queued.
-    bool RenderLevel(PreviewImage& display, ui::image::CImagePyramidInfo<RRGGBB8Info>& pyramid,
+    bool RenderLevel(ui::image::CImage& display, ui::image::CImagePyramid& pyramid,
                      CImageScaleDown& scaler, bool& rendering);
     // The image a pane draws its tiles from.
-    ui::image::CImage* PanePixels(PreviewImage& display, bool ready,
-                                  ui::image::CImagePyramidInfo<RRGGBB8Info>& pyramid);
+    ui::image::CImage* PanePixels(ui::image::CImage& display, bool ready,
+                                  ui::image::CImagePyramid& pyramid);
+    // The view images and pyramids of pixel type P for the engine image.
+    template <class P>
+    bool MakeImages(const qv::filter::xImage& engineImage);
     void OnPoll();
     void OnRenderDone(bool after);
     void OnPress(UiPoint point);
@@ -156,11 +162,11 @@ private:
     bool imagesShown = false;
     bool renderStarted = false;
     bool renderDone = false;
-    std::unique_ptr<PreviewImage> source;
-    std::unique_ptr<PreviewImage> beforeDisplay;
-    std::unique_ptr<PreviewImage> afterDisplay;
-    std::unique_ptr<ui::image::CImagePyramidInfo<RRGGBB8Info>> beforePyramid;
-    std::unique_ptr<ui::image::CImagePyramidInfo<RRGGBB8Info>> afterPyramid;
+    std::unique_ptr<ui::image::CImage> source;
+    std::unique_ptr<ui::image::CImage> beforeDisplay;
+    std::unique_ptr<ui::image::CImage> afterDisplay;
+    std::unique_ptr<ui::image::CImagePyramid> beforePyramid;
+    std::unique_ptr<ui::image::CImagePyramid> afterPyramid;
     // Declared after the images, so that they stop before the images go.
     CImageScaleDown beforeScaler;
     CImageScaleDown afterScaler;

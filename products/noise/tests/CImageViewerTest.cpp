@@ -22,6 +22,7 @@ using qv::controls::test::TestRoot;
 using qv::filter::xImage;
 
 constexpr int32_t kBgr8 = 0x501;
+constexpr int32_t kBgra8 = 0x1504;
 
 // The first pixels of a tile's top row.
 const uint8_t* TopRow(const ui::image::CImageTile* tile) {
@@ -78,14 +79,15 @@ protected:
     }
 
     // A picture of width x height: a colour ramp with a pattern of noise on it.
-    std::unique_ptr<xImage> Picture(int32_t width, int32_t height) {
+    std::unique_ptr<xImage> Picture(int32_t width, int32_t height, int32_t format = kBgr8,
+                                    int32_t channels = 3) {
         auto image = std::make_unique<xImage>(application.GetDevice());
         EXPECT_TRUE(
-            image->Allocate(width, height, kBgr8, 0, nullptr, true, false, 32, true, false));
+            image->Allocate(width, height, format, 0, nullptr, true, false, 32, true, false));
         uint32_t seed = 99;
         for (int32_t y = 0; y < height; ++y) {
             uint8_t* row = image->GetBuffer()->RowPointer(y);
-            for (int32_t x = 0; x < 3 * width; ++x) {
+            for (int32_t x = 0; x < channels * width; ++x) {
                 seed = seed * 1103515245u + 12345u;
                 row[x] = static_cast<uint8_t>((x * 7 / 3 + y) % 200 + (seed >> 16) % 40);
             }
@@ -233,7 +235,7 @@ TEST_F(CImageViewerTest, RenderPassMakesTheDisplayImagesFromTheChosenLevel) {
     ASSERT_TRUE(Show(2600, 1900));
     viewer->SetZoom(25, nullptr);  // scale 256: level 2 at ratio 1024
     EXPECT_FALSE(viewer->IsRendering());
-    PreviewImage* display = viewer->GetBeforeDisplay();
+    ui::image::CImage* display = viewer->GetBeforeDisplay();
     ASSERT_NE(display, nullptr);
     const ui::image::CImage* level = viewer->GetAfterPyramid()->GetLevel(2);
     EXPECT_EQ(display->TileCount(), level->TileCount());
@@ -247,6 +249,20 @@ TEST_F(CImageViewerTest, RenderPassMakesTheDisplayImagesFromTheChosenLevel) {
     const auto* b = viewer->GetAfterDisplay()->GetTile(0);
     ASSERT_NE(TopRow(a), nullptr);
     EXPECT_EQ(std::memcmp(TopRow(a), TopRow(b), 3), 0);
+}
+
+TEST_F(CImageViewerTest, FourChannelSourceIsShownWithItsAlpha) {
+    picture = Picture(1500, 1100, kBgra8, 4);
+    ASSERT_TRUE(viewer->SetSourceImage(picture.get()));
+    viewer->SetImagesShown(true);
+    viewer->SetZoom(50, nullptr);
+    ui::image::CImage* display = viewer->GetBeforeDisplay();
+    EXPECT_EQ(display->channels, 4);
+    EXPECT_EQ(display->bitsPerPixel, 32);
+    ASSERT_GT(display->TileCount(), 0);
+    for (int32_t i = 0; i < display->TileCount(); ++i)
+        EXPECT_TRUE(display->GetTile(i)->ready) << i;
+    EXPECT_EQ(viewer->GetAfterPyramid()->GetLevel(1)->channels, 4);
 }
 
 TEST_F(CImageViewerTest, FinishedPreviewRunIsTakenIntoTheAfterPyramid) {

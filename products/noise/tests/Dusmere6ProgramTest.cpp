@@ -58,7 +58,7 @@ TEST_F(Dusmere6Program, PhotoTooSmallForTheNoiseProfileIsRefused) {
 }
 
 // Starts with nothing to do say why, touch nothing and end with 2; -p names a built-in
-// preset by its id, --help prints the program's usage.
+// preset by its id, -l a list file, --help prints the program's usage.
 TEST_F(Dusmere6Program, OptionsAreThoseOfEveryStandaloneProgram) {
     WritePhoto(Photo("a.jpg"), 352, 320, 8);
     const std::vector<uint8_t> before = Bytes(Photo("a.jpg"));
@@ -88,7 +88,18 @@ TEST_F(Dusmere6Program, OptionsAreThoseOfEveryStandaloneProgram) {
     const std::string full = std::to_string(qv::FourCC("setF"));
     const ProgramResult result = RunProgram({"-h", "-p", full, photo});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(Bytes(Photo("a.jpg")), before);
+    const std::vector<uint8_t> denoised = Bytes(Photo("a.jpg"));
+    EXPECT_NE(denoised, before);
+    // -l takes the photos from a list file, notes and blank lines left out.
+    WritePhoto(Photo("b.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> second = Bytes(Photo("b.jpg"));
+    testphotos::WriteText(Photo("list.txt"),
+                          "# photos\n\n" + photo + "\n" + Photo("b.jpg").string() + "\n");
+    const ProgramResult listed = RunProgram({"-h", "-l", Photo("list.txt").string()});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("2 of 2 images saved"), std::string::npos) << listed.out;
+    EXPECT_NE(Bytes(Photo("a.jpg")), denoised);
+    EXPECT_NE(Bytes(Photo("b.jpg")), second);
 }
 
 }  // namespace

@@ -112,19 +112,15 @@ TEST_F(ViewerWindowTest, BeforeAndAfterSideBySideZoomedAndPanned) {
     viewer->SetSplitMode(2);
     viewer->SetZoom(viewer->GetFitZoom(), nullptr);
     viewer->SetImagesShown(true);
-    auto unfiltered = Shot("viewer-before-run");
+    // The first paint starts the preview run (its result may already show in this picture:
+    // only the before pane is compared with it).
+    auto unfiltered = Shot("viewer-first-paint");
     ASSERT_NE(unfiltered, nullptr);
-    // Until a result arrives both panes show the photo as it is.
-    EXPECT_LT(Difference(*unfiltered, ImageCorner(0), *unfiltered, ImageCorner(1)), 200);
 
-    // The first paint started the preview run; the poll takes its result in.
+    // The poll takes the run's result in.
     ASSERT_TRUE(ui::test::PumpUntil(
-        [&] {
-            return function->IsDone() && !viewer->IsRendering() &&
-                   viewer->GetPreviewProgress().percent.load() == -1;
-        },
+        [&] { return function->IsDone() && !viewer->IsPolling() && !viewer->IsRendering(); },
         std::chrono::seconds(120)));
-    ui::test::PumpFor(std::chrono::milliseconds(100));
     auto denoised = Shot("viewer-split");
     ASSERT_NE(denoised, nullptr);
     EXPECT_GT(Difference(*denoised, ImageCorner(0), *denoised, ImageCorner(1)), 2000);
