@@ -269,9 +269,10 @@ void CGenericButton::PaintCaption(ControlDraw& draw, const UiRect& rect) {
     const bool hot = IsHighlighted();
     const bool pressed = IsPressed();
     const bool checked = IsChecked();
-    int64_t img = image;
-    if (!enabled && disabledImage > 0)
-        img = disabledImage;
+    // Through the getters: a derived button may show its images only in some states.
+    int64_t img = GetImage();
+    if (!enabled && GetDisabledImage() > 0)
+        img = GetDisabledImage();
     const int32_t font = GetFontKind();
     uint32_t color = 0, scratch = 0;
     if (enabled)
