@@ -1,0 +1,167 @@
+#include "app/shell/CProductFilterMob.h"
+
+#include "app/shell/FilterContextMenus.h"
+#include "ui/controls/CFilterCheckbox.h"
+#include "ui/controls/CFilterParamGroup.h"
+#include "ui/controls/CPushButton.h"
+#include "ui/viewer/CImageViewerZoomBase.h"
+#include "ui/viewer/CSplitModeControllerBase.h"
+
+namespace {
+
+struct LayoutButton {
+    const char16_t* tooltip;
+    int32_t image;
+    int32_t command;
+};
+
+// In the order of the preview modes.
+constexpr LayoutButton kLayoutButtons[CProductFilterMob::kLayoutCount] = {
+    {u"Full Window Preview", 10010, filtermenu::kFullWindow},
+    {u"Split Preview Window Horizontally", 10012, filtermenu::kSplitHorizontally},
+    {u"Split Preview Window Vertically", 10011, filtermenu::kSplitVertically},
+};
+
+constexpr int32_t kDialogButtonWidth = 88;
+constexpr int32_t kDialogButtonHeight = 40;
+constexpr int32_t kDialogButtonInset = 3;
+
+bool IsLetter(int32_t key, char letter) {
+    return key == letter || key == letter + ('a' - 'A');
+}
+
+}  // namespace
+
+void CDusmereFilterPostUpdateTimer::OnTimer() {
+    window->RefreshHistoryList();
+    Stop();
+}
+
+CProductFilterMob::CProductFilterMob(CControlApplication* application)
+    : CGenericFilterMob(application) {}
+
+CProductFilterMob::~CProductFilterMob() {
+    if (postUpdateTimer)
+        postUpdateTimer->Stop();
+}
+
+CProductFilterMob::ViewerGroup CProductFilterMob::BuildViewerGroup(CGenericContainer* viewerParent,
+                                                                   CGenericControl* viewer,
+                                                                   CGenericContainer* barParent,
+                                                                   CImageViewerZoomBase* zoom) {
+    ViewerGroup group;
+    if (viewerParent != nullptr && viewer != nullptr)
+        group.viewer = viewerParent->AddChildOrDelete(viewer);
+    if (barParent == nullptr)
+        return group;
+    if (zoom != nullptr) {
+        group.zoom = static_cast<CImageViewerZoomBase*>(barParent->AddChildOrDelete(zoom));
+        if (group.zoom != nullptr)
+            group.zoom->CreateControls();
+    }
+    for (int32_t mode = 0; mode < kLayoutCount; ++mode) {
+        const LayoutButton& look = kLayoutButtons[mode];
+        CImageCheckbox* box = barParent->AddImageCheckbox(nullptr, &previewMode);
+        if (box == nullptr)
+            continue;
+        box->SetRadioMode(true);
+        box->SetCheckedValue(mode);
+        box->SetImage(look.image);
+        box->SetCommandId(look.command);
+        box->SetTooltipText(look.tooltip);
+        box->SetWidth(kLayoutButtonSize);
+        box->SetHeight(kLayoutButtonSize);
+        group.layouts[mode] = box;
+    }
+    return group;
+}
+
+bool CProductFilterMob::HandleAction(CGenericControl* sender, intptr_t arg, int32_t commandId) {
+    if (commandId == filtermenu::kUndo) {
+        Undo();
+        return true;
+    }
+    if (commandId == filtermenu::kRedo) {
+        Redo();
+        return true;
+    }
+    return CGenericFilterMob::HandleAction(sender, arg, commandId);
+}
+
+void CProductFilterMob::OnValuesChanged(int32_t level, bool immediate, bool restart) {
+    CGenericFilterMob::OnValuesChanged(level, immediate, restart);
+    if (!postUpdateTimer)
+        postUpdateTimer = std::make_unique<CDusmereFilterPostUpdateTimer>(this);
+    postUpdateTimer->Stop();
+    if (immediate)
+        postUpdateTimer->OnTimer();
+    else
+        postUpdateTimer->Start(kPostUpdateMilliseconds);
+}
+
+void CProductFilterMob::AutoCollapseGroups() {
+    auto* column = dynamic_cast<CFilterParamGroup*>(GetSettingsPanel());
+    CGenericContainer* right = GetRightColumn();
+    if (column == nullptr || right == nullptr || !column->IsExpanded() || column->ChildCount() == 0)
+        return;
+    CGenericControl* last = column->GetChild(column->ChildCount() - 1);
+    const int32_t bottom = last->GetRect().bottom;
+    if (bottom == 0 || bottom <= right->GetRect().bottom - kFitMargin)
+        return;
+    column->CollapseLastExpanded(false);
+    Relayout();
+}
+
+bool CProductFilterMob::OnAccelerator(bool ctrl, bool shift, bool alt, int32_t key) {
+    if (ctrl && shift && !alt) {
+        for (const auto& [letter, action] :
+             {std::pair{'N', kActionCtrlShiftN}, std::pair{'W', kActionCtrlShiftW},
+              std::pair{'B', kActionCtrlShiftB}}) {
+            if (IsLetter(key, letter)) {
+                HandleAction(nullptr, 0, action);
+                return true;
+            }
+        }
+    }
+    return CGenericFilterMob::OnAccelerator(ctrl, shift, alt, key);
+}
+
+int32_t CProductFilterMob::GetPreviewMode() {
+    return splitController != nullptr ? splitController->GetSplitMode() : 0;
+}
+
+bool CProductFilterMob::IsActionChecked(int32_t code) {
+    for (int32_t mode = 0; mode < kLayoutCount; ++mode) {
+        if (code == kLayoutButtons[mode].command)
+            return GetPreviewMode() == mode;
+    }
+    return false;
+}
+
+bool CProductFilterMob::CanCancel(bool fromClose) {
+    const bool accepted = CGenericFilterMob::CanCancel(fromClose);
+    if (accepted && auxiliaryControl != nullptr)
+        auxiliaryControl->Show(false);
+    return accepted;
+}
+
+void CProductFilterMob::StyleDialogButton(CPushButton* button) {
+    if (button == nullptr)
+        return;
+    button->SetWidth(kDialogButtonWidth);
+    button->SetHeight(kDialogButtonHeight);
+    button->SetContentInset(kDialogButtonInset);
+}
+
+void CProductFilterMob::RefreshNavigation(CGenericControl* previous, CGenericControl* next,
+                                          int32_t imageCount, bool firstInView, bool lastInView) {
+    const bool images = imageCount >= 1;
+    if (previous != nullptr) {
+        previous->Show(images && !firstInView);
+        previous->RefreshDisplay();
+    }
+    if (next != nullptr) {
+        next->Show(images && !lastInView);
+        next->RefreshDisplay();
+    }
+}
