@@ -176,6 +176,8 @@ void CImageViewerZoomBase::MakeParts(CImageViewerZoomSliderBase* newSlider,
     zoomOut = static_cast<CPushButton*>(AddChildOrDelete(new CPushButton(this, nullptr)));
     auto* made = new CFilterDropDown(this, nullptr, static_cast<CValue*>(nullptr), box);
     box->Attach(made);
+    // No caption: the box takes the drop-down's whole width.
+    made->SetLabelWidth(0);
     dropDown = static_cast<CFilterDropDown*>(AddChildOrDelete(made));
     StyleButtons();
 }

@@ -155,6 +155,20 @@ std::vector<Skin> AllSkins() {
         Polyline(c, {{21, 15}, {21, 21}, {15, 21}}, 2, g);
         Polyline(c, {{9, 21}, {3, 21}, {3, 15}}, 2, g);
     });
+    Themed(skins, 2206, 2206, 24, 24, [](Canvas& c, CanvasColor) {  // zoom in
+        Line(c, 5, 12, 19, 12, 3, kWhite);
+        Line(c, 12, 5, 12, 19, 3, kWhite);
+    });
+    Themed(skins, 2207, 2207, 24, 24, [](Canvas& c, CanvasColor) {  // zoom out
+        Line(c, 5, 12, 19, 12, 3, kWhite);
+    });
+    Themed(skins, 10010, 10010, 32, 32, [](Canvas& c, CanvasColor g) {  // full window
+        c.StrokePath(RoundBox(4, 4, 24, 24, 2), g, 2, true);
+    });
+    Themed(skins, 10011, 10011, 32, 32, [](Canvas& c, CanvasColor g) {  // split vertically
+        c.StrokePath(RoundBox(4, 4, 10, 24, 2), g, 2, true);
+        c.StrokePath(RoundBox(18, 4, 10, 24, 2), g, 2, true);
+    });
     Themed(skins, 10012, 10012, 32, 32, [](Canvas& c, CanvasColor g) {  // split horizontally
         c.StrokePath(RoundBox(4, 4, 24, 10, 2), g, 2, true);
         c.StrokePath(RoundBox(4, 18, 24, 10, 2), g, 2, true);
