@@ -55,9 +55,16 @@ CImageViewer::CImageViewer(CGenericContainer* parent, const char16_t* caption)
 }
 
 CImageViewer::~CImageViewer() {
+    SetFunction(nullptr);
     pollTimer.Stop();
     beforeScaler.Cancel();
     afterScaler.Cancel();
+}
+
+void CImageViewer::SetFunction(CVLFunction* newFunction) {
+    if (function && function != newFunction)
+        function->DetachViewer(&progress);
+    function = newFunction;
 }
 
 bool CImageViewer::SetSourceImage(const qv::filter::xImage* engineImage) {

@@ -48,8 +48,10 @@ public:
     CImageViewer(CGenericContainer* parent, const char16_t* caption);
     ~CImageViewer() override;
 
-    // The function object asked for preview runs and their results; not owned.
-    void SetFunction(CVLFunction* newFunction) { function = newFunction; }
+    // The function object asked for preview runs and their results; not owned. The viewer
+    // detaches itself from the one before (and from the last one when it goes), so that no
+    // run reports to it after.
+    void SetFunction(CVLFunction* newFunction);
     PreviewProgress& GetPreviewProgress() { return progress; }
 
     // Rebuilds the source view image, both pyramids and the display images from the engine

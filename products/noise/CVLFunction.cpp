@@ -112,7 +112,7 @@ qv::filter::xImage* CVLFunction::GetPreparedImage() const {
 }
 
 void CVLFunction::OnProgress(int32_t percent) {
-    if (viewer) {
+    if (PreviewProgress* viewer = this->viewer.load()) {
         if (viewer->percent.load() != percent) {
             viewer->changed.store(true);
         }
@@ -127,7 +127,7 @@ void CVLFunction::OnProgress(int32_t percent) {
 
 void CVLFunction::OnDone(bool success) {
     done.store(success);
-    if (viewer) {
+    if (PreviewProgress* viewer = this->viewer.load()) {
         if (viewer->percent.load() != -1) {
             viewer->changed.store(true);
         }
@@ -180,7 +180,7 @@ bool CVLFunction::UpdatePreview(PreviewProgress* newViewer) {
     if (!engine) {
         return false;
     }
-    viewer = newViewer;
+    viewer.store(newViewer);
     DetectValueChanges();
     if (final) {
         runNeeded = true;
@@ -193,6 +193,14 @@ bool CVLFunction::UpdatePreview(PreviewProgress* newViewer) {
     RunEngine(false);
     runNeeded = false;
     return true;
+}
+
+void CVLFunction::DetachViewer(PreviewProgress* gone) {
+    PreviewProgress* expected = gone;
+    if (viewer.compare_exchange_strong(expected, nullptr)) {
+        // A callback that took the pointer before it was cleared ends with the run.
+        DMFilterStop(engine);
+    }
 }
 
 bool CVLFunction::RunFinal(bool reprepare) {

@@ -75,6 +75,9 @@ public:
     // hand-over), starts an asynchronous engine run. True when it asked for a run, also when
     // the run did not start; false without an engine object.
     bool UpdatePreview(PreviewProgress* viewer);
+    // The viewer goes: runs report to it no more (a run that reports to it is stopped and
+    // waited for).
+    void DetachViewer(PreviewProgress* gone);
 
     // Hands the application's source images to the engine: the working image made from the
     // source (8 bits per channel for the preview when preview is set) is the engine's source
@@ -110,7 +113,8 @@ private:
     CValueDataList lastRunValues;
     std::atomic<bool> done{false};
     bool final = false;
-    PreviewProgress* viewer = nullptr;
+    // Set on the UI thread while an earlier run may still report to the one before.
+    std::atomic<PreviewProgress*> viewer{nullptr};
     int32_t threadCount = 1;
     std::unique_ptr<qv::filter::xImage> sourceImage;
     std::unique_ptr<qv::filter::xImage> secondImage;
