@@ -48,6 +48,11 @@ ToningGradient ComputeToningGradient(int32_t midPoint, const ToningCurves& curve
             Tinted(0, curves.greenRed[0], curves.blueYellow[0])};
 }
 
+void ComputeToningCurves(CToningBox* box, const CValueList& values) {
+    if (box != nullptr)
+        box->Curves() = BuildToningCurves(values);
+}
+
 CToningBox::CToningBox(CGenericContainer* parent, const char16_t* caption, CValue* value)
     : CFilterParameterControl(parent, caption, value) {
     SetWidth(137);

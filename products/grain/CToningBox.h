@@ -25,6 +25,10 @@ struct ToningGradient {
 };
 ToningGradient ComputeToningGradient(int32_t midPoint, const ToningCurves& curves);
 
+class CToningBox;
+// Fills the box's two curves from the list's toning values; nothing without a box.
+void ComputeToningCurves(CToningBox* box, const CValueList& values);
+
 class CToningBox : public CFilterParameterControl {
 public:
     CToningBox(CGenericContainer* parent, const char16_t* caption, CValue* value);

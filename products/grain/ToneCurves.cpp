@@ -105,6 +105,22 @@ LevelCurve BuildToneCurve(const ToneValues& values) {
     return curve;
 }
 
+bool ToneCurveCache::ToneValuesChanged(const CValueList& values) const {
+    return ReadToneValues(values) != cached;
+}
+
+bool ToneCurveCache::BuildToneCurve(const CValueList& values, std::vector<int32_t>* curve) {
+    const ToneValues tone = ReadToneValues(values);
+    if (tone == cached)
+        return false;
+    cached = tone;
+    if (curve != nullptr) {
+        const LevelCurve built = kelvadi::BuildToneCurve(tone);
+        curve->assign(built.begin(), built.end());
+    }
+    return true;
+}
+
 ToningCurves BuildToningCurves(const CValueList& values) {
     const ToningEnds shadows = ToningEnd(values, "kdTi", "kdTr", "kdTb");
     const ToningEnds highlights = ToningEnd(values, "keTi", "keTr", "keTb");

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/CValueList.h"
 #include "products/grain/FilmGrainChoices.h"
@@ -18,6 +19,27 @@ using LevelCurve = std::array<int32_t, kCurveSize>;
 // The tone curve of the nine tone values (in the order of kToneKeys). All zero gives the
 // identity, a curve of zeros; level + curve[level] always stays within 0..255.
 LevelCurve BuildToneCurve(const ToneValues& tone);
+
+// The window's copy of the tone values its curve was last built from. It starts at -1000,
+// a value no tone row takes, so the first update always builds the curve.
+class ToneCurveCache {
+public:
+    static constexpr int32_t kNeverBuilt = -1000;
+
+    // Whether any of the list's nine tone values differs from the cached copy.
+    bool ToneValuesChanged(const CValueList& values) const;
+    // When the values changed: caches them and, with a curve, writes the tone curve into it
+    // (256 entries). True when it rebuilt.
+    bool BuildToneCurve(const CValueList& values, std::vector<int32_t>* curve);
+
+private:
+    ToneValues cached = Filled(kNeverBuilt);
+    static ToneValues Filled(int32_t v) {
+        ToneValues t;
+        t.fill(v);
+        return t;
+    }
+};
 
 struct ToningCurves {
     LevelCurve greenRed{};

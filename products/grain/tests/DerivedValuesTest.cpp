@@ -276,6 +276,29 @@ TEST_F(ToningCurvesTest, BothEndsSlopeAlongTheirChord) {
     }
 }
 
+TEST(ToneCurveCacheTest, TheFirstUpdateAlwaysBuildsLaterOnesOnlyOnAChange) {
+    CValueList values;
+    DeclareFilmGrainParameters(values);
+    ToneCurveCache cache;
+    std::vector<int32_t> curve(256, 99);
+    EXPECT_TRUE(cache.ToneValuesChanged(values));  // all zero against -1000
+    EXPECT_TRUE(cache.BuildToneCurve(values, &curve));
+    EXPECT_EQ(curve, std::vector<int32_t>(256, 0));
+    EXPECT_FALSE(cache.ToneValuesChanged(values));
+    EXPECT_FALSE(cache.BuildToneCurve(values, &curve));
+    // A value outside the nine changes nothing; one of the nine rebuilds.
+    values.Find(FourCC("kdSm"))->SetValue(40);
+    EXPECT_FALSE(cache.ToneValuesChanged(values));
+    ApplyToneChoice(values, 1, {});
+    EXPECT_TRUE(cache.BuildToneCurve(values, &curve));
+    EXPECT_EQ(curve[63], -5);
+    EXPECT_EQ(curve[191], 3);
+    // Without a curve only the copy is taken.
+    values.Find(FourCC("kdLp"))->SetValue(10);
+    EXPECT_TRUE(cache.BuildToneCurve(values, nullptr));
+    EXPECT_FALSE(cache.ToneValuesChanged(values));
+}
+
 TEST(FilmGrainChoices, TonerItemsMapOntoRows) {
     const std::pair<int32_t, int32_t> cases[] = {{0, 0},   {11, 11}, {12, 11}, {13, 12}, {17, 16},
                                                  {18, 16}, {19, 17}, {20, 18}, {-1, -1}};

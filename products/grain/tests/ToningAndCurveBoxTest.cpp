@@ -96,6 +96,17 @@ TEST_F(BoxTest, ToningBoxWritesTheMidPointAtBothLevelsAndReportsDrags) {
     EXPECT_EQ(midPoint.values.at(2), 50);
 }
 
+TEST_F(BoxTest, TheWindowFillsTheBoxsCurvesFromTheSession) {
+    CToningBox* box = AddToningBox(137);
+    Value("kdTr").SetValue(40);
+    Value("keTi").SetValue(0);
+    ComputeToningCurves(box, Values());
+    EXPECT_EQ(box->Curves().greenRed[0], 2230);
+    EXPECT_EQ(box->Curves().greenRed[255], 0);
+    EXPECT_EQ(box->Curves().blueYellow[0], 0);
+    ComputeToningCurves(nullptr, Values());
+}
+
 TEST(ToningGradient, EndsAreTintedGreyAndBlack) {
     // Y = ((((v + 256) x 43812) >> 9) + 43812) / 2 x 1526; a grey component is (Y + 512) >> 10.
     const ToningCurves none;
