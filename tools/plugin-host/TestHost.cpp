@@ -1,0 +1,242 @@
+#include "tools/plugin-host/TestHost.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace qv::pluginhost {
+
+namespace {
+
+TestHost* current = nullptr;
+
+bool IsEmpty(const pshost::VRect& rect) {
+    return rect.right <= rect.left || rect.bottom <= rect.top;
+}
+
+std::string RectText(const pshost::VRect& rect) {
+    return std::to_string(rect.left) + "," + std::to_string(rect.top) + "-" +
+           std::to_string(rect.right) + "," + std::to_string(rect.bottom);
+}
+
+// The colour-space suite's stand-in: an exchange of the components that is its own inverse,
+// so that a conversion is seen in the pixels and a round trip gives them back.
+pshost::SPErr Convert8(pshost::ColorSpace from, pshost::ColorSpace to, uint8_t* entries,
+                       int16_t count) {
+    if (from == to) {
+        return 0;
+    }
+    for (int16_t i = 0; i < count; ++i) {
+        for (int c = 1; c < 4; ++c) {
+            entries[i * 4 + c] = static_cast<uint8_t>(255 - entries[i * 4 + c]);
+        }
+    }
+    return 0;
+}
+
+pshost::SPErr Convert16(pshost::ColorSpace from, pshost::ColorSpace to, uint16_t* entries,
+                        int16_t count) {
+    if (from == to) {
+        return 0;
+    }
+    for (int16_t i = 0; i < count; ++i) {
+        for (int c = 1; c < 4; ++c) {
+            entries[i * 4 + c] = static_cast<uint16_t>(32768 - entries[i * 4 + c]);
+        }
+    }
+    return 0;
+}
+
+const pshost::PSColorSpaceSuite kColorSpace = {Convert8, Convert16};
+
+const char* SelectorName(int16_t selector) {
+    static const char* const names[] = {"About", "Parameters", "Prepare",
+                                        "Start", "Continue",   "Finish"};
+    return selector >= 0 && selector < 6 ? names[selector] : "Other";
+}
+
+}  // namespace
+
+TestHost::TestHost(Document doc) : document(std::move(doc)) {
+    current = this;
+    basic.AcquireSuite = AcquireSuite;
+    basic.ReleaseSuite = ReleaseSuite;
+    properties.setPropertyProc = SetProperty;
+    descriptor.playInfo = pshost::kPlugInDialogDisplay;
+
+    record.imageMode = static_cast<int16_t>(
+        document.lab ? (document.depth == 16 ? pshost::kModeLab48 : pshost::kModeLab)
+        : document.planes == 1
+            ? (document.depth == 16 ? pshost::kModeGray16 : pshost::kModeGrayScale)
+            : (document.depth == 16 ? pshost::kModeRGB48 : pshost::kModeRGB));
+    record.depth = static_cast<int16_t>(document.depth);
+    record.planes = static_cast<int16_t>(document.planes + (document.transparency.empty() ? 0 : 1));
+    record.filterRect = {0, 0, document.height, document.width};
+    record.inLayerPlanes = record.outLayerPlanes = static_cast<int16_t>(document.planes);
+    record.inTransparencyMask = record.outTransparencyMask = document.transparency.empty() ? 0 : 1;
+    record.haveMask = document.mask.empty() ? 0 : 1;
+    record.advanceState = AdvanceState;
+    record.progressProc = Progress;
+    record.propertyProcs = &properties;
+    record.descriptorParameters = &descriptor;
+    record.sSPBasic = &basic;
+    about.sSPBasic = &basic;
+}
+
+TestHost::~TestHost() {
+    if (library) {
+        dlclose(library);
+    }
+    if (current == this) {
+        current = nullptr;
+    }
+}
+
+bool TestHost::Load(const std::string& path) {
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        error = reason ? reason : "cannot load " + path;
+        return false;
+    }
+    entry = reinterpret_cast<pshost::PluginMainProc>(dlsym(library, pshost::kPluginMainName));
+    if (!entry) {
+        error = path + " has no entry point " + pshost::kPluginMainName;
+        return false;
+    }
+    return true;
+}
+
+void TestHost::SetSilent(bool silent) {
+    descriptor.playInfo = silent ? pshost::kPlugInDialogNone : pshost::kPlugInDialogDisplay;
+}
+
+void TestHost::FailStripe(int32_t index, pshost::OSErr code) {
+    failingStripe = index;
+    failure = code;
+}
+
+int16_t TestHost::Call(int16_t selector) {
+    int16_t result = 0;
+    intptr_t data = 0;
+    log.push_back(std::string("call ") + SelectorName(selector));
+    entry(selector, selector == pshost::kFilterSelectorAbout ? static_cast<void*>(&about) : &record,
+          &data, &result);
+    CopyOutBack();
+    log.push_back(std::string("result ") + SelectorName(selector) + " " + std::to_string(result));
+    return result;
+}
+
+int16_t TestHost::RunAllSelectors() {
+    int16_t first = 0;
+    for (int16_t selector = pshost::kFilterSelectorAbout; selector <= pshost::kFilterSelectorFinish;
+         ++selector) {
+        const int16_t result = Call(selector);
+        if (first == 0) {
+            first = result;
+        }
+    }
+    return first;
+}
+
+pshost::OSErr TestHost::AdvanceState() {
+    return current->Advance();
+}
+
+void TestHost::Progress(int32_t done, int32_t total) {
+    current->log.push_back("progress " + std::to_string(done) + "/" + std::to_string(total));
+}
+
+pshost::SPErr TestHost::AcquireSuite(const char* name, int32_t version, const void** suite) {
+    current->log.push_back(std::string("acquire ") + name + " " + std::to_string(version));
+    if (current->colorSpaceOffered && std::string_view(name) == pshost::kPSColorSpaceSuite) {
+        *suite = &kColorSpace;
+        ++current->openSuites;
+        return 0;
+    }
+    *suite = nullptr;
+    return 0x21536974;  // '!Sit': no such suite
+}
+
+pshost::SPErr TestHost::ReleaseSuite(const char* name, int32_t version) {
+    current->log.push_back(std::string("release ") + name + " " + std::to_string(version));
+    --current->openSuites;
+    return 0;
+}
+
+pshost::OSErr TestHost::SetProperty(uint32_t signature, uint32_t key, int32_t, intptr_t simple,
+                                    pshost::Handle) {
+    current->log.push_back("property " + std::to_string(key) + "=" + std::to_string(simple));
+    return signature == pshost::kPropertySignature ? 0 : -1;
+}
+
+// Sample bytes of plane (the colour planes, then the transparency) at x, y.
+static uint8_t* SampleAt(Document& document, int32_t plane, int32_t x, int32_t y) {
+    const size_t index =
+        (static_cast<size_t>(y) * document.width + static_cast<size_t>(x)) * document.SampleBytes();
+    if (plane == document.planes) {
+        return document.transparency.data() + index;
+    }
+    return document.pixels.data() + static_cast<size_t>(plane) * document.PlaneBytes() + index;
+}
+
+void TestHost::CopyOutBack() {
+    if (IsEmpty(outShown)) {
+        return;
+    }
+    const size_t rowBytes =
+        static_cast<size_t>(outShown.right - outShown.left) * document.SampleBytes();
+    for (int32_t y = outShown.top; y < outShown.bottom; ++y) {
+        std::memcpy(SampleAt(document, outPlane, outShown.left, y),
+                    outBuffer.data() + static_cast<size_t>(y - outShown.top) * rowBytes, rowBytes);
+    }
+    outShown = {};
+}
+
+pshost::OSErr TestHost::Advance() {
+    CopyOutBack();
+    const bool output = !IsEmpty(record.outRect);
+    const pshost::VRect rect = output ? record.outRect : record.inRect;
+    const int16_t plane = output ? record.outLoPlane : record.inLoPlane;
+    log.push_back(std::string(output ? "write " : "read ") + RectText(rect) + " plane " +
+                  std::to_string(plane));
+    if (IsEmpty(rect) || rect.left < 0 || rect.top < 0 || rect.right > document.width ||
+        rect.bottom > document.height || plane < 0 || plane >= record.planes) {
+        return pshost::kParamErr;
+    }
+    if (plane == 0 && stripe++ == failingStripe) {
+        log.push_back("failed stripe " + std::to_string(failingStripe));
+        return failure;
+    }
+    const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * document.SampleBytes();
+    std::vector<uint8_t>& buffer = output ? outBuffer : inBuffer;
+    buffer.resize(rowBytes * static_cast<size_t>(rect.bottom - rect.top));
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        std::memcpy(buffer.data() + static_cast<size_t>(y - rect.top) * rowBytes,
+                    SampleAt(document, plane, rect.left, y), rowBytes);
+    }
+    if (output) {
+        record.outData = buffer.data();
+        record.outRowBytes = static_cast<int32_t>(rowBytes);
+        outShown = rect;
+        outPlane = plane;
+        return 0;
+    }
+    record.inData = buffer.data();
+    record.inRowBytes = static_cast<int32_t>(rowBytes);
+    if (record.haveMask && !IsEmpty(record.maskRect)) {
+        const size_t maskRow = static_cast<size_t>(rect.right - rect.left);
+        maskBuffer.resize(maskRow * static_cast<size_t>(rect.bottom - rect.top));
+        for (int32_t y = rect.top; y < rect.bottom; ++y) {
+            std::memcpy(maskBuffer.data() + static_cast<size_t>(y - rect.top) * maskRow,
+                        document.mask.data() + static_cast<size_t>(y) * document.width + rect.left,
+                        maskRow);
+        }
+        record.maskData = maskBuffer.data();
+        record.maskRowBytes = static_cast<int32_t>(maskRow);
+    }
+    return 0;
+}
+
+}  // namespace qv::pluginhost
