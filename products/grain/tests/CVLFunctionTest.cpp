@@ -16,6 +16,7 @@
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
 #include "products/grain/FilmGrainParameters.h"
+#include "products/grain/tests/EngineOrder.h"
 #include "products/grain/tests/FilmGrainApplication.h"
 
 namespace {
@@ -24,16 +25,6 @@ using qv::FourCC;
 using qv::filter::xImage;
 
 constexpr int32_t kBgr8 = 0x501;
-
-// The engine's parameters by engine index, as the engine numbers them.
-const char* const kEngineOrder[] = {
-    "kdGd", "kdAr", "kdFf", "kdRs", "kdBl", "kdTc", "kdBs", "kdCs", "kdBh", "kdCh", "kdLt", "kdMs",
-    "kdMh", "kdHr", "kdHy", "kdHg", "kdHc", "kdHb", "kdHm", "kdMr", "kdMy", "kdMg", "kdMc", "kdMb",
-    "kdMm", "kdBr", "kdBy", "kdBg", "kdBc", "kdBb", "kdBm", "kdFa", "kdFp", "kdFc", "kdFt", "kdXr",
-    "kdXy", "kdXg", "kdXc", "kdXb", "kdXm", "kdRr", "kdRy", "kdRg", "kdRc", "kdRb", "kdRm", "kdCz",
-    "kdTb", "kdTr", "kdTi", "keCz", "keTb", "keTr", "keTi", "kdSm", "kdSt", "kdGs", "kdFs", "stvB",
-    "st4W", "st4X", "stvK", "stvL", "st4B", "st4C", "st4E", "stvQ", "st4L", "st4F", "stvM", "stvN",
-    "stvO", "kdGp", "kdDp", "kdLp", "bwBl", "kdEx"};
 
 class CVLFunctionTest : public kdproduct::FilmGrainApplicationTest {
 protected:
@@ -92,7 +83,8 @@ protected:
         EXPECT_TRUE(KDFilterPrepare(engine));
         for (int32_t index = 0; index < 78; ++index) {
             EXPECT_TRUE(KDFilterSetParameter(
-                engine, index, values.GetLevelValue(-1, kdproduct::KeyOf(kEngineOrder[index]))));
+                engine, index,
+                values.GetLevelValue(-1, kdproduct::KeyOf(kdproduct::kEngineOrder[index]))));
         }
         EXPECT_TRUE(KDFilterRunSync(engine, nullptr));
         KDFilterDestroy(&engine);

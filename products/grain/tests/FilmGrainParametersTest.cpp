@@ -9,6 +9,7 @@
 #include "engines/grain/KDParameterTable.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
+#include "products/grain/tests/EngineOrder.h"
 #include "products/grain/tests/FilmGrainApplication.h"
 
 namespace {
@@ -17,15 +18,7 @@ using kdproduct::KeyOf;
 using kelvadi::DeclareFilmGrainParameters;
 using qv::FourCC;
 
-// The engine's parameters by engine index 0 to 77, as the engine numbers them.
-const char* const kEngineOrder[] = {
-    "kdGd", "kdAr", "kdFf", "kdRs", "kdBl", "kdTc", "kdBs", "kdCs", "kdBh", "kdCh", "kdLt", "kdMs",
-    "kdMh", "kdHr", "kdHy", "kdHg", "kdHc", "kdHb", "kdHm", "kdMr", "kdMy", "kdMg", "kdMc", "kdMb",
-    "kdMm", "kdBr", "kdBy", "kdBg", "kdBc", "kdBb", "kdBm", "kdFa", "kdFp", "kdFc", "kdFt", "kdXr",
-    "kdXy", "kdXg", "kdXc", "kdXb", "kdXm", "kdRr", "kdRy", "kdRg", "kdRc", "kdRb", "kdRm", "kdCz",
-    "kdTb", "kdTr", "kdTi", "keCz", "keTb", "keTr", "keTi", "kdSm", "kdSt", "kdGs", "kdFs", "stvB",
-    "st4W", "st4X", "stvK", "stvL", "st4B", "st4C", "st4E", "stvQ", "st4L", "st4F", "stvM", "stvN",
-    "stvO", "kdGp", "kdDp", "kdLp", "bwBl", "kdEx"};
+using kdproduct::kEngineOrder;
 
 CValueList Declared() {
     CValueList values;

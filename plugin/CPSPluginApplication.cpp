@@ -1,0 +1,270 @@
+#include "plugin/CPSPluginApplication.h"
+
+#include <cstring>
+
+#include "app/shell/RunSequence.h"
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
+#include "compute/xImageBuilder.h"
+#include "foundation/FourCC.h"
+#include "foundation/ValueDataCopy.h"
+#include "plugin/HostEntry.h"
+
+namespace qv::plugin {
+
+namespace {
+
+constexpr int32_t kSmallestSide = 320;
+constexpr uint32_t kOutputMode = qv::FourCC("pdOu");
+constexpr uint32_t kSelectionKey = qv::FourCC("stvS");
+constexpr uint32_t kRunFromConsole = qv::FourCC("cnRn");
+constexpr char16_t kSizeMessage[] =
+    u"Error: Unsupported image size (minimum supported size 320x320).";
+
+int32_t ColourFormat(int32_t bits) {
+    switch (bits) {
+        case 24:
+            return 0x0603;
+        case 32:
+            return 0x1608;
+        case 48:
+            return 0x0A0B;
+        case 64:
+            return 0x1A10;
+        default:
+            return 0;
+    }
+}
+
+qv::filter::xImage* BuildImage(qv::parallel::x_device* device, int32_t width, int32_t height,
+                               uint64_t rowBytes, int32_t format) {
+    return qv::filter::xImageBuilder()
+        .SetDevice(device)
+        .SetWidth(static_cast<uint64_t>(width))
+        .SetHeight(static_cast<uint64_t>(height))
+        .SetRowBytes(rowBytes)
+        .SetFormat(format)
+        .Build();
+}
+
+// The current value of a session parameter, or fallback when there is none.
+int32_t SessionValue(CPhotoApplication& application, uint32_t key, int32_t fallback) {
+    const CValue* value = application.FindSessionValue(key);
+    return value ? value->GetValue(value->currentLevel) : fallback;
+}
+
+// Copies rows of rowLength bytes from consecutive source rows into a chunk's rows.
+void CopyRows(uint8_t* target, uint64_t targetRowBytes, const uint8_t* source, uint64_t rows,
+              uint64_t rowLength) {
+    for (uint64_t y = 0; y < rows; ++y) {
+        std::memcpy(target + y * targetRowBytes, source + y * rowLength, rowLength);
+    }
+}
+
+}  // namespace
+
+CPSPluginApplication::CPSPluginApplication(const ProductInfo& product,
+                                           qv::filter::KernelRegistrar kernels,
+                                           pshost::FilterRecord* record)
+    : CPhotoApplication(product, std::move(kernels)), record(record) {}
+
+CPSPluginApplication::~CPSPluginApplication() = default;
+
+uint32_t CPSPluginApplication::GetSelectionKey() {
+    return kSelectionKey;
+}
+
+void CPSPluginApplication::AttachImages() {
+    ReleaseDataProvider();
+    provider = new CImagePSDataProvider(record, this);
+    SetDataProvider(provider);
+}
+
+void CPSPluginApplication::ReleaseDataProvider() {
+    CPhotoApplication::ReleaseDataProvider();
+    provider = nullptr;
+}
+
+FileStatus CPSPluginApplication::LoadLastUsed() {
+    SetNoUI(false);
+    const FileStatus status = session.LoadLastUsed();
+    ReadHostScript();
+    CopyValueDataFromValues(session.startValues.entries, session.values.entries);
+    return status;
+}
+
+bool CPSPluginApplication::ReadHostScript() {
+    bool showDialog = true;
+    if (record && record->descriptorParameters) {
+        showDialog = record->descriptorParameters->playInfo == pshost::kPlugInDialogDisplay;
+    }
+    SetNoUI(!showDialog);
+    return true;
+}
+
+FileStatus CPSPluginApplication::SaveLastUsed() {
+    const FileStatus status = session.SaveLastUsed();
+    if (!IsNoUI()) {
+        WriteHostScript();
+    }
+    return status;
+}
+
+bool CPSPluginApplication::IsRunFromConsole() {
+    return SessionValue(*this, kRunFromConsole, 0) == 1;
+}
+
+bool CPSPluginApplication::IsOutputInPlace() {
+    return IsNoUI() || SessionValue(*this, kOutputMode, 0) == 0;
+}
+
+bool CPSPluginApplication::RunFinal() {
+    if (IsCancelled()) {
+        return false;
+    }
+    // A new layer or document is made by the console's replay; without it the result goes
+    // into the current layer rather than nowhere.
+    if (!IsOutputInPlace() && IsRunFromConsole()) {
+        return true;
+    }
+    return WriteResultToHost(true);
+}
+
+int32_t CPSPluginApplication::HostFailure() const {
+    if (failure != 0) {
+        return failure;
+    }
+    return provider ? provider->LastFailure() : 0;
+}
+
+std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildHostInputImage(
+    bool eightBitOnly) {
+    CImagePSDataProvider* host = provider;
+    if (!host) {
+        return {nullptr, nullptr};
+    }
+    const int32_t width = host->GetWidth();
+    const int32_t height = host->GetHeight();
+    if (width < kSmallestSide || height < kSmallestSide) {
+        if (function) {
+            function->SetRunMessage(kSizeMessage);
+        }
+        return {nullptr, nullptr};
+    }
+    const int32_t depth = host->GetDepth();
+    if (depth != 8 && depth != 16) {
+        return {nullptr, nullptr};
+    }
+    const uint64_t sampleBytes = eightBitOnly ? 1 : static_cast<uint64_t>(depth / 8);
+    const bool transparent = host->HasTransparency();
+    const int32_t planes = transparent ? 4 : 3;
+    const int32_t format = ColourFormat(planes * static_cast<int32_t>(sampleBytes) * 8);
+    std::unique_ptr<qv::filter::xImage> colour(BuildImage(GetDevice(), width, height, 0, format));
+    std::unique_ptr<qv::filter::xImage> mask;
+    if (host->HasMask()) {
+        mask.reset(BuildImage(GetDevice(), width, height, static_cast<uint64_t>(width), 0x0413));
+    }
+    if (!colour || !colour->GetBuffer() || (host->HasMask() && (!mask || !mask->GetBuffer()))) {
+        failure = pshost::kMemFullErr;
+        return {nullptr, nullptr};
+    }
+    const auto& chunks = colour->GetBuffer()->GetChunks();
+    const std::vector<qv::parallel::ChunkRecord>* maskChunks =
+        mask ? &mask->GetBuffer()->GetChunks() : nullptr;
+    if (maskChunks && maskChunks->size() != chunks.size()) {
+        failure = pshost::kParamErr;
+        return {nullptr, nullptr};
+    }
+    uint64_t y = 0;
+    for (size_t index = 0; index < chunks.size(); ++index) {
+        const qv::parallel::ChunkRecord& chunk = chunks[index];
+        CImageTileData stripe;
+        if (!host->ReadHostTile(&stripe, 0, static_cast<int32_t>(y), width,
+                                static_cast<int32_t>(y + chunk.rows), eightBitOnly)) {
+            return {nullptr, nullptr};
+        }
+        const uint64_t rowLength = static_cast<uint64_t>(width) * sampleBytes;
+        if (maskChunks) {
+            const qv::parallel::ChunkRecord& target = (*maskChunks)[index];
+            CopyRows(target.data, target.rowBytes, stripe.Mask().data(), chunk.rows,
+                     static_cast<uint64_t>(width));
+        }
+        CopyRows(chunk.data, chunk.rowBytes, stripe.Colour().data(), 3 * chunk.rows, rowLength);
+        if (transparent) {
+            CopyRows(chunk.data + 3 * chunk.rows * chunk.rowBytes, chunk.rowBytes,
+                     stripe.Transparency().data(), chunk.rows, rowLength);
+        }
+        y += chunk.rows;
+    }
+    return {mask.release(), colour.release()};
+}
+
+std::pair<int32_t, qv::filter::xImage*> CPSPluginApplication::GetSourceImage() {
+    auto [mask, colour] = BuildHostInputImage(!finalRead);
+    maskImage.reset(mask);
+    return {0, colour};
+}
+
+qv::filter::xImage* CPSPluginApplication::CopyXImage(qv::filter::xImage* image, bool) {
+    if (!image) {
+        return nullptr;
+    }
+    auto copy = std::make_unique<qv::filter::xImage>(image->GetDevice());
+    return copy->ShareFrom(image) ? copy.release() : nullptr;
+}
+
+qv::filter::xImage* CPSPluginApplication::CreateXImage(qv::filter::xImage* image) {
+    if (!image) {
+        return nullptr;
+    }
+    return qv::filter::xImageBuilder()
+        .SetDevice(image->GetDevice())
+        .SetWidth(image->GetWidth())
+        .SetHeight(image->GetHeight())
+        .SetRowBytes(0)
+        .SetFormat(image->GetFormat())
+        .Build();
+}
+
+bool CPSPluginApplication::WriteResultToHost(bool final) {
+    if (!function || !provider) {
+        return false;
+    }
+    function->SetFinal(final);
+    finalRead = true;
+    const bool ran = function->API_RunFilter(true);
+    finalRead = false;
+    qv::filter::xImage* result = function->GetImage();
+    if (!ran || !result || !result->GetBuffer()) {
+        if (HostFailure() == 0) {
+            failure = pshost::kParamErr;
+        }
+        // Why nothing ran (an image too small), also where no window asked before.
+        const std::u16string message = function->GetRunMessage();
+        if (!message.empty() && GetRunSteps()) {
+            GetRunSteps()->ShowRunMessage(*this, message);
+        }
+        return false;
+    }
+    const auto& chunks = result->GetBuffer()->GetChunks();
+    const std::vector<qv::parallel::ChunkRecord>* maskChunks =
+        maskImage && maskImage->GetBuffer() ? &maskImage->GetBuffer()->GetChunks() : nullptr;
+    const uint64_t sampleBytes = result->GetBytesPerChannel();
+    const auto width = static_cast<int32_t>(result->GetWidth());
+    const auto stripes = static_cast<int32_t>(chunks.size());
+    uint64_t y = 0;
+    for (size_t index = 0; index < chunks.size(); ++index) {
+        const qv::parallel::ChunkRecord& chunk = chunks[index];
+        const uint8_t* maskRows =
+            maskChunks && index < maskChunks->size() ? (*maskChunks)[index].data : nullptr;
+        if (!provider->WriteHostTile(chunk.data, nullptr, maskRows, 0, static_cast<int32_t>(y),
+                                     width, static_cast<int32_t>(y + chunk.rows), stripes,
+                                     static_cast<int32_t>(chunk.rowBytes / sampleBytes), 0)) {
+            return false;
+        }
+        y += chunk.rows;
+    }
+    return true;
+}
+
+}  // namespace qv::plugin

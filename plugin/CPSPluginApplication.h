@@ -1,0 +1,86 @@
+#pragma once
+// The application object of a filter plug-in: the standalone program's run sequence,
+// presets, preferences and history, with the image coming from the host document
+// (CImagePSDataProvider) and the result written back into it.
+//
+// The host's stripes are read into processing images chunk by chunk (BuildHostInputImage):
+// at 8 bits for previews, at the document's depth for the final run, with a one-plane mask
+// image when the document has a selection. After OK (or at once when the action is played
+// without its dialog) the final run filters the full-depth image and the result goes back
+// chunk for chunk through the mask (WriteResultToHost); pixels outside the selection stay
+// exactly as they were. A stripe that cannot be read or written fails the run with the
+// host's code (HostFailure), which the entry point returns to the host.
+//
+// A chosen output other than the current layer ('pdOu' 1 or 2) is replayed on a new layer
+// or document by the console when it plays the recorded action; a run that was not played
+// by the console writes its result into the current layer instead, so that the user's
+// command is never answered with an unchanged document. Host thread only.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "app/shell/CPhotoApplication.h"
+#include "plugin/CImagePSDataProvider.h"
+
+namespace qv::plugin {
+
+class CPSPluginApplication : public CPhotoApplication {
+public:
+    CPSPluginApplication(const ProductInfo& product, qv::filter::KernelRegistrar kernels,
+                         pshost::FilterRecord* record);
+    ~CPSPluginApplication() override;
+
+    // The preset selection parameter, 'stvS'.
+    uint32_t GetSelectionKey() override;
+    // The host document's provider as the data provider (the base owns it).
+    void AttachImages() override;
+    void ReleaseDataProvider() override;
+    // The last-used settings, then what the host's played action asks (ReadHostScript),
+    // taken as the session's start values.
+    FileStatus LoadLastUsed() override;
+    // Unless cancelled: the final run and its write-back when the output goes into the
+    // current layer; true when the result was written.
+    bool RunFinal() override;
+    // The session's last-used settings, then the action's record when the window was shown.
+    FileStatus SaveLastUsed() override;
+
+    // (mask, colour): the host image read into new processing images, 8-bit when
+    // eightBitOnly; (null, null) for an image smaller than 320 x 320 (with the function
+    // object's message), an unsupported layout or a failed read. Owned by the caller.
+    std::pair<qv::filter::xImage*, qv::filter::xImage*> BuildHostInputImage(bool eightBitOnly);
+    // (0, the host image at the depth the run asks: 8-bit for previews, full for the final
+    // run); the mask image of the same read is kept for the write-back.
+    std::pair<int32_t, qv::filter::xImage*> GetSourceImage() override;
+    // A processing image on the same device sharing the given image's pixels; the final run
+    // filters it in place.
+    qv::filter::xImage* CopyXImage(qv::filter::xImage* image, bool preview) override;
+    qv::filter::xImage* CreateXImage(qv::filter::xImage* image) override;
+    // The plug-in shows no image navigator and makes no view images of its own.
+    CViewImageBase* BuildViewImage(ui::image::CImage*, int32_t) override { return nullptr; }
+    ui::image::CImage* CreateImageForIndex(int32_t) override { return nullptr; }
+    // 'cnRn' at its current level is 1.
+    bool IsRunFromConsole() override;
+    bool IsFinalRunWanted() override { return true; }
+    // The no-UI flag set, or 'pdOu' missing or 0.
+    bool IsOutputInPlace();
+    // The show-dialog answer of the played action: the no-UI flag is its opposite.
+    bool ReadHostScript();
+    bool WriteHostScript() { return true; }
+    // The final run on the host's thread and the write-back of its result; false when the run
+    // made no result or a stripe failed.
+    bool WriteResultToHost(bool final);
+
+    CImagePSDataProvider* GetHostProvider() { return provider; }
+    // The failure the host hears of: the first stripe's or suite's code; 0 when none.
+    int32_t HostFailure() const;
+
+private:
+    pshost::FilterRecord* record;
+    CImagePSDataProvider* provider = nullptr;  // owned by the base as its data provider
+    std::unique_ptr<qv::filter::xImage> maskImage;
+    bool finalRead = false;
+    int32_t failure = 0;
+};
+
+}  // namespace qv::plugin

@@ -1,0 +1,18 @@
+# Fails unless the shared library PLUGIN defines exactly the dynamic symbols in EXPORTS
+# (a ;-list): a plug-in lives in the host's process and must not offer it anything else.
+execute_process(COMMAND nm -D --defined-only ${PLUGIN} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "nm could not read ${PLUGIN}")
+endif()
+string(REGEX MATCHALL "[^ \n]+\n" lines "${listing}")
+set(defined "")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" symbol)
+  list(APPEND defined ${symbol})
+endforeach()
+list(SORT defined)
+set(expected ${EXPORTS})
+list(SORT expected)
+if(NOT defined STREQUAL expected)
+  message(FATAL_ERROR "${PLUGIN} exports '${defined}', expected '${expected}'")
+endif()

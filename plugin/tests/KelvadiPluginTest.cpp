@@ -1,0 +1,229 @@
+// The Kelvadi 3 plug-in as the host sees it: loaded from its file and driven through its
+// entry point by the in-memory host.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "compute/KernelRegistry.h"
+#include "compute/ObjectRegistry.h"
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
+#include "compute/xImageBuilder.h"
+#include "engines/grain/BuildCPU_VLKernels.h"
+#include "engines/grain/KDFilterObject.h"
+#include "plugin/HostSamples.h"
+#include "plugin/tests/SelectionCheck.h"
+#include "products/grain/tests/EngineOrder.h"
+#include "products/grain/tests/FilmGrainApplication.h"
+#include "tools/plugin-host/DocumentFile.h"
+#include "tools/plugin-host/TestHost.h"
+
+namespace {
+
+using qv::pluginhost::Document;
+using qv::pluginhost::TestHost;
+
+// The plug-in's settings, presets and logs go to the fixture's own folders; the product on a
+// test application beside it gives the values a first run starts with.
+class KelvadiPluginTest : public kdproduct::FilmGrainApplicationTest {
+protected:
+    void SetUp() override {
+        // No window may wait for a user: the host has no display.
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            unsetenv(name);
+        }
+        FilmGrainApplicationTest::SetUp();
+        application.LoadPresets(true);
+        application.GetSession()->LoadLastUsed();
+    }
+
+    std::unique_ptr<TestHost> Load(Document document, bool silent = true) {
+        auto host = std::make_unique<TestHost>(std::move(document));
+        EXPECT_TRUE(host->Load(QV_KELVADI3_PLUGIN)) << host->Error();
+        host->SetSilent(silent);
+        return host;
+    }
+};
+
+// Moves samples between the document's planes (rows of width samples, host range) and a
+// planar image's chunks (framework range): into the image when toImage, else back. Planes the
+// document lacks are read from its first plane (grey) or its transparency.
+void TransferPlanes(const qv::filter::xImage& image, int32_t planes, Document& document,
+                    bool toImage) {
+    const bool sixteen = document.depth == 16;
+    const size_t sample = document.SampleBytes();
+    const auto plane = [&](int32_t c) {
+        return c < document.planes ? document.pixels.data() + c * document.PlaneBytes()
+               : c < 3             ? document.pixels.data()
+                                   : document.transparency.data();
+    };
+    uint64_t y0 = 0;
+    for (const qv::parallel::ChunkRecord& chunk : image.GetBuffer()->GetChunks()) {
+        for (int32_t c = 0; c < planes; ++c) {
+            for (uint64_t r = 0; r < chunk.rows; ++r) {
+                uint8_t* chunkRow = chunk.data + (c * chunk.rows + r) * chunk.rowBytes;
+                uint8_t* documentRow = plane(c) + (y0 + r) * document.width * sample;
+                for (int32_t x = 0; x < document.width; ++x) {
+                    if (!sixteen) {
+                        (toImage ? chunkRow : documentRow)[x] =
+                            (toImage ? documentRow : chunkRow)[x];
+                        continue;
+                    }
+                    uint16_t v = 0;
+                    std::memcpy(&v, (toImage ? documentRow : chunkRow) + 2 * x, 2);
+                    v = toImage ? qv::plugin::HostToFrameworkSixteen(v)
+                                : qv::plugin::FrameworkToHostSixteen(v);
+                    std::memcpy((toImage ? chunkRow : documentRow) + 2 * x, &v, 2);
+                }
+            }
+        }
+        y0 += chunk.rows;
+    }
+}
+
+// The engine's own run with the values on the document's pixels as the plug-in hands them
+// over (planar R, G, B and the transparency, framework samples); the document's planes
+// afterwards, as the host would hold them.
+std::vector<uint8_t> EngineResult(Document document, const CValueList& values) {
+    const bool sixteen = document.depth == 16;
+    const int32_t planes = document.transparency.empty() ? 3 : 4;
+    const int32_t format =
+        sixteen ? (planes == 4 ? 0x1A10 : 0x0A0B) : (planes == 4 ? 0x1608 : 0x0603);
+    qv::parallel::x_device* device =
+        CreateFilterDevice(u"Reference", qv::filter::processor::kd::BuildCPU_VLKernels);
+    std::unique_ptr<qv::filter::xImage> image(qv::filter::xImageBuilder()
+                                                  .SetDevice(device)
+                                                  .SetWidth(document.width)
+                                                  .SetHeight(document.height)
+                                                  .SetFormat(format)
+                                                  .Build());
+    EXPECT_TRUE(image);
+    TransferPlanes(*image, planes, document, true);
+    GetObjectRegistry().SetDevice(device);  // for the engine's scratch
+    KDFilterObject* engine = KDFilterCreate();
+    KDFilterImage* holder = KDFilterCreateImage(image.get());
+    EXPECT_TRUE(KDFilterSetSource(engine, holder));
+    EXPECT_TRUE(KDFilterSetTarget(engine, holder));
+    KDFilterReleaseImage(&holder);
+    EXPECT_TRUE(KDFilterPrepare(engine));
+    const auto& keys = kdproduct::kEngineOrder;
+    for (int32_t index = 0; index < static_cast<int32_t>(std::size(keys)); ++index) {
+        EXPECT_TRUE(KDFilterSetParameter(engine, index,
+                                         values.GetLevelValue(-1, kdproduct::KeyOf(keys[index]))));
+    }
+    EXPECT_TRUE(KDFilterRunSync(engine, nullptr));
+    KDFilterDestroy(&engine);
+    GetObjectRegistry().ReleaseAll();
+    TransferPlanes(*image, document.planes, document, false);
+    image.reset();
+    DeleteDevice(device);
+    return document.pixels;
+}
+
+TEST_F(KelvadiPluginTest, SilentRunWritesWhatTheEngineMakes) {
+    struct Case {
+        int32_t depth;
+        int32_t planes;
+        bool transparency;
+    };
+    for (const Case c :
+         {Case{8, 3, false}, Case{16, 3, false}, Case{8, 1, false}, Case{16, 3, true}}) {
+        Document document = qv::pluginhost::MakeSyntheticDocument(330, 341, c.depth, c.planes);
+        if (c.transparency) {
+            qv::pluginhost::AddTransparency(document);
+        }
+        const std::vector<uint8_t> expected = EngineResult(document, Values());
+        auto host = Load(document);
+        EXPECT_EQ(host->RunAllSelectors(), 0);
+        // A grey layer takes the first plane of the result.
+        EXPECT_EQ(host->GetDocument().pixels, expected) << c.depth << " " << c.planes;
+        EXPECT_NE(host->GetDocument().pixels, document.pixels);
+        EXPECT_EQ(host->GetDocument().transparency, document.transparency);
+        EXPECT_EQ(host->OpenSuites(), 0);
+    }
+}
+
+TEST_F(KelvadiPluginTest, PixelsOutsideTheSelectionStayByteForByte) {
+    for (const int32_t depth : {8, 16}) {
+        Document document = qv::pluginhost::MakeSyntheticDocument(400, 330, depth, 3);
+        qv::pluginhost::AddEllipseSelection(document);
+        auto host = Load(document);
+        ASSERT_EQ(host->RunAllSelectors(), 0);
+        const plugintest::SelectionChanges changes =
+            plugintest::CompareAroundSelection(document, host->GetDocument());
+        EXPECT_EQ(changes.changedOutside, 0u) << depth;
+        EXPECT_GT(changes.outside, 10000u);
+        EXPECT_GT(changes.changedInside, 10000u);
+    }
+}
+
+TEST_F(KelvadiPluginTest, AFailedStripeFailsTheRunAndIsReported) {
+    const Document document = qv::pluginhost::MakeSyntheticDocument(330, 330, 8, 3);
+    // Stripe 2 is a read; the 11 chunks of 32 rows are read, then written from stripe 11 on.
+    for (const int32_t stripe : {2, 13}) {
+        auto host = Load(document);
+        host->FailStripe(stripe, -36);
+        EXPECT_EQ(host->Call(pshost::kFilterSelectorStart), -36) << stripe;
+        const auto& log = host->Log();
+        EXPECT_NE(std::find(log.begin(), log.end(), "failed stripe " + std::to_string(stripe)),
+                  log.end());
+        if (stripe == 2) {
+            EXPECT_EQ(host->GetDocument().pixels, document.pixels);
+        }
+        // Nothing is asked of the host after the failed stripe.
+        EXPECT_EQ(log[log.size() - 2], "failed stripe " + std::to_string(stripe));
+    }
+}
+
+TEST_F(KelvadiPluginTest, SelectorsOtherThanStartTouchOnlyWhatTheyOwn) {
+    auto host = Load(qv::pluginhost::MakeSyntheticDocument(330, 330, 8, 3));
+    pshost::FilterRecord& record = host->Record();
+    record.bufferSpace = record.maxSpace = 1234;
+    record.inRect = record.outRect = record.maskRect = {1, 2, 3, 4};
+    const pshost::FilterRecord before = record;
+    EXPECT_EQ(host->Call(pshost::kFilterSelectorParameters), 0);
+    EXPECT_EQ(host->Call(pshost::kFilterSelectorFinish), 0);
+    EXPECT_EQ(std::memcmp(&before, &record, sizeof record), 0);
+    EXPECT_EQ(host->Call(pshost::kFilterSelectorPrepare), 0);
+    EXPECT_EQ(record.bufferSpace, 0);
+    EXPECT_EQ(record.maxSpace, 0);
+    EXPECT_EQ(host->Call(pshost::kFilterSelectorContinue), 0);
+    for (const pshost::VRect& rect : {record.inRect, record.outRect, record.maskRect}) {
+        EXPECT_EQ(rect.top | rect.left | rect.bottom | rect.right, 0);
+    }
+    EXPECT_EQ(host->Call(pshost::kFilterSelectorAbout), 0);
+}
+
+TEST_F(KelvadiPluginTest, BadRecordsAreAnsweredNotCrashedOn) {
+    auto host = Load(qv::pluginhost::MakeSyntheticDocument(330, 330, 8, 3));
+    void* library = dlopen(QV_KELVADI3_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    auto entry = reinterpret_cast<pshost::PluginMainProc>(dlsym(library, "PluginMain"));
+    ASSERT_NE(entry, nullptr);
+    int16_t result = 0;
+    entry(pshost::kFilterSelectorStart, nullptr, nullptr, &result);
+    EXPECT_EQ(result, pshost::kParamErr);
+    entry(pshost::kFilterSelectorPrepare, nullptr, nullptr, nullptr);  // no result slot
+    // A record without callbacks or buffers: the run cannot read, and says so.
+    host->Record().advanceState = nullptr;
+    host->Record().progressProc = nullptr;
+    host->Record().propertyProcs = nullptr;
+    host->Record().sSPBasic = nullptr;
+    EXPECT_NE(host->Call(pshost::kFilterSelectorStart), 0);
+    dlclose(library);
+}
+
+TEST_F(KelvadiPluginTest, SmallDocumentsAreNotFiltered) {
+    const Document document = qv::pluginhost::MakeSyntheticDocument(319, 1000, 8, 3);
+    auto host = Load(document);
+    EXPECT_NE(host->Call(pshost::kFilterSelectorStart), 0);
+    EXPECT_EQ(host->GetDocument().pixels, document.pixels);
+}
+
+}  // namespace
