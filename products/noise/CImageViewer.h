@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/shell/PreviewProgress.h"
 #include "foundation/CTimer.h"
-#include "products/noise/PreviewProgress.h"
 #include "ui/viewer/CImagePyramidInfo.h"
 #include "ui/viewer/CImageScaleDown.h"
 #include "ui/viewer/CImageViewerEx.h"

@@ -18,11 +18,11 @@
 #include <tuple>
 
 #include "app/shell/CVLApplicationMeta.h"
+#include "app/shell/PreviewProgress.h"
 #include "compute/xImage.h"
 #include "engines/noise/DMFilterObject.h"
 #include "foundation/CValueDataList.h"
 #include "products/noise/NoiseParameters.h"
-#include "products/noise/PreviewProgress.h"
 
 namespace dusmere {
 

@@ -58,7 +58,7 @@ protected:
     }
 
     // Waits for the running preview run to finish (its done callback moves the progress to -1).
-    bool WaitForPreview(const dusmere::PreviewProgress& progress) {
+    bool WaitForPreview(const PreviewProgress& progress) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!function->IsDone() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -99,7 +99,7 @@ TEST_F(CVLFunctionTest, PreviewRunsWhenAnyDeclaredValueChangedAndAlwaysWhenFinal
     function->PrepareRun();
     ASSERT_NE(function->GetImage(), nullptr);
     ASSERT_NE(function->GetPreparedImage(), nullptr);
-    dusmere::PreviewProgress progress;
+    PreviewProgress progress;
     const std::vector<uint8_t> before = Pixels(*function->GetImage());
 
     // The first update runs although nothing changed.
@@ -200,7 +200,7 @@ TEST_F(CVLFunctionTest, WithoutImagesOrEngineNothingRuns) {
     function->ReleaseFinalRun();
     EXPECT_EQ(function->GetEngine(), nullptr);
     EXPECT_EQ(function->GetPreparedImage(), nullptr);
-    dusmere::PreviewProgress progress;
+    PreviewProgress progress;
     EXPECT_FALSE(function->UpdatePreview(&progress));
     EXPECT_FALSE(function->RunEngine(false));
     function->StopFilter();

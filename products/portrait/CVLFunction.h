@@ -1,0 +1,152 @@
+#pragma once
+// The portrait product's function object: it declares the filter's parameter table (once
+// per session), its preferences and eight built-in presets; before filtering it prepares
+// the working image, the portrait engine object with its source pyramid, the faces found
+// in the picture with their feature masks softened to the picture's scale, and the skin
+// colours sampled from them; it runs the engine through a job queue on a worker thread,
+// where every new job cancels the one before, for the preview and, waiting for it, for the
+// final run.
+//
+// Threads: everything runs on the UI thread (in the batch, on its worker), but the queue's
+// jobs (HandleJob), which run on the queue's worker and write only the engine's target and
+// the progress state the viewer polls. The compute device is the application's, made once
+// per program; the engine object makes its own.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "app/shell/CVLApplicationMeta.h"
+#include "app/shell/PreviewProgress.h"
+#include "compute/QueueRunner.h"
+#include "compute/params_queue.h"
+#include "compute/params_queue_data.h"
+#include "compute/queue_handler.h"
+#include "compute/xImage.h"
+#include "engines/detection/DetectionImage.h"
+#include "engines/detection/FaceMaskEntry.h"
+#include "engines/detection/FaceRecord.h"
+#include "engines/portrait/FilterDataTab.h"
+#include "engines/portrait/MaskColorMap.h"
+#include "foundation/CValueDataList.h"
+
+namespace velisse {
+
+class CVLFunction;
+
+// The queue's handler: runs each job's values through the portrait pipeline.
+class CImageVLFilterQueue : public qo::queue::queue_handler {
+public:
+    explicit CImageVLFilterQueue(CVLFunction* function) : function(function) {}
+    void Handle(std::shared_ptr<qo::queue::queue_data> job) override;
+    bool IsFinished() override { return true; }
+    void OnStop(bool) override {}
+
+private:
+    CVLFunction* function;
+};
+
+class CVLFunction : public CVLApplicationMeta {
+public:
+    explicit CVLFunction(CPhotoApplication* application);
+    ~CVLFunction() override;
+
+    // Declares the 51 parameter entries into the session's values, once: a session that
+    // already holds them (every final run declares again) gets no second set.
+    void DeclareFilterParameters() override;
+    void DeclarePreferences() override;
+    CImageVLFilterMob* CreateFilterMob() override;
+    void RegisterGenericPresets(const std::u16string& group) override;
+    // Prepare(true), the automatic mask values, then the thread count from 'prTc'.
+    void PrepareRun() override;
+    uint32_t GetDefaultPresetId() override;
+    void SetFinal(bool value) override { final = value; }
+    bool IsFinal() const { return final; }
+    // The final run: sets the final flag, then Refilter(reprepare); true when the engine
+    // gave a result.
+    bool API_RunFilter(bool reprepare) override;
+    qv::filter::xImage* GetImage() override { return workingImage.get(); }
+    qv::filter::xImage* GetSecondImage() override { return secondImage.get(); }
+    qv::filter::xImage* GetPreviewImage() override { return workingImage.get(); }
+    qv::filter::xImage* GetPreviewTarget() override { return outputImage.get(); }
+    bool IsPreviewPending() override { return false; }
+    bool IsPreviewBusy() override { return false; }
+    // Preview runs start through RunPreviewFilter.
+    bool RunPreview() override { return false; }
+    int32_t GetThreadCount() override { return threadCount; }
+    void StopFilter() override { StopPreview(); }
+    void ReleaseFinalRun() override { ReleaseImages(); }
+
+    // Releases everything, takes the current image and its working image (8 bits for the
+    // preview), makes the engine and detects the faces. False, holding nothing, without a
+    // working image; true otherwise, whatever the engine and the detection gave.
+    bool Prepare(bool preview);
+    // A new engine object (and a new queue) for the working image: 16-bit when a final run
+    // filters a 16-bit image; for a final run it gets the sampled colours, for a preview its
+    // output image. True when an engine object exists.
+    bool CreateEngine();
+    // Detection on the engine's half-size copy (faces only when none are held, features
+    // only when none are held), then the skin-colour pass. False without engine or image.
+    bool DetectFaces();
+    // The skin-colour pass on the held faces and features; its colours are kept.
+    void BuildMaskColors();
+    // Sets the fourteen mask keys of the session: from the start values unless 'vlMn' is 1
+    // ("Auto"), else every range copy of the whole image's sampled ranges.
+    void ApplyAutoMaskValues();
+    int32_t GetAutoMaskValue(int64_t face, int32_t range, int64_t key);
+
+    // Checks for changes and posts a job when there are any (always for a final run, which
+    // then waits for it); true when a job was posted.
+    bool RunPreviewFilter(PreviewProgress* viewer);
+    // The full-size run: Prepare(false) when reprepare is set, then with a working image and
+    // the final flag a waited-for job. True when that job gave a result.
+    bool Refilter(bool reprepare);
+    // Compares the session's values with those of the last check and keeps them.
+    void UpdateChangeFlags();
+    // Tells the viewer (when one is set) the percentage, -1 when a run ended.
+    void ReportProgress(int32_t percent);
+    // Cancels the newest job and lets the worker end without waiting for it.
+    void StopPreview();
+    // Stops and joins the queue, then frees the engine and every image.
+    void ReleaseImages();
+    bool WorkingImageHasAlpha() const;
+
+    // The queue worker's part of a job.
+    void HandleJob(qo::queue::params_queue_data& job);
+
+    FilterDataTab* GetEngine() const { return engine.get(); }
+    FaceMap& GetFaces() { return faces; }
+    FaceFeatureData& GetFeatures() { return features; }
+    MaskColorMap& GetMaskColors() { return maskColors; }
+    bool IsValuesChanged() const { return valuesChanged; }
+    bool LastRunSucceeded() const { return lastRunSucceeded.load(); }
+
+private:
+    void ReleaseQueue();
+    // Forgets the faces when the current image is another than the one they were found on.
+    void KeepFacesForCurrentImage();
+
+    std::unique_ptr<FilterDataTab> engine;
+    std::unique_ptr<CImageVLFilterQueue> handler;
+    std::unique_ptr<qo::queue::params_queue> queue;
+    std::unique_ptr<QueueRunner> runner;
+    bool valuesChanged = true;
+    CValueDataList lastRunValues;
+    bool final = false;
+    MaskColorMap maskColors;
+    PreviewProgress* viewer = nullptr;
+    int32_t threadCount = 1;
+    std::unique_ptr<qv::filter::xImage> sourceImage;
+    std::unique_ptr<qv::filter::xImage> workingImage;
+    std::unique_ptr<qv::filter::xImage> outputImage;
+    std::unique_ptr<qv::filter::xImage> secondImage;
+    std::atomic<bool> lastRunSucceeded{false};
+    // The detected faces and their feature masks, and the image they belong to.
+    FaceMap faces;
+    FaceFeatureData features;
+    const void* facesImage = nullptr;
+    uint64_t facesWidth = 0;
+    uint64_t facesHeight = 0;
+};
+
+}  // namespace velisse
