@@ -138,19 +138,19 @@ TEST_F(CVLFunctionTest, DetachedViewerHearsNothingMoreAndTheNextOneDoes) {
     std::unique_ptr<xImage> picture = NoisyPicture();
     application.source = picture.get();
     function->PrepareRun();
-    auto gone = std::make_unique<dusmere::PreviewProgress>();
+    auto gone = std::make_unique<PreviewProgress>();
     EXPECT_TRUE(function->UpdatePreview(gone.get()));
     function->DetachViewer(gone.get());
     // Freed at once: a report to it would write freed memory (the address sanitizer's build).
     gone.reset();
-    dusmere::PreviewProgress next;
+    PreviewProgress next;
     next.percent.store(-1);
     Values().SetValue(FourCC("stvK"), 10);
     EXPECT_TRUE(function->UpdatePreview(&next));
     ASSERT_TRUE(WaitForPreview(next));
     EXPECT_TRUE(next.changed.load());
     // Detaching another viewer leaves the current one.
-    dusmere::PreviewProgress other;
+    PreviewProgress other;
     function->DetachViewer(&other);
     Values().SetValue(FourCC("stvK"), 20);
     next.changed.store(false);
