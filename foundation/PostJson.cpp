@@ -24,6 +24,8 @@ PostReply PostJson(const std::string& host, const std::string& path, const std::
     request.userAgent = "SEND INFO";
     request.timeout = settings.timeout;
     request.replyLimit = 1 << 20;
+    request.trustedCertificates = settings.trustedCertificates;
+    request.abandon = settings.abandon;
 
     qv::platform::JsonPostResult result = qv::platform::PostJsonRequest(request);
     PostReply reply;

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct PostReply {
@@ -28,6 +29,10 @@ struct PostSettings {
     // Connecting, and each wait for the next bytes while sending or reading, fails after
     // this long.
     std::chrono::milliseconds timeout{10000};
+    // A PEM file of the authorities trusted instead of the system's; empty: the system's.
+    std::string trustedCertificates;
+    // Asked about every 50 ms while the exchange runs; true gives it up (kPostFailed).
+    std::function<bool()> abandon;
 };
 
 // host: the server's name or address (no scheme, no port); path: the request's object

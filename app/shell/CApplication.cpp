@@ -11,6 +11,10 @@ CApplication::CApplication(const ProductInfo& info) : product(info) {
     preferences.SetOwner(this);
 }
 
+CApplication::~CApplication() {
+    diagnostics::DestroyLogUploader(logUploader);
+}
+
 void CApplication::SetPreferences(const CPreferences& other) {
     if (&other == &preferences) {
         return;
@@ -47,6 +51,16 @@ bool CApplication::IsDataSharingEnabled() {
     const CPreferences copy = preferences;
     const CValue* sharing = copy.Find(qv::FourCC("prDc"));
     return sharing && sharing->GetValue(sharing->currentLevel) == 1;
+}
+
+bool CApplication::StartLogUpload(const std::vector<std::filesystem::path>& files,
+                                  std::string_view productCode) {
+    return diagnostics::StartLogUpload(logUploader, files, productCode,
+                                       helper::Logger::get_log_folder(), GetLogUploadSettings());
+}
+
+bool CApplication::StopLogUpload() {
+    return diagnostics::StopLogUpload(logUploader);
 }
 
 std::string CApplication::FormatVersionText() const {

@@ -8,14 +8,18 @@
 // its product and host (CSystemInfoSource): a standalone program here, the plug-in application
 // answers for its host. UI thread only (the host's thread in a plug-in).
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/presets/CPreferences.h"
 #include "app/presets/CPresetOwner.h"
 #include "app/presets/FileStatus.h"
 #include "app/shell/ProductInfo.h"
 #include "diagnostics/CSystemInfoSource.h"
+#include "diagnostics/LogUploader.h"
 #include "foundation/CValue.h"
 #include "ui/controls/CControlApplication.h"
 
@@ -36,7 +40,8 @@ public:
     // Copies the values (unless other is the embedded preferences), the owner and the
     // preset folder.
     virtual void SetPreferences(const CPreferences& other);
-    ~CApplication() override = default;
+    // Stops and frees the log upload, waiting at most about half a second for it.
+    ~CApplication() override;
     // Appends a copy of the value to the preferences.
     virtual void AddPreference(const CValue& value);
     // The About entry of a filter plug-in: preferences, the diagnostic log, the About box.
@@ -53,6 +58,13 @@ public:
 
     // Whether the preferences hold 'prDc' with the value 1 (at its current level).
     bool IsDataSharingEnabled();
+    // Starts uploading the log files of this run's log folder under the product's upload
+    // code on a thread of its own, replacing an upload started before; false when it did not
+    // start (diagnostics/LogUploader.h).
+    virtual bool StartLogUpload(const std::vector<std::filesystem::path>& files,
+                                std::string_view productCode);
+    // Stops the upload and waits for it; false when none was started.
+    virtual bool StopLogUpload();
     // "{digits}.{letter}{number}": "3155.D131" for version 3.1.5.5, build D131.
     std::string FormatVersionText() const;
 
@@ -65,7 +77,15 @@ public:
     ReportHost GetReportHost() override { return ReportHost::kStandalone; }
 
 protected:
+    // Where the logs go: the user's settings.
+    virtual diagnostics::LogUploadSettings GetLogUploadSettings() {
+        return diagnostics::ReadLogUploadSettings();
+    }
+
     ProductInfo product;
     CGenericDialog* currentWindow = nullptr;
     CPreferences preferences;
+
+private:
+    std::unique_ptr<diagnostics::LogUploader> logUploader;
 };

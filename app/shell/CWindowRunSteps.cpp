@@ -86,9 +86,6 @@ bool CWindowRunSteps::AskDataCollection(CPhotoApplication& application, bool& as
     return answer.share;
 }
 
-void CWindowRunSteps::StartLogUpload(const std::vector<std::filesystem::path>&,
-                                     std::u16string_view) {}
-
 void CWindowRunSteps::ShowAbout(CPhotoApplication& application, bool main) {
     const std::u16string caption = u"About " + std::u16string(application.GetProduct().name);
     AboutActions actions;

@@ -3,10 +3,7 @@
 // the run message, the licence agreement, the data-collection question and the About dialog
 // are dialogs of the control library over the current window. UI thread only.
 
-#include <filesystem>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "app/presets/CAboutDialog.h"
 #include "app/shell/RunSequence.h"
@@ -21,8 +18,5 @@ public:
                        bool maximised) override;
     void ShowRunMessage(CPhotoApplication& application, const std::u16string& message) override;
     bool AskDataCollection(CPhotoApplication& application, bool& askAgain) override;
-    // There is no diagnostics service to send to yet: the log files stay where they are.
-    void StartLogUpload(const std::vector<std::filesystem::path>& files,
-                        std::u16string_view productCode) override;
     void ShowAbout(CPhotoApplication& application, bool main) override;
 };

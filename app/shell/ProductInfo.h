@@ -2,7 +2,8 @@
 // The build constants of a product that the application objects need: its name (captions),
 // the short code and version that name its settings folder, the previous version whose
 // presets are imported once, the version digits and build of the version text, and the codes
-// the diagnostic log is started with, and the smallest photo the program filters.
+// the diagnostic log is started with and uploaded under, and the smallest photo the program
+// filters.
 
 #include <cstdint>
 #include <string_view>
@@ -20,4 +21,7 @@ struct ProductInfo {
     // The shorter side, in pixels, below which the standalone program does not filter a photo
     // (its engine needs at least this much picture).
     int32_t minimumSourceSide = 320;
+    // The code its diagnostic logs are uploaded under ("KD", "DQ"); empty: the product
+    // uploads none.
+    std::string_view uploadCode;
 };

@@ -103,6 +103,12 @@ void LogRunResult(CPhotoApplication& application, bool confirmed) {
     helper::Logger::flush();
 }
 
+void CRunSteps::StartLogUpload(CPhotoApplication& application,
+                               const std::vector<std::filesystem::path>& files,
+                               std::string_view productCode) {
+    application.StartLogUpload(files, productCode);
+}
+
 bool Run(CPhotoApplication& application, CRunSteps& steps) {
     const RunStepsScope scope(application, steps);
     application.LoadPreferences();
@@ -119,8 +125,8 @@ bool Run(CPhotoApplication& application, CRunSteps& steps) {
         // An old log that cannot be removed stays; the run goes on.
     }
     LogEvent("run");
-    if (application.IsDataSharingEnabled()) {
-        steps.StartLogUpload(helper::Logger::collect_files(), product.code);
+    if (application.IsDataSharingEnabled() && !product.uploadCode.empty()) {
+        steps.StartLogUpload(application, helper::Logger::collect_files(), product.uploadCode);
     }
     // A run without windows has no one to ask; it goes on as the user's scripted command.
     if (!application.IsNoUI() && !steps.AcceptLicenseAgreement(application)) {

@@ -31,9 +31,11 @@ public:
     // The data-collection question over the current window: true for Yes; askAgain holds the
     // "Ask about sharing data." check box before and after.
     virtual bool AskDataCollection(CPhotoApplication& application, bool& askAgain) = 0;
-    // Sends the log files to the diagnostics service on a thread of its own.
-    virtual void StartLogUpload(const std::vector<std::filesystem::path>& files,
-                                std::u16string_view productCode) = 0;
+    // Sends the log files to the diagnostics service on a thread of its own: the
+    // application's upload.
+    virtual void StartLogUpload(CPhotoApplication& application,
+                                const std::vector<std::filesystem::path>& files,
+                                std::string_view productCode);
     // The About dialog captioned "About <product>": with main (the About entry) without owner
     // as the current window, else over the current window.
     virtual void ShowAbout(CPhotoApplication& application, bool main) = 0;

@@ -100,7 +100,6 @@ public:
     bool AcceptLicenseAgreement(CPhotoApplication&) override { return true; }
     // Nothing is shared without the user's answer, which needs the dialog.
     bool AskDataCollection(CPhotoApplication&, bool&) override { return false; }
-    void StartLogUpload(const std::vector<std::filesystem::path>&, std::u16string_view) override {}
     void ShowAbout(CPhotoApplication&, bool) override {}
 
 private:

@@ -1,44 +1,12 @@
 #include "platform/folders/PrivateFolder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "platform/folders/FolderHandle.h"
 
 namespace qv::platform {
 
 namespace {
-
-// Owns one open folder descriptor.
-class FolderHandle {
-public:
-    explicit FolderHandle(int fd) : fd_(fd) {}
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    ~FolderHandle() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    int fd() const { return fd_; }
-    void Reset(int fd) {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
-constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A descriptor opened with kOpenFolderFlags is a real folder; it must also be the user's.
-bool IsOwnFolder(int fd) {
-    struct stat status {};
-    return fd >= 0 && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == geteuid();
-}
 
 bool IsPlainName(const std::filesystem::path& part) {
     return !part.empty() && part != "." && part != ".." && !part.has_root_path();

@@ -15,6 +15,14 @@ struct CurlDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
+// CURLM and CURL are the same type to the compiler, so the multi handle has its own deleter.
+struct CurlMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How often an exchange asks its abandon test while it waits for the network.
+constexpr int kAbandonPollMs = 50;
+
 using Clock = std::chrono::steady_clock;
 
 // What the transfer callbacks collect and watch.
@@ -81,6 +89,31 @@ bool IsAcceptableTarget(const JsonPostRequest& request) {
     return request.scheme == "https" || (request.scheme == "http" && IsLoopbackHost(request.host));
 }
 
+// Runs the transfer to its end, or until the request's abandon test answers true.
+CURLcode Perform(CURL* curl, const JsonPostRequest& request) {
+    if (!request.abandon)
+        return curl_easy_perform(curl);
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_ABORTED_BY_CALLBACK;
+    for (int running = 1; running > 0;) {
+        if (request.abandon() || curl_multi_perform(multi.get(), &running) != CURLM_OK ||
+            (running > 0 &&
+             curl_multi_poll(multi.get(), nullptr, 0, kAbandonPollMs, nullptr) != CURLM_OK)) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE)
+                code = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), curl);
+    return code;
+}
+
 }  // namespace
 
 bool IsLoopbackHost(const std::string& host) {
@@ -143,11 +176,18 @@ JsonPostResult PostJsonRequest(const JsonPostRequest& request) {
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &reception) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, ReceiveHeader) == CURLE_OK &&
         curl_easy_setopt(c, CURLOPT_HEADERDATA, &reception) == CURLE_OK &&
+        (request.trustedCertificates.empty() ||
+         (curl_easy_setopt(c, CURLOPT_CAINFO, request.trustedCertificates.c_str()) == CURLE_OK &&
+          curl_easy_setopt(c, CURLOPT_CAPATH, nullptr) == CURLE_OK)) &&
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // An abandoned request must not wait for a name look-up that hangs.
+        curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK &&
+#endif
         (!IsLoopbackHost(request.host) || curl_easy_setopt(c, CURLOPT_PROXY, "") == CURLE_OK);
     if (!configured)
         return result;
 
-    CURLcode code = curl_easy_perform(c);
+    CURLcode code = Perform(c, request);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     result.httpStatus = static_cast<int32_t>(status);

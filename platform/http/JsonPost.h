@@ -8,9 +8,13 @@
 // (localhost, 127.0.0.0/8, ::1), where nothing leaves the machine; local test servers
 // use it. No proxy is used for loopback addresses; otherwise the environment's proxy
 // settings apply. Redirects are not followed.
+//
+// A request may be abandoned: the caller's abandon test is asked about every 50 ms while
+// the exchange runs, and once it answers true the exchange ends at once as Failed.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv::platform {
@@ -27,6 +31,10 @@ struct JsonPostRequest {
     std::chrono::milliseconds timeout{10000};
     // A reply body longer than this is a failure, not a truncated reply.
     size_t replyLimit = 1 << 20;
+    // A PEM file of the authorities trusted instead of the system's; empty: the system's.
+    std::string trustedCertificates;
+    // True once the exchange should be given up; none: it never is.
+    std::function<bool()> abandon;
 };
 
 enum class JsonPostOutcome {

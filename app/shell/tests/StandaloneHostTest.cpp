@@ -396,7 +396,11 @@ public:
         askAgain = checkBox;
         return yes;
     }
-    void StartLogUpload(const std::vector<fs::path>&, std::u16string_view) override { ++uploads; }
+    void StartLogUpload(CPhotoApplication& application, const std::vector<fs::path>& files,
+                        std::string_view productCode) override {
+        ++uploads;
+        CRunSteps::StartLogUpload(application, files, productCode);
+    }
     void ShowAbout(CPhotoApplication&, bool main) override { abouts.push_back(main); }
 
     bool accept = true;

@@ -13,8 +13,8 @@
 
 namespace shelltest {
 
-inline constexpr ProductInfo kTestProduct = {u"Kelvadi", u"KD", u"3.0", u"2.1", 3155,
-                                             "D",        131,   "KDLR", "LR"};
+inline constexpr ProductInfo kTestProduct = {u"Kelvadi", u"KD",  u"3.0", u"2.1", 3155, "D",
+                                             131,        "KDLR", "LR",   320,    "KD"};
 
 inline bool NoKernels(qv::parallel::x_device*) {
     return true;

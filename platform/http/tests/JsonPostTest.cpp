@@ -82,6 +82,37 @@ TEST(JsonPost, BodyThatStallsTimesOutAsAReplyTimeOut) {
     EXPECT_EQ(result.reply, "");
 }
 
+// A request with an abandon test runs its exchange in steps; replies and time-outs come as
+// without one, and once the test answers true the exchange ends long before its time-out.
+TEST(JsonPost, AbandonTestEndsTheExchangeButChangesNothingElse) {
+    auto never = [] { return false; };
+    {
+        LocalHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n{ok}"});
+        JsonPostRequest request = LocalRequest(server);
+        request.abandon = never;
+        JsonPostResult result = PostJsonRequest(request);
+        EXPECT_EQ(result.outcome, JsonPostOutcome::Replied);
+        EXPECT_EQ(result.reply, "{ok}");
+    }
+    {
+        LocalHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial"},
+                               /*holdOpen=*/true);
+        JsonPostRequest request = LocalRequest(server);
+        request.abandon = never;
+        EXPECT_EQ(PostJsonRequest(request).outcome, JsonPostOutcome::ReplyTimedOut);
+    }
+    LocalHttpServer server({}, /*holdOpen=*/true);
+    JsonPostRequest request = LocalRequest(server);
+    request.timeout = std::chrono::milliseconds(60000);
+    const auto start = std::chrono::steady_clock::now();
+    request.abandon = [start] {
+        return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200);
+    };
+    JsonPostResult result = PostJsonRequest(request);
+    EXPECT_EQ(result.outcome, JsonPostOutcome::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST(JsonPost, ReplyOverTheLimitFails) {
     LocalHttpServer server({"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n0123456789a"});
     JsonPostRequest request = LocalRequest(server);

@@ -6,8 +6,6 @@
 // Then it closes the connection, or with holdOpen keeps it open and silent until the
 // client gives up, which is how a stalled server looks.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,21 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/http/tests/LoopbackListener.h"
+
 namespace qv::testing {
 
 class LocalHttpServer {
 public:
     explicit LocalHttpServer(std::vector<std::string> parts, bool holdOpen = false)
         : parts_(std::move(parts)), holdOpen_(holdOpen) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            listen(listener_, 1) == 0 &&
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
+        listener_ = ListenOnLoopback(1, port_);
         thread_ = std::thread([this] { Serve(); });
     }
     LocalHttpServer(const LocalHttpServer&) = delete;
