@@ -39,10 +39,6 @@ public:
     bool AskDataCollection(CPhotoApplication& application, bool& askAgain) override {
         return Windows() && windows.AskDataCollection(application, askAgain);
     }
-    void StartLogUpload(const std::vector<std::filesystem::path>& files,
-                        std::u16string_view productCode) override {
-        windows.StartLogUpload(files, productCode);
-    }
     void ShowAbout(CPhotoApplication& application, bool main) override {
         if (Windows()) {
             windows.ShowAbout(application, main);
