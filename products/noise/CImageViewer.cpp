@@ -206,7 +206,7 @@ void CImageViewer::CenterAt100() {
                       false);
     }
     RequestRender(false, false, true);
-    Repaint();
+    InvalidateWithLinked();
 }
 
 UiRect CImageViewer::PaneOf(UiPoint point, bool secondPane) {
@@ -256,7 +256,7 @@ void CImageViewer::ZoomTo(double percent, const UiPoint* anchor, bool wait) {
                   false);
     RequestRender(false, false, wait);
     ClampScrollOffset();
-    Repaint();
+    InvalidateWithLinked();
 }
 
 void CImageViewer::SetZoom(int32_t percent, UiPoint* point) {
@@ -274,7 +274,7 @@ void CImageViewer::ZoomOut(UiPoint* point) {
 void CImageViewer::SetSplitMode(int32_t mode) {
     CImageViewerEx::SetSplitMode(mode);
     ClampScrollOffset();
-    Repaint();
+    InvalidateWithLinked();
 }
 
 void CImageViewer::ClampScrollOffset() {
@@ -364,7 +364,7 @@ void CImageViewer::OnRenderDone(bool after) {
         afterDisplay->InvalidateTiles();
     renderDone = true;
     if (!inRenderPass)
-        Repaint();
+        InvalidateWithLinked();
 }
 
 void CImageViewer::CancelRendering() {
@@ -409,7 +409,7 @@ void CImageViewer::OnPoll() {
     level0->SetTilesReady(true);
     afterPyramid->BuildLevels(false, 0);
     RequestRender(true, false, true);
-    Repaint();
+    InvalidateWithLinked();
 }
 
 ui::image::CImage* CImageViewer::PanePixels(ui::image::CImage& display, bool ready,
@@ -441,7 +441,7 @@ void CImageViewer::Paint(ControlDraw& surface) {
 
 void CImageViewer::OnMonitorChanged() {
     RequestRender(false, true, true);
-    Repaint();
+    InvalidateWithLinked();
 }
 
 void CImageViewer::OnPress(UiPoint point) {
@@ -458,7 +458,7 @@ void CImageViewer::OnPress(UiPoint point) {
     const UiRect second = SecondPaneRect();
     showBefore = point.x >= second.left && point.x < second.right && point.y >= second.top &&
                  point.y < second.bottom;
-    Repaint();
+    InvalidateWithLinked();
 }
 
 void CImageViewer::OnDrag(UiPoint point, bool release) {
@@ -468,7 +468,7 @@ void CImageViewer::OnDrag(UiPoint point, bool release) {
     lastPoint = point;
     if (release)
         showBefore = false;
-    Repaint();
+    InvalidateWithLinked();
 }
 
 void CImageViewer::OnWheelNotches(UiPoint point, int32_t notches) {
@@ -486,7 +486,7 @@ void CImageViewer::OnWheelNotches(UiPoint point, int32_t notches) {
         return;
     SetViewOrigin(offset, false);
     ClampScrollOffset();
-    Repaint();
+    InvalidateWithLinked();
 }
 
 void CImageViewer::OnScrollNotches(int32_t notches) {
@@ -494,7 +494,7 @@ void CImageViewer::OnScrollNotches(int32_t notches) {
     (IsControlDown() ? offset.y : offset.x) += GetZoomPercent() * notches / 10;
     SetViewOrigin(offset, false);
     ClampScrollOffset();
-    Repaint();
+    InvalidateWithLinked();
 }
 
 bool CImageViewer::OnCursor() {
@@ -509,7 +509,7 @@ bool CImageViewer::OnCursor() {
     return true;
 }
 
-void CImageViewer::Repaint() {
+void CImageViewer::InvalidateWithLinked() {
     Redraw(true, false);
     if (zoomControl)
         zoomControl->Redraw(true, false);

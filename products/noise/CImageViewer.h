@@ -89,6 +89,8 @@ public:
     int32_t ScaleToImage(int32_t size) const;
     // The zoom group repainted with the viewer; not owned, may be null.
     void SetZoomControl(CGenericControl* control) { zoomControl = control; }
+    // Repaints the viewer and its zoom group.
+    void InvalidateWithLinked();
     // truncation of scale x 100 / 1024 + 0.5.
     int32_t GetZoomPercent() const;
     int32_t GetScale() const { return scale; }
@@ -156,7 +158,6 @@ private:
     // The pane that holds the point (the first one unless the point lies in the second).
     UiRect PaneOf(UiPoint point, bool secondPane);
     bool OnCursor();
-    void Repaint();
 
     CVLFunction* function = nullptr;
     CGenericControl* zoomControl = nullptr;

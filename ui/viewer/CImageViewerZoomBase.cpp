@@ -170,11 +170,14 @@ CImageViewerZoomBase::CImageViewerZoomBase(CGenericContainer* parent, const char
 CImageViewerZoomBase::~CImageViewerZoomBase() = default;
 
 void CImageViewerZoomBase::MakeParts(CImageViewerZoomSliderBase* newSlider,
-                                     CImageViewerZoomDropDownBoxBase* box) {
+                                     CImageViewerZoomDropDownBoxBase* box,
+                                     CFilterDropDown* ownDropDown) {
     slider = static_cast<CImageViewerZoomSliderBase*>(AddChildOrDelete(newSlider));
     zoomIn = static_cast<CPushButton*>(AddChildOrDelete(new CPushButton(this, nullptr)));
     zoomOut = static_cast<CPushButton*>(AddChildOrDelete(new CPushButton(this, nullptr)));
-    auto* made = new CFilterDropDown(this, nullptr, static_cast<CValue*>(nullptr), box);
+    auto* made = ownDropDown != nullptr
+                     ? ownDropDown
+                     : new CFilterDropDown(this, nullptr, static_cast<CValue*>(nullptr), box);
     box->Attach(made);
     // No caption: the box takes the drop-down's whole width.
     made->SetLabelWidth(0);

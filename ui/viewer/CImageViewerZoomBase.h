@@ -125,8 +125,10 @@ public:
     CFilterDropDown* GetDropDown() { return dropDown; }
 
 protected:
-    // Adds the product's slider and drop-down face with the two buttons, as children.
-    void MakeParts(CImageViewerZoomSliderBase* newSlider, CImageViewerZoomDropDownBoxBase* box);
+    // Adds the product's slider and drop-down face with the two buttons, as children; the
+    // drop-down is the product's own when it gives one (made on this group with the box).
+    void MakeParts(CImageViewerZoomSliderBase* newSlider, CImageViewerZoomDropDownBoxBase* box,
+                   CFilterDropDown* ownDropDown = nullptr);
 
 private:
     CImageViewerZoomSliderBase* slider = nullptr;
