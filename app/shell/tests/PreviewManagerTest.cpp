@@ -33,10 +33,7 @@ public:
 class PreviewManagerTest : public ::testing::Test, public HistoryWindowFixture {
 protected:
     void SetUp() override {
-        CValue grain(kGrain, u"Grain", nullptr, nullptr, 0, 1000, 0, 1, 1, 0, 0, -1, -1, nullptr,
-                     false);
-        grain.categoryFlags = 0x10;
-        application.AddSessionValue(grain);
+        application.AddSessionValue(HistoryParameter(kGrain, u"Grain"));
         controls.push_back([this](HistoryWindow& w) {
             group =
                 static_cast<CFilterParamGroup*>(w.AddChildOrDelete(new CFilterParamGroup(&w, u"")));
