@@ -41,6 +41,31 @@ const uint8_t* ColourRows(const CViewImageTileBase& tile, std::vector<uint8_t>& 
     return scratch.data();
 }
 
+// The tile's cached bitmap, or the one it set aside when its pixels changed, when it is an
+// opaque canvas of the tile's size: its memory is refilled in place. Any other bitmap goes.
+qv::platform::Canvas* ReusableBitmap(CViewImageTileBase& tile, int32_t width, int32_t height) {
+    qv::platform::Canvas* bitmap = qv::platform::GetDisplayBitmapCanvas(tile.ReclaimBitmap(0));
+    if (bitmap && bitmap->Width() == width && bitmap->Height() == height &&
+        bitmap->Format() == qv::platform::CanvasFormat::kRgb32)
+        return bitmap;
+    tile.SetBitmap(0, nullptr);
+    return nullptr;
+}
+
+// A new bitmap of the source's size from the surface, cached by the tile; null when it cannot
+// be made or kept.
+qv::platform::Canvas* NewBitmap(WinControlDC& surface, CViewImageTileBase& tile,
+                                const UiRect& source) {
+    qv::platform::DisplayBitmap* kept = qv::platform::WrapCanvasInDisplayBitmap(
+        std::unique_ptr<qv::platform::Canvas>(surface.CreateBitmap(source)));
+    if (!kept)
+        return nullptr;
+    tile.SetBitmap(0, kept);
+    if (tile.GetBitmap(0) != kept)
+        return nullptr;  // the tile could not keep it and released it
+    return qv::platform::GetDisplayBitmapCanvas(kept);
+}
+
 }  // namespace
 
 const qv::filter::xImage* CImageStandaloneDataProvider::Selected() const {
@@ -108,31 +133,29 @@ int32_t CImageStandaloneDataProvider::DrawTile(WinControlDC* surface, CViewImage
         surface->EndBitmapDraw(source, destination);
         return 1;
     }
-    tile->SetBitmap(0, nullptr);  // the cached bitmap goes
-    qv::platform::DisplayBitmap* kept = qv::platform::WrapCanvasInDisplayBitmap(
-        std::unique_ptr<qv::platform::Canvas>(surface->CreateBitmap(source)));
-    if (!kept)
+    qv::platform::Canvas* bitmap = ReusableBitmap(*tile, width, height);
+    if (!bitmap)
+        bitmap = NewBitmap(*surface, *tile, source);
+    if (!bitmap)
         return 0;
-    tile->SetBitmap(0, kept);
-    if (tile->GetBitmap(0) != kept)
-        return 0;  // the tile could not keep it and released it
-    qv::platform::Canvas* bitmap = qv::platform::GetDisplayBitmapCanvas(kept);
 
     std::vector<uint8_t> scratch;
     const uint8_t* rows = ColourRows(*tile, scratch);
-    if (!rows)
+    if (!rows) {
+        tile->SetBitmap(0, nullptr);  // it would show other pixels than the tile's
         return 0;
+    }
     const int64_t rowBytes = ColorRowBytes(width);
-    std::vector<uint8_t> converted;
     // The image's transform is made once for all its tiles; without one (no profile, or one
     // that cannot be used) the file's own values are drawn.
     const qv::platform::ColourTransform* toSrgb = nullptr;
     if (image && image->GetInfo().sourceColorContext && image->GetInfo().displayColorContext)
         toSrgb = FindImageTransform(image->GetInfo().sourceColorContext->iccProfile);
-    if (toSrgb && qv::parallel::TryAllocate(
-                      [&] { converted.resize(static_cast<size_t>(rowBytes * height)); })) {
-        toSrgb->TransformRows(rows, rowBytes, converted.data(), rowBytes, width, height);
-        rows = converted.data();
+    if (toSrgb) {
+        if (uint8_t* converted = GetColorScratchBuffer(rowBytes, height)) {
+            toSrgb->TransformRows(rows, rowBytes, converted, rowBytes, width, height);
+            rows = converted;
+        }
     }
     surface->BeginBitmapDraw(bitmap);
     const bool drawn = surface->DrawColorManagedBits(rows, width, height, {0, 0}, 0, nullptr, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -478,6 +479,36 @@ void WinControlDC::MeasureString(const char16_t* text, int32_t fontKind, int32_t
     h = size.height;
 }
 
+namespace {
+
+uint32_t LoadWord(const uint8_t* at) {
+    uint32_t word;
+    std::memcpy(&word, at, sizeof(word));
+    return word;
+}
+
+void StoreWord(uint8_t* at, uint32_t word) {
+    std::memcpy(at, &word, sizeof(word));
+}
+
+// 3-byte B, G, R pixels to 4-byte ones with the unused byte opaque, in little-endian words:
+// four pixels at a time from three word loads (12 bytes), the rest one by one.
+void WidenBgrRow(const uint8_t* in, int32_t count, uint8_t* out) {
+    constexpr uint32_t kOpaque = 0xFF000000u;
+    int32_t x = 0;
+    for (; x + 4 <= count; x += 4, in += 12, out += 16) {
+        const uint32_t a = LoadWord(in), b = LoadWord(in + 4), c = LoadWord(in + 8);
+        StoreWord(out, a | kOpaque);
+        StoreWord(out + 4, a >> 24 | b << 8 | kOpaque);
+        StoreWord(out + 8, b >> 16 | c << 16 | kOpaque);
+        StoreWord(out + 12, c >> 8 | kOpaque);
+    }
+    for (; x < count; ++x, in += 3, out += 4)
+        StoreWord(out, uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0] | kOpaque);
+}
+
+}  // namespace
+
 void WinControlDC::PutRows(const uint8_t* rows, int64_t rowBytes, int32_t width, int32_t height,
                            UiPoint at) {
     // Device pixels as they are, clipped to the target.
@@ -495,14 +526,7 @@ void WinControlDC::PutRows(const uint8_t* rows, int64_t rowBytes, int32_t width,
             std::copy_n(source, int64_t{x1 - x0} * 3, out + int64_t{x0} * 3);
             continue;
         }
-        // Four bytes a pixel: B, G, R, then the unused byte opaque.
-        for (int32_t x = x0; x < x1; ++x, source += 3) {
-            uint8_t* pixel = out + int64_t{x} * 4;
-            pixel[0] = source[0];
-            pixel[1] = source[1];
-            pixel[2] = source[2];
-            pixel[3] = 0xFF;
-        }
+        WidenBgrRow(source, x1 - x0, out + int64_t{x0} * 4);
     }
 }
 

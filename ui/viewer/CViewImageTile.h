@@ -1,8 +1,9 @@
 #pragma once
 // A tile of a view image: 8-bit interleaved pixels whose rows follow the bitmap layout
 // (3-byte pixels with rows rounded up to 4 bytes, or 4-byte pixels), plus the display
-// bitmaps drawn from them. Invalidating the tile drops the bitmaps.
+// bitmaps drawn from them. Invalidating the tile sets the bitmaps aside for reuse.
 
+#include <utility>
 #include <vector>
 
 #include "image/CImage.h"
@@ -18,7 +19,22 @@ public:
         : ui::image::CImageTileInfo<P, ui::image::CImageTileBuffer<P>>(owner) {}
     ~CViewImageTile() override { DeleteBitmaps(); }
 
-    void Invalidate() override { DeleteBitmaps(); }
+    // The bitmaps go out of the list into the set-aside list, replacing what an earlier
+    // change set aside at their index.
+    void Invalidate() override {
+        if (setAside_.size() < bitmaps_.size() &&
+            !qv::parallel::TryAllocate([&] { setAside_.resize(bitmaps_.size(), nullptr); })) {
+            DeleteBitmaps();
+            return;
+        }
+        for (size_t at = 0; at < bitmaps_.size(); ++at) {
+            if (bitmaps_[at] == nullptr)
+                continue;
+            qv::platform::ReleaseDisplayBitmap(setAside_[at]);
+            setAside_[at] = std::exchange(bitmaps_[at], nullptr);
+        }
+        std::vector<qv::platform::DisplayBitmap*>().swap(bitmaps_);
+    }
 
     uint8_t* GetPixels() const override { return this->pixels; }
     uint32_t GetWidth() const override { return static_cast<uint32_t>(this->Width()); }
@@ -51,9 +67,23 @@ public:
     }
 
     void DeleteBitmaps() override {
-        for (qv::platform::DisplayBitmap* bitmap : bitmaps_)
-            qv::platform::ReleaseDisplayBitmap(bitmap);
-        std::vector<qv::platform::DisplayBitmap*>().swap(bitmaps_);
+        for (auto* list : {&bitmaps_, &setAside_}) {
+            for (qv::platform::DisplayBitmap* bitmap : *list)
+                qv::platform::ReleaseDisplayBitmap(bitmap);
+            std::vector<qv::platform::DisplayBitmap*>().swap(*list);
+        }
+    }
+
+    qv::platform::DisplayBitmap* ReclaimBitmap(int index) override {
+        if (qv::platform::DisplayBitmap* cached = GetBitmap(index))
+            return cached;
+        if (index < 0 || static_cast<size_t>(index) >= setAside_.size() ||
+            setAside_[static_cast<size_t>(index)] == nullptr)
+            return nullptr;
+        qv::platform::DisplayBitmap* bitmap =
+            std::exchange(setAside_[static_cast<size_t>(index)], nullptr);
+        SetBitmap(index, bitmap);
+        return GetBitmap(index);
     }
 
     uint8_t* GetAlphaPlane() const override {
@@ -65,5 +95,6 @@ public:
     }
 
 private:
-    std::vector<qv::platform::DisplayBitmap*> bitmaps_;  // owned; entries may be null
+    std::vector<qv::platform::DisplayBitmap*> bitmaps_;   // owned; entries may be null
+    std::vector<qv::platform::DisplayBitmap*> setAside_;  // owned; entries may be null
 };

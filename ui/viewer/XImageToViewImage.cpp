@@ -93,12 +93,26 @@ struct Sources {
     const xImage* second;  // null: blend over black
 };
 
-void FillTile(const Sources& from, CImageTile& tile) {
+// Fills the tile's rows; whether any byte of them changed (a copied row that holds the same
+// bytes already is left as it is; converted rows count as changed).
+bool FillTile(const Sources& from, CImageTile& tile) {
     const int32_t width = tile.Width();
     const int32_t pixelBytes = tile.GetPixelBytes();
     const int32_t format = from.engine->GetFormat();
     const bool copy = CopiesBytes(*from.engine, pixelBytes);
     const size_t rowLength = static_cast<size_t>(width) * pixelBytes;
+    if (copy) {
+        bool changed = false;
+        for (int32_t r = 0; r < tile.Height(); ++r) {
+            uint8_t* dst = tile.pixels + int64_t{r} * tile.GetRowBytes();
+            const SourceRow row = RowOf(from.engine, tile.top + r, tile.left);
+            if (row.data == nullptr || std::memcmp(dst, row.data, rowLength) == 0)
+                continue;
+            std::memcpy(dst, row.data, rowLength);
+            changed = true;
+        }
+        return changed;
+    }
     std::vector<uint8_t> bgr, engineRow(rowLength), secondRow(rowLength, 0);
     for (int32_t r = 0; r < tile.Height(); ++r) {
         const int32_t y = tile.top + r;
@@ -106,10 +120,6 @@ void FillTile(const Sources& from, CImageTile& tile) {
         const SourceRow row = RowOf(from.engine, y, tile.left);
         if (row.data == nullptr)
             continue;
-        if (copy) {
-            std::memcpy(dst, row.data, rowLength);
-            continue;
-        }
         if (from.mask == nullptr) {
             ConvertForDisplay(format, row, width, pixelBytes, bgr, dst);
             continue;
@@ -127,18 +137,23 @@ void FillTile(const Sources& from, CImageTile& tile) {
             }
         }
     }
+    return true;
 }
 
 // One thread per tile, started in batches of the hardware threads (at least 2) and joined
-// in start order before the next batch starts.
-void FillTiles(const Sources& from, CImage& view) {
+// in start order before the next batch starts. Answers for each tile whether its pixels
+// changed.
+std::vector<uint8_t> FillTiles(const Sources& from, CImage& view) {
     const auto batch = static_cast<int32_t>(std::max(2u, std::thread::hardware_concurrency()));
+    std::vector<uint8_t> changed(static_cast<size_t>(view.TileCount()), 0);
     std::vector<std::thread> threads;
     for (int32_t first = 0; first < view.TileCount(); first += batch) {
         const int32_t end = std::min(view.TileCount(), first + batch);
         try {
             for (int32_t i = first; i < end; ++i)
-                threads.emplace_back(FillTile, std::cref(from), std::ref(*view.GetTile(i)));
+                threads.emplace_back([&from, &view, &changed, i] {
+                    changed[static_cast<size_t>(i)] = FillTile(from, *view.GetTile(i));
+                });
         } catch (...) {
             for (std::thread& thread : threads)
                 thread.join();
@@ -148,6 +163,7 @@ void FillTiles(const Sources& from, CImage& view) {
             thread.join();
         threads.clear();
     }
+    return changed;
 }
 
 bool SameSize(const xImage& a, const xImage& b) {
@@ -167,8 +183,12 @@ bool CopyXImageToViewImageTiles(const xImage* engine, CImage* view) {
         return false;
     if (!TilesCanHold(*engine, *view))
         return false;
-    view->InvalidateTiles();
-    FillTiles({engine, nullptr, nullptr}, *view);
+    // Only tiles whose pixels changed drop their bitmaps: the others still show them.
+    const std::vector<uint8_t> changed = FillTiles({engine, nullptr, nullptr}, *view);
+    for (int32_t i = 0; i < view->TileCount(); ++i) {
+        if (changed[static_cast<size_t>(i)] != 0)
+            view->GetTile(i)->Invalidate();
+    }
     return true;
 }
 

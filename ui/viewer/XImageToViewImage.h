@@ -17,7 +17,7 @@
 // Refreshes the pixels of the view's existing tiles. Refused off the user-interface thread,
 // for a null image, a view without tiles, a size or bits per pixel other than the engine
 // image's, or tiles that can hold neither a copy nor a conversion of its pixels. The
-// refresh drops the tiles' cached bitmaps.
+// refresh drops the cached bitmaps of the tiles whose pixels it changed.
 bool CopyXImageToViewImageTiles(const qv::filter::xImage* engine, ui::image::CImage* view);
 
 // Sets the view up from the engine image - format code, size, bits per pixel and channels

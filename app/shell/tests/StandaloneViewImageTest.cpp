@@ -293,6 +293,68 @@ TEST_F(StandaloneViewImage, TilesAreDrawnThroughTheFilesProfileAndCached) {
 }
 
 // Four-channel tiles are drawn from their colour bytes.
+TEST_F(StandaloneViewImage, ChangedPixelsRefillTheKeptBitmapInPlace) {
+    // Seven pixels a row: a run of four and a remainder of three when widened to 32 bits.
+    CViewImage<RRGGBB8Info> view;
+    view.width = 7;
+    view.height = 3;
+    ASSERT_TRUE(view.SplitIntoTiles(8, 8, false));
+    auto* tile = dynamic_cast<CViewImageTile<RRGGBB8Info>*>(view.GetTile(0));
+    ASSERT_NE(tile, nullptr);
+    auto fill = [&](int32_t seed) {
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 7 * 3; ++x)
+                tile->pixels[y * tile->GetRowBytes() + x] = static_cast<uint8_t>(seed + 11 * y + x);
+    };
+    // Each pixel of the kept bitmap against the tile's B, G, R bytes.
+    auto expectShown = [&](pf::Canvas& bitmap) {
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 7; ++x) {
+                const uint8_t* bgr = tile->pixels + y * tile->GetRowBytes() + x * 3;
+                EXPECT_EQ(bitmap.PixelAt(x, y), (pf::CanvasColor{bgr[2], bgr[1], bgr[0], 255}))
+                    << x << "," << y;
+            }
+    };
+    CImageStandaloneDataProvider provider(nullptr, false);
+    fill(0);
+    EXPECT_EQ(DrawFirstPixel(provider, *tile, false).b, 0);
+    pf::DisplayBitmap* kept = tile->GetBitmap(0);
+    pf::Canvas* bitmap = pf::GetDisplayBitmapCanvas(kept);
+    ASSERT_NE(bitmap, nullptr);
+    const uint8_t* memory = bitmap->Row(0);
+    const int64_t live = pf::LiveDisplayBitmapCount();
+
+    // New pixels: the tile no longer shows the old bitmap, the next draw refills it.
+    fill(100);
+    tile->Invalidate();
+    EXPECT_EQ(tile->GetBitmap(0), nullptr);
+    EXPECT_EQ(DrawFirstPixel(provider, *tile, false).b, 100);
+    EXPECT_EQ(tile->GetBitmap(0), kept);
+    EXPECT_EQ(pf::GetDisplayBitmapCanvas(kept), bitmap);
+    EXPECT_EQ(bitmap->Row(0), memory);
+    EXPECT_EQ(pf::LiveDisplayBitmapCount(), live);
+    expectShown(*bitmap);
+    // Drawing anew on request refills in place too.
+    fill(50);
+    EXPECT_EQ(DrawFirstPixel(provider, *tile, true).b, 50);
+    EXPECT_EQ(tile->GetBitmap(0), kept);
+    expectShown(*bitmap);
+
+    // A kept bitmap of another size cannot take the pixels: a new one replaces it.
+    tile->SetBitmap(0, pf::WrapCanvasInDisplayBitmap(pf::Canvas::Create(2, 2)));
+    tile->Invalidate();
+    EXPECT_EQ(DrawFirstPixel(provider, *tile, false).b, 50);
+    pf::Canvas* replaced = pf::GetDisplayBitmapCanvas(tile->GetBitmap(0));
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->Width(), 7);
+    EXPECT_EQ(pf::LiveDisplayBitmapCount(), live);
+    expectShown(*replaced);
+    // Dropping the bitmaps releases those set aside as well.
+    tile->Invalidate();
+    tile->DeleteBitmaps();
+    EXPECT_EQ(pf::LiveDisplayBitmapCount(), live - 1);
+}
+
 TEST_F(StandaloneViewImage, RgbaTilesDrawTheirColour) {
     CViewImage<RRGGBBAA8Info> view;
     view.width = view.height = 2;

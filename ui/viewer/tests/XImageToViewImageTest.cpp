@@ -13,6 +13,7 @@
 #include "compute/xImageBuilder.h"
 #include "compute/xcpu_device.h"
 #include "platform/loop/UiLoop.h"
+#include "platform/ui/DisplayBitmap.h"
 #include "ui/viewer/CViewImage.h"
 
 namespace {
@@ -253,6 +254,32 @@ TEST_F(XImageToViewImageTest, RebuildCutsTilesOf1024) {
         EXPECT_EQ(view.TileCount(), c.tiles) << c.width;
         EXPECT_EQ(view.GetTile(c.tiles - 1)->right, static_cast<int32_t>(c.width));
     }
+}
+
+TEST_F(XImageToViewImageTest, RefreshDropsTheBitmapsOfChangedTilesOnly) {
+    auto engine = Engine(0x501, 1536, 2);  // two tiles: 1024 and 512 wide
+    CViewImage<RRGGBB8Info> view;
+    ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, false));
+    ASSERT_EQ(view.TileCount(), 2);
+    auto bitmaps = [&](int32_t i) -> CViewImageTileBase& {
+        return *dynamic_cast<CViewImageTileBase*>(view.GetTile(i));
+    };
+    for (int32_t i = 0; i < 2; ++i)
+        bitmaps(i).SetBitmap(
+            0, qv::platform::CreateDisplayBitmap(1, 1, 3, std::vector<uint8_t>(4, 0).data(), 4));
+    // The same pixels again: both tiles keep what they show.
+    ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &view));
+    EXPECT_NE(bitmaps(0).GetBitmap(0), nullptr);
+    EXPECT_NE(bitmaps(1).GetBitmap(0), nullptr);
+    // One byte of the second tile's last row changes: only that tile takes the new pixels
+    // and drops its bitmap.
+    uint8_t* last = engine->GetBuffer()->RowPointer(1) + 1535 * 3 + 2;
+    *last = static_cast<uint8_t>(*last + 1);
+    ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &view));
+    EXPECT_NE(bitmaps(0).GetBitmap(0), nullptr);
+    EXPECT_EQ(bitmaps(1).GetBitmap(0), nullptr);
+    const CImageTile* second = view.GetTile(1);
+    EXPECT_EQ(second->pixels[second->GetRowBytes() + 511 * 3 + 2], *last);
 }
 
 TEST_F(XImageToViewImageTest, ThreeChannelsOfAFourChannelImage) {
