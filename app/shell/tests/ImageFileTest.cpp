@@ -373,6 +373,48 @@ TEST_F(ImageFile, ThumbnailsAreEightBitWithTheLongerSideGiven) {
     EXPECT_EQ(image->GetHeight(), 240u);
 }
 
+// The nearest-pixel scale of a decoded picture: 4000 x 3000 to a longer side of 480 gives
+// 480 x 360, each target pixel the source pixel under its centre: column (2x + 1) 4000 / 960,
+// row (2y + 1) 3000 / 720, truncated. The source pixel (x, y) holds R = x % 251, G = y % 241.
+TEST_F(ImageFile, ScaledDecodeTakesTheNearestPixel) {
+    DecodedImage source;
+    source.width = 4000;
+    source.height = 3000;
+    source.channels = 3;
+    source.bitsPerChannel = 8;
+    source.rowBytes = 4000 * 3;
+    source.pixels.resize(size_t{4000} * 3000 * 3);
+    for (uint32_t y = 0; y < 3000; ++y) {
+        for (uint32_t x = 0; x < 4000; ++x) {
+            uint8_t* pixel = &source.pixels[(size_t{y} * 4000 + x) * 3];
+            // Decoded 8-bit colour comes in B, G, R order.
+            pixel[0] = 7;
+            pixel[1] = static_cast<uint8_t>(y % 241);
+            pixel[2] = static_cast<uint8_t>(x % 251);
+        }
+    }
+    const std::unique_ptr<qv::filter::xImage> image(
+        CreateXImageFromDecoded(source, 1, 3, device_.get(), 480, 1));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 480u);
+    EXPECT_EQ(image->GetHeight(), 360u);
+    struct Case {
+        uint64_t x, y;
+        uint16_t r, g;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 4},          // column 4000 / 960 = 4.17, row 3000 / 720 = 4.17
+        {479, 359, 230, 103},  // column 3995 (3995 % 251 = 230), row 2995 (2995 % 241 = 103)
+        {240, 180, 247, 58},   // column 2004 (% 251 = 247), row 1504 (% 241 = 58)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(EngineSample(*image, c.x, c.y, 0), c.r * 257);
+        EXPECT_EQ(EngineSample(*image, c.x, c.y, 1), c.g * 257);
+        EXPECT_EQ(EngineSample(*image, c.x, c.y, 2), 7 * 257);
+    }
+}
+
 // Saving over a TIFF with alpha keeps the alpha the file had; JPEG files hold none.
 TEST_F(ImageFile, AlphaIsKeptInTiffFiles) {
     for (int bits : {8, 16}) {
