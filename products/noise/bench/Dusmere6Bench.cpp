@@ -11,14 +11,9 @@
 // summary prints the medians, the program's peak resident memory and the goal (1.5 s).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +23,7 @@
 #include <vector>
 
 #include "app/shell/ImageFileDecoding.h"
+#include "app/shell/tests/ProgramBenchSupport.h"
 #include "app/shell/tests/TestPhotoApplication.h"
 #include "app/shell/tests/TestPhotos.h"
 #include "engines/noise/BuildCPU_VLKernels.h"
@@ -55,49 +51,6 @@ fs::path Work() {
     return g_folders->root() / "work.jpg";
 }
 
-// The test photo enlarged bilinearly to kWidth x kHeight, R, G, B, 8 bits.
-bool WriteEnlargedPhoto(const fs::path& source, const fs::path& target) {
-    qv::platform::DecodedImage small;
-    if (!qv::platform::DecodeImageFile(source.string(), small).ok() || small.channels < 3 ||
-        small.bitsPerChannel != 8) {
-        return false;
-    }
-    const qv::platform::ImageRows in = small.Rows();
-    std::vector<uint8_t> pixels(size_t{kWidth} * kHeight * 3);
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        const double sy = (y + 0.5) * in.height / kHeight - 0.5;
-        const uint32_t y0 = static_cast<uint32_t>(std::clamp(sy, 0.0, in.height - 1.0));
-        const uint32_t y1 = std::min(y0 + 1, in.height - 1);
-        const double fy = std::clamp(sy - y0, 0.0, 1.0);
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            const double sx = (x + 0.5) * in.width / kWidth - 0.5;
-            const uint32_t x0 = static_cast<uint32_t>(std::clamp(sx, 0.0, in.width - 1.0));
-            const uint32_t x1 = std::min(x0 + 1, in.width - 1);
-            const double fx = std::clamp(sx - x0, 0.0, 1.0);
-            for (uint32_t c = 0; c < 3; ++c) {
-                const auto at = [&](uint32_t px, uint32_t py) {
-                    return double(in.pixels[py * in.rowBytes + size_t{px} * in.channels + c]);
-                };
-                const double top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-                const double bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-                pixels[(size_t{y} * kWidth + x) * 3 + c] =
-                    static_cast<uint8_t>(top + (bottom - top) * fy + 0.5);
-            }
-        }
-    }
-    qv::platform::ImageRows rows;
-    rows.width = kWidth;
-    rows.height = kHeight;
-    rows.channels = 3;
-    rows.bitsPerChannel = 8;
-    rows.rowBytes = size_t{kWidth} * 3;
-    rows.pixels = pixels.data();
-    const qv::platform::ImageMetadata metadata = testphotos::PhotoMetadata();
-    qv::platform::EncodeOptions options = testphotos::PhotoOptions();
-    options.metadata = &metadata;
-    return qv::platform::EncodeImageFile(target.string(), rows, options).ok();
-}
-
 void Record(benchmark::State& state, const char* name, Clock::duration elapsed) {
     const double seconds = std::chrono::duration<double>(elapsed).count();
     state.SetIterationTime(seconds);
@@ -108,25 +61,15 @@ void Record(benchmark::State& state, const char* name, Clock::duration elapsed) 
 void Program(benchmark::State& state) {
     for (auto _ : state) {
         fs::copy_file(Original(), Work(), fs::copy_options::overwrite_existing);
-        const auto start = Clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execl(QV_DUSMERE6_PROGRAM, "Dusmere6", "-h", Work().c_str(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        const auto elapsed = Clock::now() - start;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const programbench::ProcessRun run =
+            programbench::RunBatchProgram(QV_DUSMERE6_PROGRAM, "Dusmere6", Work());
+        if (!run.succeeded) {
             state.SkipWithError("the program failed");
             return;
         }
-        g_programPeaks.push_back(usage.ru_maxrss / 1024.0);
-        state.counters["peak_MiB"] = usage.ru_maxrss / 1024.0;
-        Record(state, "Program", elapsed);
+        g_programPeaks.push_back(run.peakMiB);
+        state.counters["peak_MiB"] = run.peakMiB;
+        Record(state, "Program", run.elapsed);
     }
 }
 
@@ -160,14 +103,6 @@ void EngineRun(benchmark::State& state) {
 BENCHMARK(Program)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 BENCHMARK(EngineRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +111,8 @@ int main(int argc, char** argv) {
     const std::string runtime = (folders.root() / "run").string();
     mkdir(runtime.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    if (!WriteEnlargedPhoto(fs::path(QV_TESTDATA_DIR) / "grace_hopper_512x512.jpg", Original())) {
+    if (!programbench::WriteEnlargedPhoto(fs::path(QV_TESTDATA_DIR) / "grace_hopper_512x512.jpg",
+                                          Original(), kWidth, kHeight)) {
         std::fprintf(stderr, "the test photo could not be read or the enlargement written\n");
         return 1;
     }
@@ -186,6 +122,7 @@ int main(int argc, char** argv) {
     std::printf(
         "24-megapixel 8-bit JPEG, medians: Dusmere6 -h %.3f s (goal: at most 1.5 s), peak "
         "%.0f MiB; the engine's preparation and final run %.3f s\n",
-        Median(g_seconds["Program"]), Median(g_programPeaks), Median(g_seconds["EngineRun"]));
+        programbench::Median(g_seconds["Program"]), programbench::Median(g_programPeaks),
+        programbench::Median(g_seconds["EngineRun"]));
     return 0;
 }
