@@ -3,6 +3,8 @@
 // application whose undo, redo and go-to run on the session's history, with the session's
 // parameters declared by the test and the controls it adds.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
