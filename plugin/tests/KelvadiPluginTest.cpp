@@ -18,6 +18,7 @@
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "engines/grain/KDFilterObject.h"
 #include "plugin/HostSamples.h"
+#include "plugin/tests/PlanarDocument.h"
 #include "plugin/tests/SelectionCheck.h"
 #include "products/grain/tests/EngineOrder.h"
 #include "products/grain/tests/FilmGrainApplication.h"
@@ -51,42 +52,6 @@ protected:
     }
 };
 
-// Moves samples between the document's planes (rows of width samples, host range) and a
-// planar image's chunks (framework range): into the image when toImage, else back. Planes the
-// document lacks are read from its first plane (grey) or its transparency.
-void TransferPlanes(const qv::filter::xImage& image, int32_t planes, Document& document,
-                    bool toImage) {
-    const bool sixteen = document.depth == 16;
-    const size_t sample = document.SampleBytes();
-    const auto plane = [&](int32_t c) {
-        return c < document.planes ? document.pixels.data() + c * document.PlaneBytes()
-               : c < 3             ? document.pixels.data()
-                                   : document.transparency.data();
-    };
-    uint64_t y0 = 0;
-    for (const qv::parallel::ChunkRecord& chunk : image.GetBuffer()->GetChunks()) {
-        for (int32_t c = 0; c < planes; ++c) {
-            for (uint64_t r = 0; r < chunk.rows; ++r) {
-                uint8_t* chunkRow = chunk.data + (c * chunk.rows + r) * chunk.rowBytes;
-                uint8_t* documentRow = plane(c) + (y0 + r) * document.width * sample;
-                for (int32_t x = 0; x < document.width; ++x) {
-                    if (!sixteen) {
-                        (toImage ? chunkRow : documentRow)[x] =
-                            (toImage ? documentRow : chunkRow)[x];
-                        continue;
-                    }
-                    uint16_t v = 0;
-                    std::memcpy(&v, (toImage ? documentRow : chunkRow) + 2 * x, 2);
-                    v = toImage ? qv::plugin::HostToFrameworkSixteen(v)
-                                : qv::plugin::FrameworkToHostSixteen(v);
-                    std::memcpy((toImage ? chunkRow : documentRow) + 2 * x, &v, 2);
-                }
-            }
-        }
-        y0 += chunk.rows;
-    }
-}
-
 // The engine's own run with the values on the document's pixels as the plug-in hands them
 // over (planar R, G, B and the transparency, framework samples); the document's planes
 // afterwards, as the host would hold them.
@@ -104,7 +69,7 @@ std::vector<uint8_t> EngineResult(Document document, const CValueList& values) {
                                                   .SetFormat(format)
                                                   .Build());
     EXPECT_TRUE(image);
-    TransferPlanes(*image, planes, document, true);
+    plugintest::TransferPlanes(*image, planes, document, true);
     GetObjectRegistry().SetDevice(device);  // for the engine's scratch
     KDFilterObject* engine = KDFilterCreate();
     KDFilterImage* holder = KDFilterCreateImage(image.get());
@@ -120,7 +85,7 @@ std::vector<uint8_t> EngineResult(Document document, const CValueList& values) {
     EXPECT_TRUE(KDFilterRunSync(engine, nullptr));
     KDFilterDestroy(&engine);
     GetObjectRegistry().ReleaseAll();
-    TransferPlanes(*image, document.planes, document, false);
+    plugintest::TransferPlanes(*image, document.planes, document, false);
     image.reset();
     DeleteDevice(device);
     return document.pixels;

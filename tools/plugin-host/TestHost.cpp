@@ -94,7 +94,9 @@ TestHost::~TestHost() {
 }
 
 bool TestHost::Load(const std::string& path) {
-    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Loaded once, a plug-in stays in the process as it does in the photo editor: its
+    // process-wide objects (settings, logger) live until the process ends.
+    library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) {
         const char* reason = dlerror();
         error = reason ? reason : "cannot load " + path;

@@ -1,0 +1,147 @@
+// The Kelvadi 3 plug-in's whole Start on a 24-megapixel document through the test host (the
+// stripes read into the processing image, the session, the engine's final run and the
+// write-back) beside the engine's own final run through the product's function object on
+// the same pixels, already in a planar processing image.
+//
+//   qv_plugin_bench_HostRoundTripBench [benchmark flags]
+//
+// Cases (each repeated five times): RoundTripOverEngine/8 and /16, 8- and 16-bit RGB, each
+// run timing the round trip and then the engine's run. The summary prints the medians and the
+// median of the runs' ratios of the round trip's time over the engine's (goal: at most 1.10).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/shell/tests/TestPhotoApplication.h"
+#include "compute/xImageBuilder.h"
+#include "engines/grain/BuildCPU_VLKernels.h"
+#include "platform/folders/tests/ScopedUserFolders.h"
+#include "plugin/tests/PlanarDocument.h"
+#include "products/grain/CVLFunction.h"
+#include "tools/plugin-host/DocumentFile.h"
+#include "tools/plugin-host/TestHost.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;
+
+std::map<std::pair<std::string, int64_t>, std::vector<double>> g_seconds;
+
+const qv::pluginhost::Document& SyntheticDocument(int32_t depth) {
+    static std::map<int32_t, qv::pluginhost::Document> documents;
+    auto found = documents.find(depth);
+    if (found == documents.end()) {
+        found =
+            documents
+                .emplace(depth, qv::pluginhost::MakeSyntheticDocument(kWidth, kHeight, depth, 3))
+                .first;
+    }
+    return found->second;
+}
+
+// The plug-in's Start through the test host; 0 when it failed.
+double TimeHostRoundTrip(const qv::pluginhost::Document& document) {
+    qv::pluginhost::TestHost host(document);
+    if (!host.Load(QV_KELVADI3_PLUGIN)) {
+        return 0;
+    }
+    host.SetSilent(true);
+    const auto start = Clock::now();
+    const int16_t result = host.Call(pshost::kFilterSelectorStart);
+    const auto elapsed = Clock::now() - start;
+    return result == 0 ? std::chrono::duration<double>(elapsed).count() : 0;
+}
+
+// The function object's final run on the document's pixels in a new session (as the
+// plug-in's Start makes one: nothing the engine keeps between runs is warm); 0 when it failed.
+double TimeEngineRun(qv::pluginhost::Document document) {
+    shelltest::TestPhotoApplication application{qv::filter::processor::kd::BuildCPU_VLKernels};
+    auto* function = new kelvadi::CVLFunction(&application);
+    application.SetFunction(function);
+    application.LoadPreferences();
+    application.LoadPresets(true);
+    application.GetSession()->LoadLastUsed();
+    std::unique_ptr<qv::filter::xImage> image(qv::filter::xImageBuilder()
+                                                  .SetDevice(application.GetDevice())
+                                                  .SetWidth(kWidth)
+                                                  .SetHeight(kHeight)
+                                                  .SetFormat(document.depth == 16 ? 0x0A0B : 0x0603)
+                                                  .Build());
+    if (!image) {
+        return 0;
+    }
+    plugintest::TransferPlanes(*image, 3, document, true);
+    application.source = image.get();
+    const auto start = Clock::now();
+    const bool ran = function->API_RunFilter(true);
+    const auto elapsed = Clock::now() - start;
+    function->ReleaseImages();
+    application.source = nullptr;
+    return ran ? std::chrono::duration<double>(elapsed).count() : 0;
+}
+
+// Each iteration times the two back to back, so that both meet the same load.
+void RoundTripOverEngine(benchmark::State& state) {
+    const int64_t depth = state.range(0);
+    const qv::pluginhost::Document& document = SyntheticDocument(static_cast<int32_t>(depth));
+    for (auto _ : state) {
+        const double host = TimeHostRoundTrip(document);
+        const double engine = TimeEngineRun(document);
+        if (host <= 0 || engine <= 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(host);
+        state.counters["MP/s"] = kWidth * double(kHeight) / 1e6 / host;
+        state.counters["engine_s"] = engine;
+        state.counters["ratio"] = host / engine;
+        g_seconds[{"HostRoundTrip", depth}].push_back(host);
+        g_seconds[{"EngineRun", depth}].push_back(engine);
+        g_seconds[{"Ratio", depth}].push_back(host / engine);
+    }
+}
+
+BENCHMARK(RoundTripOverEngine)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5);
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qv::testing::ScopedUserFolders folders;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        unsetenv(name);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("medians of five runs, %d x %d RGB\n", kWidth, kHeight);
+    for (const int64_t depth : {8, 16}) {
+        std::printf(
+            "%2lld-bit: host round trip %.3f s, engine's own run %.3f s; median of the runs' "
+            "ratios %.3fx (goal: at most 1.10x)\n",
+            static_cast<long long>(depth), Median(g_seconds[{"HostRoundTrip", depth}]),
+            Median(g_seconds[{"EngineRun", depth}]), Median(g_seconds[{"Ratio", depth}]));
+    }
+    return 0;
+}
