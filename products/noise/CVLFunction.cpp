@@ -5,6 +5,7 @@
 #include "compute/ObjectRegistry.h"
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
+#include "products/noise/CDusmereFilter.h"
 #include "products/noise/NoisePresets.h"
 
 namespace dusmere {
@@ -49,6 +50,10 @@ void CVLFunction::DeclarePreferences() {
 
 CImageVLFilterMob* CVLFunction::CreateFilterMob() {
     return new CImageVLFilterMob(application);
+}
+
+CGenericDialog* CVLFunction::CreateFilterWindow() {
+    return application ? new CDusmereFilter(application, this) : nullptr;
 }
 
 void CVLFunction::RegisterGenericPresets(const std::u16string& group) {

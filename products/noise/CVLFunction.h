@@ -38,6 +38,8 @@ public:
     void DeclareFilterParameters() override;
     void DeclarePreferences() override;
     CImageVLFilterMob* CreateFilterMob() override;
+    // The noise filter window over the application's session (the caller owns it).
+    CGenericDialog* CreateFilterWindow() override;
     void RegisterGenericPresets(const std::u16string& group) override;
     // The preview's images (8 bits per channel) attached and the engine prepared, then the
     // thread count from 'prTc'.

@@ -1,0 +1,161 @@
+// The noise filter window on a test photo: its preset buttons apply their presets and the
+// window recognises which built-in preset the values match, the zoom commands follow the
+// viewer's range, and its controller falls back to 100 % and one pane without a viewer.
+
+#include "products/noise/CDusmereFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/presets/CPreset.h"
+#include "app/shell/CFileStandaloneImage.h"
+#include "foundation/FourCC.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/WidgetApplication.h"
+#include "products/noise/CFilterPresetButton.h"
+#include "products/noise/CImageViewer.h"
+#include "products/noise/CImageViewerZoom.h"
+#include "products/noise/tests/NoiseApplication.h"
+#include "ui/controls/tests/DialogTestSupport.h"
+
+namespace {
+
+using dusmere::CDusmereFilter;
+using qv::FourCC;
+
+class CDusmereFilterTest : public dmproduct::NoiseApplicationTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(qv::platform::EnsureWidgetApplication());
+        NoiseApplicationTest::SetUp();
+        application.LoadPresets(true, nullptr);
+        image = OpenSource(std::filesystem::path(QV_TESTDATA_DIR) / "grace_hopper_512x512.jpg");
+        ASSERT_NE(application.source, nullptr);
+        window.reset(static_cast<CDusmereFilter*>(function->CreateFilterWindow()));
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(window->CreateModeless(nullptr, u"Dusmere", true));
+        window->SetSizeAndPlace(1200, 800, false);
+        qv::platform::ShowWindow(window->GetDialogWindow(), true);
+        qv::controls::test::DropWaiting();
+    }
+    void TearDown() override {
+        if (window) {
+            window->StopEngine();
+            window->EndWithCancel();
+            window.reset();
+        }
+        function->StopFilter();
+        application.source = nullptr;
+    }
+    int32_t Session(uint32_t key) { return Values().GetLevelValue(-1, key); }
+    // The session's noise values become those of the built-in preset.
+    void Take(uint32_t presetKey) {
+        window->ApplyValueList(*application.FindPreset(presetKey));
+        window->UpdateSelectedPreset();
+    }
+
+    std::unique_ptr<CFileStandaloneImage> image;
+    std::unique_ptr<CDusmereFilter> window;
+};
+
+TEST_F(CDusmereFilterTest, BuildsThePresetRowTheSlidersAndTheLinkedZoomGroup) {
+    const uint32_t ids[] = {FourCC("setA"), FourCC("setB"), FourCC("setC"), FourCC("setD"),
+                            FourCC("setJ")};
+    for (int32_t i = 0; i < CDusmereFilter::kPresetButtons; ++i)
+        EXPECT_EQ(window->GetPresetButton(i)->GetPresetId(), static_cast<int32_t>(ids[i])) << i;
+    // Side by side under the column's caption, each as wide as its caption asks.
+    const int32_t widths[] = {75, 42, 42, 42, 75};
+    for (int32_t i = 0; i < CDusmereFilter::kPresetButtons; ++i) {
+        const UiRect r = window->GetPresetButton(i)->GetRect();
+        EXPECT_EQ(r.Width(), widths[i]) << i;
+        EXPECT_EQ(r.Height(), 32) << i;
+        if (i > 0)
+            EXPECT_EQ(r.left, window->GetPresetButton(i - 1)->GetRect().right) << i;
+        EXPECT_GE(r.left, window->GetSettingsPanel()->GetRect().left);
+        EXPECT_LE(r.right, window->GetSettingsPanel()->GetRect().right);
+        EXPECT_GT(r.top, window->GetSettingsPanel()->GetRect().top);
+    }
+    // The five preset buttons and the ten parameter sliders.
+    EXPECT_EQ(window->GetControlList().size(), 15u);
+    ASSERT_NE(window->GetViewer(), nullptr);
+    EXPECT_EQ(window->GetZoomGroup()->GetZoomSlider()->GetViewer(), window->GetViewer());
+    EXPECT_EQ(window->GetZoomGroup()->GetCombo()->GetViewer(), window->GetViewer());
+    EXPECT_TRUE(window->GetViewer()->IsImagesShown());
+    // One image in view: neither navigation button shows.
+    EXPECT_FALSE(window->GetPreviousButton()->IsVisible());
+    EXPECT_FALSE(window->GetNextButton()->IsVisible());
+}
+
+TEST_F(CDusmereFilterTest, APresetButtonAppliesItsPresetAndAnyChangeDeselectsIt) {
+    window->GetPresetButton(3)->OnClick({1, 1});  // "3": luminance 85, detail 50
+    EXPECT_EQ(Session(FourCC("stvK")), 85);
+    EXPECT_EQ(Session(FourCC("st4S")), 50);
+    EXPECT_EQ(Session(FourCC("stvS")), static_cast<int32_t>(FourCC("setD")));
+    window->UpdateSelectedPreset();
+    EXPECT_EQ(window->GetSelectedPreset(), static_cast<int32_t>(FourCC("setD")));
+    // Any one of the ten keys away from the preset selects none.
+    for (const char* key : {"stvB", "stvM", "stEp"}) {
+        Take(FourCC("setD"));
+        const uint32_t code = static_cast<uint32_t>(key[0]) << 24 | key[1] << 16 | key[2] << 8 |
+                              static_cast<uint32_t>(key[3]);
+        Values().SetValue(code, Session(code) + 1);
+        window->UpdateSelectedPreset();
+        EXPECT_EQ(window->GetSelectedPreset(), 0) << key;
+    }
+}
+
+TEST_F(CDusmereFilterTest, OnlyBuiltInKeysWithAllTenValuesCountAndTheEarliestButtonWins) {
+    Take(FourCC("setE"));
+    EXPECT_TRUE(window->IsPresetCurrent(FourCC("setE")));  // a built-in key without a button
+    EXPECT_EQ(window->GetSelectedPreset(), 0);
+    EXPECT_FALSE(window->IsPresetCurrent(FourCC("setG")));
+    // A preset that lacks one of the ten keys is never current.
+    CPreset* oneStop = application.FindPreset(FourCC("setB"));
+    Take(FourCC("setB"));
+    EXPECT_TRUE(window->IsPresetCurrent(FourCC("setB")));
+    auto& entries = oneStop->entries;
+    std::erase_if(entries, [](const CValueData& d) { return d.key == FourCC("stvU"); });
+    EXPECT_FALSE(window->IsPresetCurrent(FourCC("setB")));
+    // "1" made equal to "Default": Default comes first.
+    *oneStop = *application.FindPreset(FourCC("setA"));
+    oneStop->SetId(FourCC("setB"));
+    Take(FourCC("setA"));
+    EXPECT_TRUE(window->IsPresetCurrent(FourCC("setB")));
+    EXPECT_EQ(window->GetSelectedPreset(), static_cast<int32_t>(FourCC("setA")));
+}
+
+TEST_F(CDusmereFilterTest, ZoomCommandsFollowTheViewersRange) {
+    dusmere::CImageViewer* viewer = window->GetViewer();
+    struct Case {
+        int32_t percent;
+        bool in, out;
+    };
+    const Case cases[] = {{400, false, true}, {100, true, true}, {10, true, false}};
+    for (const Case& c : cases) {
+        viewer->ZoomTo(c.percent, nullptr, true);
+        EXPECT_EQ(window->IsActionEnabled(CDusmereFilter::kZoomInCommand), c.in) << c.percent;
+        EXPECT_EQ(window->IsActionEnabled(CDusmereFilter::kZoomOutCommand), c.out) << c.percent;
+    }
+    viewer->ZoomTo(100, nullptr, true);
+    window->HandleAction(nullptr, 0, CDusmereFilter::kZoomInCommand);
+    EXPECT_EQ(viewer->GetZoomPercent(), 200);
+    window->HandleAction(nullptr, 0, 113);
+    EXPECT_EQ(viewer->GetSplitMode(), 2);
+    EXPECT_EQ(window->GetPreviewMode(), 2);
+}
+
+TEST(CDusmereFilterController, WithoutAViewerTheZoomIsHundredAndTheSplitOnePane) {
+    CDusmereFilter window(nullptr, nullptr);
+    CDusmereFilter::CDMZoomController* controller = window.GetController();
+    controller->ZoomIn(nullptr);
+    controller->SetZoom(250, nullptr);
+    controller->SetSplitMode(2);
+    EXPECT_EQ(controller->GetZoom(), 100);
+    EXPECT_EQ(controller->GetFitZoom(), 100);
+    EXPECT_EQ(controller->GetSplitMode(), 0);
+    EXPECT_TRUE(window.IsActionEnabled(CDusmereFilter::kZoomInCommand));
+}
+
+}  // namespace
