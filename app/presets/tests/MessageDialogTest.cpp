@@ -78,13 +78,16 @@ TEST_F(MessageDialogTest, ButtonSetsAndCustomCaptions) {
         Run(dialog, [&](CMessageDialog& d) {
             EXPECT_EQ(d.GetOKButton() != nullptr, c.ok != nullptr) << c.set;
             EXPECT_EQ(d.GetCancelButton() != nullptr, c.cancel != nullptr) << c.set;
-            if (c.ok != nullptr)
+            if (c.ok != nullptr) {
                 EXPECT_EQ(d.GetOKButton()->GetText(), c.ok);
-            if (c.cancel != nullptr)
+            }
+            if (c.cancel != nullptr) {
                 EXPECT_EQ(d.GetCancelButton()->GetText(), c.cancel);
+            }
             for (CGenericControl* button : {d.GetOKButton(), d.GetCancelButton()}) {
-                if (button != nullptr)
+                if (button != nullptr) {
                     EXPECT_EQ(button->GetHeight(), 34);
+                }
             }
             d.EndWithCancel();
         });

@@ -166,7 +166,7 @@ TEST_F(PresetFileTest, FailedWritesAreReportedAndKeepTheOldFile) {
 }
 
 TEST_F(PresetFileTest, NamesWithSeparatorsStayInThePresetFolder) {
-    for (const std::u16string& name : {u"../../escape", u"..", u"/etc/passwd", u"a/../../b"}) {
+    for (const std::u16string name : {u"../../escape", u"..", u"/etc/passwd", u"a/../../b"}) {
         CPreset preset = NewPreset(u"../..", name, 1);
         ASSERT_TRUE(SavePresetFile(preset, false, true));
         EXPECT_EQ(ToFilePath(preset.filePath).parent_path(), Folder());

@@ -36,7 +36,8 @@ using qv::platform::ImageRows;
 using qv::platform::MetadataFamily;
 using qv::platform::MetadataItem;
 
-const ProductInfo kKelvadi{u"Kelvadi", u"KD", u"3.0", u"2.1", 3155, "D", 131, "KDLR", "LR"};
+const ProductInfo kKelvadi{u"Kelvadi", u"KD",  u"3.0", u"2.1", 3155, "D",
+                           131,        "KDLR", "LR",   320,    ""};
 
 class TempDir {
 public:
@@ -339,8 +340,9 @@ TEST_F(ImageFile, FormatsChosenFromTheSource) {
         EXPECT_EQ(info.pixelFormat, c.format);
         EXPECT_EQ(info.dpiX, 96);  // no resolution in the file
         // Grey is repeated into the three colours.
-        if (c.channels == 1)
+        if (c.channels == 1) {
             EXPECT_EQ(EngineSample(*image, 3, 2, 0), EngineSample(*image, 3, 2, 2));
+        }
     }
 }
 
@@ -823,8 +825,9 @@ TEST_F(ImageFile, FormatIsJudgedByTheFilesContent) {
         EXPECT_EQ(EncodeImageFile(dir_.Wide(c.name), info, image.get(), kKelvadi), c.savable)
             << info.lastError;
         EXPECT_EQ(qv::platform::ImageFileFormatOfContent(dir_.Path(c.name)), c.holds);
-        if (!c.savable)
+        if (!c.savable) {
             EXPECT_EQ(Bytes(dir_.Path(c.name)), original);
+        }
     }
     // Text named as a photo is not savable; a missing file is judged by its name, and opening
     // it says what is wrong.
@@ -918,8 +921,9 @@ TEST_F(ImageFile, FileChangedAfterItWasReadIsLeftAsItIs) {
         EXPECT_NE(info.lastError.find("replaced, moved or deleted"), std::string::npos)
             << info.lastError;
         EXPECT_EQ(fs::exists(dir_.Path("a.jpg")), existed);
-        if (existed)
+        if (existed) {
             EXPECT_EQ(Bytes(dir_.Path("a.jpg")), now);
+        }
         fs::remove(dir_.Path("a.jpg"));
         fs::remove(dir_.Path("a.jpg.moved"));
     }
@@ -976,7 +980,8 @@ TEST(MetadataTree, QueryPathAliases) {
 
 TEST(MetadataTree, CreatorStamps) {
     EXPECT_EQ(BuildCreatorStamp(kKelvadi), u"Qorvane Kelvadi (build 3155)");
-    const ProductInfo dusmere{u"Dusmere", u"DQ", u"6.0", u"5.0", 6155, "D", 1, "DQLR", "LR"};
+    const ProductInfo dusmere{u"Dusmere", u"DQ",  u"6.0", u"5.0", 6155, "D",
+                              1,          "DQLR", "LR",   320,    ""};
     EXPECT_EQ(BuildCreatorStampA(dusmere), "Qorvane Dusmere (build 6155)");
 }
 

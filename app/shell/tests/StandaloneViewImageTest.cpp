@@ -144,8 +144,9 @@ TEST(BuildScaledViewImage, SizeAndFormatFollowTheSource) {
         const uint8_t* mid = tile->pixels + 32 * tile->GetRowBytes() + 48 * channels;
         EXPECT_NEAR(mid[0], 48 * 1024 / 204 % 256, 3);  // x of source column 241
         EXPECT_NEAR(mid[1], 32 * 1024 / 204, 3);        // y of source row 160
-        if (channels == 4)
+        if (channels == 4) {
             EXPECT_EQ(mid[3], 200);
+        }
     }
 }
 

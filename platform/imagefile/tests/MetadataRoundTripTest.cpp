@@ -145,10 +145,11 @@ TEST_P(MetadataRoundTrip, EveryBlockIsKept) {
             key == "Exif.Image.InterColorProfile" || key.starts_with("Exif.Image.ExifTag") ||
             key.starts_with("Exif.Image.GPSTag") || key.starts_with("Exif.Image.IPTCNAA") ||
             key.starts_with("Exif.Image.XMLPacket");
-        if (key.starts_with("Exif.Thumbnail."))
+        if (key.starts_with("Exif.Thumbnail.")) {
             EXPECT_EQ(actual.count(key), 0u) << "the stale thumbnail is left out";
-        else if (!changed && !structural)
+        } else if (!changed && !structural) {
             EXPECT_EQ(actual[key], text);
+        }
     }
     EXPECT_EQ(after.comment, extension == ".jpg" ? "a comment" : after.comment);
     if (extension == ".tif") {
