@@ -192,3 +192,26 @@ TEST_F(KelvadiPluginTest, SmallDocumentsAreNotFiltered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The document read from a TIFF file, as plugin-host runs it on one: the file's samples come
+// back exactly, and the run on them writes what the engine makes.
+TEST_F(KelvadiPluginTest, TiffDocumentsRunAsTheEngineDoes) {
+    for (const int32_t depth : {8, 16}) {
+        const Document original = qv::pluginhost::MakeSyntheticDocument(330, 340, depth, 3);
+        const std::string path =
+            (folders.root() / ("doc" + std::to_string(depth) + ".tif")).string();
+        std::string error;
+        ASSERT_TRUE(qv::pluginhost::WriteDocument(path, original, error)) << error;
+        Document document;
+        ASSERT_TRUE(qv::pluginhost::ReadDocument(path, document, error)) << error;
+        ASSERT_EQ(document.pixels, original.pixels) << depth;
+        const std::vector<uint8_t> expected = EngineResult(document, Values());
+        auto host = Load(document);
+        EXPECT_EQ(host->RunAllSelectors(), 0);
+        EXPECT_EQ(host->GetDocument().pixels, expected) << depth;
+    }
+}
+
+}  // namespace
