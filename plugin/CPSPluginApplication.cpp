@@ -175,10 +175,12 @@ std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildH
         failure = pshost::kParamErr;
         return {nullptr, nullptr};
     }
+    // One set of stripe buffers for every chunk: a fresh one per chunk would be new pages
+    // from the system (and their faults) at every stripe.
+    CImageTileData stripe;
     uint64_t y = 0;
     for (size_t index = 0; index < chunks.size(); ++index) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];
-        CImageTileData stripe;
         if (!host->ReadHostTile(&stripe, 0, static_cast<int32_t>(y), width,
                                 static_cast<int32_t>(y + chunk.rows), eightBitOnly)) {
             return {nullptr, nullptr};
