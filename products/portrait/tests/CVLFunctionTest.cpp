@@ -23,12 +23,17 @@ using namespace std::chrono_literals;
 
 class PortraitFunction : public vlproduct::PortraitApplicationTest {
 protected:
-    // Waits (up to a minute, for a loaded machine) until the viewer's run has ended.
-    static bool WaitForEnd(const PreviewProgress& progress) {
-        for (int i = 0; i < 6000 && progress.percent.load() != -1; ++i) {
+    // Waits (up to a minute, for a loaded machine) until a run has ended with a result. A
+    // job records its answer before it reports -1, and only the newest job is not
+    // cancelled, so the ends of the cancelled jobs do not count.
+    bool WaitForResult(const PreviewProgress& progress) {
+        const auto ended = [&] {
+            return progress.percent.load() == -1 && function->LastRunSucceeded();
+        };
+        for (int i = 0; i < 6000 && !ended(); ++i) {
             std::this_thread::sleep_for(10ms);
         }
-        return progress.percent.load() == -1;
+        return ended();
     }
     static std::vector<uint8_t> BytesOf(const qv::filter::xImage* image) {
         std::vector<uint8_t> bytes;
@@ -142,8 +147,7 @@ TEST_F(PortraitFunction, PreviewQueueRunsOnlyForChangesAndTheNewestJobFinishes) 
     };
     EXPECT_TRUE(post(100)) << "the first request after a preparation";
     EXPECT_FALSE(function->RunPreviewFilter(&progress)) << "nothing changed";
-    ASSERT_TRUE(WaitForEnd(progress));
-    EXPECT_TRUE(function->LastRunSucceeded());
+    ASSERT_TRUE(WaitForResult(progress));
     const std::vector<uint8_t> full = BytesOf(function->GetPreviewTarget());
 
     // A burst of changes, a stop, one more change: the earlier jobs are cancelled, the
@@ -152,12 +156,11 @@ TEST_F(PortraitFunction, PreviewQueueRunsOnlyForChangesAndTheNewestJobFinishes) 
     EXPECT_TRUE(post(60));
     function->StopFilter();
     EXPECT_TRUE(post(20));
-    ASSERT_TRUE(WaitForEnd(progress));
-    EXPECT_TRUE(function->LastRunSucceeded());
+    ASSERT_TRUE(WaitForResult(progress));
     const std::vector<uint8_t> light = BytesOf(function->GetPreviewTarget());
     EXPECT_NE(light, full);
     EXPECT_TRUE(post(100));
-    ASSERT_TRUE(WaitForEnd(progress));
+    ASSERT_TRUE(WaitForResult(progress));
     EXPECT_TRUE(BytesOf(function->GetPreviewTarget()) == full)
         << "the same values, the same preview";
     EXPECT_EQ(progress.percent.load(), -1);
