@@ -14,6 +14,14 @@ using qv::platform::AllocatePages;
 using qv::platform::ClearPages;
 using qv::platform::FreePages;
 
+// ThreadSanitizer keeps shadow memory beside the pages the program touches, which counts in
+// the resident size: the slack for pages brought in is scaled by it there.
+#if defined(__SANITIZE_THREAD__)
+constexpr uint64_t kShadowFactor = 5;
+#else
+constexpr uint64_t kShadowFactor = 1;
+#endif
+
 // The process's resident memory in KiB (VmRSS), 0 where it cannot be read.
 uint64_t ResidentKiB() {
     std::ifstream status("/proc/self/status");
@@ -84,7 +92,8 @@ TEST(PageMemory, ClearedBlocksReadAsZerosAndUnwrittenPagesStayOut) {
         const uint64_t written = ResidentKiB();
         ClearPages(block, c.bytes);
         if (written != 0) {
-            EXPECT_LT(ResidentKiB(), written + 2 * 1024) << c.bytes << ": pages brought in";
+            EXPECT_LT(ResidentKiB(), written + 2 * 1024 * kShadowFactor)
+                << c.bytes << ": pages brought in";
         }
         uint64_t sum = 0;
         for (size_t i = 0; i < c.bytes; ++i) {

@@ -10,8 +10,13 @@ extern "C" const char* __lsan_default_suppressions() {
 // Races: Qt's own worker threads (file-system and font look-ups of the widgets) run inside
 // Qt, and OpenCV's parallel loops on the threads of its TBB pool, neither built with the
 // thread sanitizer, so their memory accesses cannot be checked and are reported falsely (the
-// pool's threads, for one, as a test program ends).
+// pool's threads, for one, as a test program ends). The copies and fills OpenCV makes are not
+// watched at all: every one of a network's layers would be reported, and matching each report
+// with its suppression made a detection test run for minutes.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n"
-           "race:libtbb.so\nrace:libopencv_core.so\n";
+           "race:libtbb.so\nrace:libopencv_core.so\nrace:libopencv_imgproc.so\n"
+           "race:libopencv_dnn.so\n"
+           "called_from_lib:libtbb.so\ncalled_from_lib:libopencv_core.so\n"
+           "called_from_lib:libopencv_imgproc.so\ncalled_from_lib:libopencv_dnn.so\n";
 }

@@ -109,8 +109,12 @@ inline void ExpectPassesAtDotsPerInch(int dotsPerInch) {
 }
 
 // The scales the dialogs are looked at: 1.25, 1.5 and 2 (the run itself is at 1). Inside
-// such a run, after a dialog ran: its scale is the one the run was made for.
+// such a run, after a dialog ran: its scale is the one the run was made for. Not under the
+// thread sanitizer, where each child takes tens of seconds and the layouts are the same.
 inline void ExpectPassesAtOtherScales() {
+#if defined(__SANITIZE_THREAD__)
+    return;
+#endif
     if (const char* dotsPerInch = std::getenv(kDotsPerInchVariable);
         dotsPerInch != nullptr && std::getenv(kScaledRunVariable) != nullptr) {
         EXPECT_FLOAT_EQ(GetDisplayScale().x, static_cast<float>(std::atoi(dotsPerInch)) / 96.0f);
