@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "image/CScaleDownBilinearProcessor.h"
@@ -23,6 +25,32 @@ class ScaleDownService : public CImageScaleDown {
 public:
     int32_t Pending() const { return controller.PendingCount(0); }
     int32_t Running() const { return controller.RunningCount(0); }
+
+    // RGB tiles wait on their worker until they are asked to stop, so that a test sees
+    // them running however the machine schedules the threads: a tile that started and ended
+    // within one pump tick would otherwise be collected before the test could look.
+    void HoldRgbTiles() {
+        auto held = std::make_unique<HeldRgbProcessor>();
+        heldRgb = held.get();
+        rgbProcessor = std::move(held);
+    }
+    // The number of held RGB tiles now waiting on a worker.
+    int32_t HeldTiles() const { return heldRgb->waiting.load(); }
+
+private:
+    struct HeldRgbProcessor : RgbProcessor {
+        std::atomic<int32_t> waiting{0};
+
+        void ProcessTile(const ui::image::CImageTile& source, ui::image::CImageTile& target,
+                         void* jobData, const ui::image::StopFlag* stop) override {
+            ++waiting;
+            while (!ui::image::StopRequested(stop))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            --waiting;
+            RgbProcessor::ProcessTile(source, target, jobData, stop);
+        }
+    };
+    HeldRgbProcessor* heldRgb = nullptr;
 };
 
 class ImageScaleDownTest : public ::testing::Test {
@@ -48,7 +76,7 @@ protected:
         }
     }
 
-    // A grey picture of large tiles, each of which takes many pump ticks to scale.
+    // A grey picture of large tiles.
     static std::unique_ptr<CViewImage<RRGGBB8Info>> Slow(int32_t tiles) {
         auto image = std::make_unique<CViewImage<RRGGBB8Info>>();
         image->width = 2048 * tiles;
@@ -113,11 +141,13 @@ TEST_F(ImageScaleDownTest, ASupersededJobNeverReportsCompletion) {
     auto large = Slow(1);
     auto first = MakeViewTarget<RRGGBB8Info>(*large, 700, 1024);
     ScaleDownService service;
+    service.HoldRgbTiles();
     ASSERT_TRUE(service.ScaleDown(large.get(), first.get(), 700));
     int firstCompletions = 0;
     service.onComplete = [&] { ++firstCompletions; };
     service.WaitForJob(false);
-    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return service.HeldTiles() == 1; }));
+    ASSERT_EQ(service.Running(), 1);
     // The first job's only tile runs and nothing of it is pending: a new request stops it,
     // and its stale callback must not report a half-scaled image.
     ASSERT_EQ(firstCompletions, 0);
@@ -139,10 +169,12 @@ TEST_F(ImageScaleDownTest, CancelDropsTheJobWithoutCallback) {
     auto source = Slow(3);
     auto target = MakeViewTarget<RRGGBB8Info>(*source, 400, 1024);
     ScaleDownService service;
+    service.HoldRgbTiles();
     ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), 400));
     service.onComplete = [&] { ++completions; };
     service.WaitForJob(false);
-    ASSERT_TRUE(PumpUntil([&] { return service.Running() > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return service.HeldTiles() > 0; }));
+    ASSERT_GT(service.Running(), 0);
     service.Cancel();
     EXPECT_EQ(service.GetCurrentJob(), 0);
     EXPECT_FALSE(service.WaitForJob(true));
