@@ -399,6 +399,12 @@ TEST_F(Kelvadi3Program, SecondStartHandsItsPathsToTheRunningProgram) {
     EXPECT_NE(result.err.find("picture.png: only JPEG and TIFF"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("2 images handed to the running program"), std::string::npos);
     EXPECT_TRUE(Bytes(Photo("second.jpg")) == before);
+    // The server answers the second start before it adds the paths on its own thread, so the
+    // second start may end first: the test waits for the notice that follows the adding.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (first.notices.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
     // The file open already is not opened twice; the relative path arrives absolute.
     ASSERT_EQ(images.Size(), 2u);
     EXPECT_EQ(images.At(1)->GetFilePath(), AnsiToWide(Photo("second.jpg").string()));
