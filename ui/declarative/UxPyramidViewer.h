@@ -1,9 +1,10 @@
 #pragma once
-// The multi-pane preview viewer as an element. ux::image_viewer is how panel code drives a
-// viewer; ux::pyramid_viewer holds the split mode and active pane while no control exists,
-// forwards pane, split and image operations to its CImageViewerEx once it does, and turns
-// the control's raw mouse, wheel and key events into nine higher-level callbacks with the
-// modifier keys already read (the bridge, installed on every placement).
+// The multi-pane preview viewer as an element (ux::image_viewer, how panel code drives a
+// viewer, lives beside the viewer controller). ux::pyramid_viewer holds the split mode and
+// active pane while no control exists, forwards pane, split and image operations to its
+// CImageViewerEx once it does, and turns the control's raw mouse, wheel and key events into
+// nine higher-level callbacks with the modifier keys already read (the bridge, installed on
+// every placement).
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "ui/controls/UiGeometry.h"
 #include "ui/declarative/UxElement.h"
+#include "ui/viewer/UxImageViewer.h"
 
 class CImageViewerEx;
 namespace ui::image {
@@ -18,30 +20,6 @@ class CImage;
 }
 
 namespace ux {
-
-class image_viewer {
-public:
-    virtual ~image_viewer() = default;
-    virtual void set_images(::ui::image::CImage* pixels, ::ui::image::CImage* layout) = 0;
-    virtual void set_view_origin(UiPoint point, bool repaint) = 0;
-    virtual void set_progress(int percent) = 0;
-    virtual UiRect rect() = 0;
-    virtual void refresh(bool dropBitmaps, bool repaint) = 0;
-
-    // The higher-level events, in callback order (the first is not called by the bridge).
-    std::function<void()> unused;
-    // Factor and the point in its pane (null when the pointer is over no pane).
-    std::function<void(float, UiPoint*)> zoom_request;
-    std::function<void(UiPoint*)> control_click;
-    std::function<void(UiPoint*)> alt_click;
-    // The movement since the previous move or button-down.
-    std::function<void(int, int)> drag;
-    std::function<void(int, int)> scroll;
-    std::function<void(UiPoint)> mouse_down;
-    std::function<void(UiPoint)> mouse_up;
-    // After the control got its rectangle.
-    std::function<void()> placed;
-};
 
 class pyramid_viewer : public element, public image_viewer {
 public:
