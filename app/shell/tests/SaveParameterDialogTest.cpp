@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,10 +19,12 @@
 #include "foundation/FourCC.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "platform/text/TextConversion.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/VirtualKeys.h"
 #include "ui/controls/CEditDropDown.h"
 #include "ui/controls/CFilterCheckbox.h"
 #include "ui/controls/CTextBox.h"
+#include "ui/controls/tests/TextFitCheck.h"
 
 namespace shelltest {
 namespace {
@@ -313,6 +316,28 @@ TEST_F(SaveParameterDialogTest, ListsUserGroupsAndAllNamesOnceSorted) {
         EXPECT_EQ(Items(d.GetNameField()), (std::vector<std::u16string>{u"C", u"a", u"b", u"d"}));
         d.EndWithCancel();
     });
+}
+
+// Paints with every text inside its box, at any display scale. Set QV_SCREENSHOT_DIR to keep
+// a picture of the dialog.
+TEST_F(SaveParameterDialogTest, TheDialogPaintsWithItsTextsInsideTheirBoxes) {
+    qv::controls::test::TextFitCheck fit;
+    initialName = u"Warm";
+    initialGroup = u"Mine";
+    initialNotes = u"For portraits in the evening";
+    std::unique_ptr<qv::platform::Canvas> picture;
+    Run([&](RecordingDialog& d) {
+        DropWaiting();
+        picture = qv::platform::RenderWindow(d.GetDialogWindow());
+    });
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GE(picture->Width(), CSaveParameterDialog::kWidth);
+    EXPECT_GE(picture->Height(), CSaveParameterDialog::kBaseHeight + 2 * 32);
+    EXPECT_GT(fit.Measured(), 0);
+    EXPECT_EQ(fit.Clipped(), "");
+    if (const char* dir = std::getenv("QV_SCREENSHOT_DIR"))
+        picture->SavePng(std::string(dir) + "/save-preset.png");
+    qv::controls::test::ExpectPassesAtOtherScales();
 }
 
 }  // namespace
