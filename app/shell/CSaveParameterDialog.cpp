@@ -21,8 +21,8 @@ constexpr int32_t kSubsetScope = 1;
 constexpr int32_t kParameterScope = 2;
 constexpr uint32_t kPresetCategory = 0x1;
 
-constexpr int64_t kCheckedImage = 10004;
-constexpr int64_t kCheckedDisabledImage = 20004;
+constexpr int64_t kUncheckedImage = 10004;
+constexpr int64_t kCheckedImage = 20004;
 
 constexpr int32_t kMargin = 20;
 constexpr int32_t kFieldLeft = kMargin + 90;
@@ -47,6 +47,15 @@ void TakeText(CEditDropDown* field) {
     if (field != nullptr)
         field->CopyTextToBuffer();
 }
+
+// A subset's check box: the skin's empty box, or the box with its check mark while the
+// subset is checked.
+class CSubsetCheckButton : public CImageCheckbox {
+public:
+    using CImageCheckbox::CImageCheckbox;
+    int64_t GetImage() override { return IsChecked() ? kCheckedImage : kUncheckedImage; }
+    int64_t GetDisabledImage() override { return GetImage(); }
+};
 
 }  // namespace
 
@@ -105,22 +114,13 @@ void CSaveParameterDialog::CreateControls() {
     subsetButtons.clear();
     subsetLabels.clear();
     for (CValue& subset : subsets) {
-        subsetButtons.push_back(AddSubsetButton(this, &subset));
+        subsetButtons.push_back(static_cast<CImageCheckbox*>(
+            AddChildOrDelete(new CSubsetCheckButton(this, nullptr, &subset))));
         subsetLabels.push_back(AddChildOrDelete(new CTextLabel(this, subset.label.c_str())));
     }
     SetButtonBar(this);
     AddOKButton();
     AddCancelButton();
-}
-
-CImageCheckbox* CSaveParameterDialog::AddSubsetButton(CGenericContainer* parent, CValue* subset) {
-    auto* box = static_cast<CImageCheckbox*>(
-        parent->AddChildOrDelete(new CImageCheckbox(parent, nullptr, subset)));
-    if (box != nullptr) {
-        box->SetImage(kCheckedImage);
-        box->SetDisabledImage(kCheckedDisabledImage);
-    }
-    return box;
 }
 
 void CSaveParameterDialog::OnWindowCreated() {

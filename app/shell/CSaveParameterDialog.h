@@ -54,8 +54,6 @@ public:
     const std::vector<CImageCheckbox*>& GetSubsetButtons() const { return subsetButtons; }
 
 protected:
-    // The check box of a subset entry; a product may draw its own.
-    virtual CImageCheckbox* AddSubsetButton(CGenericContainer* parent, CValue* subset);
     // Tells the user why OK was refused.
     virtual void ShowRefusal(const std::u16string& message);
 

@@ -156,6 +156,7 @@ TEST_F(SaveParameterDialogTest, OffersThePresetCategorysInterfaceSwitchesAsSubse
             }
             ASSERT_EQ(d.GetSubsetButtons().size(), 2u);
             EXPECT_TRUE(d.GetSubsetButtons()[0]->IsChecked());
+            EXPECT_EQ(d.GetSubsetButtons()[1]->GetImage(), 20004);  // the box with its check mark
             // 330 + 32 per subset high, 380 wide.
             UiRect client;
             d.GetClientRect(client);
@@ -172,6 +173,7 @@ TEST_F(SaveParameterDialogTest, OffersThePresetCategorysInterfaceSwitchesAsSubse
         [&](RecordingDialog& d) {
             EXPECT_EQ(d.GetSubsets()[1].GetValue(d.GetSubsets()[1].currentLevel), 0);
             EXPECT_FALSE(d.GetSubsetButtons()[1]->IsChecked());
+            EXPECT_EQ(d.GetSubsetButtons()[1]->GetImage(), 10004);  // the empty box
         });
 }
 
