@@ -415,6 +415,12 @@ bool CVLFunction::RunPreviewFilter(PreviewProgress* newViewer) {
         values.SetValue(qv::FourCC("vlSa"), 0);
     }
     auto job = std::make_shared<qo::queue::params_queue_data>(std::move(values), nullptr, nullptr);
+    {
+        // From here on the viewer waits for this job's end: a run still ending reports nothing.
+        const std::lock_guard<std::mutex> lock(newestJobMutex);
+        newestJob = job.get();
+        ReportProgress(0);
+    }
     runner->Stop(false);
     runner->Post(job);
     if (final) {
@@ -454,6 +460,10 @@ void CVLFunction::HandleJob(qo::queue::params_queue_data& job) {
     // A final run cannot be cancelled: the batch waits for its result.
     const FilterRunResult result =
         VLFilterRun(&values, engine.get(), target, isFinal ? nullptr : &job.cancel, progress);
+    const std::lock_guard<std::mutex> lock(newestJobMutex);
+    if (&job != newestJob) {
+        return;
+    }
     lastRunSucceeded.store(result.pixels != nullptr);
     ReportProgress(-1);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "app/shell/CVLApplicationMeta.h"
 #include "app/shell/PreviewProgress.h"
@@ -141,6 +142,10 @@ private:
     std::unique_ptr<qv::filter::xImage> outputImage;
     std::unique_ptr<qv::filter::xImage> secondImage;
     std::atomic<bool> lastRunSucceeded{false};
+    // The job posted last: only it may report its end, so a job that finished just as a newer
+    // one was posted never hands its result to the viewer as the newer one's.
+    std::mutex newestJobMutex;
+    const qo::queue::params_queue_data* newestJob = nullptr;
     // The detected faces and their feature masks, and the image they belong to.
     FaceMap faces;
     FaceFeatureData features;
