@@ -79,5 +79,9 @@ public:
     virtual void ReleaseFinalRun() {}
 
 protected:
+    // Replaces lastRunValues with the session's values and answers whether the next run is
+    // needed: none ran yet, or a value of the last run changed or went.
+    bool TakeSessionValues(CValueDataList& lastRunValues) const;
+
     CPhotoApplication* application = nullptr;
 };

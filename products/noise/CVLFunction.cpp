@@ -4,7 +4,6 @@
 #include "app/shell/FilterPreferences.h"
 #include "compute/ObjectRegistry.h"
 #include "foundation/FourCC.h"
-#include "foundation/ValueDataCopy.h"
 #include "products/noise/CDusmereFilter.h"
 #include "products/noise/NoisePresets.h"
 
@@ -166,17 +165,7 @@ void CVLFunction::DetectValueChanges() {
     if (!application) {
         return;
     }
-    CValueDataList current;
-    CopyValueDataFromValues(current.entries, application->GetSession()->GetValues()->entries);
-    bool changed = lastRunValues.entries.empty();
-    for (const CValueData& last : lastRunValues.entries) {
-        const CValueData* now = current.Find(last.key);
-        if (!now || !now->IsEqual(last)) {
-            changed = true;
-        }
-    }
-    lastRunValues = std::move(current);
-    if (changed) {
+    if (TakeSessionValues(lastRunValues)) {
         runNeeded = true;
     }
 }

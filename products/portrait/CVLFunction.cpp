@@ -16,7 +16,6 @@
 #include "engines/portrait/VLFilterRun.h"
 #include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
-#include "foundation/ValueDataCopy.h"
 #include "platform/resources/ResourceModule.h"
 #include "products/portrait/FeatureMaskBlur.h"
 #include "products/portrait/PortraitPresets.h"
@@ -380,17 +379,7 @@ void CVLFunction::UpdateChangeFlags() {
     if (!application) {
         return;
     }
-    CValueDataList current;
-    CopyValueDataFromValues(current.entries, application->GetSession()->GetValues()->entries);
-    bool changed = lastRunValues.entries.empty();
-    for (const CValueData& last : lastRunValues.entries) {
-        const CValueData* now = current.Find(last.key);
-        if (!now || !now->IsEqual(last)) {
-            changed = true;
-        }
-    }
-    lastRunValues = std::move(current);
-    if (changed) {
+    if (TakeSessionValues(lastRunValues)) {
         valuesChanged = true;
     }
 }
