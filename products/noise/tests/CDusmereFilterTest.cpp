@@ -71,8 +71,9 @@ TEST_F(CDusmereFilterTest, BuildsThePresetRowTheSlidersAndTheLinkedZoomGroup) {
         const UiRect r = window->GetPresetButton(i)->GetRect();
         EXPECT_EQ(r.Width(), widths[i]) << i;
         EXPECT_EQ(r.Height(), 32) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(r.left, window->GetPresetButton(i - 1)->GetRect().right) << i;
+        }
         EXPECT_GE(r.left, window->GetSettingsPanel()->GetRect().left);
         EXPECT_LE(r.right, window->GetSettingsPanel()->GetRect().right);
         EXPECT_GT(r.top, window->GetSettingsPanel()->GetRect().top);
