@@ -282,13 +282,9 @@ void CViewerController::ScaleTo(int32_t link, float zoom, xPoint anchor, bool fo
 
     std::map<int32_t, std::set<int32_t>> work;  // layer -> its viewers in this link
     for (const int32_t viewer : members->second) {
-        for (const int32_t layer : viewerLayers[viewer]) {
-            const auto record = layerRecords.find(layer);
-            if (viewer > 0 && layer > 0 && record != layerRecords.end() &&
-                record->second.built.load() && record->second.preview != nullptr &&
-                record->second.pyramid != nullptr)
+        for (const int32_t layer : viewerLayers[viewer])
+            if (viewer > 0 && layer > 0 && IsLayerShowable(layer))
                 work[layer].insert(viewer);
-        }
     }
 
     for (const auto& [layer, layerViewers] : work) {
@@ -583,4 +579,19 @@ xPoint CViewerController::ComputeOrigin(int32_t link, xPoint anchor, float zoom)
 void CViewerController::NotifyListeners(int32_t link) {
     for (const auto& listener : listeners)
         listener(link);
+}
+
+int32_t CViewerController::FindViewer(const ux::image_viewer* viewer) const {
+    if (viewer == nullptr)
+        return 0;
+    for (const auto& [index, registered] : viewers)
+        if (registered == viewer)
+            return index;
+    return 0;
+}
+
+bool CViewerController::IsLayerShowable(int32_t layer) const {
+    const auto record = layerRecords.find(layer);
+    return record != layerRecords.end() && record->second.built.load() &&
+           record->second.preview != nullptr && record->second.pyramid != nullptr;
 }

@@ -110,6 +110,15 @@ public:
     static float ZoomInStep(float zoom);
     static float ZoomOutStep(float zoom);
 
+    // Look-ups for the owners of viewers and layers. The index of a registered viewer (0
+    // for none), the viewer of an index (null for none) and the link that holds a viewer
+    // (0 for none).
+    int32_t FindViewer(const ux::image_viewer* viewer) const;
+    ux::image_viewer* GetViewer(int32_t viewer) const { return Viewer(viewer); }
+    int32_t GetViewerLink(int32_t viewer) const { return LinkOf(viewer); }
+    // The layer has a built record with a preview image and a pyramid: it can be shown.
+    bool IsLayerShowable(int32_t layer) const;
+
     // Access for tests and benchmarks.
     Helper::ScaleDownScheduler& Scheduler() { return *scheduler; }
 

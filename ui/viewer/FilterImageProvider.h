@@ -33,6 +33,7 @@ public:
     bool SetParameters(const CValueList* values);
 
     void SetProgressCallback(std::function<void(int)> callback) { progress = std::move(callback); }
+    const std::function<void(int)>& GetProgressCallback() const { return progress; }
     uint64_t GetJobId() const { return jobId; }
     qv::filter::xImage* GetTarget() const { return target; }
     const CValueList& GetValues() const { return values; }
