@@ -7,6 +7,7 @@
 
 #include "app/shell/CPhotoApplication.h"
 #include "plugin/HostEntry.h"
+#include "plugin/HostPreview.h"
 #include "plugin/HostSamples.h"
 
 namespace qv::plugin {
@@ -277,6 +278,16 @@ bool CImagePSDataProvider::WriteHostTile(const void* pixels, const void* transpa
     }
     ClearRectangles();
     return true;
+}
+
+int32_t CImagePSDataProvider::DrawTile(WinControlDC* surface, CViewImageTileBase* tile, float left,
+                                       float top, float right, float bottom, bool recreate) {
+    return DrawHostPreview(record, surface, tile, nullptr, left, top, right, bottom, recreate);
+}
+
+void CImagePSDataProvider::GetPixelColor(const ui::image::CImage* image, int32_t x, int32_t y,
+                                         uint32_t* colour) {
+    GetPixelColorAt(image, x, y, colour);
 }
 
 void CImagePSDataProvider::ClearRectangles() {

@@ -55,6 +55,13 @@ public:
                        int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t stripeCount,
                        int32_t rowStride, int32_t transparencyStride) override;
 
+    // The view tile drawn by the host (DrawHostPreview), with its fourth channel as the mask.
+    int32_t DrawTile(WinControlDC* surface, CViewImageTileBase* tile, float left, float top,
+                     float right, float bottom, bool recreate) override;
+    // The colour word at x, y of image (GetPixelColorAt).
+    void GetPixelColor(const ui::image::CImage* image, int32_t x, int32_t y,
+                       uint32_t* colour) override;
+
     pshost::FilterRecord* GetRecord() const { return record; }
     int32_t GetWrittenStripes() const { return writtenStripes; }
     // The first failure's code: the host's answer, or the suite's; 0 when none.

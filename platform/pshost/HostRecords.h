@@ -149,9 +149,20 @@ struct PSPixelMap {
     int32_t colorManagementOptions;
 };
 
+// What displayPixels draws into on this platform: a bitmap of width x height pixels of four
+// bytes each (blue, green, red, unused), rows rowBytes apart. The source rectangle lands with
+// its top-left corner at dstRow, dstCol of the bitmap.
+struct PSPlatformBitmap {
+    uint8_t* pixels;
+    int32_t width;
+    int32_t height;
+    int64_t rowBytes;
+};
+
 using AdvanceStateProc = OSErr (*)();
 using ProgressProc = void (*)(int32_t done, int32_t total);
 using TestAbortProc = uint8_t (*)();
+// platformContext is the PSPlatformBitmap to draw into.
 using DisplayPixelsProc = OSErr (*)(const PSPixelMap* source, const VRect* sourceRect,
                                     int32_t dstRow, int32_t dstCol, void* platformContext);
 

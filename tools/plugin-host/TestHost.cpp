@@ -77,6 +77,7 @@ TestHost::TestHost(Document doc) : document(std::move(doc)) {
     record.inTransparencyMask = record.outTransparencyMask = document.transparency.empty() ? 0 : 1;
     record.haveMask = document.mask.empty() ? 0 : 1;
     record.advanceState = AdvanceState;
+    record.displayPixels = DisplayPixels;
     record.progressProc = Progress;
     record.propertyProcs = &properties;
     record.descriptorParameters = &descriptor;
@@ -164,6 +165,49 @@ pshost::SPErr TestHost::AcquireSuite(const char* name, int32_t version, const vo
 pshost::SPErr TestHost::ReleaseSuite(const char* name, int32_t version) {
     current->log.push_back(std::string("release ") + name + " " + std::to_string(version));
     --current->openSuites;
+    return 0;
+}
+
+pshost::OSErr TestHost::DisplayPixels(const pshost::PSPixelMap* source,
+                                      const pshost::VRect* sourceRect, int32_t dstRow,
+                                      int32_t dstCol, void* platformContext) {
+    auto* target = static_cast<pshost::PSPlatformBitmap*>(platformContext);
+    if (!source || !sourceRect || !target) {
+        return pshost::kParamErr;
+    }
+    const pshost::VRect& rect = *sourceRect;
+    const pshost::PSPixelMask* mask = source->masks;
+    current->log.push_back("display " + RectText(rect) + " mask " + (mask ? "1" : "0"));
+    if (current->displayFailure != 0) {
+        return current->displayFailure;
+    }
+    const pshost::VRect& bounds = source->bounds;
+    if (source->version != 1 || source->imageMode != pshost::kModeRGB || !source->baseAddr ||
+        IsEmpty(rect) || rect.left < bounds.left || rect.top < bounds.top ||
+        rect.right > bounds.right || rect.bottom > bounds.bottom || !target->pixels || dstCol < 0 ||
+        dstRow < 0 || dstCol + (rect.right - rect.left) > target->width ||
+        dstRow + (rect.bottom - rect.top) > target->height || (mask && !mask->maskData)) {
+        return pshost::kParamErr;
+    }
+    const auto* base = static_cast<const uint8_t*>(source->baseAddr);
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        uint8_t* out = target->pixels + (dstRow + y - rect.top) * target->rowBytes +
+                       static_cast<int64_t>(dstCol) * 4;
+        for (int32_t x = rect.left; x < rect.right; ++x, out += 4) {
+            const int64_t at = int64_t{y} * source->rowBytes + int64_t{x} * source->colBytes;
+            const uint32_t m =
+                mask
+                    ? static_cast<const uint8_t*>(
+                          mask->maskData)[int64_t{y} * mask->rowBytes + int64_t{x} * mask->colBytes]
+                    : 255;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t value = base[at + int64_t{c} * source->planeBytes];
+                // Blue, green, red: the colour planes backwards.
+                out[2 - c] = static_cast<uint8_t>((value * m + 128 * (255 - m) + 127) / 255);
+            }
+            out[3] = 255;
+        }
+    }
     return 0;
 }
 

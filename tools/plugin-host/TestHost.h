@@ -1,9 +1,10 @@
 #pragma once
 // An in-memory host for the filter plug-ins: a document of 8- or 16-bit samples (grey or
 // RGB planes, an optional selection mask and layer transparency), the filter record over
-// it, the basic suite with an in-memory colour-space suite, and a log of every host call.
-// A chosen stripe can be made to fail: the host answers that stripe's read or write with an
-// error. Only one host exists at a time (the record's callbacks are plain functions).
+// it, the basic suite with an in-memory colour-space suite, preview drawing (displayPixels
+// over mid grey through the pixel map's mask), and a log of every host call. A chosen stripe
+// can be made to fail: the host answers that stripe's read or write with an error; so can the
+// preview drawing. Only one host exists at a time (the record's callbacks are plain functions).
 
 #include <cstdint>
 #include <string>
@@ -52,6 +53,8 @@ public:
     // The stripe (counted from 0 over reads and writes of the first plane) whose host call
     // answers error; -1 none.
     void FailStripe(int32_t stripe, pshost::OSErr error = -1);
+    // displayPixels answers error from now on (0: it draws again).
+    void FailDisplay(pshost::OSErr error) { displayFailure = error; }
     // Offers no colour-space suite.
     void RemoveColorSpaceSuite() { colorSpaceOffered = false; }
 
@@ -71,6 +74,9 @@ private:
     static void Progress(int32_t done, int32_t total);
     static pshost::SPErr AcquireSuite(const char* name, int32_t version, const void** suite);
     static pshost::SPErr ReleaseSuite(const char* name, int32_t version);
+    static pshost::OSErr DisplayPixels(const pshost::PSPixelMap* source,
+                                       const pshost::VRect* sourceRect, int32_t dstRow,
+                                       int32_t dstCol, void* platformContext);
     static pshost::OSErr SetProperty(uint32_t signature, uint32_t key, int32_t index,
                                      intptr_t simple, pshost::Handle complex);
     pshost::OSErr Advance();
@@ -93,6 +99,7 @@ private:
     int32_t failingStripe = -1;
     pshost::OSErr failure = -1;
     bool colorSpaceOffered = true;
+    pshost::OSErr displayFailure = 0;
     int32_t openSuites = 0;
     std::vector<std::string> log;
     std::string error;
