@@ -77,15 +77,31 @@ CProductFilterMob::ViewerGroup CProductFilterMob::BuildViewerGroup(CGenericConta
 }
 
 bool CProductFilterMob::HandleAction(CGenericControl* sender, intptr_t arg, int32_t commandId) {
-    if (commandId == filtermenu::kUndo) {
-        Undo();
-        return true;
+    switch (commandId) {
+        case filtermenu::kUndo:
+            Undo();
+            return true;
+        case filtermenu::kRedo:
+            Redo();
+            return true;
+        case kActionCtrlShiftN:
+        case 134:
+        case 135:
+            OnValuesChanged(0, true, true);
+            return true;
+        case kActionCtrlShiftW:
+        case kActionCtrlShiftB:
+        case 232:
+        case 233:
+        case 40002:
+            return true;
+        case 144:
+        case 145:
+            UpdateControls(true);
+            return true;
+        default:
+            return CGenericFilterMob::HandleAction(sender, arg, commandId);
     }
-    if (commandId == filtermenu::kRedo) {
-        Redo();
-        return true;
-    }
-    return CGenericFilterMob::HandleAction(sender, arg, commandId);
 }
 
 void CProductFilterMob::OnValuesChanged(int32_t level, bool immediate, bool restart) {

@@ -57,7 +57,9 @@ public:
     ViewerGroup BuildViewerGroup(CGenericContainer* viewerParent, CGenericControl* viewer,
                                  CGenericContainer* barParent, CImageViewerZoomBase* zoom);
 
-    // Undo (104) and redo (105) of the shared menus, then the base's commands.
+    // Undo (104) and redo (105) of the shared menus; 131 (Ctrl+Shift+N), 134 and 135 run the
+    // value change again at once; 132 (Ctrl+Shift+W), 133 (Ctrl+Shift+B), 232, 233 and
+    // 40002 are taken without effect; 144 and 145 update the controls. Then the base's.
     bool HandleAction(CGenericControl* sender, intptr_t arg, int32_t commandId) override;
     // The base's handling, then the history list's refresh: at once when immediate, else
     // 50 ms after the last change of a run.

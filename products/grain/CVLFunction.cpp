@@ -4,6 +4,7 @@
 #include "app/shell/FilterPreferences.h"
 #include "compute/ObjectRegistry.h"
 #include "foundation/FourCC.h"
+#include "products/grain/CKelvadiFilter.h"
 #include "products/grain/FilmGrainParameters.h"
 #include "products/grain/FilmGrainPresets.h"
 
@@ -41,6 +42,20 @@ void CVLFunction::DeclarePreferences() {
     if (application) {
         DeclareFilterPreferences(*application);
     }
+}
+
+CGenericDialog* CVLFunction::CreateFilterWindow() {
+    return application ? new CKelvadiFilter(application, this) : nullptr;
+}
+
+void CVLFunction::ApplyValues(const CValueDataList& values) {
+    // An open filter window applies them itself, so that its controls follow.
+    if (auto* window = dynamic_cast<CGenericFilterMob*>(
+            application ? application->GetCurrentWindow() : nullptr)) {
+        window->ApplyValueList(values);
+        return;
+    }
+    CVLApplicationMeta::ApplyValues(values);
 }
 
 CImageVLFilterMob* CVLFunction::CreateFilterMob() {

@@ -34,6 +34,8 @@ public:
     // engine object can be made.
     void DeclareFilterParameters() override;
     void DeclarePreferences() override;
+    // The film-grain filter window on the application.
+    CGenericDialog* CreateFilterWindow() override;
     CImageVLFilterMob* CreateFilterMob() override;
     void RegisterGenericPresets(const std::u16string& group) override;
     void RegisterColorFilmPresets(const std::u16string& group) override;
@@ -45,6 +47,8 @@ public:
     void PrepareRun() override;
     std::u16string GetRunMessage() override { return runMessage; }
     void SetRunMessage(std::u16string message) override { runMessage = std::move(message); }
+    // Through the open filter window when there is one, else into the session's values.
+    void ApplyValues(const CValueDataList& values) override;
     uint32_t GetDefaultPresetId() override;
     void SetFinal(bool value) override { final = value; }
     // With reinit: final, a fresh engine and key map, the full-depth images attached in

@@ -299,21 +299,6 @@ bool CDusmereFilter::HandleAction(CGenericControl* sender, intptr_t arg, int32_t
             UpdateControls(true);
             RedrawPreviewArea();
             return true;
-        case 131:
-        case 134:
-        case 135:
-            OnValuesChanged(0, true, true);
-            return true;
-        case 132:
-        case 133:
-        case 232:
-        case 233:
-        case 40002:
-            return true;
-        case 144:
-        case 145:
-            UpdateControls(true);
-            return true;
         case kPreviousCommand:
         case kNextCommand:
             RefreshNavigationButtons();
