@@ -2,9 +2,15 @@
 //   - ShownAtOnce: the time ScaleTo takes to hand the viewer a stretched pyramid level and
 //     start the exact scale-down (the part the user waits for before the first repaint);
 //     goal 16 ms;
+//   - ExactScaleDown: from the step until the exact image replaces the stretched level
+//     (the background scale-down and its repaint); goal 100 ms. Between 26 and 50 % the
+//     job scales the 50 % level (6 tiles), between 51 and 99 % the full image (24 tiles);
 //   - PyramidLevel: a step between 25, 50 and 100 %, drawn from the levels with no
 //     resampling.
-// The in-between steps alternate between 37 and 30 %, so every step is a new zoom.
+// The in-between steps alternate between two zooms, chosen from the zoom the preview shows
+// now: google-benchmark calls each function more than once on the shared preview, and a
+// step to the zoom already shown changes nothing, so it would start no job and bring no
+// repaint.
 
 #include <benchmark/benchmark.h>
 
@@ -89,15 +95,35 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The other of the two zooms, never the one shown now.
+float NextZoom(const Preview& preview, float low, float high) {
+    return preview.controller.GetScale(preview.link) == high ? low : high;
+}
+
 void ShownAtOnce(benchmark::State& state) {
     Preview& preview = SharedPreview();
-    float zoom = 37.0f;
     for (auto _ : state) {
+        const float zoom = NextZoom(preview, 30.0f, 37.0f);
         const auto start = std::chrono::steady_clock::now();
         preview.controller.ScaleTo(preview.link, zoom, kCentre, false);
         state.SetIterationTime(Seconds(start));
         preview.controller.CancelScaleDowns();
-        zoom = zoom == 37.0f ? 30.0f : 37.0f;
+    }
+}
+
+void ExactScaleDown(benchmark::State& state) {
+    Preview& preview = SharedPreview();
+    const auto high = static_cast<float>(state.range(0));
+    const auto low = static_cast<float>(state.range(1));
+    for (auto _ : state) {
+        const float zoom = NextZoom(preview, low, high);
+        const int repaints = preview.viewer.repaints;
+        const auto start = std::chrono::steady_clock::now();
+        preview.controller.ScaleTo(preview.link, zoom, kCentre, false);
+        // The job's end comes through the loop's timer and repaints the viewer.
+        while (preview.viewer.repaints == repaints)
+            qv::platform::PumpEvents();
+        state.SetIterationTime(Seconds(start));
     }
 }
 
@@ -114,6 +140,11 @@ void PyramidLevel(benchmark::State& state) {
 }
 
 BENCHMARK(ShownAtOnce)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ExactScaleDown)
+    ->Args({37, 30})
+    ->Args({74, 66})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(PyramidLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -322,6 +322,64 @@ TEST_F(ViewerControllerTest, ANewImageIsShownAtAnUnchangedZoom) {
     EXPECT_EQ(View(0).shownLayout->width, 320);
 }
 
+// The unfiltered provider over a noise picture cut into many small tiles, as a large photo
+// is cut into many 1024-pixel tiles.
+class ManyTilesProvider : public PyramidImageProvider {
+public:
+    ManyTilesProvider(int32_t columns, int32_t rows, int32_t tile)
+        : picture(ui::image::test::MakeViewImage<RRGGBB8Info>(
+              columns * tile, rows * tile, tile, tile, [](int32_t x, int32_t y, int32_t c) {
+                  return ui::image::test::NoiseByte(x, y, c, 5);
+              })) {}
+    PreviewImage* GetImage() override { return picture.get(); }
+
+private:
+    std::unique_ptr<PreviewImage> picture;
+};
+
+// The benchmark of a 24-megapixel preview (6 x 4 tiles of 1024) once waited for ever after
+// a step, and the scale-down of many tiles was suspected: here a full-size level of 24 tiles
+// is scaled on the four workers, step after step as the user zooms back and forth, and every
+// step ends with the exact image. (The benchmark's own fault was that it asked again for the
+// zoom already shown, which by design starts no job and so brings no repaint.)
+TEST_F(ViewerControllerTest, ALevelOfManyTilesIsScaledExactlyAtEveryStep) {
+    ManyTilesProvider large(6, 4, 64);
+    RecordingViewer viewer({0, 0, 300, 200});
+    CViewerController zooming;
+    const int32_t zoomLink = zooming.NewLink();
+    const int32_t zoomLayer = zooming.NewLayer();
+    const int32_t index = zooming.AddViewer(&viewer);
+    const int32_t providerIndex = zooming.AddProvider(&large);
+    zooming.SetLayerProvider(zoomLayer, providerIndex);
+    zooming.AddViewerToLink(zoomLink, index);
+    zooming.ShowLayer(index, zoomLayer);
+    zooming.SetScalingEnabled(true);
+    zooming.ProviderChanged(providerIndex, true);
+    CImage* full = large.GetImage();
+    ASSERT_EQ(full->TileCount(), 24);
+
+    // 74 and 66 % both scale level 0: ratios trunc(74 x 10.24 + 0.5) = 758 and 676.
+    const std::pair<float, int32_t> steps[] = {{74, 758}, {66, 676}, {74, 758}, {66, 676}};
+    for (const auto& [zoom, ratio] : steps) {
+        const int repaints = viewer.repaints;
+        zooming.ScaleTo(zoomLink, zoom, kCentre, false);
+        const Scheduler::ScaleDownJob* job = zooming.Scheduler().FindJob(zoomLayer);
+        ASSERT_NE(job, nullptr) << zoom;
+        ASSERT_EQ(job->source, full);
+        CImage* exact = job->target;
+        ASSERT_TRUE(WaitFor([&] { return viewer.repaints > repaints; })) << zoom;
+        EXPECT_EQ(viewer.shownPixels, exact);
+        EXPECT_TRUE(exact->AreAllTilesReady());
+        EXPECT_EQ(ui::image::test::ReadPicture(*exact),
+                  ui::image::test::ScaleBilinearInline<RRGGBB8Info>(*full, ratio))
+            << zoom;
+    }
+    // The zoom shown asked again: nothing would change, so no job starts.
+    zooming.ScaleTo(zoomLink, 66.0f, kCentre, false);
+    EXPECT_EQ(zooming.Scheduler().GetJobCount(), 0u);
+    EXPECT_EQ(zooming.Scheduler().GetRunningLayer(), 0);
+}
+
 // The scheduler on its own: slow jobs, so that the order of the starts shows.
 class ScaleDownSchedulerTest : public ::testing::Test {
 protected:
