@@ -119,6 +119,9 @@ void CViewerController::LinkViewerEvents(int32_t viewer, int32_t) {
                 action(link, arguments...);
         };
     };
+    target->zoom_to = withLink([this](int32_t link, float zoom, UiPoint* point) {
+        ScaleTo(link, zoom, ToPoint(point), false);
+    });
     target->zoom_request = withLink([this](int32_t link, float factor, UiPoint* point) {
         if (linkStates.count(link) != 0)
             ScaleTo(link, factor * GetScale(link), ToPoint(point), false);
@@ -139,6 +142,7 @@ void CViewerController::UnlinkViewerEvents(int32_t viewer) {
     ux::image_viewer* target = Viewer(viewer);
     if (target == nullptr)
         return;
+    target->zoom_to = [](float, UiPoint*) {};
     target->zoom_request = [](float, UiPoint*) {};
     target->control_click = [](UiPoint*) {};
     target->alt_click = [](UiPoint*) {};

@@ -21,8 +21,9 @@ public:
     virtual UiRect rect() = 0;
     virtual void refresh(bool dropBitmaps, bool repaint) = 0;
 
-    // The higher-level events, in callback order (the first is not called by the bridge).
-    std::function<void()> unused;
+    // The higher-level events, in callback order. The first, a zoom to a percentage at a
+    // point in the pane (null: the centre), is raised by panel code, never by the bridge.
+    std::function<void(float, UiPoint*)> zoom_to;
     // Factor and the point in its pane (null when the pointer is over no pane).
     std::function<void(float, UiPoint*)> zoom_request;
     std::function<void(UiPoint*)> control_click;

@@ -15,7 +15,6 @@
 
 #include "app/shell/CFileStandaloneImage.h"
 #include "app/shell/CImageStandaloneDataProvider.h"
-#include "app/shell/tests/TestPhotos.h"
 #include "compute/xImageBuilder.h"
 #include "foundation/FourCC.h"
 #include "platform/loop/tests/PumpUntil.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/WidgetApplication.h"
 #include "products/grain/KelvadiPreview.h"
 #include "products/grain/tests/FilmGrainApplication.h"
+#include "products/grain/tests/OpenedTestPhoto.h"
 #include "ui/controls/CGenericDialog.h"
 #include "ui/controls/tests/WindowShot.h"
 #include "ui/viewer/CImageViewerEx.h"
@@ -54,12 +54,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(ui::EnsureWidgetApplication());
         FilmGrainApplicationTest::SetUp();
-        const std::filesystem::path photo = folders.root() / "photo.jpg";
-        testphotos::WritePhoto(photo, kPhotoWidth, kPhotoHeight, 8, false);
-        image = std::make_unique<CFileStandaloneImage>(photo.u16string());
-        image->SetDevice(application.GetDevice());
-        ASSERT_TRUE(image->LoadImage());
-        application.source = image->GetImage();
+        image = kdproduct::OpenTestPhoto(folders.root() / "photo.jpg", kPhotoWidth, kPhotoHeight,
+                                         application);
+        ASSERT_NE(image, nullptr);
         Values().SetRawValue(FourCC("kdBs"), 60);  // a look that shows
         function->PrepareRun();
         drawer = std::make_unique<CImageStandaloneDataProvider>(image.get(), false);

@@ -274,12 +274,16 @@ TEST_F(ViewerControllerTest, LinkedViewersPanTogetherWithinTheImage) {
     EXPECT_EQ(View(0).origin, (UiPoint{-250, -215}));
     View(0).zoom_request(0.5f, nullptr);
     EXPECT_EQ(controller.GetScale(link), 50.0f);
+    View(1).zoom_to(25.0f, nullptr);
+    EXPECT_EQ(controller.GetScale(link), 25.0f);
 
-    // Unlinked, a drag does nothing.
+    // Unlinked, a drag or a zoom does nothing.
     controller.UnlinkViewerEvents(1);
     const UiPoint before = View(1).origin;
     View(0).drag(-10, -10);
+    View(0).zoom_to(200.0f, nullptr);
     EXPECT_EQ(View(1).origin, before);
+    EXPECT_EQ(controller.GetScale(link), 25.0f);
 }
 
 TEST_F(ViewerControllerTest, ASmallerImageIsCentredWhateverTheOrigin) {

@@ -1,0 +1,236 @@
+#include "products/grain/KDMainPreviewUI.h"
+
+#include <limits>
+#include <utility>
+
+#include "app/shell/FilterContextMenus.h"
+#include "ui/declarative/UxPyramidViewer.h"
+#include "ui/viewer/CImageViewerEx.h"
+#include "ui/viewer/FilterQueue.h"
+
+namespace ux {
+
+namespace {
+
+constexpr int32_t kUnfilteredPane = 0;
+constexpr int32_t kFilteredPane = 1;
+
+xPoint AnchorOf(const UiPoint* point) {
+    if (point == nullptr) {
+        constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+        return {kNaN, kNaN};
+    }
+    return {static_cast<float>(point->x), static_cast<float>(point->y)};
+}
+
+}  // namespace
+
+KDMainPreviewUI::KDMainPreviewUI(CLayoutGroupUX* group, CGenericFilterMob* window,
+                                 FilterQueue* queue)
+    : HeadPanel(group),
+      window(window),
+      viewerController(std::make_unique<CViewerController>()),
+      queue(queue) {
+    min_size(kMinimumSize, kMinimumSize);
+    link = viewerController->NewLink();
+    // A new layout changes the panes' rectangles: the origin is clamped for them again.
+    after_apply = [this] { viewerController->RefreshLink(link, false); };
+}
+
+KDMainPreviewUI::~KDMainPreviewUI() {
+    // The background scale-downs read the providers' images, which go first.
+    viewerController->CancelScaleDowns();
+}
+
+void KDMainPreviewUI::Declare() {
+    element = new pyramid_viewer;
+    element->min_size(kMinimumSize, kMinimumSize);
+    add({element});
+    min_size(kMinimumSize, kMinimumSize);
+    spacing(0);
+    margin(0);
+    zoomController =
+        std::make_unique<multi_viewer_zoom_controller>(element, viewerController.get(), link);
+}
+
+KDMainPreviewUI::PaneIndices KDMainPreviewUI::RegisterPane(image_viewer* pane,
+                                                           xImageProvider* provider,
+                                                           int32_t paneLink) {
+    PaneIndices indices;
+    indices.viewer = viewerController->AddViewer(pane);
+    indices.provider = viewerController->AddProvider(provider);
+    indices.layer = viewerController->NewLayer();
+    viewerController->AddViewerToLink(paneLink, indices.viewer);
+    viewerController->ShowLayer(indices.viewer, indices.layer);
+    viewerController->SetLayerProvider(indices.layer, indices.provider);
+    return indices;
+}
+
+void KDMainPreviewUI::Init(qv::filter::xImage* source, qv::filter::xImage* target) {
+    // The providers about to go own the images the running scale-down reads.
+    viewerController->CancelScaleDowns();
+    viewerController->RemoveAllViewers();
+
+    unfilteredPane = std::make_unique<pyramid_image_viewer>(element, kUnfilteredPane);
+    unfilteredProvider = std::make_unique<PyramidImageProvider>();
+    unfiltered = RegisterPane(unfilteredPane.get(), unfilteredProvider.get(), link);
+    unfilteredProvider->SetChangedCallback(
+        [this] { viewerController->ProviderChanged(unfiltered.provider, true); });
+
+    filteredPane = std::make_unique<pyramid_image_viewer>(element, kFilteredPane);
+    filteredProvider = std::make_unique<FilterImageProvider>(queue);
+    filtered = RegisterPane(filteredPane.get(), filteredProvider.get(), link);
+    filteredProvider->SetChangedCallback([this] {
+        filteredPane->set_progress(-1);
+        viewerController->ProviderChanged(filtered.provider, true);
+        ShowFiltered();
+    });
+    filteredProvider->SetProgressCallback([this](int percent) {
+        filteredPane->set_progress(percent);
+        filteredPane->refresh(false, true);
+    });
+
+    if (CImageViewerEx* viewer = GetNativeViewer()) {
+        // The control keeps the one reference it holds when Init runs again.
+        CContextMenuProvider* menu = FindContextMenuProvider(C1259ContextMenuProvider::kName);
+        if (menu == nullptr || viewer->GetContextMenuProvider() != menu)
+            viewer->SetContextMenuProvider(
+                C1259ContextMenuProvider::Instance(C1259ContextMenuProvider::kName));
+    }
+
+    // Until the first filtered result, the unfiltered image shows in both panes.
+    ShowUnfiltered();
+    unfilteredProvider->SetImages(source, target);
+    filteredProvider->SetImages(source, target);
+    ConnectPreviewCallbacks();
+}
+
+void KDMainPreviewUI::ConnectPreviewCallbacks() {
+    if (element == nullptr)
+        return;
+    element->zoom_to = [this](float percent, UiPoint* point) {
+        viewerController->ScaleTo(link, percent, AnchorOf(point), false);
+        NotifyZoomListeners();
+    };
+    element->zoom_request = [this](float factor, UiPoint* point) {
+        viewerController->ZoomBy(link, AnchorOf(point), factor);
+        NotifyZoomListeners();
+    };
+    element->control_click = [this](UiPoint* point) { ZoomIn(point); };
+    element->alt_click = [this](UiPoint* point) { ZoomOut(point); };
+    element->drag = [this](int dx, int dy) {
+        viewerController->PanBy(link, {static_cast<float>(dx), static_cast<float>(dy)});
+    };
+    element->scroll = [this](int dx, int dy) {
+        viewerController->ScrollBy(link, {static_cast<float>(dx), static_cast<float>(dy)});
+    };
+    element->mouse_down = [this](UiPoint point) { OnMouseDown(point); };
+    element->mouse_up = [this](UiPoint) { OnMouseUp(); };
+}
+
+void KDMainPreviewUI::OnMouseDown(UiPoint point) {
+    CImageViewerEx* viewer = GetNativeViewer();
+    // With a modifier the press zooms (the element's click callbacks), and the view stays.
+    if (viewer == nullptr || viewer->IsControlDown() || viewer->IsAltDown())
+        return;
+    if (element->split_mode() != kFullWindow && element->pane_at(point).first != kFilteredPane)
+        return;
+    ShowUnfiltered();
+}
+
+void KDMainPreviewUI::OnMouseUp() {
+    if (filteredProvider != nullptr && filteredProvider->IsReady())
+        ShowFiltered();
+}
+
+void KDMainPreviewUI::ShowUnfiltered() {
+    if (element != nullptr)
+        element->set_active_pane(kUnfilteredPane);
+    viewerController->ShowLayer(filtered.viewer, unfiltered.layer);
+    viewerController->RefreshLink(link, true);
+}
+
+void KDMainPreviewUI::ShowFiltered() {
+    if (element != nullptr)
+        element->set_active_pane(kFilteredPane);
+    viewerController->ShowLayer(filtered.viewer, filtered.layer);
+    viewerController->RefreshLink(link, true);
+}
+
+void KDMainPreviewUI::ShowInitialZoom(bool fit) {
+    viewerController->SetScalingEnabled(true);
+    if (fit)
+        viewerController->ZoomToFit(link, false);
+    else
+        viewerController->ScaleTo(link, 100.0f, AnchorOf(nullptr), false);
+    NotifyZoomListeners();
+}
+
+CImageViewerEx* KDMainPreviewUI::GetNativeViewer() const {
+    return element != nullptr ? element->viewer() : nullptr;
+}
+
+void KDMainPreviewUI::CancelFilter() {
+    if (filteredProvider != nullptr && queue != nullptr)
+        queue->CancelRequest(filteredProvider->GetJobId());
+}
+
+int32_t KDMainPreviewUI::AddZoomListener(std::function<void()> listener) {
+    const int32_t id = zoomListeners.empty() ? 1 : zoomListeners.rbegin()->first + 1;
+    zoomListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void KDMainPreviewUI::RemoveZoomListener(int32_t id) {
+    zoomListeners.erase(id);
+}
+
+void KDMainPreviewUI::NotifyZoomListeners() {
+    // A listener may add or remove listeners: each id is looked up again.
+    for (auto it = zoomListeners.begin(); it != zoomListeners.end();) {
+        const int32_t id = it->first;
+        if (it->second)
+            it->second();
+        it = zoomListeners.upper_bound(id);
+    }
+}
+
+void KDMainPreviewUI::SetZoom(int32_t percent, UiPoint* point) {
+    if (zoomController != nullptr)
+        zoomController->SetZoom(percent, point);
+    NotifyZoomListeners();
+}
+
+void KDMainPreviewUI::ZoomIn(UiPoint* point) {
+    if (zoomController != nullptr)
+        zoomController->ZoomIn(point);
+    NotifyZoomListeners();
+}
+
+void KDMainPreviewUI::ZoomOut(UiPoint* point) {
+    if (zoomController != nullptr)
+        zoomController->ZoomOut(point);
+    NotifyZoomListeners();
+}
+
+int32_t KDMainPreviewUI::GetZoom() {
+    return zoomController != nullptr ? zoomController->GetZoom() : 0;
+}
+
+int32_t KDMainPreviewUI::GetFitZoom() {
+    return zoomController != nullptr ? zoomController->GetFitZoom() : 0;
+}
+
+void KDMainPreviewUI::SetSplitMode(int32_t mode) {
+    if (element == nullptr)
+        return;
+    element->set_split_mode(mode);
+    viewerController->SyncLinked(link);
+    element->refresh_panes(false, true);
+}
+
+int32_t KDMainPreviewUI::GetSplitMode() {
+    return element != nullptr ? element->split_mode() : 0;
+}
+
+}  // namespace ux

@@ -1,0 +1,259 @@
+// The film-grain main preview panel in a real window: the function object's images shown
+// through the panel's providers and viewer controller, zoomed from 10 to 400 %, fitted and
+// panned, the three split modes, and the unfiltered image shown while the filtered one is
+// pressed. CTest runs it under xvfb-run with the X11 platform (offscreen where no xvfb-run
+// is installed). Set QV_SCREENSHOT_DIR to keep the window's pictures.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/CFileStandaloneImage.h"
+#include "app/shell/CImageStandaloneDataProvider.h"
+#include "foundation/FourCC.h"
+#include "platform/loop/tests/PumpUntil.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/NativeWindow.h"
+#include "platform/ui/VirtualKeys.h"
+#include "platform/ui/WidgetApplication.h"
+#include "products/grain/FilmGrainParameters.h"
+#include "products/grain/KDMainPreviewUI.h"
+#include "products/grain/tests/FilmGrainApplication.h"
+#include "products/grain/tests/OpenedTestPhoto.h"
+#include "ui/controls/CGenericDialog.h"
+#include "ui/controls/KeyState.h"
+#include "ui/controls/tests/DialogTestSupport.h"
+#include "ui/controls/tests/WindowShot.h"
+#include "ui/declarative/CLayoutGroupUX.h"
+#include "ui/declarative/UxPyramidViewer.h"
+#include "ui/viewer/CImageViewerEx.h"
+#include "ui/viewer/FilterQueue.h"
+
+namespace {
+
+namespace pf = qv::platform;
+using qv::FourCC;
+
+constexpr uint32_t kPhotoWidth = 2400, kPhotoHeight = 1600;
+constexpr int32_t kWindowWidth = 900, kWindowHeight = 600;
+
+class PreviewPanelDialog : public CGenericDialog {
+public:
+    PreviewPanelDialog(CControlApplication* application, FilterQueue* queue)
+        : CGenericDialog(application), queue(queue) {}
+    void CreateControls() override {
+        group = static_cast<CLayoutGroupUX*>(AddChildOrDelete(new CLayoutGroupUX(this, u"")));
+        panel = new ux::KDMainPreviewUI(group, nullptr, queue);
+        group->SetPanel(panel);
+        group->BindPanel();
+    }
+    FilterQueue* queue;
+    CLayoutGroupUX* group = nullptr;
+    ux::KDMainPreviewUI* panel = nullptr;  // owned by the group
+};
+
+class MainPreviewWindowTest : public kdproduct::FilmGrainApplicationTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pf::EnsureWidgetApplication());
+        FilmGrainApplicationTest::SetUp();
+        image = kdproduct::OpenTestPhoto(folders.root() / "photo.jpg", kPhotoWidth, kPhotoHeight,
+                                         application);
+        ASSERT_NE(image, nullptr);
+        drawer = std::make_unique<CImageStandaloneDataProvider>(image.get(), false);
+        application.SetDataProvider(drawer.get());
+        Values().SetRawValue(FourCC("kdBs"), 60);  // a look that shows
+        function->PrepareRun();
+
+        ASSERT_TRUE(dialog.CreateModeless(nullptr, u"Preview", false));
+        dialog.SetSizeAndPlace(kWindowWidth, kWindowHeight, false);
+        dialog.group->SetRect({0, 0, kWindowWidth, kWindowHeight});
+        panel = dialog.panel;
+        ASSERT_NE(panel, nullptr);
+        viewer = panel->GetNativeViewer();
+        ASSERT_NE(viewer, nullptr);
+        panel->Init(function->GetImage(), function->GetPreviewTargetImage());
+        panel->ShowInitialZoom(true);
+        pf::ShowWindow(dialog.GetDialogWindow(), true);
+    }
+    void TearDown() override {
+        ReleaseKeys();
+        if (panel != nullptr)
+            panel->CancelFilter();
+        dialog.EndWithCancel();
+        application.SetDataProvider(nullptr);
+        application.source = nullptr;
+        if (keyWindow != nullptr)
+            pf::DestroyWindow(keyWindow);
+    }
+
+    void Hold(int32_t key, bool down) {
+        if (keyWindow == nullptr)
+            keyWindow = pf::CreateTopLevelWindow(nullptr, nullptr, 0, 0, 50, 50);
+        if (IsKeyDown(key) != down)
+            pf::SendKey(keyWindow, key, down);
+        qv::controls::test::DropWaiting();
+    }
+    void ReleaseKeys() {
+        Hold(pf::kKeyAlt, false);
+        Hold(pf::kKeyControl, false);
+    }
+    // Sends the session's values to the filtered provider and waits for its image.
+    bool DeliverFiltered() {
+        if (!panel->GetFilteredProvider()->SetParameters(&Values()))
+            return false;
+        return pf::test::PumpUntil([&] { return panel->GetFilteredProvider()->IsReady(); },
+                                   std::chrono::seconds(120));
+    }
+    // Waits for the exact image of an in-between zoom (the scheduler's job) to be shown.
+    void SettleScaleDowns() { pf::test::PumpFor(std::chrono::milliseconds(100)); }
+    std::unique_ptr<pf::Canvas> Shot(const std::string& name) {
+        return qv::controls::test::WindowShot(*viewer, dialog.GetDialogWindow(), name);
+    }
+    UiPoint PaneCentre(int32_t n) {
+        const UiRect r = viewer->PaneRect(n);
+        return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    // The sum of the channel differences at a few points around the centres of two panes.
+    static int Difference(const pf::Canvas& first, UiPoint a, const pf::Canvas& second, UiPoint b) {
+        int sum = 0;
+        for (const UiPoint d : {UiPoint{-40, -30}, UiPoint{0, 0}, UiPoint{35, 25}}) {
+            const pf::CanvasColor p = first.PixelAt(a.x + d.x, a.y + d.y);
+            const pf::CanvasColor q = second.PixelAt(b.x + d.x, b.y + d.y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+        }
+        return sum;
+    }
+    int PaneDifference(const std::string& name) {
+        auto picture = Shot(name);
+        EXPECT_NE(picture, nullptr);
+        if (picture == nullptr)
+            return -1;
+        return Difference(*picture, PaneCentre(0), *picture, PaneCentre(1));
+    }
+
+    std::unique_ptr<CFileStandaloneImage> image;
+    std::unique_ptr<CImageStandaloneDataProvider> drawer;
+    FilterQueue queue{kelvadi::FilmGrainEngineKeys()};
+    PreviewPanelDialog dialog{&application, &queue};
+    ux::KDMainPreviewUI* panel = nullptr;
+    CImageViewerEx* viewer = nullptr;
+    pf::NativeWindow* keyWindow = nullptr;
+};
+
+TEST_F(MainPreviewWindowTest, ZoomsFromTenToFourHundredFitsAndPans) {
+    // Fitted at first: the whole 2400 x 1600 picture inside the one pane.
+    const UiRect pane = viewer->PaneRect(0);
+    const int32_t fit = panel->GetFitZoom();
+    EXPECT_EQ(fit, static_cast<int32_t>(std::min((pane.right - pane.left) * 100.0f / kPhotoWidth,
+                                                 (pane.bottom - pane.top) * 100.0f / kPhotoHeight) +
+                                        0.5f));
+    EXPECT_EQ(panel->GetZoom(), fit);
+    std::vector<int32_t> heard;
+    panel->AddZoomListener([&] { heard.push_back(panel->GetZoom()); });
+
+    // The menu's steps, then one step further in and out at the ends of the range.
+    panel->SetZoom(10, nullptr);
+    const std::vector<int32_t> in = {25, 50, 100, 200, 400, 400};
+    for (const int32_t expected : in) {
+        panel->ZoomIn(nullptr);
+        EXPECT_EQ(panel->GetZoom(), expected);
+    }
+    Shot("zoom-400");
+    panel->SetZoom(37, nullptr);  // in between: stretched first, then the exact image
+    SettleScaleDowns();
+    Shot("zoom-37");
+    for (const int32_t expected : {25, 10, 10}) {
+        panel->ZoomOut(nullptr);
+        EXPECT_EQ(panel->GetZoom(), expected);
+    }
+    EXPECT_EQ(heard, (std::vector<int32_t>{10, 25, 50, 100, 200, 400, 400, 37, 25, 10, 10}));
+    panel->SetZoom(panel->GetFitZoom(), nullptr);
+    EXPECT_EQ(panel->GetZoom(), fit);
+
+    // At 100 % the picture is larger than the pane: a drag moves it, within its edges.
+    panel->SetZoom(100, nullptr);
+    const UiPoint centred = viewer->GetViewOrigin();
+    const UiPoint start = PaneCentre(0);
+    viewer->OnLButtonDown(start);
+    viewer->OnMouseDrag({start.x + 30, start.y + 20});
+    viewer->OnLButtonUp({start.x + 30, start.y + 20});
+    EXPECT_EQ(viewer->GetViewOrigin(), (UiPoint{centred.x + 30, centred.y + 20}));
+    viewer->OnLButtonDown(start);
+    viewer->OnMouseDrag({start.x + 5000, start.y + 5000});
+    viewer->OnLButtonUp({start.x + 5000, start.y + 5000});
+    EXPECT_EQ(viewer->GetViewOrigin(), (UiPoint{0, 0}));
+    Shot("panned");
+
+    // The wheel scrolls, with Alt it zooms by 1.2 about the pointer.
+    viewer->OnMouseWheel(start, -1);
+    EXPECT_EQ(viewer->GetViewOrigin(), (UiPoint{0, -10}));
+    Hold(pf::kKeyAlt, true);
+    viewer->OnMouseWheel(start, 1);
+    EXPECT_EQ(panel->GetZoom(), 120);
+    Hold(pf::kKeyAlt, false);
+    // Ctrl-click zooms in one step, Alt-click out.
+    Hold(pf::kKeyControl, true);
+    viewer->OnLButtonDown(start);
+    viewer->OnLButtonUp(start);
+    Hold(pf::kKeyControl, false);
+    EXPECT_EQ(panel->GetZoom(), 200);
+    Hold(pf::kKeyAlt, true);
+    viewer->OnLButtonDown(start);
+    viewer->OnLButtonUp(start);
+    Hold(pf::kKeyAlt, false);
+    EXPECT_EQ(panel->GetZoom(), 100);
+}
+
+TEST_F(MainPreviewWindowTest, APressShowsTheUnfilteredImageInEverySplitMode) {
+    // Before the first result both panes show the unfiltered picture.
+    panel->SetSplitMode(CSplitModeControllerBase::kSplitVertically);
+    EXPECT_EQ(panel->GetSplitMode(), 2);
+    EXPECT_LT(PaneDifference("before-result"), 10);
+    EXPECT_EQ(viewer->GetActivePane(), 0);
+
+    ASSERT_TRUE(DeliverFiltered());
+    EXPECT_EQ(viewer->GetActivePane(), 1);
+    for (const int32_t mode : {2, 1}) {
+        panel->SetSplitMode(mode);
+        panel->SetZoom(panel->GetFitZoom(), nullptr);
+        SettleScaleDowns();
+        EXPECT_GT(PaneDifference("split" + std::to_string(mode)), 30) << mode;
+        // A press on the unfiltered pane changes nothing.
+        viewer->OnLButtonDown(PaneCentre(0));
+        EXPECT_EQ(viewer->GetActivePane(), 1) << mode;
+        EXPECT_GT(PaneDifference("split-press-before" + std::to_string(mode)), 30) << mode;
+        viewer->OnLButtonUp(PaneCentre(0));
+        // A press on the filtered pane shows the unfiltered picture there until release.
+        viewer->OnLButtonDown(PaneCentre(1));
+        EXPECT_LT(PaneDifference("split-press-after" + std::to_string(mode)), 10) << mode;
+        viewer->OnLButtonUp(PaneCentre(1));
+        EXPECT_GT(PaneDifference("split-released" + std::to_string(mode)), 30) << mode;
+    }
+
+    // One pane: a press shows the unfiltered pane, the release the filtered one again.
+    panel->SetSplitMode(CSplitModeControllerBase::kFullWindow);
+    auto filteredAlone = Shot("full-after");
+    viewer->OnLButtonDown(PaneCentre(0));
+    EXPECT_EQ(viewer->GetActivePane(), 0);
+    auto pressed = Shot("full-pressed");
+    viewer->OnLButtonUp(PaneCentre(0));
+    EXPECT_EQ(viewer->GetActivePane(), 1);
+    ASSERT_NE(filteredAlone, nullptr);
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_GT(Difference(*filteredAlone, PaneCentre(0), *pressed, PaneCentre(0)), 30);
+    // With Ctrl held a press zooms in instead.
+    const int32_t zoom = panel->GetZoom();
+    Hold(pf::kKeyControl, true);
+    viewer->OnLButtonDown(PaneCentre(0));
+    EXPECT_EQ(viewer->GetActivePane(), 1);
+    viewer->OnLButtonUp(PaneCentre(0));
+    Hold(pf::kKeyControl, false);
+    EXPECT_GT(panel->GetZoom(), zoom);
+}
+
+}  // namespace
