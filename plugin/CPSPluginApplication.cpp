@@ -65,8 +65,8 @@ void CopyRows(uint8_t* target, uint64_t targetRowBytes, const uint8_t* source, u
 
 CPSPluginApplication::CPSPluginApplication(const ProductInfo& product,
                                            qv::filter::KernelRegistrar kernels,
-                                           pshost::FilterRecord* record)
-    : CPhotoApplication(product, std::move(kernels)), record(record) {}
+                                           pshost::FilterRecord* record, ScriptingStyle scripting)
+    : CPhotoApplication(product, std::move(kernels)), record(record), scripting(scripting) {}
 
 CPSPluginApplication::~CPSPluginApplication() = default;
 
@@ -95,11 +95,13 @@ FileStatus CPSPluginApplication::LoadLastUsed() {
 
 bool CPSPluginApplication::ReadHostScript() {
     bool showDialog = true;
-    if (record && record->descriptorParameters) {
-        showDialog = record->descriptorParameters->playInfo == pshost::kPlugInDialogDisplay;
-    }
+    const int16_t code = ReadScriptParameters(*this, &showDialog);
     SetNoUI(!showDialog);
-    return true;
+    return code == 0;
+}
+
+bool CPSPluginApplication::WriteHostScript() {
+    return WriteScriptParameters(*this) == 0;
 }
 
 FileStatus CPSPluginApplication::SaveLastUsed() {
@@ -122,9 +124,8 @@ bool CPSPluginApplication::RunFinal() {
     if (IsCancelled()) {
         return false;
     }
-    // A new layer or document is made by the console's replay; without it the result goes
-    // into the current layer rather than nowhere.
-    if (!IsOutputInPlace() && IsRunFromConsole()) {
+    // A new layer or document is made by the console's replay of the recorded action.
+    if (!IsOutputInPlace()) {
         return true;
     }
     return WriteResultToHost(true);

@@ -11,10 +11,11 @@
 // exactly as they were. A stripe that cannot be read or written fails the run with the
 // host's code (HostFailure), which the entry point returns to the host.
 //
-// A chosen output other than the current layer ('pdOu' 1 or 2) is replayed on a new layer
-// or document by the console when it plays the recorded action; a run that was not played
-// by the console writes its result into the current layer instead, so that the user's
-// command is never answered with an unchanged document. Host thread only.
+// A played action's descriptor sets the session's start values and whether the window shows
+// (ReadHostScript); a run through the window records its settings (WriteHostScript). A
+// chosen output other than the current layer ('pdOu' 1 or 2) leaves the document as it was:
+// the console replays the recorded action on a new layer or document, where the filter runs
+// without its window and writes in place. Host thread only.
 
 #include <cstdint>
 #include <memory>
@@ -22,13 +23,16 @@
 
 #include "app/shell/CPhotoApplication.h"
 #include "plugin/CImagePSDataProvider.h"
+#include "plugin/ScriptingDescriptor.h"
+
+class CPreviewManager;
 
 namespace qv::plugin {
 
 class CPSPluginApplication : public CPhotoApplication {
 public:
     CPSPluginApplication(const ProductInfo& product, qv::filter::KernelRegistrar kernels,
-                         pshost::FilterRecord* record);
+                         pshost::FilterRecord* record, ScriptingStyle scripting = {});
     ~CPSPluginApplication() override;
 
     // The preset selection parameter, 'stvS'.
@@ -40,7 +44,7 @@ public:
     // taken as the session's start values.
     FileStatus LoadLastUsed() override;
     // Unless cancelled: the final run and its write-back when the output goes into the
-    // current layer; true when the result was written.
+    // current layer; true when the result was written or the output goes elsewhere.
     bool RunFinal() override;
     // The session's last-used settings, then the action's record when the window was shown.
     FileStatus SaveLastUsed() override;
@@ -64,19 +68,29 @@ public:
     bool IsFinalRunWanted() override { return true; }
     // The no-UI flag set, or 'pdOu' missing or 0.
     bool IsOutputInPlace();
-    // The show-dialog answer of the played action: the no-UI flag is its opposite.
+    // The played action's descriptor applied to the session (ReadScriptParameters); the
+    // no-UI flag is the opposite of its show-dialog answer. True when it read cleanly.
     bool ReadHostScript();
-    bool WriteHostScript() { return true; }
+    // The session's settings recorded for the host's action; true when written.
+    bool WriteHostScript();
     // The final run on the host's thread and the write-back of its result; false when the run
     // made no result or a stripe failed.
     bool WriteResultToHost(bool final);
 
     CImagePSDataProvider* GetHostProvider() { return provider; }
+    pshost::FilterRecord* GetRecord() { return record; }
+    const ScriptingStyle& GetScriptingStyle() const { return scripting; }
+    // The filter window's previews, whose settings an output to new layers records; none
+    // when the window keeps no previews. Not owned.
+    CPreviewManager* GetPreviewManager() { return previewManager; }
+    void SetPreviewManager(CPreviewManager* previews) { previewManager = previews; }
     // The failure the host hears of: the first stripe's or suite's code; 0 when none.
     int32_t HostFailure() const;
 
 private:
     pshost::FilterRecord* record;
+    ScriptingStyle scripting;
+    CPreviewManager* previewManager = nullptr;
     CImagePSDataProvider* provider = nullptr;  // owned by the base as its data provider
     std::unique_ptr<qv::filter::xImage> maskImage;
     bool finalRead = false;

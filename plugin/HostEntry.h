@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/pshost/ActionSuites.h"
 #include "platform/pshost/HostRecords.h"
 
 namespace qv::plugin {

@@ -56,8 +56,8 @@ private:
 
 std::unique_ptr<CPSPluginApplication> MakeApplication(const PluginProduct& product,
                                                       pshost::FilterRecord* record) {
-    auto application =
-        std::make_unique<CPSPluginApplication>(product.info, product.kernels, record);
+    auto application = std::make_unique<CPSPluginApplication>(product.info, product.kernels, record,
+                                                              product.scripting);
     application->SetFunction(product.makeFunction(application.get()));
     return application;
 }

@@ -16,6 +16,7 @@
 
 #include "app/shell/ProductInfo.h"
 #include "compute/KernelRegistry.h"
+#include "plugin/ScriptingDescriptor.h"
 
 class CPhotoApplication;
 class CVLApplicationMeta;
@@ -26,6 +27,7 @@ struct PluginProduct {
     ProductInfo info;
     qv::filter::KernelRegistrar kernels;
     std::function<CVLApplicationMeta*(CPhotoApplication*)> makeFunction;
+    ScriptingStyle scripting;
 };
 
 // A product's constants as its filter plug-ins use them: the standalone program's, logging

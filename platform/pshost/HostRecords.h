@@ -75,6 +75,8 @@ struct VRect {
 struct SPBasicSuite {
     SPErr (*AcquireSuite)(const char* name, int32_t version, const void** suite);
     SPErr (*ReleaseSuite)(const char* name, int32_t version);
+    // Non-zero when the two NUL-terminated texts are the same (callers and selectors).
+    int32_t (*IsEqual)(const char* first, const char* second);
 };
 
 // The plug-in access suite: the module handles of a plug-in reference.
@@ -98,10 +100,6 @@ struct PSColorSpaceSuite {
 inline constexpr const char* kPSColorSpaceSuite = "Photoshop ColorSpace Suite for Plug-ins";
 inline constexpr int32_t kPSColorSpaceSuiteVersion = 1;
 
-// The action descriptor suite's name and version (acquired by the scripting code).
-inline constexpr const char* kPSActionDescriptorSuite = "df135115-c769-11d0-8079-00c04fd7ec47";
-inline constexpr int32_t kPSActionDescriptorSuiteVersion = 5;
-
 // Host properties: the filters set the watch-suspension property before a run.
 struct PropertyProcs {
     OSErr (*getPropertyProc)(uint32_t signature, uint32_t key, int32_t index, intptr_t* simple,
@@ -115,13 +113,27 @@ struct HandleProcs {
     void (*disposeProc)(Handle handle);
 };
 
-// Where the host keeps a played or recorded action's descriptor.
+// The classic reading of a played descriptor, key by key: open with the keys the filter
+// knows (0-terminated), then getKeyProc names each entry of the descriptor in turn and one of
+// the typed readers takes its value; close answers the reading's result.
+using PIReadDescriptor = void*;
+struct ReadDescriptorProcs {
+    PIReadDescriptor (*openReadDescriptorProc)(PIDescriptorHandle descriptor, const uint32_t* keys);
+    OSErr (*closeReadDescriptorProc)(PIReadDescriptor token);
+    uint8_t (*getKeyProc)(PIReadDescriptor token, uint32_t* key, uint32_t* type, int32_t* flags);
+    OSErr (*getIntegerProc)(PIReadDescriptor token, int32_t* value);
+    OSErr (*getUnitFloatProc)(PIReadDescriptor token, uint32_t* unit, double* value);
+    OSErr (*getBooleanProc)(PIReadDescriptor token, uint8_t* value);
+};
+
+// Where the host keeps a played or recorded action's descriptor. The filters write through
+// the action descriptor suite; the write procedures only tell that the host records.
 struct PIDescriptorParameters {
     int32_t playInfo;
     int32_t recordInfo;
     PIDescriptorHandle descriptor;
     void* writeDescriptorProcs;
-    void* readDescriptorProcs;
+    ReadDescriptorProcs* readDescriptorProcs;
 };
 
 // One mask of a pixel map the host draws.

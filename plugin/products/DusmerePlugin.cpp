@@ -12,7 +12,9 @@ const qv::plugin::PluginProduct& Product() {
     static const qv::plugin::PluginProduct product = {
         qv::plugin::PluginProductInfo(dusmere::kStandaloneProduct, "DQPS"),
         qv::filter::processor::dm::BuildCPU_VLKernels,
-        [](CPhotoApplication* application) { return new dusmere::CVLFunction(application); }};
+        [](CPhotoApplication* application) { return new dusmere::CVLFunction(application); },
+        // The noise product's recorded preset carries no name.
+        {}};
     return product;
 }
 

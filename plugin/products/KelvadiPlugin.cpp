@@ -12,7 +12,8 @@ const qv::plugin::PluginProduct& Product() {
     static const qv::plugin::PluginProduct product = {
         qv::plugin::PluginProductInfo(kelvadi::kStandaloneProduct, "KDPS"),
         qv::filter::processor::kd::BuildCPU_VLKernels,
-        [](CPhotoApplication* application) { return new kelvadi::CVLFunction(application); }};
+        [](CPhotoApplication* application) { return new kelvadi::CVLFunction(application); },
+        {.presetName = u"Kelvadi", .presetsFromPreviews = true}};
     return product;
 }
 

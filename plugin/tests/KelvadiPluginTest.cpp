@@ -17,9 +17,13 @@
 #include "compute/xImageBuilder.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "engines/grain/KDFilterObject.h"
+#include "foundation/FourCC.h"
+#include "plugin/CPSPluginApplication.h"
+#include "plugin/HostEntry.h"
 #include "plugin/HostSamples.h"
 #include "plugin/tests/PlanarDocument.h"
 #include "plugin/tests/SelectionCheck.h"
+#include "products/grain/KelvadiProduct.h"
 #include "products/grain/tests/EngineOrder.h"
 #include "products/grain/tests/FilmGrainApplication.h"
 #include "tools/plugin-host/DocumentFile.h"
@@ -112,6 +116,47 @@ TEST_F(KelvadiPluginTest, SilentRunWritesWhatTheEngineMakes) {
         EXPECT_EQ(host->GetDocument().transparency, document.transparency);
         EXPECT_EQ(host->OpenSuites(), 0);
     }
+}
+
+// What a run through the window records, played back without the window, filters as the
+// engine does with the recorded values.
+TEST_F(KelvadiPluginTest, RecordedSettingsPlayBackToTheSamePixels) {
+    const Document document = qv::pluginhost::MakeSyntheticDocument(330, 330, 8, 3);
+    const std::vector<uint8_t> lastUsed = EngineResult(document, Values());
+    Values().SetValue(qv::FourCC("kdBs"), 40);
+    Values().SetValue(qv::FourCC("kdMs"), -60);
+    Values().SetValue(qv::FourCC("kdMh"), 25);
+    const std::vector<uint8_t> expected = EngineResult(document, Values());
+    ASSERT_NE(expected, lastUsed);
+
+    // The recording side: the plug-in application over a host record, with these values.
+    qv::pluginhost::Descriptor recorded;
+    {
+        TestHost recorder(document);
+        int16_t result = 0;
+        qv::plugin::HostEntry& entry = qv::plugin::CurrentEntry();
+        entry = qv::plugin::HostEntry{};
+        entry.filter = &recorder.Record();
+        entry.basic = recorder.Record().sSPBasic;
+        entry.result = &result;
+        qv::plugin::CPSPluginApplication plugin(kelvadi::kStandaloneProduct,
+                                                qv::filter::processor::kd::BuildCPU_VLKernels,
+                                                &recorder.Record(), {u"Kelvadi", true});
+        ASSERT_TRUE(plugin.SetFunction(new kelvadi::CVLFunction(&plugin)));
+        plugin.GetSession()->values.AssignValues(Values());
+        ASSERT_TRUE(plugin.WriteHostScript());
+        qv::plugin::ReleaseHostSuites();
+        entry = qv::plugin::HostEntry{};
+        ASSERT_NE(recorder.RecordedDescriptor(), nullptr);
+        recorded = *recorder.RecordedDescriptor();
+    }
+    EXPECT_EQ(recorded.Integer(qv::FourCC("pdOu"), -1), 0);
+
+    auto host = Load(document);
+    host->SetPlayedDescriptor(recorded);
+    ASSERT_EQ(host->Call(pshost::kFilterSelectorStart), 0);
+    EXPECT_EQ(host->GetDocument().pixels, expected);
+    EXPECT_EQ(host->OpenSuites(), 0);
 }
 
 TEST_F(KelvadiPluginTest, PixelsOutsideTheSelectionStayByteForByte) {

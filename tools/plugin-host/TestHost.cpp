@@ -50,6 +50,9 @@ pshost::SPErr Convert16(pshost::ColorSpace from, pshost::ColorSpace to, uint16_t
 
 const pshost::PSColorSpaceSuite kColorSpace = {Convert8, Convert16};
 
+// The host records: the filters only test that the write procedures are there.
+int32_t recordingMarker = 0;
+
 const char* SelectorName(int16_t selector) {
     static const char* const names[] = {"About", "Parameters", "Prepare",
                                         "Start", "Continue",   "Finish"};
@@ -64,6 +67,8 @@ TestHost::TestHost(Document doc) : document(std::move(doc)) {
     basic.ReleaseSuite = ReleaseSuite;
     properties.setPropertyProc = SetProperty;
     descriptor.playInfo = pshost::kPlugInDialogDisplay;
+    descriptor.readDescriptorProcs = &ClassicReadProcs();
+    descriptor.writeDescriptorProcs = &recordingMarker;
 
     record.imageMode = static_cast<int16_t>(
         document.lab ? (document.depth == 16 ? pshost::kModeLab48 : pshost::kModeLab)
@@ -80,12 +85,14 @@ TestHost::TestHost(Document doc) : document(std::move(doc)) {
     record.displayPixels = DisplayPixels;
     record.progressProc = Progress;
     record.propertyProcs = &properties;
+    record.handleProcs = &DescriptorHandleProcs();
     record.descriptorParameters = &descriptor;
     record.sSPBasic = &basic;
     about.sSPBasic = &basic;
 }
 
 TestHost::~TestHost() {
+    FreeDescriptorHandle(descriptor.descriptor);
     if (library) {
         dlclose(library);
     }
@@ -113,6 +120,15 @@ bool TestHost::Load(const std::string& path) {
 
 void TestHost::SetSilent(bool silent) {
     descriptor.playInfo = silent ? pshost::kPlugInDialogNone : pshost::kPlugInDialogDisplay;
+}
+
+void TestHost::SetPlayedDescriptor(const Descriptor& played) {
+    FreeDescriptorHandle(descriptor.descriptor);
+    descriptor.descriptor = NewDescriptorHandle(played);
+}
+
+const Descriptor* TestHost::RecordedDescriptor() const {
+    return DescriptorOfHandle(descriptor.descriptor);
 }
 
 void TestHost::FailStripe(int32_t index, pshost::OSErr code) {
@@ -155,6 +171,13 @@ pshost::SPErr TestHost::AcquireSuite(const char* name, int32_t version, const vo
     current->log.push_back(std::string("acquire ") + name + " " + std::to_string(version));
     if (current->colorSpaceOffered && std::string_view(name) == pshost::kPSColorSpaceSuite) {
         *suite = &kColorSpace;
+        ++current->openSuites;
+        return 0;
+    }
+    if (current->descriptorSuiteOffered &&
+        std::string_view(name) == pshost::kPSActionDescriptorSuite &&
+        version == pshost::kPSActionDescriptorSuiteVersion) {
+        *suite = &DescriptorSuite();
         ++current->openSuites;
         return 0;
     }

@@ -1,16 +1,19 @@
 #pragma once
 // An in-memory host for the filter plug-ins: a document of 8- or 16-bit samples (grey or
 // RGB planes, an optional selection mask and layer transparency), the filter record over
-// it, the basic suite with an in-memory colour-space suite, preview drawing (displayPixels
-// over mid grey through the pixel map's mask), and a log of every host call. A chosen stripe
-// can be made to fail: the host answers that stripe's read or write with an error; so can the
-// preview drawing. Only one host exists at a time (the record's callbacks are plain functions).
+// it, the basic suite with an in-memory colour-space suite and the action descriptor suite
+// (ActionDescriptors.h), the played action's descriptor and the one the filter records,
+// preview drawing (displayPixels over mid grey through the pixel map's mask), and a log of
+// every host call. A chosen stripe can be made to fail: the host answers that stripe's read
+// or write with an error; so can the preview drawing. Only one host exists at a time (the
+// record's callbacks are plain functions).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/pshost/HostRecords.h"
+#include "tools/plugin-host/ActionDescriptors.h"
 
 namespace qv::pluginhost {
 
@@ -57,6 +60,17 @@ public:
     void FailDisplay(pshost::OSErr error) { displayFailure = error; }
     // Offers no colour-space suite.
     void RemoveColorSpaceSuite() { colorSpaceOffered = false; }
+    // Offers no action descriptor suite.
+    void RemoveDescriptorSuite() { descriptorSuiteOffered = false; }
+    // The played action's descriptor, handed to the next Start (a copy).
+    void SetPlayedDescriptor(const Descriptor& played);
+    // Hands the filter no classic reading procedures.
+    void RemoveClassicReading() { descriptor.readDescriptorProcs = nullptr; }
+    // The descriptor the filter recorded after its last run through the window; null when it
+    // recorded none.
+    const Descriptor* RecordedDescriptor() const;
+    // The played descriptor's handle as the filter left it (null once disposed).
+    pshost::PIDescriptorHandle DescriptorHandle() const { return descriptor.descriptor; }
 
     pshost::FilterRecord& Record() { return record; }
     // The document, with the stripe the plug-in wrote last taken in.
@@ -100,6 +114,7 @@ private:
     pshost::OSErr failure = -1;
     bool colorSpaceOffered = true;
     pshost::OSErr displayFailure = 0;
+    bool descriptorSuiteOffered = true;
     int32_t openSuites = 0;
     std::vector<std::string> log;
     std::string error;

@@ -1,0 +1,37 @@
+#pragma once
+// The filter's settings in the host's action descriptor, both ways. A played action hands the
+// filter a descriptor: 'pdRw' holds preset texts (only the first is applied), 'cnRn' 1 marks a
+// run played by the console, and the classic per-parameter keys set single values. A run
+// through the window records a descriptor: 'pdOu' (output mode), 'pdOt' (with presets from
+// previews: the same number), 'pdRw' (one preset text, or one per preview, separated by single
+// NUL bytes, no terminating NUL) and 'pdNo' (new-layer opacity). Preset texts are the preset
+// writer's RDF/XML text in the ANSI code page.
+//
+// The descriptor keys go through the host's action descriptor suite; a suite that cannot be
+// had ends the selector with its code (HostSuiteFailure). Host thread only.
+
+#include <cstdint>
+#include <string_view>
+
+namespace qv::plugin {
+
+class CPSPluginApplication;
+
+// What a product records and reads differently.
+struct ScriptingStyle {
+    // The name of the current settings' preset; empty: the preset carries no name.
+    std::u16string_view presetName;
+    // With an output mode other than 0, record one preset per preview (or the selected one)
+    // when the window has previews, with 'pdOt'.
+    bool presetsFromPreviews = false;
+};
+
+// Applies the played descriptor to the session and sets showDialog (true unless the action
+// is played without its dialog). 0 on success, else the host's or the reading's code; -1715
+// without showDialog. Values already applied stay when a later step fails.
+int16_t ReadScriptParameters(CPSPluginApplication& application, bool* showDialog);
+// Records the session's settings as the action's descriptor. 0 on success (nothing written
+// when the host does not record).
+int16_t WriteScriptParameters(CPSPluginApplication& application);
+
+}  // namespace qv::plugin
