@@ -247,10 +247,14 @@ FileStatus ReplacePresetFile(CPreset& preset) {
     return saved;
 }
 
-bool IsListedPresetFile(const fs::path& path) {
+std::u16string PresetFileExtension(const fs::path& path) {
     std::u16string extension = ToPathText(path.filename().extension());
     extension = extension.substr(0, extension.find(u':'));
-    extension = LowerAscii(extension);
+    return LowerAscii(extension);
+}
+
+bool IsListedPresetFile(const fs::path& path) {
+    const std::u16string extension = PresetFileExtension(path);
     return extension == u".xml" || extension == u".dms";
 }
 

@@ -43,8 +43,10 @@ FileStatus SavePresetFile(CPreset& preset, bool lastUsed, bool overwrite);
 // preset's file path as they were.
 FileStatus ReplacePresetFile(CPreset& preset);
 
-// The listing's filter: the file name's extension (as std::filesystem defines it, up to a
-// colon in it) is ".xml" or ".dms", letters A to Z in either case.
+// The file name's extension as std::filesystem defines it, up to a colon in it, with the
+// letters A to Z lowered: ".xml" for "Film_Warm.XML".
+std::u16string PresetFileExtension(const std::filesystem::path& path);
+// The listing's filter: the extension (PresetFileExtension) is ".xml" or ".dms".
 bool IsListedPresetFile(const std::filesystem::path& path);
 
 class CPresetFile {

@@ -137,24 +137,32 @@ CPreset* CPhotoApplication::SavePreset(const std::u16string& name, const std::u1
     auto found = std::find_if(presets.begin(), presets.end(), [&](const CPreset& preset) {
         return !preset.builtIn && LowerAscii(preset.name) == lowered;
     });
-    CPreset* preset = nullptr;
+    CPreset saving;
     if (found != presets.end()) {
-        preset = &*found;
+        saving = *found;
     } else {
-        presets.emplace_back();
-        preset = &presets.back();
-        preset->SetPresetOwner(this);
+        saving.SetPresetOwner(this);
     }
-    preset->name = name;
-    preset->group = group;
-    preset->description = description;
-    preset->entries = values ? values->entries : std::vector<CValueData>();
-    preset->id = GenerateId();
-    const FileStatus saved = ReplacePresetFile(*preset);
+    saving.name = name;
+    saving.group = group;
+    saving.description = description;
+    saving.entries = values ? values->entries : std::vector<CValueData>();
+    saving.id = GenerateId();
+    // The list changes only once the file is written: a preset that is not on the disk must
+    // not look saved, and an updated one keeps its old texts and values when the write fails.
+    const FileStatus saved = ReplacePresetFile(saving);
     if (status) {
         *status = saved;
     }
-    return preset;
+    if (!saved) {
+        return nullptr;
+    }
+    if (found != presets.end()) {
+        *found = std::move(saving);
+        return &*found;
+    }
+    presets.push_back(std::move(saving));
+    return &presets.back();
 }
 
 CPreset* CPhotoApplication::FindPreset(int64_t id) {

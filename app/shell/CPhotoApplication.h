@@ -77,8 +77,9 @@ public:
     // Saves the values under the name: a user preset of the same name (letters A to Z in
     // either case) is updated, else a new one is appended; either way it gets a new id and
     // its file is written (a renamed preset's new file first, then the old one removed).
-    // Null, changing nothing, for an empty name, which could never be read back. status, when
-    // given, receives the write's answer.
+    // Null, changing nothing, for an empty name, which could never be read back, and when the
+    // file cannot be written (the list then holds what it held before). status, when given,
+    // receives the write's answer.
     virtual CPreset* SavePreset(const std::u16string& name, const std::u16string& group,
                                 const std::u16string& description, const CValueDataList* values,
                                 FileStatus* status = nullptr);

@@ -8,6 +8,7 @@
 
 #include "app/presets/PresetFile.h"
 #include "app/presets/SettingsFile.h"
+#include "app/shell/tests/StubFunction.h"
 #include "app/shell/tests/TestPhotoApplication.h"
 #include "foundation/FourCC.h"
 #include "foundation/PathHelpers.h"
@@ -30,10 +31,10 @@ CValue Row(int64_t key, int32_t min, int32_t max, int32_t value, int32_t scope) 
 
 // A function object that records what the application asks of it and registers one
 // built-in preset.
-class RecordingFunction : public CVLApplicationMeta {
+class RecordingFunction : public shelltest::StubFunction {
 public:
     RecordingFunction(CPhotoApplication* application, std::vector<std::string>& calls)
-        : CVLApplicationMeta(application), calls(calls) {}
+        : StubFunction(application), calls(calls) {}
     void DeclareFilterParameters() override {
         calls.push_back("parameters");
         application->AddSessionValue(Row(kSelection, 0, 40, 0, 0));
@@ -64,18 +65,6 @@ public:
         calls.push_back("apply");
         ApplyValueData(application->GetSession()->GetValues()->entries, values.entries);
     }
-    uint32_t GetDefaultPresetId() override { return qv::FourCC("setA"); }
-    void SetFinal(bool) override {}
-    bool API_RunFilter(bool) override { return false; }
-    qv::filter::xImage* GetImage() override { return nullptr; }
-    qv::filter::xImage* GetSecondImage() override { return nullptr; }
-    qv::filter::xImage* GetPreviewImage() override { return nullptr; }
-    qv::filter::xImage* GetPreviewTarget() override { return nullptr; }
-    std::tuple<int32_t, int32_t, int32_t> GetImageInfo() override { return {0, 0, 0}; }
-    bool IsPreviewPending() override { return false; }
-    bool IsPreviewBusy() override { return false; }
-    bool RunPreview() override { return false; }
-    int32_t GetThreadCount() override { return 1; }
     void StopFilter() override { calls.push_back("stop"); }
 
     std::vector<std::string>& calls;
@@ -147,6 +136,37 @@ TEST_F(CPhotoApplicationTest, SavePresetRefusesAnEmptyName) {
     EXPECT_EQ(application.SavePreset(u"", u"g", u"", nullptr, &status), nullptr);
     EXPECT_FALSE(status);
     EXPECT_TRUE(application.GetPresets()->empty());
+}
+
+TEST_F(CPhotoApplicationTest, APresetWhoseFileCannotBeWrittenDoesNotLookSaved) {
+    const CValueDataList values = Values(5);
+    ASSERT_NE(application.SavePreset(u"warm", u"Mine", u"old notes", &values), nullptr);
+    const std::u16string savedPath = application.GetPresets()->front().filePath;
+    // A file where the preset folder should be: nothing can be written into it.
+    const fs::path blocker = Folder() / "blocker";
+    ASSERT_TRUE(WriteSettingsText(blocker, u"x"));
+    application.GetPreferences()->presetFolder = ToPathText(blocker / "Presets");
+    const CValueDataList other = Values(9);
+    struct Case {
+        const char16_t* name;
+        const char* what;
+    } cases[] = {{u"cold", "a new preset is not added"},
+                 {u"WARM", "the preset of that name keeps its texts and values"}};
+    for (const Case& c : cases) {
+        FileStatus status;
+        EXPECT_EQ(application.SavePreset(c.name, u"Mine", u"new notes", &other, &status), nullptr)
+            << c.what;
+        EXPECT_FALSE(status) << c.what;
+        EXPECT_NE(status.message.find("Presets"), std::string::npos) << status.message;
+        ASSERT_EQ(application.GetPresets()->size(), 1u) << c.what;
+        const CPreset& kept = application.GetPresets()->front();
+        EXPECT_EQ(kept.name, u"warm") << c.what;
+        EXPECT_EQ(kept.description, u"old notes") << c.what;
+        EXPECT_EQ(kept.entries.at(0).GetValue(-1), 5) << c.what;
+        EXPECT_EQ(kept.filePath, savedPath) << c.what;
+    }
+    application.GetPreferences()->presetFolder = ToPathText(blocker.parent_path());
+    EXPECT_TRUE(fs::exists(ToFilePath(savedPath)));
 }
 
 TEST_F(CPhotoApplicationTest, LoadPresetsReportsFilesThatDoNotRead) {
