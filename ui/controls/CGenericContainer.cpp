@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "foundation/CValueList.h"
 #include "ui/controls/CFilterCheckbox.h"
 #include "ui/controls/CFilterLabel.h"
+#include "ui/controls/CImageCheckButton.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/CStaticBox.h"
 #include "ui/controls/CSysInfoPushButton.h"
@@ -229,6 +231,16 @@ CImageCheckbox* CGenericContainer::AddImageCheckbox(const char16_t* text, int32_
         box->SetFaceShape(0);
     }
     return box;
+}
+
+CImageCheckButton* CGenericContainer::AddImageCheckButton(const char16_t* label, int64_t key,
+                                                          CValueList& list) {
+    CValue* value = list.Find(key);
+    if (value == nullptr)
+        return nullptr;
+    const char16_t* caption = label != nullptr ? label : value->label.c_str();
+    return static_cast<CImageCheckButton*>(
+        AddChildOrDelete(new CImageCheckButton(this, caption, value)));
 }
 
 CBlankControl* CGenericContainer::AddBlankControl(int32_t size) {

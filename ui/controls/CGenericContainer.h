@@ -13,6 +13,8 @@ class CBlankControl;
 class CCancelButton;
 class CFilterLabel;
 class CImageCheckbox;
+class CImageCheckButton;
+class CValueList;
 class COKButton;
 class CPushButton;
 class CStaticBox;
@@ -53,6 +55,9 @@ public:
     CSysInfoPushButton* AddSysInfoButton(const char16_t* text);
     // An image check box on the int, 26 high with square corners.
     CImageCheckbox* AddImageCheckbox(const char16_t* text, int32_t* value);
+    // An image check button on the parameter with key in list, captioned label or, when label
+    // is null, the parameter's own label; null when list holds no such parameter.
+    CImageCheckButton* AddImageCheckButton(const char16_t* label, int64_t key, CValueList& list);
     // A spacer size units wide and high.
     CBlankControl* AddBlankControl(int32_t size);
     COKButton* CreateOKButton(const char16_t* text);
