@@ -1,0 +1,32 @@
+#pragma once
+// The images the variant previews render: the preview source reduced to the size of one
+// variant preview, so that five previews of a large photo render in a fraction of the time
+// of one at full size, and an empty target of the same size.
+
+#include <cstdint>
+#include <memory>
+
+#include "compute/xImage.h"
+
+namespace kelvadi {
+
+struct VariantImages {
+    std::unique_ptr<qv::filter::xImage> source;
+    std::unique_ptr<qv::filter::xImage> target;
+};
+
+// The size that fits width x height into maxWidth x maxHeight keeping the aspect (rounded,
+// at least 1 x 1), never larger than the image itself.
+struct ReducedSize {
+    uint64_t width = 0, height = 0;
+};
+ReducedSize FitReducedSize(uint64_t width, uint64_t height, uint64_t maxWidth, uint64_t maxHeight);
+
+// The source reduced to fit maxWidth x maxHeight, each pixel the mean (rounded) of the
+// source pixels its box covers, on the source's device and in its format, and an empty
+// target like it. Both null unless the format is 8 bits per channel and interleaved and the
+// images can be made.
+VariantImages MakeVariantImages(const qv::filter::xImage& source, uint64_t maxWidth,
+                                uint64_t maxHeight);
+
+}  // namespace kelvadi
