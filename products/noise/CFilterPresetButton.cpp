@@ -23,21 +23,21 @@ CFilterPresetButton::CFilterPresetButton(CGenericContainer* parent, const char16
 
 CFilterPresetButton::~CFilterPresetButton() = default;
 
-void CFilterPresetButton::ApplyPreset(int32_t id) {
-    auto* application = dynamic_cast<CPhotoApplication*>(GetApplication());
+void CFilterPresetButton::ApplyBuiltinPreset(CGenericControl* control, int32_t id) {
+    auto* application = dynamic_cast<CPhotoApplication*>(control->GetApplication());
     if (application == nullptr)
         return;
     if (CValue* selection = application->FindSessionValue(kSelectionKey))
         selection->values[kDefaultLevel] = id;
     application->GetSession()->ApplyPreset(id);
-    if (CGenericDialog* window = GetDialog())
+    if (CGenericDialog* window = control->GetDialog())
         window->OnValuesChanged(0, false, true);
 }
 
 void CFilterPresetButton::OnClick(UiPoint point) {
     const int32_t id = GetPresetId();
     if (IsEnabled() && id != kNoPreset)
-        ApplyPreset(id);
+        ApplyBuiltinPreset(this, id);
     CFilterCheckbox::OnClick(point);
 }
 

@@ -25,6 +25,10 @@ public:
     int32_t GetPresetId() { return GetCheckedValue(); }
     void SetPresetId(int32_t id) { SetCheckedValue(id); }
 
+    // The built-in preset with the id goes to the session and 'stvS' at the default level,
+    // and the control's window hears of the change; nothing outside a photo application.
+    static void ApplyBuiltinPreset(CGenericControl* control, int32_t id);
+
     void OnClick(UiPoint point) override;
     // Caption in theme colour 1 while selected, the default caption colour otherwise.
     void Paint(ControlDraw& draw) override;
@@ -37,9 +41,6 @@ public:
     virtual void SetPresetPath(const char16_t* path) { presetPath = path ? path : u""; }
 
 private:
-    // The preset goes to the session and 'stvS'; the window hears of the change.
-    void ApplyPreset(int32_t id);
-
     std::u16string presetName;
     std::u16string presetPath;
 };

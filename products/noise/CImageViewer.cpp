@@ -8,7 +8,6 @@
 
 #include "compute/PixelFormat.h"
 #include "compute/xImage.h"
-#include "products/noise/CVLFunction.h"
 #include "ui/controls/KeyState.h"
 #include "ui/viewer/XImageToViewImage.h"
 
@@ -61,7 +60,7 @@ CImageViewer::~CImageViewer() {
     afterScaler.Cancel();
 }
 
-void CImageViewer::SetFunction(CVLFunction* newFunction) {
+void CImageViewer::SetFunction(PreviewRunSource* newFunction) {
     if (function && function != newFunction)
         function->DetachViewer(&progress);
     function = newFunction;
@@ -391,7 +390,7 @@ bool CImageViewer::StartPendingPreviewRun() {
 }
 
 void CImageViewer::OnPoll() {
-    if (!function || !function->IsDone() || IsRendering()) {
+    if (!function || !function->IsPreviewDone() || IsRendering()) {
         if (progress.changed.exchange(false)) {
             SetProgress(progress.percent.load());
             Redraw(true, false);
@@ -401,11 +400,11 @@ void CImageViewer::OnPoll() {
     pollTimer.Stop();
     SetProgress(progress.percent.load());
     ui::image::CImage* level0 = afterPyramid ? afterPyramid->GetLevel(0) : nullptr;
-    const qv::filter::xImage* result = function->GetImage();
+    const qv::filter::xImage* result = function->GetPreviewResult();
     if (!level0 || !result)
         return;
     if (!CopyXImageToViewImageTiles(result, level0))
-        BuildViewImageFromXImage(result, nullptr, function->GetSecondImage(), level0, true);
+        BuildViewImageFromXImage(result, nullptr, function->GetPreviewSecondImage(), level0, true);
     level0->SetTilesReady(true);
     afterPyramid->BuildLevels(false, 0);
     RequestRender(true, false, true);

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/shell/PreviewProgress.h"
+#include "app/shell/PreviewRunSource.h"
 #include "foundation/CTimer.h"
 #include "ui/viewer/CImagePyramidInfo.h"
 #include "ui/viewer/CImageScaleDown.h"
@@ -32,8 +33,6 @@ class xImage;
 }
 
 namespace dusmere {
-
-class CVLFunction;
 
 class CImageViewer : public CImageViewerEx,
                      public CZoomController,
@@ -51,7 +50,7 @@ public:
     // The function object asked for preview runs and their results; not owned. The viewer
     // detaches itself from the one before (and from the last one when it goes), so that no
     // run reports to it after.
-    void SetFunction(CVLFunction* newFunction);
+    void SetFunction(PreviewRunSource* newFunction);
     PreviewProgress& GetPreviewProgress() { return progress; }
 
     // Rebuilds the source view image, both pyramids and the display images from the engine
@@ -159,7 +158,7 @@ private:
     UiRect PaneOf(UiPoint point, bool secondPane);
     bool OnCursor();
 
-    CVLFunction* function = nullptr;
+    PreviewRunSource* function = nullptr;
     CGenericControl* zoomControl = nullptr;
     PreviewProgress progress;
     bool imagesShown = false;

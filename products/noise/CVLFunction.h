@@ -19,6 +19,7 @@
 
 #include "app/shell/CVLApplicationMeta.h"
 #include "app/shell/PreviewProgress.h"
+#include "app/shell/PreviewRunSource.h"
 #include "compute/xImage.h"
 #include "engines/noise/DMFilterObject.h"
 #include "foundation/CValueDataList.h"
@@ -26,7 +27,7 @@
 
 namespace dusmere {
 
-class CVLFunction : public CVLApplicationMeta {
+class CVLFunction : public CVLApplicationMeta, public PreviewRunSource {
 public:
     explicit CVLFunction(CPhotoApplication* application);
     ~CVLFunction() override;
@@ -71,15 +72,19 @@ public:
     qv::filter::xImage* GetPreparedImage() const;
     // The answer of the last finished engine run (false while one runs).
     bool IsDone() const { return done.load(); }
+    // The engine filters the working image in place: it holds the result once done.
+    bool IsPreviewDone() override { return IsDone(); }
+    const qv::filter::xImage* GetPreviewResult() override { return workingImage.get(); }
+    const qv::filter::xImage* GetPreviewSecondImage() override { return secondImage.get(); }
     // Called by the preview viewer when it paints or refreshes its filtered image: remembers
     // the viewer's progress state, checks the values for changes and, when they changed since
     // the last check (or the final flag is set, or nothing was checked since the last
     // hand-over), starts an asynchronous engine run. True when it asked for a run, also when
     // the run did not start; false without an engine object.
-    bool UpdatePreview(PreviewProgress* viewer);
+    bool UpdatePreview(PreviewProgress* viewer) override;
     // The viewer goes: runs report to it no more (a run that reports to it is stopped and
     // waited for).
-    void DetachViewer(PreviewProgress* gone);
+    void DetachViewer(PreviewProgress* gone) override;
 
     // Hands the application's source images to the engine: the working image made from the
     // source (8 bits per channel for the preview when preview is set) is the engine's source

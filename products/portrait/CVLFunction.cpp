@@ -17,6 +17,7 @@
 #include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
 #include "platform/resources/ResourceModule.h"
+#include "products/portrait/CVelisseFilterMob.h"
 #include "products/portrait/FeatureMaskBlur.h"
 #include "products/portrait/PortraitPresets.h"
 
@@ -157,6 +158,10 @@ void CVLFunction::DeclarePreferences() {
 
 CImageVLFilterMob* CVLFunction::CreateFilterMob() {
     return new CImageVLFilterMob(application);
+}
+
+CGenericDialog* CVLFunction::CreateFilterWindow() {
+    return application ? new CVelisseFilterMob(application, this) : nullptr;
 }
 
 void CVLFunction::RegisterGenericPresets(const std::u16string& group) {
@@ -408,6 +413,7 @@ bool CVLFunction::RunPreviewFilter(PreviewProgress* newViewer) {
         // From here on the viewer waits for this job's end: a run still ending reports nothing.
         const std::lock_guard<std::mutex> lock(newestJobMutex);
         newestJob = job.get();
+        previewDone.store(false);
         ReportProgress(0);
     }
     runner->Stop(false);
@@ -454,16 +460,28 @@ void CVLFunction::HandleJob(qo::queue::params_queue_data& job) {
         return;
     }
     lastRunSucceeded.store(result.pixels != nullptr);
+    previewDone.store(result.pixels != nullptr);
     ReportProgress(-1);
 }
 
 void CVLFunction::ReportProgress(int32_t percent) {
-    if (viewer) {
-        if (viewer->percent.load() != percent) {
-            viewer->changed.exchange(true);
+    if (PreviewProgress* progress = viewer.load()) {
+        if (progress->percent.load() != percent) {
+            progress->changed.exchange(true);
         }
-        viewer->percent.exchange(percent);
+        progress->percent.exchange(percent);
     }
+}
+
+void CVLFunction::DetachViewer(PreviewProgress* gone) {
+    if (viewer.load() != gone) {
+        return;
+    }
+    StopPreview();
+    if (runner) {
+        runner->Join();
+    }
+    viewer.store(nullptr);
 }
 
 void CVLFunction::StopPreview() {

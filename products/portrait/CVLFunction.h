@@ -12,6 +12,7 @@
 // the progress state the viewer polls. The compute device is the application's, made once
 // per program; the engine object makes its own.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "app/shell/CVLApplicationMeta.h"
 #include "app/shell/PreviewProgress.h"
+#include "app/shell/PreviewRunSource.h"
 #include "compute/QueueRunner.h"
 #include "compute/params_queue.h"
 #include "compute/params_queue_data.h"
@@ -47,7 +49,7 @@ private:
     CVLFunction* function;
 };
 
-class CVLFunction : public CVLApplicationMeta {
+class CVLFunction : public CVLApplicationMeta, public PreviewRunSource {
 public:
     explicit CVLFunction(CPhotoApplication* application);
     ~CVLFunction() override;
@@ -57,6 +59,8 @@ public:
     void DeclareFilterParameters() override;
     void DeclarePreferences() override;
     CImageVLFilterMob* CreateFilterMob() override;
+    // The portrait filter window on this function object's session; the caller owns it.
+    CGenericDialog* CreateFilterWindow() override;
     void RegisterGenericPresets(const std::u16string& group) override;
     // Prepare(true), the automatic mask values, then the thread count from 'prTc'.
     void PrepareRun() override;
@@ -106,6 +110,15 @@ public:
     void UpdateChangeFlags();
     // Tells the viewer (when one is set) the percentage, -1 when a run ended.
     void ReportProgress(int32_t percent);
+    // The viewer's side of the preview queue: RunPreviewFilter, the newest job's end with a
+    // result, and the preview image the engine writes.
+    bool UpdatePreview(PreviewProgress* progress) override { return RunPreviewFilter(progress); }
+    bool IsPreviewDone() override { return previewDone.load(); }
+    const qv::filter::xImage* GetPreviewResult() override { return outputImage.get(); }
+    const qv::filter::xImage* GetPreviewSecondImage() override { return secondImage.get(); }
+    // Cancels the newest job and waits for the worker, so that nothing reports to the viewer
+    // once it is gone.
+    void DetachViewer(PreviewProgress* gone) override;
     // Cancels the newest job and lets the worker end without waiting for it.
     void StopPreview();
     // Stops and joins the queue, then frees the engine and every image.
@@ -135,7 +148,10 @@ private:
     CValueDataList lastRunValues;
     bool final = false;
     MaskColorMap maskColors;
-    PreviewProgress* viewer = nullptr;
+    // Written on the UI thread, read by the queue's worker for its progress reports.
+    std::atomic<PreviewProgress*> viewer{nullptr};
+    // The newest preview job ended with a result.
+    std::atomic<bool> previewDone{false};
     int32_t threadCount = 1;
     std::unique_ptr<qv::filter::xImage> sourceImage;
     std::unique_ptr<qv::filter::xImage> workingImage;

@@ -32,6 +32,13 @@ public:
     virtual bool& NotifyEnabledRef() { return notifyEnabled; }
     virtual void SetNotifyEnabled(bool v) { notifyEnabled = v; }
 
+    // The next notification reaches the dialog whatever the value (after the values were
+    // replaced under the control).
+    void ForgetNotified() {
+        lastNotified = kNeverNotified;
+        changed = true;
+    }
+
     bool IsValueBound() override { return true; }
     void SetValue(int32_t value) override;
     void NotifyValueChanged() override;
