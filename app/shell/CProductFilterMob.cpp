@@ -9,19 +9,6 @@
 
 namespace {
 
-struct LayoutButton {
-    const char16_t* tooltip;
-    int32_t image;
-    int32_t command;
-};
-
-// In the order of the preview modes.
-constexpr LayoutButton kLayoutButtons[CProductFilterMob::kLayoutCount] = {
-    {u"Full Window Preview", 10010, filtermenu::kFullWindow},
-    {u"Split Preview Window Horizontally", 10012, filtermenu::kSplitHorizontally},
-    {u"Split Preview Window Vertically", 10011, filtermenu::kSplitVertically},
-};
-
 constexpr int32_t kDialogButtonWidth = 88;
 constexpr int32_t kDialogButtonHeight = 40;
 constexpr int32_t kDialogButtonInset = 3;
@@ -31,6 +18,12 @@ bool IsLetter(int32_t key, char letter) {
 }
 
 }  // namespace
+
+const CProductFilterMob::LayoutButton CProductFilterMob::kLayoutButtons[kLayoutCount] = {
+    {u"Full Window Preview", 10010, filtermenu::kFullWindow},
+    {u"Split Preview Window Horizontally", 10012, filtermenu::kSplitHorizontally},
+    {u"Split Preview Window Vertically", 10011, filtermenu::kSplitVertically},
+};
 
 void CDusmereFilterPostUpdateTimer::OnTimer() {
     window->RefreshHistoryList();

@@ -42,6 +42,14 @@ public:
     // The settings column keeps this margin above the bottom of the right-hand area.
     static constexpr int32_t kFitMargin = 10;
 
+    // The layout buttons' looks, in the order of the preview modes.
+    struct LayoutButton {
+        const char16_t* tooltip;
+        int32_t image;
+        int32_t command;
+    };
+    static const LayoutButton kLayoutButtons[kLayoutCount];
+
     struct ViewerGroup {
         CGenericControl* viewer = nullptr;
         CImageViewerZoomBase* zoom = nullptr;

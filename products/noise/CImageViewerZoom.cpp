@@ -9,21 +9,6 @@ namespace {
 // What the zoom reads without a viewer.
 constexpr int32_t kNoViewerZoom = 100;
 
-struct ZoomItem {
-    const char16_t* text;
-    int32_t value;
-};
-
-constexpr ZoomItem kZoomItems[] = {
-    {u"Best Fit", CImageViewerZoomDropDownBoxBase::kFitItem},
-    {u"10%", 10},
-    {u"25%", 25},
-    {u"50%", 50},
-    {u"100%", 100},
-    {u"200%", 200},
-    {u"400%", 400},
-};
-
 }  // namespace
 
 void CImageViewerZoomSlider::ZoomInStep() {
@@ -51,8 +36,7 @@ void CImageViewerZoomSlider::NotifyChanged() {
 }
 
 CImageViewerZoomDropDownBox::CImageViewerZoomDropDownBox() {
-    for (const ZoomItem& item : kZoomItems)
-        AddItem(item.text, item.value, true);
+    AddZoomItems();
 }
 
 CImageViewer* CImageViewerZoomDropDownBox::Viewer() {

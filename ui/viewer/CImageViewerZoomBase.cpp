@@ -143,6 +143,19 @@ void CImageViewerZoomDropDownBoxBase::Attach(CFilterDropDown* dropDown) {
     holder = dropDown;
 }
 
+void CImageViewerZoomDropDownBoxBase::AddZoomItems() {
+    struct ZoomItem {
+        const char16_t* text;
+        int32_t value;
+    };
+    static constexpr ZoomItem kZoomItems[] = {
+        {u"Best Fit", kFitItem}, {u"10%", 10},   {u"25%", 25},   {u"50%", 50},
+        {u"100%", 100},          {u"200%", 200}, {u"400%", 400},
+    };
+    for (const ZoomItem& item : kZoomItems)
+        AddItem(item.text, item.value, true);
+}
+
 int32_t CImageViewerZoomDropDownBoxBase::GetValue() {
     const int32_t zoom = GetZoom();
     for (int32_t i = 0; i < ItemCount(); ++i) {

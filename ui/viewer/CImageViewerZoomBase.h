@@ -76,6 +76,9 @@ public:
     CImageViewerZoomDropDownBoxBase();
     CImageViewerZoomDropDownBoxBase(CFilterDropDown* owner, CValueHolder* holder);
     void Attach(CFilterDropDown* owner);
+    // The zoom list of the preview windows: "Best Fit" (1), "10%", "25%", "50%", "100%",
+    // "200%" and "400%".
+    void AddZoomItems();
 
     virtual void SetZoom(int32_t percent) = 0;
     virtual int32_t GetZoom() = 0;

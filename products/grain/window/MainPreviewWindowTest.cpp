@@ -20,10 +20,14 @@
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetApplication.h"
+#include "products/grain/CKDViewerGroupControls.h"
+#include "products/grain/CKDViewerGroupZoom.h"
 #include "products/grain/FilmGrainParameters.h"
 #include "products/grain/KDMainPreviewUI.h"
 #include "products/grain/tests/FilmGrainApplication.h"
 #include "products/grain/tests/OpenedTestPhoto.h"
+#include "ui/controls/CFilterCheckbox.h"
+#include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CGenericDialog.h"
 #include "ui/controls/KeyState.h"
 #include "ui/controls/tests/DialogTestSupport.h"
@@ -41,19 +45,33 @@ using qv::FourCC;
 constexpr uint32_t kPhotoWidth = 2400, kPhotoHeight = 1600;
 constexpr int32_t kWindowWidth = 900, kWindowHeight = 600;
 
+// The preview area of the filter window: the panel above the zoom and split-view bar, both
+// in one overlaid group.
 class PreviewPanelDialog : public CGenericDialog {
 public:
     PreviewPanelDialog(CControlApplication* application, FilterQueue* queue)
         : CGenericDialog(application), queue(queue) {}
     void CreateControls() override {
-        group = static_cast<CLayoutGroupUX*>(AddChildOrDelete(new CLayoutGroupUX(this, u"")));
+        area = AddFilterParamGroup(this, u"");
+        area->SetFramed(false);
+        area->SetFramePadding(0);
+        area->SetDirection(2);
+        group = static_cast<CLayoutGroupUX*>(area->AddChildOrDelete(new CLayoutGroupUX(area, u"")));
+        group->SetHAlign(4);
+        group->SetVAlign(4);
+        group->SetMarginBottom(CKDViewerGroupControls::kBarHeight);
         panel = new ux::KDMainPreviewUI(group, nullptr, queue);
         group->SetPanel(panel);
         group->BindPanel();
+        controls = std::make_unique<CKDViewerGroupControls>(panel, panel);
+        panel->AddZoomListener(controls->GetZoomCallback());
+        AddViewerGroupControls(controls.get(), nullptr, area, true);
     }
     FilterQueue* queue;
+    CFilterParamGroup* area = nullptr;
     CLayoutGroupUX* group = nullptr;
     ux::KDMainPreviewUI* panel = nullptr;  // owned by the group
+    std::unique_ptr<CKDViewerGroupControls> controls;
 };
 
 class MainPreviewWindowTest : public kdproduct::FilmGrainApplicationTest {
@@ -71,7 +89,7 @@ protected:
 
         ASSERT_TRUE(dialog.CreateModeless(nullptr, u"Preview", false));
         dialog.SetSizeAndPlace(kWindowWidth, kWindowHeight, false);
-        dialog.group->SetRect({0, 0, kWindowWidth, kWindowHeight});
+        dialog.area->SetRect({0, 0, kWindowWidth, kWindowHeight});
         panel = dialog.panel;
         ASSERT_NE(panel, nullptr);
         viewer = panel->GetNativeViewer();
@@ -99,6 +117,7 @@ protected:
         qv::controls::test::DropWaiting();
     }
     void ReleaseKeys() {
+        Hold(pf::kKeyShift, false);
         Hold(pf::kKeyAlt, false);
         Hold(pf::kKeyControl, false);
     }
@@ -257,3 +276,73 @@ TEST_F(MainPreviewWindowTest, APressShowsTheUnfilteredImageInEverySplitMode) {
 }
 
 }  // namespace
+
+TEST_F(MainPreviewWindowTest, TheBarZoomsAndSwitchesTheSplitModes) {
+    CKDViewerGroupControls& controls = *dialog.controls;
+    CKDViewerGroupZoom* zoom = controls.GetZoomGroup();
+    ASSERT_NE(zoom, nullptr);
+    CImageCheckbox* buttons[] = {controls.GetFullWindowButton(), controls.GetHorizontalButton(),
+                                 controls.GetVerticalButton()};
+    for (CImageCheckbox* button : buttons)
+        ASSERT_NE(button, nullptr);
+    // The first build applied mode 0: one pane, the full-window button checked.
+    EXPECT_EQ(controls.GetSplitMode(), 0);
+    EXPECT_TRUE(buttons[0]->IsChecked());
+    EXPECT_FALSE(buttons[1]->IsChecked());
+    // The buttons stand from the bar's right edge leftwards, the one added last at the edge.
+    EXPECT_LT(buttons[0]->GetRect().left, buttons[1]->GetRect().left);
+    EXPECT_LT(buttons[1]->GetRect().left, buttons[2]->GetRect().left);
+    EXPECT_GT(buttons[2]->GetRect().right, kWindowWidth - 10);
+    EXPECT_EQ(buttons[0]->GetRect().right - buttons[0]->GetRect().left, 38);
+
+    ASSERT_TRUE(DeliverFiltered());
+    // Each button: the stored mode, the panel's panes and the checked button follow.
+    for (const int32_t mode : {1, 2, 0}) {
+        buttons[mode]->OnClick({});
+        EXPECT_EQ(controls.GetSplitMode(), mode);
+        EXPECT_EQ(panel->GetSplitMode(), mode);
+        for (int32_t other = 0; other < 3; ++other)
+            EXPECT_EQ(buttons[other]->IsChecked(), other == mode) << mode << " " << other;
+        if (mode != 0)
+            EXPECT_GT(PaneDifference("bar-split" + std::to_string(mode)), 30) << mode;
+    }
+    // The stored mode is the bar's own, whatever the panel was given by other means.
+    panel->SetSplitMode(1);
+    EXPECT_EQ(controls.GetSplitMode(), 0);
+
+    // The + and - buttons step through the zoom list; the slider's wheel steps too.
+    panel->SetZoom(10, nullptr);
+    zoom->GetZoomInButton()->OnClick({});
+    EXPECT_EQ(panel->GetZoom(), 25);
+    zoom->GetZoomInButton()->OnClick({});
+    EXPECT_EQ(panel->GetZoom(), 50);
+    zoom->GetZoomOutButton()->OnClick({});
+    EXPECT_EQ(panel->GetZoom(), 25);
+    CImageViewerZoomSliderBase* slider = zoom->GetSlider();
+    const UiRect track = slider->GetRect();
+    const UiPoint onTrack{(track.left + track.right) / 2, (track.top + track.bottom) / 2};
+    slider->OnMouseWheel(onTrack, 1);  // the knob moves a little: a zoom just above 25 %
+    EXPECT_GT(panel->GetZoom(), 25);
+    EXPECT_LT(panel->GetZoom(), 50);
+    EXPECT_EQ(slider->GetZoom(), static_cast<float>(panel->GetZoom()));
+    Hold(pf::kKeyShift, true);
+    slider->OnMouseWheel(onTrack, 1);  // with Shift, one step of the list
+    Hold(pf::kKeyShift, false);
+    EXPECT_EQ(panel->GetZoom(), 50);
+    // The zoom list: a percentage, and "Best Fit" as the panel's rounded fit zoom.
+    CValueDropDownBox* list = zoom->GetDropDown()->Box();
+    list->SetValue(400);
+    EXPECT_EQ(panel->GetZoom(), 400);
+    EXPECT_EQ(list->GetValue(), 400);
+    list->SetValue(CImageViewerZoomDropDownBoxBase::kFitItem);
+    EXPECT_EQ(panel->GetZoom(), panel->GetFitZoom());
+    EXPECT_EQ(list->GetValue(), CImageViewerZoomDropDownBoxBase::kFitItem);
+    // A zoom made in the preview itself (Alt and the wheel) reaches the bar's readings.
+    Hold(pf::kKeyAlt, true);
+    viewer->OnMouseWheel(PaneCentre(0), 1);
+    Hold(pf::kKeyAlt, false);
+    EXPECT_EQ(list->GetValue(), 0);  // no item matches 1.2 x the fit zoom
+    EXPECT_EQ(slider->GetZoom(), static_cast<float>(panel->GetZoom()));
+    auto picture = Shot("bar");
+    ASSERT_NE(picture, nullptr);
+}
