@@ -31,8 +31,9 @@
 namespace qv::plugin {
 namespace {
 
+using qv::pluginhost::DataValue;
 using qv::pluginhost::Descriptor;
-using qv::pluginhost::DescriptorValue;
+using qv::pluginhost::IntegerValue;
 using qv::pluginhost::TestHost;
 
 constexpr uint32_t kOutputMode = FourCC("pdOu");
@@ -48,20 +49,6 @@ constexpr uint32_t kResolution = FourCC("kdRs");
 
 pshost::FilterRecord* Record(TestHost& host) {
     return &host.Record();
-}
-
-DescriptorValue Integer(int32_t value) {
-    DescriptorValue entry;
-    entry.type = pshost::kTypeInteger;
-    entry.integer = value;
-    return entry;
-}
-
-DescriptorValue Data(const std::string& bytes) {
-    DescriptorValue entry;
-    entry.type = pshost::kTypeRawData;
-    entry.bytes = bytes;
-    return entry;
 }
 
 // The preset texts of recorded 'pdRw' bytes, split at their NUL bytes.
@@ -149,7 +136,8 @@ protected:
 TEST_F(ScriptingDescriptorTest, FirstPresetOfThePlayedTextsSetsTheValuesAndTheSelection) {
     const int32_t density = Parameter(kDensity).defaultValue + 3;
     Descriptor played;
-    played.Put(kPresetTexts, Data(PresetText(density, 77) + '\0' + PresetText(density + 1, 78)));
+    played.Put(kPresetTexts,
+               DataValue(PresetText(density, 77) + '\0' + PresetText(density + 1, 78)));
     EXPECT_TRUE(Read(played, -19));
     EXPECT_EQ(Value(kDensity), density);
     EXPECT_EQ(Value(kSelection), 77);
@@ -163,8 +151,8 @@ TEST_F(ScriptingDescriptorTest, ConsoleFlagIsTakenOnlyWhenItIsOne) {
         Start(ScriptingStyle{});
         // As the console plays it: a preset text, then the flag.
         Descriptor played;
-        played.Put(kPresetTexts, Data(PresetText(1, 5)));
-        played.Put(kConsole, Integer(flag));
+        played.Put(kPresetTexts, DataValue(PresetText(1, 5)));
+        played.Put(kConsole, IntegerValue(flag));
         // The classic reading stops at the preset text, a key of no parameter.
         Read(played, -19);
         EXPECT_EQ(Value(kConsole), expected) << "cnRn " << flag;
@@ -189,7 +177,7 @@ TEST_F(ScriptingDescriptorTest, EmptyOrUnreadableTextLeavesTheValues) {
     const CValueList before = Values();
     for (const std::string& text : {std::string(), std::string("not a preset")}) {
         Descriptor played;
-        played.Put(kPresetTexts, Data(text));
+        played.Put(kPresetTexts, DataValue(text));
         Read(played, -19);
         for (size_t i = 0; i < before.entries.size(); ++i) {
             EXPECT_TRUE(Values().entries[i].IsEqual(before.entries[i])) << "'" << text << "'";
@@ -200,9 +188,9 @@ TEST_F(ScriptingDescriptorTest, EmptyOrUnreadableTextLeavesTheValues) {
 TEST_F(ScriptingDescriptorTest, ClassicKeysAreScaledClampedAndStopAtAnUnknownKey) {
     // Density 0..3 step 1, blue/yellow -20..20 step 1, resolution 1800..7200 step 100.
     Descriptor played;
-    played.Put(kDensity, Integer(8));          // above the maximum: 3
-    played.Put(kBlueYellow, Integer(-7));      // in range: -7
-    played.Put(kResolution, Integer(360099));  // 3600.99 steps, truncated: 3600
+    played.Put(kDensity, IntegerValue(8));          // above the maximum: 3
+    played.Put(kBlueYellow, IntegerValue(-7));      // in range: -7
+    played.Put(kResolution, IntegerValue(360099));  // 3600.99 steps, truncated: 3600
     Read(played);
     EXPECT_EQ(Value(kDensity), 3);
     EXPECT_EQ(Values().GetLevelValue(-1, kDensity), 3);
@@ -211,10 +199,10 @@ TEST_F(ScriptingDescriptorTest, ClassicKeysAreScaledClampedAndStopAtAnUnknownKey
 
     Start(ScriptingStyle{});
     Descriptor unknown;
-    unknown.Put(kDensity, Integer(2));
-    unknown.Put(FourCC("npYH"), Integer(1));
-    unknown.Put(kBlueYellow, Integer(3));
-    unknown.Put(kResolution, Integer(-250));  // below the minimum, would give 1800
+    unknown.Put(kDensity, IntegerValue(2));
+    unknown.Put(FourCC("npYH"), IntegerValue(1));
+    unknown.Put(kBlueYellow, IntegerValue(3));
+    unknown.Put(kResolution, IntegerValue(-250));  // below the minimum, would give 1800
     Read(unknown, -19);
     EXPECT_EQ(Value(kDensity), 2);  // read before the unknown key
     EXPECT_EQ(Value(kBlueYellow), Parameter(kBlueYellow).defaultValue);  // never reached
@@ -241,7 +229,7 @@ TEST_F(ScriptingDescriptorTest, CurrentSettingsAreRecordedAsOneNamedPreset) {
     // Played back, the text gives the same values and selection.
     Start(ScriptingStyle{});
     Descriptor played;
-    played.Put(kPresetTexts, Data(texts[0]));
+    played.Put(kPresetTexts, DataValue(texts[0]));
     Read(played, -19);
     EXPECT_EQ(Value(kDensity), Parameter(kDensity).defaultValue + 2);
     EXPECT_EQ(Value(kSelection), 12);

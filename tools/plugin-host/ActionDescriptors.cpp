@@ -104,10 +104,7 @@ SPErr GetType(pshost::PIActionDescriptor descriptor, uint32_t key, pshost::Descr
 }
 
 SPErr PutInteger(pshost::PIActionDescriptor descriptor, uint32_t key, int32_t integer) {
-    DescriptorValue value;
-    value.type = pshost::kTypeInteger;
-    value.integer = integer;
-    return Put(descriptor, key, std::move(value));
+    return Put(descriptor, key, IntegerValue(integer));
 }
 
 SPErr GetInteger(pshost::PIActionDescriptor descriptor, uint32_t key, int32_t* integer) {
@@ -165,10 +162,8 @@ SPErr PutData(pshost::PIActionDescriptor descriptor, uint32_t key, int32_t lengt
     if (length < 0 || (length > 0 && !data)) {
         return pshost::kSPBadParameterError;
     }
-    DescriptorValue value;
-    value.type = pshost::kTypeRawData;
-    value.bytes.assign(static_cast<const char*>(data), static_cast<size_t>(length));
-    return Put(descriptor, key, std::move(value));
+    return Put(descriptor, key,
+               DataValue(std::string(static_cast<const char*>(data), static_cast<size_t>(length))));
 }
 
 SPErr GetDataLength(pshost::PIActionDescriptor descriptor, uint32_t key, int32_t* length) {
@@ -374,6 +369,20 @@ std::string Descriptor::Text(uint32_t key) const {
     return value && (value->type == pshost::kTypeText || value->type == pshost::kTypeRawData)
                ? value->bytes
                : std::string();
+}
+
+DescriptorValue IntegerValue(int32_t value) {
+    DescriptorValue entry;
+    entry.type = pshost::kTypeInteger;
+    entry.integer = value;
+    return entry;
+}
+
+DescriptorValue DataValue(std::string bytes) {
+    DescriptorValue entry;
+    entry.type = pshost::kTypeRawData;
+    entry.bytes = std::move(bytes);
+    return entry;
 }
 
 const pshost::PSActionDescriptorProcs& DescriptorSuite() {

@@ -53,6 +53,10 @@ struct Descriptor {
     std::string Text(uint32_t key) const;
 };
 
+// An integer entry and a raw-data entry.
+DescriptorValue IntegerValue(int32_t value);
+DescriptorValue DataValue(std::string bytes);
+
 const pshost::PSActionDescriptorProcs& DescriptorSuite();
 const pshost::PSActionReferenceProcs& ReferenceSuite();
 // Handles of the filter record: the dispose procedure frees a descriptor handle.

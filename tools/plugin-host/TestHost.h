@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pshost/HostRecords.h"
@@ -77,6 +78,11 @@ public:
     const Document& GetDocument() {
         CopyOutBack();
         return document;
+    }
+    // The same, handed over: the host keeps an empty document.
+    Document TakeDocument() {
+        CopyOutBack();
+        return std::move(document);
     }
     const std::vector<std::string>& Log() const { return log; }
     const std::string& Error() const { return error; }
