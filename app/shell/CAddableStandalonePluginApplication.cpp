@@ -1,5 +1,8 @@
 #include "app/shell/CAddableStandalonePluginApplication.h"
 
+#include "app/shell/CGenericFilterMob.h"
+#include "platform/loop/UiLoop.h"
+
 CAddableStandalonePluginApplication::CAddableStandalonePluginApplication(
     const ProductInfo& product, qv::filter::KernelRegistrar kernels, CStandaloneImageList* images,
     int32_t presetId, bool noUI, HandOverIntake* intake)
@@ -10,6 +13,7 @@ CAddableStandalonePluginApplication::CAddableStandalonePluginApplication(
 }
 
 CAddableStandalonePluginApplication::~CAddableStandalonePluginApplication() {
+    *alive = false;
     if (intake) {
         intake->SetListener(nullptr);
     }
@@ -23,4 +27,15 @@ void CAddableStandalonePluginApplication::CloseImageIntake() {
     if (intake) {
         intake->Stop();
     }
+}
+
+void CAddableStandalonePluginApplication::OnImagesAdded() {
+    qv::platform::PostToUiThread([this, alive = alive] {
+        if (!*alive) {
+            return;
+        }
+        if (auto* window = dynamic_cast<CGenericFilterMob*>(GetCurrentWindow())) {
+            window->OnImagesAdded();
+        }
+    });
 }

@@ -5,6 +5,8 @@
 // final run they are filtered and saved with the others. When the final run has no image left
 // it stops taking paths, so that no path is taken that nothing would work on.
 
+#include <memory>
+
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/HandOverIntake.h"
 
@@ -22,10 +24,13 @@ public:
     // Stops the intake.
     void CloseImageIntake() override;
 
-    // The main window's notice that images were added (on the intake's thread); the filter
-    // window posts itself its message here. Nothing without one.
-    virtual void OnImagesAdded() {}
+    // The intake's notice that images were added (on the intake's thread): on the UI thread
+    // the open filter window is told (OnImagesAdded). Nothing without one, and nothing once
+    // this application is gone.
+    virtual void OnImagesAdded();
 
 private:
     HandOverIntake* intake;  // not owned
+    // Cleared by the destructor, on the UI thread, where the posted notices read it.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -116,5 +116,9 @@ void SetKeyboardFocus(NativeWindow* window);
 // The top-level window that has the input focus of the program.
 bool IsActiveWindow(const NativeWindow* window);
 void ActivateWindow(NativeWindow* window);
+// A top-level window shown, restored when minimised, raised and made the active window, as
+// when the user picked it in the task bar; where the system leaves that to itself (Wayland)
+// the window is only raised and asked to be activated.
+void BringWindowToFront(NativeWindow* window);
 
 }  // namespace qv::platform

@@ -1081,14 +1081,6 @@ void CKelvadiFilter::UpdateImageNavigation() {
 }
 
 void CKelvadiFilter::OnImagesAdded() {
-    PostUserMessage(kImagesAddedMessage);
-}
-
-void CKelvadiFilter::OnUserMessage(int32_t code) {
-    if (code != kImagesAddedMessage) {
-        CProductFilterMob::OnUserMessage(code);
-        return;
-    }
     CStandalonePluginApplication* standalone = Standalone();
     if (standalone == nullptr)
         return;

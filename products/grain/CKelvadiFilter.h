@@ -71,8 +71,6 @@ public:
     static constexpr int32_t kRemovePreviewAction = 42003;
     static constexpr int32_t kMaxZoom = 400;
     static constexpr int32_t kMinZoom = 10;
-    // The message the window posts itself when a later start handed images over.
-    static constexpr int32_t kImagesAddedMessage = 0x4B41;
     static constexpr uint32_t kOpenAt100Preference = 0x70725858;  // 'prXX'
 
     CKelvadiFilter(CPhotoApplication* application, CVLFunction* function);
@@ -111,9 +109,9 @@ public:
     void ApplyPreviewMode(int32_t mode) override;
     bool CanOK() override;
     bool CanCancel(bool fromClose) override;
-    // Later starts handed images over (any thread): the window takes them on the UI thread.
+    // Later starts handed images over: entries for them, the strip shows them, and the
+    // window comes to the front.
     void OnImagesAdded() override;
-    void OnUserMessage(int32_t code) override;
     CGenericContainer* GetSettingsPanel() override;
     CGenericContainer* GetRightColumn() override { return right; }
 

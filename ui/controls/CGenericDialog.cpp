@@ -267,8 +267,7 @@ void CGenericDialog::ActivateSecondaryWindow() {
 }
 
 void CGenericDialog::BringToForeground() {
-    ui::RaiseWindow(dialogWindow);
-    ui::ActivateWindow(dialogWindow);
+    ui::BringWindowToFront(dialogWindow);
 }
 
 void CGenericDialog::NotifyValuesChanged() {

@@ -105,5 +105,26 @@ TEST_F(NativeWindowTest, InvalidatedWindowsPaintOnALaterPassAndPaintNowAtOnce) {
     DestroyWindow(top);
 }
 
+TEST_F(NativeWindowTest, BringingAWindowToTheFrontShowsItAndMakesItTheActiveOne) {
+    FillHandler grey({0, 0, 0});
+    NativeWindow* behind = CreateTopLevelWindow(nullptr, &grey, 50, 50, 60, 40);
+    NativeWindow* other = CreateTopLevelWindow(nullptr, &grey, 90, 90, 60, 40);
+    ShowWindow(other, true);
+    ActivateWindow(other);
+    ASSERT_TRUE(test::PumpUntil([&] { return IsActiveWindow(other); }, std::chrono::seconds(10)));
+    // The hidden window behind the active one comes up in its place.
+    BringWindowToFront(behind);
+    EXPECT_TRUE(IsWindowVisible(behind));
+    EXPECT_TRUE(test::PumpUntil([&] { return IsActiveWindow(behind); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(IsActiveWindow(other));
+    // A child window or a window that is gone is left alone.
+    NativeWindow* child = CreateChildWindow(other, &grey, 0, 0, 8, 8, false);
+    BringWindowToFront(child);
+    EXPECT_FALSE(IsWindowVisible(child));
+    DestroyWindow(other);
+    BringWindowToFront(other);
+    DestroyWindow(behind);
+}
+
 }  // namespace
 }  // namespace qv::platform
