@@ -19,12 +19,15 @@
 #include "products/grain/CToningBox.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/FilmGrainParameters.h"
+#include "products/grain/KDMainPreviewUI.h"
 #include "ui/controls/CFilterLabel.h"
 #include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CLensFilterBox.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/CStaticBox.h"
 #include "ui/controls/CTabBar.h"
+#include "ui/declarative/CLayoutGroupUX.h"
+#include "ui/viewer/CImageViewerEx.h"
 #include "ui/viewer/CSplitModeControllerBase.h"
 #include "ui/viewer/CZoomController.h"
 
@@ -148,13 +151,17 @@ CPushButton* AddImageButton(CGenericContainer* container, const char16_t* toolti
 
 }  // namespace
 
+KelvadiFilterQueue::KelvadiFilterQueue() : queue(FilmGrainEngineKeys()) {}
+
 CKelvadiFilter::CKelvadiFilter(CPhotoApplication* application, CVLFunction* function)
-    : CProductFilterMob(application), function(function), queue(FilmGrainEngineKeys()) {
+    : CProductFilterMob(application), function(function) {
     previewMode = 0;
 }
 
 CKelvadiFilter::~CKelvadiFilter() {
     ready = false;
+    if (previewPanel != nullptr)
+        previewPanel->CancelFilter();
     queue.CancelAll();
     previewManager.reset();
     variantUndo.clear();
@@ -213,6 +220,7 @@ void CKelvadiFilter::CreateControls() {
     tabBar->SelectTab(std::clamp(selectedTab, 0, kTabCount - 1));
     right = static_cast<CGenericContainer*>(AddChildOrDelete(new CGenericContainer(this, u" ")));
     BuildHeader();
+    BuildPreview();
     BuildThumbnailColumn();
     SetRelayoutOnSize(true);
 }
@@ -528,13 +536,31 @@ void CKelvadiFilter::BuildHeader() {
     about = AddImageButton(right, u"About", 10003, kAboutAction, kNavigationButton);
 }
 
+void CKelvadiFilter::BuildPreview() {
+    previewGroup = Add(right, new CLayoutGroupUX(right, u""));
+    if (previewGroup == nullptr)
+        return;
+    previewGroup->SetFramed(false);
+    previewPanel = new ux::KDMainPreviewUI(previewGroup, this, &queue);
+    previewGroup->SetPanel(previewPanel);
+    previewGroup->BindPanel();
+    // The preview's menus, shortcuts and the base's zoom and layout commands reach the panel.
+    SetZoomController(previewPanel);
+    SetSplitController(previewPanel);
+    SetFocusControl(previewPanel->GetNativeViewer());
+    UpdatePreviewImages(false);
+}
+
 void CKelvadiFilter::BuildThumbnailColumn() {
     previous = AddImageButton(this, u"Previous", 11024, kPreviousAction, kNavigationButton);
     imageStrip = Add(this, new CImgBtnContainer(this, nullptr));
     next = AddImageButton(this, u"Next", 11025, kNextAction, kNavigationButton);
     CStandalonePluginApplication* standalone = Standalone();
-    if (imageStrip != nullptr && standalone != nullptr) {
-        imageStrip->SetImageCount(standalone->GetEntryCount());
+    if (imageStrip == nullptr)
+        return;
+    // In the plug-in the strip stays empty.
+    imageStrip->SetImageCount(standalone != nullptr ? standalone->GetEntryCount() : 0);
+    if (standalone != nullptr) {
         imageStrip->SetLoader(standalone);
         imageStrip->UpdateLayout();
     }
@@ -544,8 +570,17 @@ void CKelvadiFilter::BuildThumbnailColumn() {
 
 void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
     const int32_t rightEnd = std::max(kRightColumnLeft + 200, width - kThumbnailWidth);
-    if (settings != nullptr)
-        settings->SetRect({kSettingsLeft, 0, kSettingsLeft + kSettingsWidth, height});
+    if (settings != nullptr) {
+        const UiRect column{kSettingsLeft, 0, kSettingsLeft + kSettingsWidth, height};
+        settings->SetRect(column);
+        // The tab pages take the rest of the column.
+        CGenericContainer* pages = tabBar != nullptr ? tabBar->GetPageHost() : nullptr;
+        const int32_t pageHeight = pages != nullptr ? height - pages->GetRect().top : 0;
+        if (pages != nullptr && pageHeight > 0 && pageHeight != tabBar->GetPageHeight()) {
+            tabBar->SetPageHeight(pageHeight);
+            settings->SetRect(column);
+        }
+    }
     if (presetRow != nullptr) {
         const UiRect row = presetRow->GetRect();
         int32_t x = row.left;
@@ -567,7 +602,7 @@ void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
     if (right != nullptr)
         right->SetRect({kRightColumnLeft, 0, rightEnd, height});
     // The header: undo and redo with the preview tabs at the left, the logo in the middle,
-    // and from the right "Varimuse", OK and Cancel, About.
+    // and from the right About, OK and Cancel, and "Varimuse".
     const auto centreIn = [](CGenericControl* control, int32_t left, int32_t right) {
         if (control == nullptr)
             return;
@@ -576,21 +611,31 @@ void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
         control->SetRect({x, top, x + control->GetWidth(), top + control->GetHeight()});
     };
     int32_t x = rightEnd;
-    centreIn(variantsButton, x - 110, x);
-    x -= 110 + 48;
+    centreIn(about, x - 48, x);
+    x -= 48;
     const UiRect buttons{x - 180, (kHeaderHeight - 40) / 2, x, (kHeaderHeight + 40) / 2};
     LayoutButtonBar(&buttons, false);
     x -= 180;
-    centreIn(about, x - 48, x);
-    x -= 48;
+    centreIn(variantsButton, x - 110, x);
+    x -= 110;
+    int32_t headerLeftEnd = kRightColumnLeft;
     if (headerLeft != nullptr) {
         const UiRect strip{kRightColumnLeft, 2, std::min(kRightColumnLeft + 530, x),
                            kHeaderHeight - 2};
+        UiRect used;
         headerLeft->SetRect(strip);
+        headerLeft->LayoutChildren(&strip, 1, 2, &used, nullptr, false);
         headerLeft->LayoutChildren(&strip, 1, 2, nullptr, nullptr, false);
+        headerLeftEnd = used.right;
     }
-    centreIn(logo, kRightColumnLeft + 530, x);
+    // The logo only where it fits between the two.
+    if (logo != nullptr) {
+        centreIn(logo, headerLeftEnd, x);
+        logo->Show(x - headerLeftEnd >= logo->GetWidth());
+    }
     previewArea = {kRightColumnLeft, kHeaderHeight, rightEnd, height - kZoomBarHeight};
+    if (previewGroup != nullptr)
+        previewGroup->SetRect(previewArea);
     // The thumbnail column between Previous at the top and Next at the bottom.
     const int32_t column = width - kThumbnailWidth;
     const int32_t buttonLeft = column + (kThumbnailWidth - kNavigationButton) / 2;
@@ -662,6 +707,8 @@ bool CKelvadiFilter::CanCancel(bool fromClose) {
 
 void CKelvadiFilter::StopPreviewWork() {
     queue.CancelAll();
+    if (previewPanel != nullptr)
+        previewPanel->GetViewerController().CancelScaleDowns();
 }
 
 bool CKelvadiFilter::StopEngine() {
@@ -959,24 +1006,55 @@ void CKelvadiFilter::RefreshHistoryList() {
     undoRedo->UpdateButtonStates();
 }
 
-void CKelvadiFilter::RestoreFocus() {}
+CImageViewerEx* CKelvadiFilter::PreviewViewer() {
+    return previewPanel != nullptr ? previewPanel->GetNativeViewer() : nullptr;
+}
 
-void CKelvadiFilter::RefreshPreview() {}
+void CKelvadiFilter::RestoreFocus() {
+    CImageViewerEx* viewer = PreviewViewer();
+    if (viewer != nullptr && viewer->HasWindow())
+        viewer->TakeFocus();
+}
+
+void CKelvadiFilter::RefreshPreview() {
+    if (CImageViewerEx* viewer = PreviewViewer())
+        viewer->Redraw(false, false);
+}
 
 void CKelvadiFilter::RedrawPreviewArea() {
     Redraw(true, true);
 }
 
-void CKelvadiFilter::UpdatePreview() {}
+void CKelvadiFilter::UpdatePreview() {
+    CValueList* values = Values();
+    if (previewPanel == nullptr || values == nullptr ||
+        previewPanel->GetFilteredProvider() == nullptr)
+        return;
+    if (!previewPanel->GetFilteredProvider()->SetParameters(values))
+        return;
+    if (CImageViewerEx* viewer = PreviewViewer()) {
+        viewer->SetProgress(0);
+        viewer->Redraw(false, false);
+    }
+}
 
 void CKelvadiFilter::UpdatePreviewImages(bool reset) {
-    if (function == nullptr || function->GetImage() == nullptr)
+    qv::filter::xImage* source = function != nullptr ? function->GetImage() : nullptr;
+    if (source == nullptr || previewPanel == nullptr)
         return;
+    previewPanel->Init(source, function->IsFinal() ? source : function->GetPreviewTargetImage());
     if (reset)
         ApplyPreviewZoomPreference();
 }
 
-void CKelvadiFilter::ApplyPreviewZoomPreference() {}
+void CKelvadiFilter::ApplyPreviewZoomPreference() {
+    if (previewPanel == nullptr)
+        return;
+    CValueList* preferences = GetApplication() ? GetApplication()->GetPreferences() : nullptr;
+    const CValue* at100 =
+        preferences != nullptr ? preferences->Find(kOpenAt100Preference) : nullptr;
+    previewPanel->ShowInitialZoom(at100 == nullptr || at100->GetValue(at100->currentLevel) != 1);
+}
 
 void CKelvadiFilter::ApplyValueList(const CValueDataList& list) {
     CValueList* values = Values();

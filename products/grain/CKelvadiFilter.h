@@ -23,7 +23,9 @@
 #include "ui/viewer/FilterQueue.h"
 
 class CFilterParamGroup;
+class CLayoutGroupUX;
 class CFilterPresetDropDown;
+class CImageViewerEx;
 class CImgBtnContainer;
 class CLensFilterBox;
 class CPreviewManager;
@@ -32,18 +34,31 @@ class CStandalonePluginApplication;
 class CTabBar;
 class CUndoRedoDropDown;
 
+namespace ux {
+class KDMainPreviewUI;
+}
+
 namespace kelvadi {
 
 class CCurveBox;
 class CToningBox;
 class CVLFunction;
 
+// The window's filter queue, held in a base so that it is made before the controls and
+// outlives them: the preview's providers cancel their jobs in it when they go.
+struct KelvadiFilterQueue {
+    KelvadiFilterQueue();
+    FilterQueue queue;
+};
+
 // One roll of the variants dialog: the values it showed.
 struct VariantRecord {
     CValueDataList values;
 };
 
-class CKelvadiFilter : public CProductFilterMob, public CFilmGrainPanelHost {
+class CKelvadiFilter : private KelvadiFilterQueue,
+                       public CProductFilterMob,
+                       public CFilmGrainPanelHost {
 public:
     enum Tab : int32_t { kGrainTab, kToneTab, kColorTab, kBlackWhiteTab, kToningTab, kTabCount };
 
@@ -156,6 +171,7 @@ public:
     CLensFilterBox* GetLensFilterBox() { return lensFilterBox; }
     std::array<CFilterSlider*, 3>& GetColourGrainSliders() { return colourGrainSliders; }
     FilterQueue& GetFilterQueue() { return queue; }
+    ux::KDMainPreviewUI* GetPreviewPanel() { return previewPanel; }
     bool IsReady() const { return ready; }
     int32_t GetHistoryRebuilds() const { return historyRebuilds; }
 
@@ -184,6 +200,7 @@ private:
     void BuildBlackWhitePage(CFilterParamGroup* page);
     void BuildToningPage(CFilterParamGroup* page);
     void BuildHeader();
+    void BuildPreview();
     void BuildThumbnailColumn();
     // A titled, collapsible section of a tab page, followed by its 3-unit gap.
     CFilterParamGroup* AddSection(CFilterParamGroup* page, const char16_t* title,
@@ -203,10 +220,11 @@ private:
     void ShowNavigation(bool refresh);
     void OnImageSwitch();
     void RunSaveDialog();
+    // The preview panel's viewer control, or null.
+    CImageViewerEx* PreviewViewer();
     void Refresh();
 
     CVLFunction* function;
-    FilterQueue queue;
     std::deque<VariantRecord> variantUndo;
     std::deque<VariantRecord> variantRedo;
     CTabBar* tabBar = nullptr;
@@ -246,6 +264,8 @@ private:
     CGenericContainer* right = nullptr;
     CGenericContainer* headerLeft = nullptr;
     CGenericControl* logo = nullptr;
+    CLayoutGroupUX* previewGroup = nullptr;
+    ux::KDMainPreviewUI* previewPanel = nullptr;  // owned by the preview group
     CPushButton* variantsButton = nullptr;
     UiRect previewArea{0, 0, 0, 0};
     const char16_t* sliderMenu = nullptr;  // the context menu of the page being built

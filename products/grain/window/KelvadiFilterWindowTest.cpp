@@ -10,21 +10,31 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
+#include "app/shell/CFileStandaloneImage.h"
 #include "app/shell/CFilterPresetDropDown.h"
+#include "app/shell/CImageStandaloneDataProvider.h"
 #include "app/shell/CImgBtnContainer.h"
 #include "app/shell/CPreviewManager.h"
 #include "foundation/FourCC.h"
 #include "platform/loop/tests/PumpUntil.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WidgetApplication.h"
+#include "products/grain/KDMainPreviewUI.h"
 #include "products/grain/tests/FilmGrainApplication.h"
+#include "products/grain/tests/OpenedTestPhoto.h"
 #include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CFilterPreviewButton.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/CTabBar.h"
 #include "ui/controls/tests/DialogTestSupport.h"
+#include "ui/controls/tests/WindowShot.h"
+#include "ui/viewer/CImageViewerEx.h"
+#include "ui/viewer/FilterImageProvider.h"
 
 namespace {
 
@@ -40,6 +50,11 @@ protected:
         ASSERT_TRUE(ui::EnsureWidgetApplication());
         FilmGrainApplicationTest::SetUp();
         application.LoadPresets(true, nullptr);
+        image = kdproduct::OpenTestPhoto(folders.root() / "photo.jpg", 1200, 800, application);
+        ASSERT_NE(image, nullptr);
+        drawer = std::make_unique<CImageStandaloneDataProvider>(image.get(), false);
+        application.SetDataProvider(drawer.get());
+        function->PrepareRun();
         window.reset(static_cast<CKelvadiFilter*>(function->CreateFilterWindow()));
         ASSERT_NE(window, nullptr);
         application.SetCurrentWindow(window.get());
@@ -56,6 +71,18 @@ protected:
             application.SetCurrentWindow(nullptr);
             window.reset();
         }
+        function->StopFilter();
+        application.SetDataProvider(nullptr);
+        application.source = nullptr;
+    }
+    // Waits until the filtered pane has the result of the values last sent.
+    bool WaitForPreview() {
+        FilterImageProvider* filtered = window->GetPreviewPanel()->GetFilteredProvider();
+        return ui::test::PumpUntil([&] { return filtered->IsReady(); }, std::chrono::seconds(120));
+    }
+    std::unique_ptr<ui::Canvas> Shot(const std::string& name) {
+        CImageViewerEx* viewer = window->GetPreviewPanel()->GetNativeViewer();
+        return qv::controls::test::WindowShot(*viewer, window->GetDialogWindow(), name);
     }
     int32_t Get(const char* key) { return Values().GetLevelValue(-1, KeyOf(key)); }
     // A control's change: the value, then the window's notification.
@@ -71,6 +98,8 @@ protected:
         return window->GetSection(section)->IsEnabled();
     }
 
+    std::unique_ptr<CFileStandaloneImage> image;
+    std::unique_ptr<CImageStandaloneDataProvider> drawer;
     std::unique_ptr<CKelvadiFilter> window;
 };
 
@@ -217,12 +246,55 @@ TEST_F(KelvadiFilterWindowTest, CtrlShiftNRerunsTheValueRoadWAndBAreTakenWithout
     EXPECT_FALSE(window->OnAccelerator(true, true, true, 'W'));
 }
 
-TEST_F(KelvadiFilterWindowTest, ZoomCommandsNeedAZoomControllerAndTheLayoutCommandsFollowTheMode) {
-    EXPECT_FALSE(window->IsActionEnabled(CKelvadiFilter::kZoomInAction));
-    EXPECT_FALSE(window->IsActionEnabled(CKelvadiFilter::kZoomOutAction));
+TEST_F(KelvadiFilterWindowTest,
+       TheZoomCommandsStopAtTheRangesEndsAndTheLayoutCommandsFollowTheMode) {
+    struct Case {
+        int32_t zoom;
+        bool in, out;
+    };
+    for (const Case& c : {Case{400, false, true}, Case{100, true, true}, Case{10, true, false}}) {
+        SCOPED_TRACE(c.zoom);
+        window->HandleAction(nullptr, 0, c.zoom == 400 ? 40036 : c.zoom == 100 ? 40034 : 40091);
+        EXPECT_EQ(window->GetPreviewPanel()->GetZoom(), c.zoom);
+        EXPECT_EQ(window->IsActionEnabled(CKelvadiFilter::kZoomInAction), c.in);
+        EXPECT_EQ(window->IsActionEnabled(CKelvadiFilter::kZoomOutAction), c.out);
+    }
     EXPECT_TRUE(window->IsActionEnabled(CKelvadiFilter::kSaveAction));
+    // Ctrl+Alt+H splits the preview horizontally; Ctrl+Alt+F brings back the one pane.
     EXPECT_TRUE(window->IsActionChecked(111));
-    EXPECT_FALSE(window->IsActionChecked(112));
+    EXPECT_TRUE(window->OnAccelerator(true, false, true, 'H'));
+    EXPECT_EQ(window->GetPreviewMode(), 1);
+    EXPECT_TRUE(window->IsActionChecked(112));
+    EXPECT_FALSE(window->IsActionChecked(111));
+    EXPECT_TRUE(window->OnAccelerator(true, false, true, 'F'));
+    EXPECT_EQ(window->GetPreviewMode(), 0);
+}
+
+TEST_F(KelvadiFilterWindowTest, OpensOnTheFittedImageAndASliderMoveRendersTheFilteredPreviewAgain) {
+    ux::KDMainPreviewUI* panel = window->GetPreviewPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetZoom(), panel->GetFitZoom());
+    ASSERT_TRUE(WaitForPreview());
+    window->HandleAction(nullptr, 0, 112);  // side by side: before and after
+    const UiRect before = panel->GetNativeViewer()->PaneRect(0);
+    const UiRect after = panel->GetNativeViewer()->PaneRect(1);
+    const auto centre = [](const UiRect& r) {
+        return UiPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    const auto difference = [&](const ui::Canvas& shot) {
+        const ui::CanvasColor p = shot.PixelAt(centre(before).x, centre(before).y);
+        const ui::CanvasColor q = shot.PixelAt(centre(after).x, centre(after).y);
+        return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+    };
+    auto opening = Shot("kelvadi-window-opening");
+    ASSERT_NE(opening, nullptr);
+    // Shadows brightness all the way up: the filtered pane brightens, the other stays.
+    Change("kdBs", 100);
+    EXPECT_FALSE(panel->GetFilteredProvider()->IsReady());
+    ASSERT_TRUE(WaitForPreview());
+    auto changed = Shot("kelvadi-window-shadows-up");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_GT(difference(*changed), difference(*opening));
 }
 
 TEST_F(KelvadiFilterWindowTest, APresetIsAppliedThroughTheOpenWindow) {
