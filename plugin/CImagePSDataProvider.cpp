@@ -38,9 +38,14 @@ int32_t ColourPlanes(int16_t layerPlanes, int16_t planes) {
 template <typename HostSample, typename Source, typename ToHost>
 void WriteColourRow(HostSample* out, const Source* source, const uint8_t* mask, int32_t width,
                     ToHost toHost) {
+    if (!mask) {
+        for (int32_t x = 0; x < width; ++x) {
+            out[x] = static_cast<HostSample>(toHost(source[x]));
+        }
+        return;
+    }
     for (int32_t x = 0; x < width; ++x) {
-        const uint32_t s = toHost(source[x]);
-        out[x] = static_cast<HostSample>(mask ? BlendThroughMask(s, out[x], mask[x]) : s);
+        out[x] = static_cast<HostSample>(BlendThroughMask(toHost(source[x]), out[x], mask[x]));
     }
 }
 
@@ -86,18 +91,17 @@ bool CImagePSDataProvider::AdvanceTo(int16_t plane, bool output) {
     return true;
 }
 
-bool CImagePSDataProvider::CopyInputPlane(uint8_t* target, int32_t width, int32_t height,
-                                          bool sixteen) {
+bool CImagePSDataProvider::CopyInputPlane(uint8_t* target, int64_t targetRowBytes, int32_t width,
+                                          int32_t height, bool sixteen) {
     const bool hostSixteen = record->depth == 16;
     const int64_t hostRow = int64_t{width} * (hostSixteen ? 2 : 1);
     if (!record->inData || record->inRowBytes < hostRow) {
         return Fail(pshost::kParamErr);
     }
-    const size_t sampleBytes = sixteen ? 2 : 1;
     for (int32_t y = 0; y < height; ++y) {
         const auto* row = static_cast<const uint8_t*>(record->inData) +
                           static_cast<int64_t>(y) * record->inRowBytes;
-        uint8_t* out = target + static_cast<size_t>(y) * width * sampleBytes;
+        uint8_t* out = target + static_cast<int64_t>(y) * targetRowBytes;
         if (!hostSixteen) {
             std::memcpy(out, row, static_cast<size_t>(width));
             continue;
@@ -119,18 +123,12 @@ bool CImagePSDataProvider::CopyInputPlane(uint8_t* target, int32_t width, int32_
 
 bool CImagePSDataProvider::ReadHostTile(CImageTileData* tile, int32_t x0, int32_t y0, int32_t x1,
                                         int32_t y1, bool eightBitOnly) {
-    if (!record || !tile || !record->advanceState || x1 <= x0 || y1 <= y0) {
+    if (!record || !tile || x1 <= x0 || y1 <= y0) {
         return Fail(pshost::kParamErr);
     }
     const int32_t width = x1 - x0;
-    const int32_t height = y1 - y0;
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const bool sixteen = !eightBitOnly && record->depth == 16;
-    const size_t sampleBytes = sixteen ? 2 : 1;
-    const int32_t planes = ColourPlanes(record->inLayerPlanes, record->planes);
-    if (planes == 0) {
-        return Fail(pshost::kParamErr);
-    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(y1 - y0);
+    const size_t sampleBytes = !eightBitOnly && record->depth == 16 ? 2 : 1;
     try {
         tile->Colour().resize(pixels * 3 * sampleBytes);
         if (record->haveMask) {
@@ -142,16 +140,41 @@ bool CImagePSDataProvider::ReadHostTile(CImageTileData* tile, int32_t x0, int32_
     } catch (const std::bad_alloc&) {
         return Fail(pshost::kMemFullErr);
     }
+    StripeTarget target;
+    target.colour = tile->Colour().data();
+    target.rowBytes = static_cast<int64_t>(width * sampleBytes);
+    target.mask = record->haveMask ? tile->Mask().data() : nullptr;
+    target.maskRowBytes = width;
+    target.transparency = record->inTransparencyMask != 0 ? tile->Transparency().data() : nullptr;
+    return ReadHostStripe(target, x0, y0, x1, y1, eightBitOnly);
+}
+
+bool CImagePSDataProvider::ReadHostStripe(const StripeTarget& target, int32_t x0, int32_t y0,
+                                          int32_t x1, int32_t y1, bool eightBitOnly) {
+    if (!record || !record->advanceState || !target.colour || x1 <= x0 || y1 <= y0) {
+        return Fail(pshost::kParamErr);
+    }
+    const int32_t width = x1 - x0;
+    const int32_t height = y1 - y0;
+    const bool sixteen = !eightBitOnly && record->depth == 16;
+    const int64_t sampleBytes = sixteen ? 2 : 1;
+    const int32_t planes = ColourPlanes(record->inLayerPlanes, record->planes);
+    if (planes == 0 || target.rowBytes < width * sampleBytes ||
+        (record->haveMask && (!target.mask || target.maskRowBytes < width)) ||
+        (record->inTransparencyMask != 0 && !target.transparency)) {
+        return Fail(pshost::kParamErr);
+    }
 
     record->inRect = Offset(MakeRect(x0, y0, x1, y1), record->filterRect);
     record->inputRate = record->maskRate = kFixedOne;
     record->inputPadding = record->maskPadding = kPaddingNone;
     record->maskRect = record->haveMask ? record->inRect : pshost::VRect{};
 
-    const size_t planeBytes = pixels * sampleBytes;
+    const int64_t planeBytes = height * target.rowBytes;
     for (int32_t plane = 0; plane < planes; ++plane) {
         if (!AdvanceTo(static_cast<int16_t>(plane), false) ||
-            !CopyInputPlane(tile->Colour().data() + plane * planeBytes, width, height, sixteen)) {
+            !CopyInputPlane(target.colour + plane * planeBytes, target.rowBytes, width, height,
+                            sixteen)) {
             return false;
         }
         if (plane == 0 && record->haveMask) {
@@ -159,7 +182,7 @@ bool CImagePSDataProvider::ReadHostTile(CImageTileData* tile, int32_t x0, int32_
                 return Fail(pshost::kParamErr);
             }
             for (int32_t y = 0; y < height; ++y) {
-                std::memcpy(tile->Mask().data() + static_cast<size_t>(y) * width,
+                std::memcpy(target.mask + y * target.maskRowBytes,
                             static_cast<const uint8_t*>(record->maskData) +
                                 static_cast<int64_t>(y) * record->maskRowBytes,
                             static_cast<size_t>(width));
@@ -167,17 +190,19 @@ bool CImagePSDataProvider::ReadHostTile(CImageTileData* tile, int32_t x0, int32_
         }
     }
     if (planes == 1) {
-        std::memcpy(tile->Colour().data() + planeBytes, tile->Colour().data(), planeBytes);
-        std::memcpy(tile->Colour().data() + 2 * planeBytes, tile->Colour().data(), planeBytes);
+        std::memcpy(target.colour + planeBytes, target.colour, static_cast<size_t>(planeBytes));
+        std::memcpy(target.colour + 2 * planeBytes, target.colour, static_cast<size_t>(planeBytes));
     }
     if (record->inTransparencyMask != 0) {
         if (!AdvanceTo(static_cast<int16_t>(planes), false) ||
-            !CopyInputPlane(tile->Transparency().data(), width, height, sixteen)) {
+            !CopyInputPlane(target.transparency, target.rowBytes, width, height, sixteen)) {
             return false;
         }
     }
     if (IsLab()) {
-        const int32_t code = ConvertLabTile(tile->Colour().data(), sixteen, pixels, true);
+        // The planes' row ends (padding) are converted too: nothing reads them.
+        const auto samples = static_cast<uint64_t>(planeBytes / sampleBytes);
+        const int32_t code = ConvertLabTile(target.colour, sixteen, samples, true);
         if (code != 0) {
             return Fail(code);
         }

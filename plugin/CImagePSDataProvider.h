@@ -46,6 +46,22 @@ public:
     // document's one plane fills all three colour planes.
     bool ReadHostTile(CImageTileData* tile, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                       bool eightBitOnly) override;
+
+    // Where a stripe read goes: colour plane c's rows start c x height x rowBytes bytes after
+    // colour, rowBytes apart; the mask's rows (with a selection) maskRowBytes apart; the
+    // transparency's rows (with a transparent layer) rowBytes apart. Every row holds at least
+    // the stripe's width in samples.
+    struct StripeTarget {
+        uint8_t* colour = nullptr;
+        int64_t rowBytes = 0;
+        uint8_t* mask = nullptr;
+        int64_t maskRowBytes = 0;
+        uint8_t* transparency = nullptr;
+    };
+    // ReadHostTile's work into memory the caller holds, such as a processing image's chunk,
+    // so that the stripe is copied once.
+    bool ReadHostStripe(const StripeTarget& target, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        bool eightBitOnly);
     // Writes planar result pixels (three planes of H rows of rowStride samples, one after
     // another; bytes for an 8-bit document, framework 16-bit samples for a 16-bit one) into
     // the stripe, through the mask plane (W bytes a row) when given, and lowers the layer's
@@ -72,7 +88,8 @@ private:
     // Asks the host for plane of the stripe set in the record; false (kept) on any failure.
     bool AdvanceTo(int16_t plane, bool output);
     bool Fail(int32_t code);
-    bool CopyInputPlane(uint8_t* target, int32_t width, int32_t height, bool sixteen);
+    bool CopyInputPlane(uint8_t* target, int64_t targetRowBytes, int32_t width, int32_t height,
+                        bool sixteen);
     void ClearRectangles();
 
     pshost::FilterRecord* record;

@@ -1,6 +1,8 @@
 #include "plugin/CPSPluginApplication.h"
 
-#include <cstring>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "app/shell/RunSequence.h"
 #include "compute/xBuffer.h"
@@ -15,6 +17,9 @@ namespace qv::plugin {
 namespace {
 
 constexpr int32_t kSmallestSide = 320;
+// Threads that bring a new processing image into memory: more gain little, as the system
+// serialises part of the work.
+constexpr unsigned kBringInThreads = 4;
 constexpr uint32_t kOutputMode = qv::FourCC("pdOu");
 constexpr uint32_t kSelectionKey = qv::FourCC("stvS");
 constexpr uint32_t kRunFromConsole = qv::FourCC("cnRn");
@@ -53,11 +58,33 @@ int32_t SessionValue(CPhotoApplication& application, uint32_t key, int32_t fallb
     return value ? value->GetValue(value->currentLevel) : fallback;
 }
 
-// Copies rows of rowLength bytes from consecutive source rows into a chunk's rows.
-void CopyRows(uint8_t* target, uint64_t targetRowBytes, const uint8_t* source, uint64_t rows,
-              uint64_t rowLength) {
-    for (uint64_t y = 0; y < rows; ++y) {
-        std::memcpy(target + y * targetRowBytes, source + y * rowLength, rowLength);
+// Brings the pages of new images' chunks into memory on several threads at once. The
+// system's first touch of fresh pages costs more than copying the stripes into them, and on
+// the host's thread alone it would come page after page. A fresh image reads as zeros, so a
+// zero written into each page changes no sample.
+void BringIntoMemory(const std::vector<const std::vector<qv::parallel::ChunkRecord>*>& images) {
+    constexpr uint64_t kPageStride = 4096;
+    std::vector<const qv::parallel::ChunkRecord*> chunks;
+    for (const auto* image : images) {
+        for (const qv::parallel::ChunkRecord& chunk : *image) {
+            chunks.push_back(&chunk);
+        }
+    }
+    const auto threads =
+        static_cast<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kBringInThreads));
+    std::vector<std::thread> workers;
+    for (size_t first = 0; first < threads; ++first) {
+        workers.emplace_back([&chunks, first, threads] {
+            for (size_t index = first; index < chunks.size(); index += threads) {
+                const qv::parallel::ChunkRecord& chunk = *chunks[index];
+                for (uint64_t at = 0; at < chunk.bytes; at += kPageStride) {
+                    chunk.data[at] = 0;
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
     }
 }
 
@@ -176,26 +203,27 @@ std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildH
         failure = pshost::kParamErr;
         return {nullptr, nullptr};
     }
-    // One set of stripe buffers for every chunk: a fresh one per chunk would be new pages
-    // from the system (and their faults) at every stripe.
-    CImageTileData stripe;
+    if (maskChunks) {
+        BringIntoMemory({&chunks, maskChunks});
+    } else {
+        BringIntoMemory({&chunks});
+    }
+    // Each stripe goes straight into its chunk: planes of the chunk's rows one after another,
+    // as the host's planes come, and the transparency as the fourth.
     uint64_t y = 0;
     for (size_t index = 0; index < chunks.size(); ++index) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];
-        if (!host->ReadHostTile(&stripe, 0, static_cast<int32_t>(y), width,
-                                static_cast<int32_t>(y + chunk.rows), eightBitOnly)) {
-            return {nullptr, nullptr};
-        }
-        const uint64_t rowLength = static_cast<uint64_t>(width) * sampleBytes;
+        CImagePSDataProvider::StripeTarget target;
+        target.colour = chunk.data;
+        target.rowBytes = static_cast<int64_t>(chunk.rowBytes);
         if (maskChunks) {
-            const qv::parallel::ChunkRecord& target = (*maskChunks)[index];
-            CopyRows(target.data, target.rowBytes, stripe.Mask().data(), chunk.rows,
-                     static_cast<uint64_t>(width));
+            target.mask = (*maskChunks)[index].data;
+            target.maskRowBytes = static_cast<int64_t>((*maskChunks)[index].rowBytes);
         }
-        CopyRows(chunk.data, chunk.rowBytes, stripe.Colour().data(), 3 * chunk.rows, rowLength);
-        if (transparent) {
-            CopyRows(chunk.data + 3 * chunk.rows * chunk.rowBytes, chunk.rowBytes,
-                     stripe.Transparency().data(), chunk.rows, rowLength);
+        target.transparency = transparent ? chunk.data + 3 * chunk.rows * chunk.rowBytes : nullptr;
+        if (!host->ReadHostStripe(target, 0, static_cast<int32_t>(y), width,
+                                  static_cast<int32_t>(y + chunk.rows), eightBitOnly)) {
+            return {nullptr, nullptr};
         }
         y += chunk.rows;
     }

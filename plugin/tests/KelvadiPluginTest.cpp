@@ -260,3 +260,26 @@ TEST_F(KelvadiPluginTest, TiffDocumentsRunAsTheEngineDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Lab document is filtered as the RGB pixels the host's conversion gives (the test host's
+// stand-in turns every component c into 255 - c, both ways), stripe rows' padding included.
+TEST_F(KelvadiPluginTest, LabDocumentsAreFilteredAsTheirRgbPixels) {
+    Document document = qv::pluginhost::MakeSyntheticDocument(330, 333, 8, 3);
+    document.lab = true;
+    Document rgb = document;
+    rgb.lab = false;
+    for (uint8_t& sample : rgb.pixels) {
+        sample = static_cast<uint8_t>(255 - sample);
+    }
+    std::vector<uint8_t> expected = EngineResult(rgb, Values());
+    for (uint8_t& sample : expected) {
+        sample = static_cast<uint8_t>(255 - sample);
+    }
+    auto host = Load(document);
+    EXPECT_EQ(host->RunAllSelectors(), 0);
+    EXPECT_TRUE(host->GetDocument().pixels == expected);
+}
+
+}  // namespace
