@@ -16,6 +16,8 @@
 #include "foundation/ValueDataCopy.h"
 #include "products/grain/AutoResolution.h"
 #include "products/grain/CCurveBox.h"
+#include "products/grain/CKDViewerGroupControls.h"
+#include "products/grain/CRandomizeDialog.h"
 #include "products/grain/CToningBox.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/FilmGrainParameters.h"
@@ -160,14 +162,15 @@ CKelvadiFilter::CKelvadiFilter(CPhotoApplication* application, CVLFunction* func
 
 CKelvadiFilter::~CKelvadiFilter() {
     ready = false;
-    if (previewPanel != nullptr)
+    if (previewPanel != nullptr) {
         previewPanel->CancelFilter();
+        previewPanel->RemoveZoomListener(zoomListener);
+    }
     queue.CancelAll();
     previewManager.reset();
-    variantUndo.clear();
-    variantRedo.clear();
     SetZoomController(nullptr);
     SetSplitController(nullptr);
+    viewControls.reset();
 }
 
 CValueList* CKelvadiFilter::Values() {
@@ -537,16 +540,29 @@ void CKelvadiFilter::BuildHeader() {
 }
 
 void CKelvadiFilter::BuildPreview() {
-    previewGroup = Add(right, new CLayoutGroupUX(right, u""));
+    // The preview panel over the area, the zoom and split-view bar over its bottom.
+    previewBox = AddFilterParamGroup(right, u"");
+    previewBox->SetFramed(false);
+    previewBox->SetFramePadding(0);
+    previewBox->SetDirection(2);
+    previewGroup = Add(previewBox, new CLayoutGroupUX(previewBox, u""));
     if (previewGroup == nullptr)
         return;
     previewGroup->SetFramed(false);
+    previewGroup->SetHAlign(4);
+    previewGroup->SetVAlign(4);
+    previewGroup->SetMarginBottom(kZoomBarHeight);
     previewPanel = new ux::KDMainPreviewUI(previewGroup, this, &queue);
     previewGroup->SetPanel(previewPanel);
     previewGroup->BindPanel();
-    // The preview's menus, shortcuts and the base's zoom and layout commands reach the panel.
-    SetZoomController(previewPanel);
-    SetSplitController(previewPanel);
+    // The window's zoom and layout commands, menus and shortcuts go through the bar's
+    // controls to the panel; the bar follows zoom changes made in the preview itself.
+    viewControls = std::make_unique<CKDViewerGroupControls>(previewPanel, previewPanel);
+    zoomListener = previewPanel->AddZoomListener(viewControls->GetZoomCallback());
+    viewControls->SetModeCallback([this](int32_t mode) { previewMode = mode; });
+    AddViewerGroupControls(viewControls.get(), nullptr, previewBox, true);
+    SetZoomController(viewControls.get());
+    SetSplitController(viewControls.get());
     SetFocusControl(previewPanel->GetNativeViewer());
     UpdatePreviewImages(false);
 }
@@ -634,8 +650,8 @@ void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
         logo->Show(x - headerLeftEnd >= logo->GetWidth());
     }
     previewArea = {kRightColumnLeft, kHeaderHeight, rightEnd, height - kZoomBarHeight};
-    if (previewGroup != nullptr)
-        previewGroup->SetRect(previewArea);
+    if (previewBox != nullptr)
+        previewBox->SetRect({previewArea.left, previewArea.top, previewArea.right, height});
     // The thumbnail column between Previous at the top and Next at the bottom.
     const int32_t column = width - kThumbnailWidth;
     const int32_t buttonLeft = column + (kThumbnailWidth - kNavigationButton) / 2;
@@ -755,6 +771,7 @@ bool CKelvadiFilter::HandleAction(CGenericControl* sender, intptr_t arg, int32_t
             RefreshPreview();
             return true;
         case kVariantsAction:
+            RunVariantsDialog();
             return true;
         case kSaveAction:
             RunSaveDialog();
@@ -817,6 +834,28 @@ void CKelvadiFilter::RunSaveDialog() {
     dialog.SetInitialTexts(std::move(name), std::move(group), std::move(notes));
     if (dialog.DoModal(this, u"Save Settings", false))
         presetDropDown->Rebuild();
+}
+
+void CKelvadiFilter::RunVariantsDialog() {
+    CPhotoApplication* application = GetPhotoApplication();
+    if (application == nullptr)
+        return;
+    CRandomizeDialog dialog(application);
+    dialog.SetFilterQueue(&queue);
+    dialog.SetHistory(&variantHistory);
+    if (!dialog.DoModal(this, CRandomizeDialog::kTitle, true) || !previewManager)
+        return;
+    // The chosen variants become the preview tabs, in their order.
+    const std::vector<CValueList>& chosen = dialog.GetChosenValues();
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        CValueDataList list;
+        CopyValueDataFromValues(list.entries, chosen[i].entries);
+        previewManager->SetPreviewValues(static_cast<int32_t>(i), &list);
+    }
+    if (chosen.empty())
+        return;
+    previewManager->RestoreCurrentPreview();
+    OnValuesChanged(0, false, true);
 }
 
 // ---- the rules ------------------------------------------------------------------------
@@ -1102,12 +1141,12 @@ void CKelvadiFilter::OnSelectPreview(int32_t index) {
 
 void CKelvadiFilter::SetPreviewMode(int32_t mode) {
     previewMode = mode;
-    if (splitController != nullptr)
-        splitController->SetSplitMode(mode);
+    if (viewControls)
+        viewControls->SetSplitMode(mode);
 }
 
 int32_t CKelvadiFilter::GetPreviewMode() {
-    return CProductFilterMob::GetPreviewMode();
+    return viewControls ? viewControls->GetSplitMode() : 0;
 }
 
 void CKelvadiFilter::ApplyPreviewMode(int32_t mode) {

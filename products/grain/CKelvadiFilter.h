@@ -13,12 +13,12 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 
 #include "app/shell/CProductFilterMob.h"
 #include "products/grain/CustomChoiceTracking.h"
 #include "products/grain/FilmGrainPanelControls.h"
+#include "products/grain/RandomizeHistory.h"
 #include "products/grain/ToneCurves.h"
 #include "ui/viewer/FilterQueue.h"
 
@@ -26,6 +26,7 @@ class CFilterParamGroup;
 class CLayoutGroupUX;
 class CFilterPresetDropDown;
 class CImageViewerEx;
+class CKDViewerGroupControls;
 class CImgBtnContainer;
 class CLensFilterBox;
 class CPreviewManager;
@@ -49,11 +50,6 @@ class CVLFunction;
 struct KelvadiFilterQueue {
     KelvadiFilterQueue();
     FilterQueue queue;
-};
-
-// One roll of the variants dialog: the values it showed.
-struct VariantRecord {
-    CValueDataList values;
 };
 
 class CKelvadiFilter : private KelvadiFilterQueue,
@@ -172,6 +168,8 @@ public:
     std::array<CFilterSlider*, 3>& GetColourGrainSliders() { return colourGrainSliders; }
     FilterQueue& GetFilterQueue() { return queue; }
     ux::KDMainPreviewUI* GetPreviewPanel() { return previewPanel; }
+    CKDViewerGroupControls* GetViewControls() { return viewControls.get(); }
+    RandomizeHistory& GetVariantHistory() { return variantHistory; }
     bool IsReady() const { return ready; }
     int32_t GetHistoryRebuilds() const { return historyRebuilds; }
 
@@ -220,13 +218,15 @@ private:
     void ShowNavigation(bool refresh);
     void OnImageSwitch();
     void RunSaveDialog();
+    void RunVariantsDialog();
     // The preview panel's viewer control, or null.
     CImageViewerEx* PreviewViewer();
     void Refresh();
 
     CVLFunction* function;
-    std::deque<VariantRecord> variantUndo;
-    std::deque<VariantRecord> variantRedo;
+    std::unique_ptr<CKDViewerGroupControls> viewControls;
+    int32_t zoomListener = -1;  // the view controls' place among the panel's zoom listeners
+    RandomizeHistory variantHistory;
     CTabBar* tabBar = nullptr;
     int32_t selectedTab = 0;
     int32_t shownTab = -1;  // the tab the rules last ran with
@@ -264,6 +264,7 @@ private:
     CGenericContainer* right = nullptr;
     CGenericContainer* headerLeft = nullptr;
     CGenericControl* logo = nullptr;
+    CFilterParamGroup* previewBox = nullptr;
     CLayoutGroupUX* previewGroup = nullptr;
     ux::KDMainPreviewUI* previewPanel = nullptr;  // owned by the preview group
     CPushButton* variantsButton = nullptr;
