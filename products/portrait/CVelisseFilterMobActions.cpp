@@ -7,6 +7,7 @@
 #include "app/shell/CFilterPresetDropDown.h"
 #include "app/shell/CImgBtnContainer.h"
 #include "app/shell/CPhotoApplication.h"
+#include "app/shell/CPresetManagerDialog.h"
 #include "app/shell/CSaveParameterDialog.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/CUndoRedoDropDown.h"
@@ -421,6 +422,8 @@ void CVelisseFilterMob::SaveSettings() {
 }
 
 void CVelisseFilterMob::ManagePresets() {
+    CPresetManagerDialog dialog(GetPhotoApplication());
+    dialog.DoModal(this, u"Preset Manager", false);
     if (presetDropDown != nullptr)
         presetDropDown->Rebuild();
 }

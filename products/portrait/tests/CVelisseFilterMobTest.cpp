@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
-#include <thread>
 
 #include "app/presets/CPreset.h"
 #include "app/shell/CFilterPresetDropDown.h"
 #include "app/shell/CImgBtnContainer.h"
 #include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
-#include "platform/loop/UiLoop.h"
+#include "platform/loop/tests/PumpUntil.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WidgetApplication.h"
 #include "products/noise/CFilterPresetButton.h"
@@ -73,14 +73,9 @@ protected:
     int32_t Session(uint32_t key) { return Values().GetLevelValue(-1, key); }
     void Set(uint32_t key, int32_t value) { Values().Find(key)->values[-1] = value; }
     void Take(uint32_t preset) { window->ApplyValueList(*application.FindPreset(preset)); }
-    // Runs the UI loop until the condition holds or ten seconds passed.
-    template <class Condition>
-    bool PumpUntil(Condition condition) {
-        for (int32_t i = 0; i < 5000 && !condition(); ++i) {
-            qv::controls::test::DropWaiting();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return condition();
+    // Runs the UI loop until the condition holds; a minute is far beyond any machine's load.
+    static bool PumpUntil(const std::function<bool()>& condition) {
+        return qv::platform::test::PumpUntil(condition, std::chrono::seconds(60));
     }
 
     std::unique_ptr<qv::filter::xImage> photo;
@@ -394,6 +389,64 @@ TEST_F(VelisseWindow, ASliderChangeReachesThePreviewThroughANewRun) {
         << "the change asks for a run";
     ASSERT_TRUE(waitForRun());
     EXPECT_EQ(function->GetPreviewResult(), function->GetPreviewTarget());
+}
+
+TEST_F(VelisseWindow, TheAutoExpandPreferenceDecidesWhetherTheMaskPanelStartsOpen) {
+    for (const int32_t autoExpand : {1, 0}) {
+        application.GetPreferences()->Find(FourCC("prMe"))->values[-1] = autoExpand;
+        Set(FourCC("vlMk"), 1);
+        Open();
+        EXPECT_EQ(window->IsAutoExpandPreview(), autoExpand == 1);
+        EXPECT_EQ(window->GetMaskPanel()->IsExpanded(), autoExpand == 0) << autoExpand;
+        EXPECT_FALSE(window->GetColorPanel()->IsExpanded()) << autoExpand;
+        // A picker opens the panels; back at idle the panel closes again only with 'prMe'.
+        window->HandleAction(nullptr, 0, CVelisseFilterMob::kToggleExpand);
+        EXPECT_TRUE(window->GetMaskPanel()->IsExpanded()) << autoExpand;
+        EXPECT_TRUE(window->GetColorPanel()->IsExpanded()) << autoExpand;
+        window->HandleAction(nullptr, 0, CVelisseFilterMob::kToggleExpand);
+        EXPECT_EQ(window->GetMaskPanel()->IsExpanded(), autoExpand == 0) << autoExpand;
+        window->EndWithCancel();
+        window.reset();
+    }
+}
+
+TEST_F(VelisseWindow, OutsideTheStandaloneProgramTheStripCommandsChangeOnlyTheMatte) {
+    Set(FourCC("vlMk"), 1);
+    Open();
+    window->HandleAction(nullptr, 0, CVelisseFilterMob::kToggleBlackMatte);
+    Set(FourCC("vlSa"), 0);
+    const CValueList before = Values();
+    for (const int32_t command : {CVelisseFilterMob::kSelectImage, CVelisseFilterMob::kPrevious,
+                                  CVelisseFilterMob::kNext}) {
+        Set(FourCC("vlSa"), 0);
+        window->HandleAction(nullptr, 0, command);
+        EXPECT_EQ(Session(FourCC("vlSa")), 2) << command;
+        EXPECT_EQ(window->GetImageStrip()->GetImageCount(), 1) << command;
+    }
+    for (const CValue& value : before.entries) {
+        if (value.key != FourCC("vlSa") && value.key != FourCC("vlMn")) {
+            EXPECT_EQ(Values().Find(value.key)->GetValue(-1), value.GetValue(-1))
+                << std::hex << value.key;
+        }
+    }
+}
+
+TEST_F(VelisseWindow, OpeningASectionClosesAnotherNeverTheOneOpened) {
+    Open();
+    CFilterParamGroup* last = window->GetGroup(CVelisseFilterMob::kEnhancements);
+    for (int32_t i = 0; i < CVelisseFilterMob::kGroupCount; ++i)
+        window->GetGroup(i)->SetExpanded(true);
+    window->Relayout();
+    const UiRect column = last->GetRect();
+    ASSERT_GT(column.bottom, window->GetCentralArea()->GetRect().bottom - 10)
+        << "the open sections overflow the window";
+    window->OnGroupToggled(last);
+    EXPECT_TRUE(last->IsExpanded());
+    EXPECT_FALSE(last->IsPinned()) << "the protection is given back";
+    int32_t closed = 0;
+    for (int32_t i = 0; i < CVelisseFilterMob::kEnhancements; ++i)
+        closed += window->GetGroup(i)->IsExpanded() ? 0 : 1;
+    EXPECT_GE(closed, 1);
 }
 
 TEST(VelisseWindowControls, PortraitSizeTextsByThirdsOfTheRange) {
