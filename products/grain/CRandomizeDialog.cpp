@@ -14,7 +14,9 @@ namespace kelvadi {
 namespace ui = qv::platform;
 
 CRandomizeDialog::CRandomizeDialog(CPhotoApplication* application)
-    : CGenericDialog(application), photoApplication(application) {}
+    : CGenericDialog(application), photoApplication(application) {
+    SetRelayoutOnSize(true);
+}
 
 CRandomizeDialog::~CRandomizeDialog() = default;
 

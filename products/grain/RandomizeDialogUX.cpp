@@ -362,6 +362,7 @@ void RandomizeDialogUX::SelectAll() {
     for (int32_t i = 0; i < variantCount; ++i) {
         selected[static_cast<size_t>(i)] = 1;
         randomizer.KeepVariant(i);
+        RedrawElement(selectBoxes[static_cast<size_t>(i)]);
     }
     Redraw();
 }

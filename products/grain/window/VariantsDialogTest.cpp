@@ -38,7 +38,7 @@ using namespace kelvadi;
 using qv::controls::test::After;
 using ux2::test::Click;
 
-constexpr uint32_t kPhotoWidth = 1500, kPhotoHeight = 1000;
+constexpr uint32_t kPhotoWidth = 900, kPhotoHeight = 600;
 constexpr int32_t kVariants = ux::RandomizeDialogUX::kVariantCount;
 
 // Records the refusal of OK instead of showing the message box.
@@ -323,6 +323,51 @@ TEST_F(VariantsDialogTest, OpeningAgainInTheSameWindowContinuesItsHistory) {
                                           dialog.GetPanel()->UndoButton()->control()->IsEnabled());
                                       EXPECT_EQ(fresh.UndoDepth(), 1u);
                                   }}};
+    });
+}
+
+TEST_F(VariantsDialogTest, OneZoomServesAllFivePreviews) {
+    RandomizeHistory rolls;
+    Run(rolls, [&](TestDialog& dialog) {
+        ux::RandomizeDialogUX& panel = *dialog.GetPanel();
+        return std::vector<Step>{
+            {[&panel] { return AllDelivered(panel); },
+             [&] {
+                 CViewerController& viewers = panel.ViewerController();
+                 for (int32_t i = 0; i < kVariants; ++i)
+                     EXPECT_EQ(viewers.GetViewerLink(viewers.FindViewer(panel.Viewer(i))),
+                               panel.Link())
+                         << i;
+                 // The dialog opens at the fit zoom: 250 x 167 pixels in a preview about
+                 // 249 wide.
+                 EXPECT_NEAR(viewers.GetScale(panel.Link()), viewers.GetFitZoom(panel.Link()),
+                             0.01f);
+                 struct Case {
+                     int32_t position, zoom, shownPosition;
+                     const char* how;
+                 };
+                 const Case cases[] = {
+                     {-100, 10, -100, "100 - 90"},
+                     {100, 400, 100, "100 + 300"},
+                     {-55, 50, -55, "100 - 49.5, truncated; back: (5000 - 10000) / 90"},
+                     {33, 199, 33, "100 + 99; back: (19900 - 10000) / 300"},
+                     {0, 100, 0, "100"},
+                 };
+                 for (const Case& c : cases) {
+                     panel.ZoomSlider(c.position);
+                     EXPECT_EQ(viewers.GetScale(panel.Link()), static_cast<float>(c.zoom)) << c.how;
+                     EXPECT_EQ(panel.ZoomValue().GetValue(-1), c.zoom) << c.how;
+                     EXPECT_EQ(panel.ZoomSliderValue().GetValue(-1), c.shownPosition) << c.how;
+                 }
+                 panel.ZoomStep(true);
+                 EXPECT_EQ(viewers.GetScale(panel.Link()), 200.0f);
+                 panel.ZoomItem(25);
+                 EXPECT_EQ(panel.ZoomValue().GetValue(-1), 25);
+                 panel.ZoomItem(0);  // "Best Fit"
+                 EXPECT_NEAR(viewers.GetScale(panel.Link()), viewers.GetFitZoom(panel.Link()),
+                             0.01f);
+             }},
+        };
     });
 }
 
