@@ -1,8 +1,11 @@
 #include "app/shell/RunSequence.h"
 
+#include <memory>
+
 #include "app/shell/StatusFile.h"
 #include "foundation/FourCC.h"
 #include "foundation/Logger.h"
+#include "ui/controls/CGenericDialog.h"
 
 namespace {
 
@@ -61,13 +64,20 @@ std::optional<std::string> FourLetterKey(int64_t key) {
 
 bool RunMainDialog(CPhotoApplication& application, CRunSteps& steps) {
     CVLApplicationMeta* function = application.GetFunction();
-    CGenericDialog* window = function ? function->CreateFilterWindow() : nullptr;
-    application.SetCurrentWindow(window);
+    // The window is freed once its modal run has ended: the final run shows its progress
+    // window without owner, and the window's controls (with the timers some of them hold)
+    // must not outlive the session's values they show.
+    const std::unique_ptr<CGenericDialog> window(function ? function->CreateFilterWindow()
+                                                          : nullptr);
+    application.SetCurrentWindow(window.get());
     const CPreferences preferences = *application.GetPreferences();
     const bool maximised = PreferenceValue(preferences, kMaximised, 0) == 1;
     application.BeforeMainDialog();
-    const bool confirmed = steps.RunMainWindow(application, window, maximised);
+    const bool confirmed = steps.RunMainWindow(application, window.get(), maximised);
     application.AfterMainDialog();
+    if (application.GetCurrentWindow() == window.get()) {
+        application.SetCurrentWindow(nullptr);
+    }
     return confirmed;
 }
 

@@ -50,7 +50,8 @@ public:
 bool Run(CPhotoApplication& application, CRunSteps& steps);
 
 // The function object's filter window as the current window, run modally between
-// BeforeMainDialog and AfterMainDialog, maximised when 'prWz' is 1; true for OK.
+// BeforeMainDialog and AfterMainDialog, maximised when 'prWz' is 1; true for OK. The window
+// is freed, and is no longer the current window, when it returns.
 bool RunMainDialog(CPhotoApplication& application, CRunSteps& steps);
 
 // Reads the status file: a value found becomes the status and "100" is written (a run is in

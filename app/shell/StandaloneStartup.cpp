@@ -9,6 +9,7 @@
 #include "app/shell/CFilterProgressDialog.h"
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/CStandalonePluginApplication.h"
+#include "app/shell/CWindowRunSteps.h"
 #include "app/shell/HandOverIntake.h"
 #include "app/shell/NamedFiles.h"
 #include "app/shell/RunSequence.h"
@@ -72,13 +73,15 @@ private:
     std::ostream& out;
 };
 
-// The batch run shows its progress window where windows can be shown (a display, or a Qt
-// platform named such as the offscreen one); elsewhere it prints its status lines. The widget
-// application is made here, before the application object starts any timer; a display that
-// cannot be reached leaves the window offscreen rather than ending the run.
+// A run with the filter window shows the batch run's progress window too (its widget
+// application was made at the start). A batch run without it shows its progress window where
+// windows can be shown (a display, or a Qt platform named such as the offscreen one);
+// elsewhere it prints its status lines. The widget application is made here, before the
+// application object starts any timer; a display that cannot be reached leaves the window
+// offscreen rather than ending the run.
 bool UseProgressWindow(const CommandLine& line) {
-    return line.noUI && qv::platform::CanShowWindows() &&
-           qv::platform::EnsureWidgetApplicationOrOffscreen();
+    return !line.noUI ||
+           (qv::platform::CanShowWindows() && qv::platform::EnsureWidgetApplicationOrOffscreen());
 }
 
 // The steps of a run that need windows or the network, for a program without windows.
@@ -107,14 +110,38 @@ private:
     std::ostream& err;
 };
 
+// The steps of a run with the filter window: the control library's dialogs. The function
+// object's run message (why its window cannot open on the image) also goes to the error
+// output, so that whoever started the program from a terminal reads it there too.
+class ProgramWindowRunSteps : public CWindowRunSteps {
+public:
+    ProgramWindowRunSteps(const StandaloneProduct& product, std::ostream& err)
+        : product(product), err(err) {}
+    void ShowRunMessage(CPhotoApplication& application, const std::u16string& message) override {
+        err << product.programName << ": " << WideToAnsi(message) << std::endl;
+        refused = true;
+        CWindowRunSteps::ShowRunMessage(application, message);
+    }
+    // The run message was shown: the session ended without the window.
+    bool IsRefused() const { return refused; }
+
+private:
+    const StandaloneProduct& product;
+    std::ostream& err;
+    bool refused = false;
+};
+
 void RunApplication(CStandalonePluginApplication& application, const StandaloneProduct& product,
-                    bool window, std::ostream& out, std::ostream& err, StartResult& result) {
+                    bool noUI, bool window, std::ostream& out, std::ostream& err,
+                    StartResult& result) {
     ConsoleProgress console(out);
     std::unique_ptr<EchoingProgressDialog> dialog;
     if (window) {
         dialog = std::make_unique<EchoingProgressDialog>(&application, out);
     }
-    ConsoleRunSteps steps(product, err);
+    ConsoleRunSteps consoleSteps(product, err);
+    ProgramWindowRunSteps windowSteps(product, err);
+    CRunSteps& steps = noUI ? static_cast<CRunSteps&>(consoleSteps) : windowSteps;
     application.SetProgressRunner(dialog ? static_cast<CProgressRunner*>(dialog.get()) : &console);
     application.SetStopRequest([] { return qv::platform::IsInterruptRequested(); });
     application.SetFunction(product.makeFunction(&application));
@@ -126,7 +153,10 @@ void RunApplication(CStandalonePluginApplication& application, const StandaloneP
     result.failures.insert(result.failures.end(), application.GetBatchFailures().begin(),
                            application.GetBatchFailures().end());
     result.saved = application.GetSavedCount();
-    result.cancelled = application.IsCancelled();
+    // A declined licence and the window's Cancel end the session as the user asked: nothing
+    // is saved, and the run counts as cancelled.
+    result.cancelled =
+        application.IsCancelled() || (!noUI && !result.ran && !windowSteps.IsRefused());
     result.presetMissing = application.IsPresetMissing();
     result.presetFolder = application.GetPreferences()->presetFolder;
     application.SetProgressRunner(nullptr);
@@ -174,11 +204,11 @@ void OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine&
         if (intake.IsTaking()) {
             CAddableStandalonePluginApplication application(product.info, product.kernels, &images,
                                                             line.presetId, line.noUI, &intake);
-            RunApplication(application, product, window, out, err, result);
+            RunApplication(application, product, line.noUI, window, out, err, result);
         } else {
             CStandalonePluginApplication application(product.info, product.kernels, &images,
                                                      line.presetId, line.noUI);
-            RunApplication(application, product, window, out, err, result);
+            RunApplication(application, product, line.noUI, window, out, err, result);
         }
     }
     intake.Stop();
@@ -372,6 +402,17 @@ int RunStandaloneProgram(const std::vector<std::u16string>& arguments,
     if (!product.hasMainWindow && !line.noUI) {
         err << product.programName
             << ": the filter window is not available yet; start with -h to filter the images "
+               "and save them over their files without it. Nothing was opened."
+            << std::endl;
+        return 2;
+    }
+    // The filter window's widget application comes first, before any application object
+    // starts a timer; without a display the window cannot open, which is said before anything
+    // is touched.
+    if (!line.noUI &&
+        !(qv::platform::CanShowWindows() && qv::platform::EnsureWidgetApplicationOnDisplay())) {
+        err << product.programName
+            << ": no display to show the filter window on; start with -h to filter the images "
                "and save them over their files without it. Nothing was opened."
             << std::endl;
         return 2;

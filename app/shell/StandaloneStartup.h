@@ -20,6 +20,12 @@
 // file's paths are never handed over; a start with one serves later starts when no other
 // program does.
 //
+// A start without -h opens the product's filter window on the images, after the licence
+// agreement until it has been accepted once; the window's OK filters every image with its
+// settings and saves each over its file behind the progress window, as -h does; its Cancel
+// and a declined agreement leave every file as it was. It needs a display: without one the
+// start is refused, with exit code 2, before anything is opened.
+//
 // A run with -h shows the batch run's progress window (its Cancel stops the run) where
 // windows can be shown, and prints the same status lines to the output; without a display it
 // only prints them. An interrupt signal (Ctrl+C, SIGTERM) cancels it as Cancel does: the
@@ -29,8 +35,9 @@
 //
 // Exit codes: 0 when every image was filtered and saved (or handed to the running program),
 // 1 when any image failed (each failure is named with its file and reason) or the run was
-// cancelled, 2 when the command line or the list file gives nothing to do or names no
-// preset (nothing is touched then).
+// cancelled (also by the filter window's Cancel or a declined licence agreement), 2 when the
+// command line or the list file gives nothing to do or names no preset, or the filter window has no
+// display (nothing is touched then).
 
 #include <cstdint>
 #include <functional>

@@ -35,16 +35,34 @@ bool EnsureWidgetApplication() {
     return true;
 }
 
-bool EnsureWidgetApplicationOrOffscreen() {
+namespace {
+
+constexpr char kOffscreen[] = "offscreen";
+
+// Before the application object exists and when no platform is named: the display's platforms
+// and then the offscreen one, which Qt tries in turn, so that an unreachable display does not
+// end the program. True when the list was set here.
+bool NameDisplayPlatformsWithOffscreenLast() {
     const char* named = std::getenv("QT_QPA_PLATFORM");
-    if (QCoreApplication::instance() == nullptr && (named == nullptr || named[0] == '\0')) {
-        // Qt tries the platforms of the list in turn.
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        setenv("QT_QPA_PLATFORM",
-               wayland != nullptr && wayland[0] != '\0' ? "wayland;xcb;offscreen" : "xcb;offscreen",
-               1);
-    }
+    if (QCoreApplication::instance() != nullptr || (named != nullptr && named[0] != '\0'))
+        return false;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    setenv("QT_QPA_PLATFORM",
+           wayland != nullptr && wayland[0] != '\0' ? "wayland;xcb;offscreen" : "xcb;offscreen", 1);
+    return true;
+}
+
+}  // namespace
+
+bool EnsureWidgetApplicationOrOffscreen() {
+    NameDisplayPlatformsWithOffscreenLast();
     return EnsureWidgetApplication();
+}
+
+bool EnsureWidgetApplicationOnDisplay() {
+    const bool listed = NameDisplayPlatformsWithOffscreenLast();
+    return EnsureWidgetApplication() &&
+           !(listed && QGuiApplication::platformName() == QLatin1String(kOffscreen));
 }
 
 bool CanShowWindows() {

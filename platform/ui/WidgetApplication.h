@@ -23,6 +23,12 @@ bool EnsureWidgetApplication();
 // ending the program.
 bool EnsureWidgetApplicationOrOffscreen();
 
+// EnsureWidgetApplication for a program whose windows the user works in: when no Qt platform
+// is named, a display that cannot be reached (a stale DISPLAY) gives false instead of Qt
+// ending the program, and the caller can say so. A named platform (the offscreen one in tests)
+// is taken as it stands.
+bool EnsureWidgetApplicationOnDisplay();
+
 // Whether windows can be shown: a Qt platform is named (QT_QPA_PLATFORM, the offscreen one
 // included) or a display is there (DISPLAY, WAYLAND_DISPLAY). Programs that can also run
 // without windows ask this before they make the widget application.

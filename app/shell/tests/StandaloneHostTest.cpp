@@ -18,11 +18,13 @@
 #include "app/shell/RunSequence.h"
 #include "app/shell/StandaloneStartup.h"
 #include "app/shell/StatusFile.h"
+#include "app/shell/tests/StubFunction.h"
 #include "app/shell/tests/TestPhotoApplication.h"
 #include "foundation/FourCC.h"
 #include "foundation/Logger.h"
 #include "foundation/TextHelpers.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
+#include "ui/controls/CGenericDialog.h"
 
 namespace {
 
@@ -514,6 +516,53 @@ TEST_F(RunSequenceTest, CancelledWindowWritesZeroAndMakesNoFinalRun) {
     EXPECT_EQ(application.GetStatus(), 0);
     EXPECT_EQ(Status(), 0);
     EXPECT_EQ(Events(), (std::vector<std::string>{"run", "cancel"}));
+}
+
+// A function object whose filter windows count their own end.
+class WindowFunction : public shelltest::StubFunction {
+public:
+    class CountedWindow : public CGenericDialog {
+    public:
+        CountedWindow(CPhotoApplication* application, int& freed)
+            : CGenericDialog(application), freed(freed) {}
+        ~CountedWindow() override { ++freed; }
+        void CreateControls() override {}
+        int& freed;
+    };
+    WindowFunction(CPhotoApplication* application, int& freed)
+        : StubFunction(application), freed(freed) {}
+    CGenericDialog* CreateFilterWindow() override { return new CountedWindow(application, freed); }
+
+    int& freed;
+};
+
+// The filter window is the current window while it runs and is freed once its run has
+// ended, with OK or Cancel: the final run and the program's end find no window left over.
+TEST_F(RunSequenceTest, FilterWindowIsFreedOnceItsRunEnds) {
+    class WindowSteps : public FakeSteps {
+    public:
+        bool RunMainWindow(CPhotoApplication& application, CGenericDialog* window, bool) override {
+            current = application.GetCurrentWindow() == window && window != nullptr;
+            freedMeanwhile = freed;
+            return windowAnswer;
+        }
+        bool current = false;
+        int freedMeanwhile = -1;
+        int freed = 0;
+    };
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        RunApplication run;
+        WindowSteps windowSteps;
+        windowSteps.windowAnswer = ok;
+        run.SetFunction(new WindowFunction(&run, windowSteps.freed));
+        EXPECT_EQ(::Run(run, windowSteps), ok);
+        EXPECT_TRUE(windowSteps.current);
+        EXPECT_EQ(windowSteps.freedMeanwhile, 0);
+        EXPECT_EQ(windowSteps.freed, 1);
+        EXPECT_EQ(run.GetCurrentWindow(), nullptr);
+        EXPECT_EQ(run.finalRuns, ok ? 1 : 0);
+    }
 }
 
 TEST_F(RunSequenceTest, StatusFoundAtStartIsKeptDuringTheRunAndMarkedInProgress) {

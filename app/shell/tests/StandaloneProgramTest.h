@@ -260,38 +260,57 @@ protected:
     fs::path runtime = folders.root() / "run";
     bool asOtherUser = false;
 
+    // JPEG and TIFF photos of 8 and 16 bits, each with the bytes the engine's result with the
+    // default settings must give when it is saved over.
+    struct FilterCases {
+        std::vector<PhotoCase> cases = {{"photo.jpg", 8}, {"photo8.tif", 8}, {"photo16.tif", 16}};
+        std::vector<std::string> paths;
+        std::vector<std::vector<uint8_t>> originals, expected, profiles;
+    };
+    FilterCases WriteFilterCases() {
+        FilterCases photos;
+        for (const PhotoCase& c : photos.cases) {
+            WritePhoto(Photo(c.name), 400, 336, c.bits);
+            photos.originals.push_back(Bytes(Photo(c.name)));
+            photos.profiles.push_back(ProfileOf(Photo(c.name)));
+            photos.expected.push_back(
+                ExpectedSave(Photo(c.name), std::string("expected-") + c.name));
+            photos.paths.push_back(Photo(c.name).string());
+        }
+        return photos;
+    }
+    // Each photo was saved over with exactly the bytes the engine's result gives, and keeps its
+    // metadata, profile, resolution, depth and size.
+    void ExpectSavedAsTheEngineGivesThem(const FilterCases& photos) {
+        for (size_t i = 0; i < photos.cases.size(); ++i) {
+            const PhotoCase& c = photos.cases[i];
+            SCOPED_TRACE(c.name);
+            const std::vector<uint8_t> saved = Bytes(Photo(c.name));
+            EXPECT_NE(saved, photos.originals[i]);
+            EXPECT_TRUE(saved == photos.expected[i])
+                << "the saved file differs from the engine's result";
+            ExpectMetadataKept(Photo(c.name), photos.profiles[i],
+                               BuildCreatorStampA(program.product));
+            DecodedImage decoded;
+            ASSERT_TRUE(qv::platform::DecodeImageFile(Photo(c.name).string(), decoded).ok());
+            EXPECT_EQ(decoded.bitsPerChannel, c.bits);
+            EXPECT_EQ(decoded.width, 400u);
+        }
+    }
+
     // -h on JPEG and TIFF photos of 8 and 16 bits: each is saved over with exactly the bytes the
     // engine's result gives, and keeps its metadata, profile and resolution.
     void CheckNoWindowRunFiltersEachPhotoAndSavesItInPlaceWithItsMetadata() {
-        const std::vector<PhotoCase> cases = {
-            {"photo.jpg", 8}, {"photo8.tif", 8}, {"photo16.tif", 16}};
+        const FilterCases photos = WriteFilterCases();
         std::vector<std::string> arguments = {"-h"};
-        std::vector<std::vector<uint8_t>> originals, expected, profiles;
-        for (const PhotoCase& c : cases) {
-            WritePhoto(Photo(c.name), 400, 336, c.bits);
-            originals.push_back(Bytes(Photo(c.name)));
-            profiles.push_back(ProfileOf(Photo(c.name)));
-            expected.push_back(ExpectedSave(Photo(c.name), std::string("expected-") + c.name));
-            arguments.push_back(Photo(c.name).string());
-        }
+        arguments.insert(arguments.end(), photos.paths.begin(), photos.paths.end());
         const ProgramResult result = RunProgram(arguments);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_NE(result.out.find("Processing 1 of 3 photo.jpg..."), std::string::npos)
             << result.out;
         EXPECT_NE(result.out.find("Processing 3 of 3 photo16.tif..."), std::string::npos);
         EXPECT_NE(result.out.find("3 of 3 images saved"), std::string::npos);
-        for (size_t i = 0; i < cases.size(); ++i) {
-            SCOPED_TRACE(cases[i].name);
-            const std::vector<uint8_t> saved = Bytes(Photo(cases[i].name));
-            EXPECT_NE(saved, originals[i]);
-            EXPECT_TRUE(saved == expected[i]) << "the saved file differs from the engine's result";
-            ExpectMetadataKept(Photo(cases[i].name), profiles[i],
-                               BuildCreatorStampA(program.product));
-            DecodedImage decoded;
-            ASSERT_TRUE(qv::platform::DecodeImageFile(Photo(cases[i].name).string(), decoded).ok());
-            EXPECT_EQ(decoded.bitsPerChannel, cases[i].bits);
-            EXPECT_EQ(decoded.width, 400u);
-        }
+        ExpectSavedAsTheEngineGivesThem(photos);
         // A run without the window leaves no status behind.
         EXPECT_FALSE(fs::exists(SettingsFolder() / "status.status"));
     }

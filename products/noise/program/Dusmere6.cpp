@@ -1,7 +1,9 @@
-// The Dusmere 6 standalone program. Its filter window is not part of it yet, so it runs the
-// batch without it only: `Dusmere6 -h photo.jpg` denoises each photo with the last-used
-// settings (or the -p preset) and saves it over its file, behind the progress window where a
-// display is there and with its status lines printed either way.
+// The Dusmere 6 standalone program. `Dusmere6 photo.jpg` opens the noise filter window on the
+// photos (after the licence agreement at the first start); OK denoises each photo with the
+// window's settings and saves it over its file, Cancel leaves the files as they are.
+// `Dusmere6 -h photo.jpg` does the same without the window, with the last-used settings (or
+// the -p preset), behind the progress window where a display is there and with its status
+// lines printed either way.
 
 #include <iostream>
 
@@ -18,7 +20,7 @@ int main(int argc, char** argv) {
         return new dusmere::CVLFunction(application);
     };
     product.instanceName = "qorvanedusmere";
-    product.hasMainWindow = false;
+    product.hasMainWindow = true;
     product.programName = "Dusmere6";
     return RunStandaloneProgram(ProgramArguments(argc, argv), product, std::cout, std::cerr);
 }
