@@ -321,8 +321,11 @@ void CViewerController::ScaleTo(int32_t link, float zoom, xPoint anchor, bool fo
             ShowScaledImage(link, layer, layerViewers, false);
             continue;
         }
+        // Forced, the viewers get the level even when the layer's grid is still current: a
+        // viewer that has just been switched to this layer would otherwise keep showing the
+        // other layer's image until the exact one is done.
         ShowLevelImage(choice.image, r, layerViewers, layer,
-                       render.scaledZoom != l || render.layout == nullptr);
+                       force || render.scaledZoom != l || render.layout == nullptr);
         if (pending)
             continue;
         render.scaledReady = false;

@@ -326,6 +326,34 @@ TEST_F(ViewerControllerTest, ANewImageIsShownAtAnUnchangedZoom) {
     EXPECT_EQ(View(0).shownLayout->width, 320);
 }
 
+// A viewer switched to another layer at an in-between zoom, as the preview's filtered pane is
+// when the first result comes, while that layer's exact image is still being made: a forced
+// refresh shows the layer's stretched level at once. The other layer's image stayed until the
+// scale-down was done, because the layer's layout grid had been made while no viewer showed
+// it.
+TEST_F(ViewerControllerTest, AViewerSwitchedToALayerShowsItAtOnceWhileItsJobRuns) {
+    Build({{0, 0, 400, 300}});
+    PyramidImageProvider other;
+    other.SetImages(NewPicture(800, 600, kRgb8), nullptr);
+    const int32_t otherProvider = controller.AddProvider(&other);
+    const int32_t otherLayer = controller.NewLayer();
+    controller.SetLayerProvider(otherLayer, otherProvider);
+    controller.ShowLayer(1, otherLayer);
+    controller.ShowLayer(1, layer);  // can show both, shows the first
+    controller.ScaleTo(link, 37.0f, kCentre, false);
+    ASSERT_TRUE(WaitForScaled(View(0)));
+    controller.ProviderChanged(otherProvider, true);  // the second layer's image arrives
+    ASSERT_NE(controller.Scheduler().FindJob(otherLayer), nullptr);
+    EXPECT_NE(View(0).shownPixels, other.GetImage()->pyramid->GetLevel(1));
+
+    controller.ShowLayer(1, otherLayer);
+    controller.RefreshLink(link, true);
+    EXPECT_EQ(View(0).shownPixels, other.GetImage()->pyramid->GetLevel(1));
+    CImage* exact = controller.Scheduler().FindJob(otherLayer)->target;
+    ASSERT_TRUE(WaitFor([&] { return View(0).shownPixels == exact; }));
+    EXPECT_TRUE(exact->AreAllTilesReady());
+}
+
 // The unfiltered provider over a noise picture cut into many small tiles, as a large photo
 // is cut into many 1024-pixel tiles.
 class ManyTilesProvider : public PyramidImageProvider {
