@@ -17,6 +17,7 @@
 #include "products/grain/AutoResolution.h"
 #include "products/grain/CCurveBox.h"
 #include "products/grain/CKDViewerGroupControls.h"
+#include "products/grain/CManagePresetsButton.h"
 #include "products/grain/CRandomizeDialog.h"
 #include "products/grain/CToningBox.h"
 #include "products/grain/CVLFunction.h"
@@ -240,10 +241,18 @@ void CKelvadiFilter::BuildPresetRow(CGenericContainer* column) {
             presetDropDown->SetWidth(215);
             presetDropDown->SetHeight(32);
             presetDropDown->SetFontKind(7);
-            presetDropDown->SetMarginLeft(20);
         }
     }
     saveButton = AddImageButton(presetRow, u"Save Settings", 10018, kSaveAction, 32);
+    manageButton = Add(presetRow, new CManagePresetsButton(presetRow, nullptr));
+    if (manageButton != nullptr) {
+        manageButton->SetTooltipText(u"Manage Presets");
+        manageButton->SetFaceStyle(3);
+        manageButton->SetImage(10020);
+        manageButton->SetWidth(32);
+        manageButton->SetHeight(32);
+        manageButton->SetContentInset(kGap);
+    }
 }
 
 CFilterParamGroup* CKelvadiFilter::AddRow(CGenericContainer* container, int32_t height) {
@@ -597,24 +606,8 @@ void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
             settings->SetRect(column);
         }
     }
-    if (presetRow != nullptr) {
-        const UiRect row = presetRow->GetRect();
-        int32_t x = row.left;
-        for (CGenericControl* control : {static_cast<CGenericControl*>(presetDropDown),
-                                         static_cast<CGenericControl*>(saveButton)}) {
-            if (control == nullptr)
-                continue;
-            x += control->GetMarginLeft();
-            const int32_t top = row.top + (row.Height() - control->GetHeight()) / 2;
-            control->SetRect({x, top, x + control->GetWidth(), top + control->GetHeight()});
-            x += control->GetWidth() + kGap;
-        }
-        if (manageButton != nullptr) {
-            const int32_t top = row.top + (row.Height() - manageButton->GetHeight()) / 2;
-            manageButton->SetRect({row.right - manageButton->GetWidth(), top, row.right,
-                                   top + manageButton->GetHeight()});
-        }
-    }
+    if (presetRow != nullptr)
+        LayoutPresetRow(presetRow->GetRect());
     if (right != nullptr)
         right->SetRect({kRightColumnLeft, 0, rightEnd, height});
     // The header: undo and redo with the preview tabs at the left, the logo in the middle,
@@ -671,6 +664,29 @@ void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
         grainSizeExpanded = size->IsExpanded();
         OnGroupToggled(size);
     }
+}
+
+void CKelvadiFilter::LayoutPresetRow(const UiRect& row) {
+    const auto place = [&row](CGenericControl* control, int32_t left, int32_t width) {
+        const int32_t top = row.top + (row.Height() - control->GetHeight()) / 2;
+        control->SetRect({left, top, left + width, top + control->GetHeight()});
+    };
+    // Manage at the right end, Save after the drop-down, which gives way where the column
+    // is narrow.
+    int32_t end = row.right;
+    if (manageButton != nullptr) {
+        place(manageButton, end - manageButton->GetWidth(), manageButton->GetWidth());
+        end -= manageButton->GetWidth() + kGap;
+    }
+    int32_t x = row.left;
+    if (presetDropDown != nullptr) {
+        const int32_t room = end - x - (saveButton != nullptr ? saveButton->GetWidth() + kGap : 0);
+        const int32_t width = std::max(0, std::min(presetDropDown->GetWidth(), room));
+        place(presetDropDown, x, width);
+        x += width + kGap;
+    }
+    if (saveButton != nullptr)
+        place(saveButton, x, saveButton->GetWidth());
 }
 
 void CKelvadiFilter::Relayout() {

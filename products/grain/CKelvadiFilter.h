@@ -156,6 +156,8 @@ public:
     CPushButton* GetPreviousButton() { return previous; }
     CPushButton* GetNextButton() { return next; }
     CPushButton* GetAboutButton() { return about; }
+    CPushButton* GetSaveButton() { return saveButton; }
+    CPushButton* GetManageButton() { return manageButton; }
     CFilterDropDown* GetFilmFormatDropDown() { return filmFormat; }
     CFilterDropDown* GetShadowsToner() { return shadowsToner; }
     CFilterDropDown* GetHighlightsToner() { return highlightsToner; }
@@ -192,6 +194,7 @@ public:
 
 private:
     void BuildPresetRow(CGenericContainer* column);
+    void LayoutPresetRow(const UiRect& row);
     void BuildGrainPage(CFilterParamGroup* page);
     void BuildTonePage(CFilterParamGroup* page);
     void BuildColorPage(CFilterParamGroup* page);

@@ -23,7 +23,9 @@
 #include "platform/loop/tests/PumpUntil.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/NativeWindow.h"
+#include "platform/ui/VirtualKeys.h"
 #include "platform/ui/WidgetApplication.h"
+#include "platform/ui/WindowMessages.h"
 #include "products/grain/KDMainPreviewUI.h"
 #include "products/grain/tests/FilmGrainApplication.h"
 #include "products/grain/tests/OpenedTestPhoto.h"
@@ -295,6 +297,34 @@ TEST_F(KelvadiFilterWindowTest, OpensOnTheFittedImageAndASliderMoveRendersTheFil
     auto changed = Shot("kelvadi-window-shadows-up");
     ASSERT_NE(changed, nullptr);
     EXPECT_GT(difference(*changed), difference(*opening));
+}
+
+// Escape in whatever dialog runs modally then: a key sent to a window of no dialog goes to
+// the running modal loop's own dialog.
+void EscapeModalDialogLater(int32_t milliseconds, bool& ran) {
+    qv::controls::test::After(milliseconds, [&ran] {
+        static ui::NativeWindow* stray = ui::CreateTopLevelWindow(nullptr, nullptr, 0, 0, 20, 20);
+        ran = true;
+        ui::SendKey(stray, ui::kKeyEscape, true);
+    });
+}
+
+TEST_F(KelvadiFilterWindowTest, TheSaveAndManageButtonsRunTheirDialogsOverTheWindow) {
+    for (CPushButton* button : {window->GetSaveButton(), window->GetManageButton()}) {
+        ASSERT_NE(button, nullptr);
+        bool ran = false;
+        EscapeModalDialogLater(200, ran);
+        button->OnClick(UiPoint{1, 1});
+        EXPECT_TRUE(ran);  // the click returned only once the dialog had been ended
+        EXPECT_TRUE(window->IsReady());
+    }
+    // The preset row: the drop-down, Save, then Manage at the row's right end.
+    const UiRect row = window->GetSettingsPanel()->GetRect();
+    EXPECT_LT(window->GetPresetDropDown()->GetRect().right,
+              window->GetSaveButton()->GetRect().left);
+    EXPECT_GT(window->GetManageButton()->GetRect().left, window->GetSaveButton()->GetRect().right);
+    EXPECT_LE(window->GetManageButton()->GetRect().right, row.right);
+    EXPECT_GE(window->GetManageButton()->GetRect().right, row.right - 10);
 }
 
 TEST_F(KelvadiFilterWindowTest, APresetIsAppliedThroughTheOpenWindow) {
