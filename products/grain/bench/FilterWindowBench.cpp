@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/shell/tests/SyntheticPhoto.h"
 #include "app/shell/tests/TestPhotoApplication.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
@@ -70,18 +71,9 @@ void SliderMoveToRepaintedView(benchmark::State& state) {
     application.SetFunction(function);
     application.LoadPreferences();
     qv::filter::xImage photo(application.GetDevice());
-    if (!photo.Allocate(kPhotoWidth, kPhotoHeight, kBgr8, 0, nullptr, true, false, 32, true,
-                        false)) {
+    if (!shelltest::MakeSyntheticPhoto(photo, kPhotoWidth, kPhotoHeight, kBgr8)) {
         state.SkipWithError("no memory for the photo");
         return;
-    }
-    uint32_t seed = 7;
-    for (int32_t y = 0; y < kPhotoHeight; ++y) {
-        uint8_t* row = photo.GetBuffer()->RowPointer(y);
-        for (int32_t x = 0; x < 3 * kPhotoWidth; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            row[x] = static_cast<uint8_t>((x / 3 + y) % 200 + (seed >> 16) % 40);
-        }
     }
     application.source = &photo;
     function->PrepareRun();

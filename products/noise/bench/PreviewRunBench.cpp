@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/shell/tests/SyntheticPhoto.h"
 #include "app/shell/tests/TestPhotoApplication.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
@@ -52,17 +53,9 @@ void ValueChangeToPaintedPreview(benchmark::State& state) {
     application.SetFunction(function);
     application.LoadPreferences();
     qv::filter::xImage photo(application.GetDevice());
-    if (!photo.Allocate(kWidth, kHeight, kBgr8, 0, nullptr, true, false, 32, true, false)) {
+    if (!shelltest::MakeSyntheticPhoto(photo, kWidth, kHeight, kBgr8)) {
         state.SkipWithError("no memory for the photo");
         return;
-    }
-    uint32_t seed = 7;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        uint8_t* row = photo.GetBuffer()->RowPointer(y);
-        for (int32_t x = 0; x < 3 * kWidth; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            row[x] = static_cast<uint8_t>((x / 3 + y) % 200 + (seed >> 16) % 40);
-        }
     }
     application.source = &photo;
     function->PrepareRun();
