@@ -166,15 +166,19 @@ void CPresetManagerDialog::CreateManagerControls(CGenericContainer* container) {
     }
 }
 
-void CPresetManagerDialog::OnWindowCreated() {
-    CGenericDialog::OnWindowCreated();
-    SetSizeAndPlace(kWidth, kHeight, true);
+void CPresetManagerDialog::PlaceAndLayOut(int32_t width, int32_t height) {
+    SetSizeAndPlace(width, height, true);
     UiRect client;
     GetClientRect(client);
     const UiRect area{client.left + kMargin, client.top + kMargin, client.right - kMargin,
                       client.bottom - kButtonRowHeight};
     LayoutChildren(&area, 0, kGroupGap, nullptr, &groups, false);
     LayoutButtonBar(nullptr, false);
+}
+
+void CPresetManagerDialog::OnWindowCreated() {
+    CGenericDialog::OnWindowCreated();
+    PlaceAndLayOut(kWidth, kHeight);
     if (photoApplication != nullptr)
         SetWorkingFolder(photoApplication->GetPreferences()->presetFolder);
     ReloadTree();

@@ -123,6 +123,8 @@ protected:
     // The caption of the questions and messages: the product's name.
     virtual std::u16string GetMessageCaption();
 
+    // Sizes and places the window, then lays the groups out top-down above the button row.
+    void PlaceAndLayOut(int32_t width, int32_t height);
     // The presets of the checked tree items, in tree order.
     std::vector<CPreset*> CheckedPresets();
     CPreset* SelectedPreset();

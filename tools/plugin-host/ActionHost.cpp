@@ -237,7 +237,9 @@ pshost::SPErr ActionHost::RunFilter(const std::string& path, const Descriptor* d
     filter.Call(pshost::kFilterSelectorFinish);
     filterSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    log.push_back("filter " + layer.name + " " + std::to_string(result));
+    log.push_back("filter " + layer.name +
+                  (options == pshost::kDialogDisplay ? " shown " : " silent ") +
+                  std::to_string(result));
     layer.pixels = filter.TakeDocument();
     if (result != 0) {
         return result;

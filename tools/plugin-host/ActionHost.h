@@ -45,6 +45,8 @@ public:
     // The filter plug-in that runs when the event with this string id is played.
     void AddFilter(const std::string& stringId, const std::string& path);
 
+    // The basic suite the console gets with every message (for a console linked in).
+    pshost::SPBasicSuite* Basic() { return &basic; }
     // Messages to the console's entry point; its answer.
     pshost::SPErr SendInterface(const char* selector);
     pshost::SPErr SendDoIt(int32_t playInfo);
