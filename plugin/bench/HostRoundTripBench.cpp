@@ -7,7 +7,9 @@
 //
 // Cases (each repeated five times): RoundTripOverEngine/8 and /16, 8- and 16-bit RGB, each
 // run timing the round trip and then the engine's run. The summary prints the medians and the
-// median of the runs' ratios of the round trip's time over the engine's (goal: at most 1.10).
+// median of the runs' ratios of the round trip's time over the engine's (goal: at most 1.10),
+// and the time the engine's run takes to give its working memory back afterwards, which the
+// round trip includes (its session ends inside Start), with the ratio over the two.
 
 #include <benchmark/benchmark.h>
 
@@ -60,32 +62,46 @@ double TimeHostRoundTrip(const qv::pluginhost::Document& document) {
     return result == 0 ? std::chrono::duration<double>(elapsed).count() : 0;
 }
 
+struct EngineTimes {
+    double run = 0;      // the final run
+    double release = 0;  // giving back what the run made, as the plug-in's session does at its end
+};
+
 // The function object's final run on the document's pixels in a new session (as the
-// plug-in's Start makes one: nothing the engine keeps between runs is warm); 0 when it failed.
-double TimeEngineRun(qv::pluginhost::Document document) {
-    shelltest::TestPhotoApplication application{qv::filter::processor::kd::BuildCPU_VLKernels};
-    auto* function = new kelvadi::CVLFunction(&application);
-    application.SetFunction(function);
-    application.LoadPreferences();
-    application.LoadPresets(true);
-    application.GetSession()->LoadLastUsed();
+// plug-in's Start makes one: nothing the engine keeps between runs is warm), then the release
+// of its images, its engine and the session; zeros when the run failed.
+EngineTimes TimeEngineRun(qv::pluginhost::Document document) {
+    auto application = std::make_unique<shelltest::TestPhotoApplication>(
+        qv::filter::processor::kd::BuildCPU_VLKernels);
+    auto* function = new kelvadi::CVLFunction(application.get());
+    application->SetFunction(function);
+    application->LoadPreferences();
+    application->LoadPresets(true);
+    application->GetSession()->LoadLastUsed();
     std::unique_ptr<qv::filter::xImage> image(qv::filter::xImageBuilder()
-                                                  .SetDevice(application.GetDevice())
+                                                  .SetDevice(application->GetDevice())
                                                   .SetWidth(kWidth)
                                                   .SetHeight(kHeight)
                                                   .SetFormat(document.depth == 16 ? 0x0A0B : 0x0603)
                                                   .Build());
     if (!image) {
-        return 0;
+        return {};
     }
     plugintest::TransferPlanes(*image, 3, document, true);
-    application.source = image.get();
+    application->source = image.get();
     const auto start = Clock::now();
     const bool ran = function->API_RunFilter(true);
-    const auto elapsed = Clock::now() - start;
+    const auto ended = Clock::now();
     function->ReleaseImages();
-    application.source = nullptr;
-    return ran ? std::chrono::duration<double>(elapsed).count() : 0;
+    application->source = nullptr;
+    image.reset();
+    application.reset();
+    const auto released = Clock::now();
+    if (!ran) {
+        return {};
+    }
+    return {std::chrono::duration<double>(ended - start).count(),
+            std::chrono::duration<double>(released - ended).count()};
 }
 
 // Each iteration times the two back to back, so that both meet the same load.
@@ -94,7 +110,8 @@ void RoundTripOverEngine(benchmark::State& state) {
     const qv::pluginhost::Document& document = SyntheticDocument(static_cast<int32_t>(depth));
     for (auto _ : state) {
         const double host = TimeHostRoundTrip(document);
-        const double engine = TimeEngineRun(document);
+        const EngineTimes times = TimeEngineRun(document);
+        const double engine = times.run;
         if (host <= 0 || engine <= 0) {
             state.SkipWithError("a run failed");
             return;
@@ -103,9 +120,12 @@ void RoundTripOverEngine(benchmark::State& state) {
         state.counters["MP/s"] = kWidth * double(kHeight) / 1e6 / host;
         state.counters["engine_s"] = engine;
         state.counters["ratio"] = host / engine;
+        state.counters["release_s"] = times.release;
         g_seconds[{"HostRoundTrip", depth}].push_back(host);
         g_seconds[{"EngineRun", depth}].push_back(engine);
         g_seconds[{"Ratio", depth}].push_back(host / engine);
+        g_seconds[{"EngineRelease", depth}].push_back(times.release);
+        g_seconds[{"RatioWithRelease", depth}].push_back(host / (engine + times.release));
     }
 }
 
@@ -142,6 +162,11 @@ int main(int argc, char** argv) {
             "ratios %.3fx (goal: at most 1.10x)\n",
             static_cast<long long>(depth), Median(g_seconds[{"HostRoundTrip", depth}]),
             Median(g_seconds[{"EngineRun", depth}]), Median(g_seconds[{"Ratio", depth}]));
+        std::printf(
+            "        the engine's run then gives back its working memory in %.3f s, which the "
+            "plug-in's session does inside its Start; against the two: %.3fx\n",
+            Median(g_seconds[{"EngineRelease", depth}]),
+            Median(g_seconds[{"RatioWithRelease", depth}]));
     }
     return 0;
 }
