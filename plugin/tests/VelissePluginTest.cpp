@@ -85,9 +85,16 @@ Document Portrait(int32_t depth) {
     return document;
 }
 
+// The document comes from a TIFF file, as plugin-host runs on one.
 TEST_F(VelissePluginTest, SilentRunWritesWhatTheFunctionObjectMakes) {
     for (const int32_t depth : {8, 16}) {
-        const Document document = Portrait(depth);
+        const std::string path =
+            (folders.root() / ("portrait" + std::to_string(depth) + ".tif")).string();
+        std::string error;
+        ASSERT_TRUE(qv::pluginhost::WriteDocument(path, Portrait(depth), error)) << error;
+        Document document;
+        ASSERT_TRUE(qv::pluginhost::ReadDocument(path, document, error)) << error;
+        ASSERT_EQ(document.pixels, Portrait(depth).pixels) << depth;
         ASSERT_EQ(document.width, 512);
         const std::vector<uint8_t> expected = FunctionResult(document);
         auto host = Load(document);
