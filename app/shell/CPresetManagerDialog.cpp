@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/presets/CMessageDialog.h"
+#include "app/presets/DialogContentArea.h"
 #include "app/presets/PresetFile.h"
 #include "app/presets/SettingsFile.h"
 #include "app/shell/CPhotoApplication.h"
@@ -32,7 +33,6 @@ constexpr int32_t kButtonWidth = 64;
 constexpr int32_t kButtonHeight = 24;
 constexpr int32_t kTreeWidth = 350;
 constexpr int32_t kTreeHeight = 195;
-constexpr int32_t kButtonRowHeight = 43;
 constexpr int32_t kNamesListed = 4;
 
 constexpr const char16_t* kDeleteQuestion = u"Are you sure you want to permanently delete the ";
@@ -168,10 +168,7 @@ void CPresetManagerDialog::CreateManagerControls(CGenericContainer* container) {
 
 void CPresetManagerDialog::PlaceAndLayOut(int32_t width, int32_t height) {
     SetSizeAndPlace(width, height, true);
-    UiRect client;
-    GetClientRect(client);
-    const UiRect area{client.left + kMargin, client.top + kMargin, client.right - kMargin,
-                      client.bottom - kButtonRowHeight};
+    const UiRect area = DialogContentArea(*this, kMargin);
     LayoutChildren(&area, 0, kGroupGap, nullptr, &groups, false);
     LayoutButtonBar(nullptr, false);
 }

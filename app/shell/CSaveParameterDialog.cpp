@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/presets/CMessageDialog.h"
+#include "app/presets/CPrefCheckButton.h"
 #include "app/shell/CPhotoApplication.h"
 #include "foundation/CValueList.h"
 #include "platform/text/TextConversion.h"
@@ -20,9 +21,6 @@ namespace {
 constexpr int32_t kSubsetScope = 1;
 constexpr int32_t kParameterScope = 2;
 constexpr uint32_t kPresetCategory = 0x1;
-
-constexpr int64_t kUncheckedImage = 10004;
-constexpr int64_t kCheckedImage = 20004;
 
 constexpr int32_t kMargin = 20;
 constexpr int32_t kFieldLeft = kMargin + 90;
@@ -47,15 +45,6 @@ void TakeText(CEditDropDown* field) {
     if (field != nullptr)
         field->CopyTextToBuffer();
 }
-
-// A subset's check box: the skin's empty box, or the box with its check mark while the
-// subset is checked.
-class CSubsetCheckButton : public CImageCheckbox {
-public:
-    using CImageCheckbox::CImageCheckbox;
-    int64_t GetImage() override { return IsChecked() ? kCheckedImage : kUncheckedImage; }
-    int64_t GetDisabledImage() override { return GetImage(); }
-};
 
 }  // namespace
 
@@ -115,7 +104,7 @@ void CSaveParameterDialog::CreateControls() {
     subsetLabels.clear();
     for (CValue& subset : subsets) {
         subsetButtons.push_back(static_cast<CImageCheckbox*>(
-            AddChildOrDelete(new CSubsetCheckButton(this, nullptr, &subset))));
+            AddChildOrDelete(new CSaveParamCheckButton(this, &subset))));
         subsetLabels.push_back(AddChildOrDelete(new CTextLabel(this, subset.label.c_str())));
     }
     SetButtonBar(this);

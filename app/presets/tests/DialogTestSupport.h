@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "platform/ui/NativeWindow.h"
 #include "ui/declarative/tests/Ux2DialogTestSupport.h"
 
@@ -22,6 +25,25 @@ inline void KeyToModalDialog(int32_t key) {
     static qv::platform::NativeWindow* stray =
         qv::platform::CreateTopLevelWindow(nullptr, nullptr, 0, 0, 20, 20);
     qv::platform::SendKey(stray, key, true);
+}
+
+// Runs the dialog modally and hands it to the input once its window is up; a dialog that the
+// input left open is cancelled once the loop has taken the input in. True when it ended with
+// OK.
+template <class Dialog>
+bool RunModal(Dialog& dialog, const char16_t* title, const std::function<void(Dialog&)>& input) {
+    // The follow-up may fire after the dialog ended and went; it then does nothing.
+    auto running = std::make_shared<bool>(true);
+    After(20, [&dialog, input, running] {
+        input(dialog);
+        After(50, [running, d = &dialog] {
+            if (*running && CGenericDialog::IsLiveDialog(d) && d->GetResult() == 0)
+                d->EndWithCancel();
+        });
+    });
+    const bool ok = dialog.DoModal(nullptr, title, false);
+    *running = false;
+    return ok;
 }
 
 class DialogTest : public ux2::test::WidgetTest {};

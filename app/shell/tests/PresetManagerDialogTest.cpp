@@ -178,27 +178,15 @@ protected:
         d.GetTree()->EndItemEdit(false);
     }
 
-    // Runs the manager, hands it to the input once its window is up, and cancels it when the
-    // input left it open. True when it ended with OK.
+    // Runs the manager with the input (RunModal); true when it ended with OK.
     bool Run(const std::function<void(TestManager&)>& input) {
         TestManager dialog(&application);
-        manager = &dialog;
         dialog.folders = folders;
         dialog.answers = answers;
-        auto running = std::make_shared<bool>(true);
-        After(20, [&, running] {
-            input(dialog);
-            After(50, [running, d = &dialog] {
-                if (*running && CGenericDialog::IsLiveDialog(d) && d->GetResult() == 0)
-                    d->EndWithCancel();
-            });
-        });
-        const bool ok = dialog.DoModal(nullptr, u"Preset Manager", false);
-        *running = false;
+        const bool ok = RunModal(dialog, u"Preset Manager", input);
         titles = dialog.titles;
         questions = dialog.questions;
         messages = dialog.messages;
-        manager = nullptr;
         return ok;
     }
 
@@ -207,7 +195,6 @@ protected:
     std::deque<std::u16string> folders;
     std::deque<bool> answers;
     std::vector<std::u16string> titles, questions, messages;
-    TestManager* manager = nullptr;
 };
 
 TEST_F(PresetManagerDialogTest, ShowsThePresetFolderAndEnablesTheButtonsForTheSelection) {
@@ -577,7 +564,8 @@ TEST_F(PresetManagerDialogTest, TheQuestionsAreShownOverTheManager) {
 }
 
 // Paints with every text inside its box, at any display scale. Set QV_SCREENSHOT_DIR to keep
-// pictures of the manager and the import dialog.
+// pictures of the manager and the import dialog (taken
+// at the unscaled run).
 TEST_F(PresetManagerDialogTest, TheDialogsPaintWithTheirTextsInsideTheirBoxes) {
     qv::controls::test::TextFitCheck fit;
     Save(u"Warm", u"Film", u"For portraits in the evening");
@@ -606,7 +594,8 @@ TEST_F(PresetManagerDialogTest, TheDialogsPaintWithTheirTextsInsideTheirBoxes) {
     EXPECT_GE(importPicture->Height(), CPresetManagerImportDialog::kHeight);
     EXPECT_GT(fit.Measured(), 0);
     EXPECT_EQ(fit.Clipped(), "");
-    if (const char* dir = std::getenv("QV_SCREENSHOT_DIR")) {
+    const char* dir = std::getenv("QV_SCREENSHOT_DIR");
+    if (dir != nullptr && std::getenv(qv::controls::test::kScaledRunVariable) == nullptr) {
         picture->SavePng(std::string(dir) + "/preset-manager.png");
         importPicture->SavePng(std::string(dir) + "/preset-import.png");
     }
