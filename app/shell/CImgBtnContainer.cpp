@@ -118,7 +118,7 @@ ui::image::CImage* CImgButton::GetThumbnail() {
         return nullptr;
     }
     if (!loader->IsImageReady(imageIndex)) {
-        loader->RequestImageLoad(imageIndex, strip);
+        strip->RequestLoad(imageIndex);
         return nullptr;
     }
     // Loaded before the strip asked (for another part of the window): no report will come.
@@ -172,7 +172,17 @@ CImgBtnContainer::CImgBtnContainer(CGenericContainer* parent, const char16_t* te
 }
 
 CImgBtnContainer::~CImgBtnContainer() {
+    // The loader would report to a strip that is gone.
+    if (loader != nullptr) {
+        for (const int32_t index : pendingLoads)
+            loader->CancelImageLoad(index);
+    }
     Clear();
+}
+
+void CImgBtnContainer::RequestLoad(int32_t index) {
+    pendingLoads.insert(index);
+    loader->RequestImageLoad(index, this);
 }
 
 void CImgBtnContainer::SetRect(const UiRect& rect) {
@@ -256,6 +266,7 @@ void CImgBtnContainer::Clear() {
 }
 
 void CImgBtnContainer::OnImageLoaded(int32_t index) {
+    pendingLoads.erase(index);
     MakeThumbnail(index);
     for (CImgButton* cell : buttons) {
         cell->RefreshDisplay();

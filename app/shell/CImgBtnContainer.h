@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/shell/CImageLoad.h"
@@ -88,6 +89,9 @@ public:
     void UpdateLayout();
     // Deletes the cells and the thumbnails.
     void Clear();
+    // Asks the loader for the index's preview; a strip deleted before the report came
+    // cancels the load, so that the loader never reports to it.
+    void RequestLoad(int32_t index);
 
     // The loader's report: the image's thumbnail scaled to the cell is kept (none when the
     // preview could not be had, so that it is not asked for again), and the cells repaint.
@@ -119,7 +123,8 @@ public:
 private:
     std::vector<CImgButton*> buttons;  // the children, in creation order
     std::map<int32_t, std::unique_ptr<ui::image::CImage>> thumbnails;
-    CImageLoad* loader = nullptr;  // not owned
+    CImageLoad* loader = nullptr;    // not owned
+    std::set<int32_t> pendingLoads;  // asked for, not reported yet
     int32_t selectedIndex = 0;
     int32_t cellWidth = 96;
     int32_t cellHeight = 96;

@@ -235,6 +235,24 @@ TEST_F(ImgBtnContainerTest, TheFirstPaintAsksForTheImageAndTheReportBringsItsThu
     EXPECT_FALSE(strip->HasThumbnailEntry(7));
 }
 
+// A window closed while its strip's thumbnails are still loading: the loader reported to the
+// deleted strip, and the program crashed in its next poll (after OK, during the final run).
+// A strip that goes cancels what it asked for.
+TEST_F(ImgBtnContainerTest, AStripDeletedBeforeItsReportsCameCancelsItsLoads) {
+    Open(3, HeightFor(3));
+    CentreOf(Cell(0));
+    CentreOf(Cell(1));
+    EXPECT_FALSE(application->IsImageReady(1));  // asked for, not reported
+    dialog->EndWithCancel();
+    dialog.reset();
+    // The loader finishes what it was loading and drops the rest; nothing is reported.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end) {
+        qv::platform::ProcessWaitingEvents();
+    }
+    EXPECT_FALSE(application->IsImageReady(1));
+}
+
 // Thumbnails were fitted to the cell's window instead of its face, and landscape ones spanned
 // the width whatever the height: drawn beyond the frame, and beyond short cells. Each is now
 // as large as fits inside the frame with the 2-unit margin, centred.

@@ -1,7 +1,10 @@
-// The Kelvadi 3 standalone program. Its filter window is not part of it yet, so it runs the
-// batch without it only: `Kelvadi3 -h photo.jpg` filters each photo with the last-used
-// settings (or the -p preset) and saves it over its file, behind the progress window where a
-// display is there and with its status lines printed either way.
+// The Kelvadi 3 standalone program. `Kelvadi3 photo.jpg` opens the film-grain filter window
+// on the photos (after the licence agreement at the first start); OK gives each photo the
+// window's film look and grain and saves it over its file, Cancel leaves the files as they
+// are. A second start while the window is open hands its photos to it. `Kelvadi3 -h
+// photo.jpg` filters without the window, with the last-used settings (or the -p preset),
+// behind the progress window where a display is there and with its status lines printed
+// either way.
 
 #include <iostream>
 
@@ -18,7 +21,7 @@ int main(int argc, char** argv) {
         return new kelvadi::CVLFunction(application);
     };
     product.instanceName = "qorvanekelvadi";
-    product.hasMainWindow = false;
+    product.hasMainWindow = true;
     product.programName = "Kelvadi3";
     return RunStandaloneProgram(ProgramArguments(argc, argv), product, std::cout, std::cerr);
 }

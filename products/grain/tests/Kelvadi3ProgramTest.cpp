@@ -150,7 +150,6 @@ TEST_F(Kelvadi3Program, StartsThatHaveNothingToDoSayWhyAndTouchNothing) {
         {{}, "usage:"},
         {{"-p"}, "option -p needs a preset id"},
         {{"-h", "-l"}, "option -l needs a list file"},
-        {{photo}, "the filter window is not available yet"},
         {{"-h", "-l", Photo("missing.txt").string()}, "cannot read the list file"},
         {{"-h", "-x", photo}, "Kelvadi3: unknown option -x\nusage:"},
         {{"-\xE1\xB9\xA8", photo}, "Kelvadi3: unknown option -\xE1\xB9\xA8\n"},
