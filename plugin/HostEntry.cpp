@@ -141,4 +141,12 @@ void* GetPluginModuleHandle(void* plugInRef) {
     return cached;
 }
 
+void* GetResourceInstance() {
+    static void* instance = nullptr;
+    if (!instance) {
+        instance = GetPluginModuleHandle(CurrentEntry().plugInRef);
+    }
+    return instance;
+}
+
 }  // namespace qv::plugin

@@ -75,5 +75,10 @@ void ReleaseHostSuites();
 void* GetPluginModuleHandle(void* plugInRef);
 // This module's own handle (the shared library's base address).
 void* OwnModuleHandle();
+// The module whose resources the plug-in's windows, skins, cursors and texts are taken from:
+// GetPluginModuleHandle of the current call's plug-in reference, found on the first call and
+// kept until the library is unloaded (a call outside any entry call finds this module's own
+// handle).
+void* GetResourceInstance();
 
 }  // namespace qv::plugin
