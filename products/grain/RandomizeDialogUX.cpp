@@ -253,11 +253,11 @@ bag* RandomizeDialogUX::MakeZoomRow() {
     row->min_height(54).max_height(54);
     row->shade = 1;
     row->group_style = 0;
+    // The glyphs are white: a caption colour would fill the round face with it and hide them.
     auto imageButton = [](int32_t image, std::function<void()> click) {
         button* made = Button(u"", 34, 34, std::move(click));
         made->image_button = true;
         made->image = image;
-        made->text_color = kWhite;
         return made;
     };
     zoomSlider = new generic_slider;
