@@ -1,6 +1,16 @@
 #include "app/shell/CProductFilterMob.h"
 
+#include "app/presets/CPreset.h"
+#include "app/shell/CFilterPresetDropDown.h"
+#include "app/shell/CImgBtnContainer.h"
+#include "app/shell/CPhotoApplication.h"
+#include "app/shell/CPresetManagerDialog.h"
+#include "app/shell/CSaveParameterDialog.h"
+#include "app/shell/CStandalonePluginApplication.h"
+#include "app/shell/CUndoRedoDropDown.h"
 #include "app/shell/FilterContextMenus.h"
+#include "foundation/CValue.h"
+#include "foundation/FourCC.h"
 #include "ui/controls/CFilterCheckbox.h"
 #include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CPushButton.h"
@@ -9,6 +19,8 @@
 
 namespace {
 
+constexpr uint32_t kSelectionKey = qv::FourCC("stvS");
+constexpr int32_t kDefaultLevel = -1;
 constexpr int32_t kDialogButtonWidth = 88;
 constexpr int32_t kDialogButtonHeight = 40;
 constexpr int32_t kDialogButtonInset = 3;
@@ -106,6 +118,54 @@ void CProductFilterMob::OnValuesChanged(int32_t level, bool immediate, bool rest
         postUpdateTimer->OnTimer();
     else
         postUpdateTimer->Start(kPostUpdateMilliseconds);
+}
+
+void CProductFilterMob::SaveSettings() {
+    CFilterPresetDropDown* presets = GetPresetDropDown();
+    CPhotoApplication* application = GetPhotoApplication();
+    if (presets == nullptr || application == nullptr)
+        return;
+    CSaveParameterDialog dialog(application);
+    const CValue* selection = FindSessionValue(kSelectionKey);
+    if (CPreset* shown =
+            selection ? application->FindPreset(selection->GetValue(kDefaultLevel)) : nullptr) {
+        const bool user = !shown->IsBuiltIn();
+        dialog.SetInitialTexts(shown->name, user ? shown->group : u"",
+                               user ? shown->description : u"");
+    }
+    if (dialog.DoModal(this, u"Save Settings", false))
+        presets->Rebuild();
+}
+
+void CProductFilterMob::ManagePresets() {
+    CPhotoApplication* application = GetPhotoApplication();
+    if (application == nullptr)
+        return;
+    CPresetManagerDialog dialog(application);
+    dialog.DoModal(this, u"Preset Manager", false);
+    if (CFilterPresetDropDown* presets = GetPresetDropDown())
+        presets->Rebuild();
+}
+
+void CProductFilterMob::RefreshHistoryList() {
+    CUndoRedoDropDown* history = GetUndoRedoDropDown();
+    if (history == nullptr)
+        return;
+    history->BuildHistoryList();
+    history->Redraw(true, false);
+    history->UpdateButtonStates();
+}
+
+bool CProductFilterMob::TakeAddedImages(CImgBtnContainer* strip) {
+    auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());
+    if (standalone == nullptr)
+        return false;
+    standalone->CreateImageEntries();
+    if (strip != nullptr) {
+        strip->SetImageCount(standalone->GetEntryCount());
+        strip->UpdateLayout();
+    }
+    return true;
 }
 
 void CProductFilterMob::AutoCollapseGroups() {

@@ -13,10 +13,13 @@
 #include "app/shell/CGenericFilterMob.h"
 #include "foundation/CTimer.h"
 
+class CFilterPresetDropDown;
 class CImageCheckbox;
+class CImgBtnContainer;
 class CImageViewerZoomBase;
 class CProductFilterMob;
 class CPushButton;
+class CUndoRedoDropDown;
 
 // The one-shot timer of a window's history-list refresh.
 class CDusmereFilterPostUpdateTimer : public qv::util::CTimer {
@@ -84,8 +87,25 @@ public:
 
     // The split controller's mode, 0 without one.
     virtual int32_t GetPreviewMode();
-    // The tick of the post-update timer: the product's history list is built again.
-    virtual void RefreshHistoryList() {}
+    // The preset drop-down of the settings column, or null.
+    virtual CFilterPresetDropDown* GetPresetDropDown() { return nullptr; }
+    // Save Settings: the save-preset dialog over the window, captioned "Save Settings" and
+    // starting with the name of the preset that 'stvS' names (and a user preset's group and
+    // notes); the preset drop-down lists the presets again when one was saved. Nothing
+    // without a preset drop-down.
+    void SaveSettings();
+    // Manage Presets: the preset manager over the window, captioned "Preset Manager"; then the
+    // preset drop-down lists the presets again (the manager may have renamed, removed or
+    // imported some, or moved to another folder).
+    void ManagePresets();
+    // Images handed over by later starts: the standalone application makes their entries and
+    // the image strip lists them all. False outside the standalone program.
+    bool TakeAddedImages(CImgBtnContainer* strip);
+    // The window's undo and redo list, or null.
+    virtual CUndoRedoDropDown* GetUndoRedoDropDown() { return nullptr; }
+    // The tick of the post-update timer: the undo and redo list mirrors the session's history
+    // again, with its step buttons.
+    virtual void RefreshHistoryList();
 
     // OK and Cancel: 88 x 40 with an inset of 3.
     static void StyleDialogButton(CPushButton* button);

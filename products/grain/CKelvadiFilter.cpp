@@ -7,7 +7,6 @@
 #include "app/shell/CImgBtnContainer.h"
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/CPreviewManager.h"
-#include "app/shell/CSaveParameterDialog.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/CUndoRedoDropDown.h"
 #include "app/shell/FilterContextMenus.h"
@@ -790,7 +789,7 @@ bool CKelvadiFilter::HandleAction(CGenericControl* sender, intptr_t arg, int32_t
             RunVariantsDialog();
             return true;
         case kSaveAction:
-            RunSaveDialog();
+            SaveSettings();
             return true;
         case kAddPreviewAction:
             if (previewManager) {
@@ -832,24 +831,6 @@ void CKelvadiFilter::OnImageSwitch() {
         return;
     UpdatePreviewImages(true);
     OnValuesChanged(0, true, true);
-}
-
-void CKelvadiFilter::RunSaveDialog() {
-    CPhotoApplication* application = GetPhotoApplication();
-    if (presetDropDown == nullptr || application == nullptr)
-        return;
-    std::u16string name, group, notes;
-    if (CPreset* preset = application->FindPreset(Read(*Values(), FourCC("stvS")))) {
-        name = preset->GetName();
-        if (!preset->IsBuiltIn()) {
-            group = preset->GetGroup();
-            notes = preset->GetDescription();
-        }
-    }
-    CSaveParameterDialog dialog(application);
-    dialog.SetInitialTexts(std::move(name), std::move(group), std::move(notes));
-    if (dialog.DoModal(this, u"Save Settings", false))
-        presetDropDown->Rebuild();
 }
 
 void CKelvadiFilter::RunVariantsDialog() {
@@ -1214,14 +1195,8 @@ void CKelvadiFilter::UpdateImageNavigation() {
 }
 
 void CKelvadiFilter::OnImagesAdded() {
-    CStandalonePluginApplication* standalone = Standalone();
-    if (standalone == nullptr)
+    if (!TakeAddedImages(imageStrip))
         return;
-    standalone->CreateImageEntries();
-    if (imageStrip != nullptr) {
-        imageStrip->SetImageCount(standalone->GetEntryCount());
-        imageStrip->UpdateLayout();
-    }
     UpdateControls(false);
     BringToForeground();
 }

@@ -149,8 +149,8 @@ public:
     CTabBar* GetTabBar() { return tabBar; }
     int32_t GetSelectedTab();
     CFilterParamGroup* GetSection(int32_t index) { return sections[index]; }
-    CFilterPresetDropDown* GetPresetDropDown() { return presetDropDown; }
-    CUndoRedoDropDown* GetUndoRedoDropDown() { return undoRedo; }
+    CFilterPresetDropDown* GetPresetDropDown() override { return presetDropDown; }
+    CUndoRedoDropDown* GetUndoRedoDropDown() override { return undoRedo; }
     CPreviewManager* GetPreviewManager() { return previewManager.get(); }
     CImgBtnContainer* GetImageStrip() { return imageStrip; }
     CPushButton* GetPreviousButton() { return previous; }
@@ -220,7 +220,6 @@ private:
     void ApplyColourRules(bool singleChannel);
     void ShowNavigation(bool refresh);
     void OnImageSwitch();
-    void RunSaveDialog();
     void RunVariantsDialog();
     // The preview panel's viewer control, or null.
     CImageViewerEx* PreviewViewer();

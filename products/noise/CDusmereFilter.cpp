@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "app/presets/CPreset.h"
+#include "app/shell/CFilterPresetDropDown.h"
+#include "app/shell/CImgBtnContainer.h"
+#include "app/shell/CManagePresetsButton.h"
 #include "app/shell/CPhotoApplication.h"
+#include "app/shell/CStandalonePluginApplication.h"
+#include "app/shell/CUndoRedoDropDown.h"
 #include "app/shell/FilterContextMenus.h"
 #include "foundation/CValue.h"
 #include "foundation/FourCC.h"
@@ -14,6 +19,8 @@
 #include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CFilterSlider.h"
 #include "ui/controls/CPushButton.h"
+#include "ui/controls/CSelectionButton.h"
+#include "ui/controls/CStaticBox.h"
 
 namespace dusmere {
 
@@ -25,8 +32,25 @@ constexpr int32_t kMargin = 10;
 constexpr int32_t kHeaderHeight = 48;
 constexpr int32_t kZoomBarHeight = 50;
 constexpr int32_t kPresetRowHeight = 32;
+constexpr int32_t kPresetDropDownRowHeight = 46;
+constexpr int32_t kPresetDropDownWidth = 215;
+constexpr int32_t kPresetDropDownIndent = 20;
+constexpr int32_t kPresetLabelWidth = 40;
+constexpr int32_t kPresetListWidth = 300;
+constexpr int32_t kPresetRowButton = 32;
+constexpr int32_t kSaveSettingsImage = 10018;
+constexpr int32_t kManagePresetsImage = 10020;
 constexpr int32_t kPresetGap = 3;
 constexpr int32_t kNavigationButton = 38;
+constexpr int32_t kHistoryWidth = 100;
+constexpr int32_t kHistoryHeight = 34;
+constexpr int32_t kHistoryMargin = 5;
+constexpr int32_t kLogoWidth = 180;
+constexpr int32_t kLogoHeight = 26;
+constexpr int32_t kLogoImage = 10001;
+constexpr int32_t kAboutImage = 10003;
+constexpr int32_t kAboutColumn = 48;
+constexpr int32_t kHeaderSideWidth = 250;
 
 struct PresetButtonLook {
     const char16_t* caption;
@@ -146,18 +170,7 @@ void CDusmereFilter::CreateControls() {
     SetButtonBar(this);
     BuildSettings();
     BuildPreview();
-    previous = AddPushButton(nullptr);
-    previous->SetTooltipText(u"Previous");
-    previous->SetImage(11024);
-    previous->SetCommandId(kPreviousCommand);
-    next = AddPushButton(nullptr);
-    next->SetTooltipText(u"Next");
-    next->SetImage(11025);
-    next->SetCommandId(kNextCommand);
-    for (CPushButton* button : {previous, next}) {
-        button->SetWidth(kNavigationButton);
-        button->SetHeight(kNavigationButton);
-    }
+    BuildNavigator();
     AddOKButton();
     AddCancelButton();
     SetFocusControl(viewer);
@@ -166,6 +179,7 @@ void CDusmereFilter::CreateControls() {
 
 void CDusmereFilter::BuildSettings() {
     settings = AddFilterParamGroup(this, u"Settings");
+    BuildPresetDropDownRow();
     auto* row = static_cast<CGenericContainer*>(
         settings->AddChildOrDelete(new CGenericContainer(settings, nullptr)));
     row->SetHeight(kPresetRowHeight + 2 * kPresetGap);
@@ -198,8 +212,47 @@ void CDusmereFilter::BuildSettings() {
     }
 }
 
+void CDusmereFilter::BuildPresetDropDownRow() {
+    presetDropDownRow = static_cast<CGenericContainer*>(
+        settings->AddChildOrDelete(new CGenericContainer(settings, nullptr)));
+    presetDropDownRow->SetHeight(kPresetDropDownRowHeight);
+    if (CValue* selection = FindSessionValue(qv::FourCC("stvS"))) {
+        presetDropDown = static_cast<CFilterPresetDropDown*>(presetDropDownRow->AddChildOrDelete(
+            new CFilterPresetDropDown(presetDropDownRow, u"PRESET", selection, this)));
+        if (presetDropDown != nullptr) {
+            presetDropDown->SetLabelWidth(kPresetLabelWidth);
+            presetDropDown->SetPopupWidth(kPresetListWidth);
+            presetDropDown->SetWidth(kPresetDropDownWidth);
+            presetDropDown->SetHeight(kPresetRowButton);
+            presetDropDown->SetFontKind(7);
+            if (CSelectionButton* button = presetDropDown->GetSelectionButton())
+                button->SetDefaultText(u"Custom");
+            controls.push_back(presetDropDown);
+        }
+    }
+    saveSettings = presetDropDownRow->AddPushButton(nullptr);
+    if (saveSettings != nullptr) {
+        saveSettings->SetTooltipText(u"Save Settings");
+        saveSettings->SetImage(kSaveSettingsImage);
+        saveSettings->SetCommandId(kSaveSettingsCommand);
+    }
+    managePresets = static_cast<CManagePresetsButton*>(
+        presetDropDownRow->AddChildOrDelete(new CManagePresetsButton(presetDropDownRow, nullptr)));
+    if (managePresets != nullptr) {
+        managePresets->SetTooltipText(u"Manage Presets");
+        managePresets->SetImage(kManagePresetsImage);
+    }
+    for (CPushButton* button : {saveSettings, static_cast<CPushButton*>(managePresets)}) {
+        if (button == nullptr)
+            continue;
+        button->SetWidth(kPresetRowButton);
+        button->SetHeight(kPresetRowButton);
+    }
+}
+
 void CDusmereFilter::BuildPreview() {
     right = static_cast<CGenericContainer*>(AddChildOrDelete(new CGenericContainer(this, nullptr)));
+    BuildHeader();
     bar = static_cast<CGenericContainer*>(
         right->AddChildOrDelete(new CGenericContainer(right, nullptr)));
     const ViewerGroup group = BuildViewerGroup(right, new CImageViewer(right, nullptr), bar,
@@ -219,13 +272,80 @@ void CDusmereFilter::BuildPreview() {
     viewer->SetFunction(function);
 }
 
+void CDusmereFilter::BuildNavigator() {
+    previous = AddPushButton(nullptr);
+    previous->SetTooltipText(u"Previous");
+    previous->SetImage(11024);
+    previous->SetCommandId(kPreviousCommand);
+    navigator =
+        static_cast<CImgBtnContainer*>(AddChildOrDelete(new CImgBtnContainer(this, nullptr)));
+    next = AddPushButton(nullptr);
+    next->SetTooltipText(u"Next");
+    next->SetImage(11025);
+    next->SetCommandId(kNextCommand);
+    for (CPushButton* button : {previous, next}) {
+        button->SetWidth(kNavigationButton);
+        button->SetHeight(kNavigationButton);
+    }
+    auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());
+    if (navigator != nullptr && standalone != nullptr) {
+        navigator->SetImageCount(standalone->GetEntryCount());
+        navigator->SetSelectedIndex(standalone->GetCurrentIndex());
+        navigator->SetLoader(standalone);
+    }
+}
+
+void CDusmereFilter::BuildHeader() {
+    undoRedo = static_cast<CUndoRedoDropDown*>(
+        right->AddChildOrDelete(new CUndoRedoDropDown(right, nullptr, this)));
+    if (undoRedo != nullptr) {
+        undoRedo->SetWidth(kHistoryWidth);
+        undoRedo->SetHeight(kHistoryHeight);
+    }
+    logo = right->AddStaticBox(nullptr);
+    if (logo != nullptr) {
+        logo->SetImageId(kLogoImage);
+        logo->SetWidth(kLogoWidth);
+        logo->SetHeight(kLogoHeight);
+        logo->SetTooltipText(
+            u"Dusmere 6: noise reduction for your photographs\n"
+            u"Qorvane, makers of photographic filters");
+    }
+    about = right->AddPushButton(nullptr);
+    if (about != nullptr) {
+        about->SetTooltipText(u"About");
+        about->SetImage(kAboutImage);
+        about->SetCommandId(kAboutCommand);
+        about->SetWidth(kNavigationButton);
+        about->SetHeight(kNavigationButton);
+    }
+}
+
+void CDusmereFilter::LayoutHeader(int32_t left, int32_t right) {
+    const auto place = [](CGenericControl* control, int32_t x) {
+        const int32_t top = (kHeaderHeight - control->GetHeight()) / 2;
+        control->SetRect({x, top, x + control->GetWidth(), top + control->GetHeight()});
+    };
+    if (undoRedo != nullptr)
+        place(undoRedo, left + kHistoryMargin);
+    if (logo != nullptr) {
+        const int32_t middleLeft = left + kHeaderSideWidth;
+        const int32_t middleRight = std::max(middleLeft, right - kHeaderSideWidth);
+        place(logo, middleLeft + (middleRight - middleLeft - kLogoWidth) / 2);
+    }
+    if (about != nullptr)
+        place(about, right - kAboutColumn + (kAboutColumn - kNavigationButton) / 2);
+    const UiRect buttons{left, 4, right - kAboutColumn, kHeaderHeight - 4};
+    LayoutButtonBar(&buttons, false);
+}
+
 void CDusmereFilter::OnResize(int32_t width, int32_t height) {
     const int32_t rightLeft = kMargin + kSettingsWidth + kMargin;
     const int32_t rightRight = std::max(rightLeft + 100, width - kNavigatorWidth);
     if (settings != nullptr)
         settings->SetRect({kMargin, kMargin, kMargin + kSettingsWidth,
                            std::min(height - kMargin, kMargin + settings->GetLayoutHeight())});
-    LayoutPresetRow();
+    LayoutPresetRows();
     if (right != nullptr)
         right->SetRect({rightLeft, kHeaderHeight, rightRight, height});
     if (viewer != nullptr)
@@ -250,11 +370,28 @@ void CDusmereFilter::OnResize(int32_t width, int32_t height) {
         previous->SetRect({navigatorLeft, 5, navigatorLeft + 38, 43});
     if (next != nullptr)
         next->SetRect({navigatorLeft, height - 43, navigatorLeft + 38, height - 5});
-    const UiRect buttons{rightLeft, 4, rightRight - 48, kHeaderHeight - 4};
-    LayoutButtonBar(&buttons, false);
+    if (navigator != nullptr)
+        navigator->SetRect({width - kNavigatorWidth + 2, kHeaderHeight, width - 2,
+                            std::max(kHeaderHeight, height - kHeaderHeight)});
+    LayoutHeader(rightLeft, rightRight);
 }
 
-void CDusmereFilter::LayoutPresetRow() {
+void CDusmereFilter::LayoutPresetRows() {
+    if (presetDropDownRow != nullptr) {
+        const UiRect row = presetDropDownRow->GetRect();
+        const auto place = [&row](CGenericControl* control, int32_t x) {
+            const int32_t top = row.top + (row.Height() - control->GetHeight()) / 2;
+            control->SetRect({x, top, x + control->GetWidth(), top + control->GetHeight()});
+            return x + control->GetWidth();
+        };
+        int32_t x = row.left + kPresetDropDownIndent;
+        if (presetDropDown != nullptr)
+            x = place(presetDropDown, x) + kPresetGap;
+        if (saveSettings != nullptr)
+            place(saveSettings, x);
+        if (managePresets != nullptr)
+            place(managePresets, row.right - kPresetGap - managePresets->GetWidth());
+    }
     if (presetRow == nullptr)
         return;
     const UiRect row = presetRow->GetRect();
@@ -299,9 +436,24 @@ bool CDusmereFilter::HandleAction(CGenericControl* sender, intptr_t arg, int32_t
             UpdateControls(true);
             RedrawPreviewArea();
             return true;
+        case 104:
+        case 105:
+            if (commandId == 104 ? CanUndo() && Undo() : CanRedo() && Redo())
+                RestoreFocus();
+            return true;
+        case kSelectImageCommand:
+            SwitchToChosenImage();
+            return true;
+        case kRereadValuesCommand:
+            RefreshValueDisplays();
+            OnValuesChanged(0, true, true);
+            return true;
+        case kSaveSettingsCommand:
+            SaveSettings();
+            return true;
         case kPreviousCommand:
         case kNextCommand:
-            RefreshNavigationButtons();
+            StepImage(commandId == kPreviousCommand ? -1 : 1);
             return true;
         default:
             return CProductFilterMob::HandleAction(sender, arg, commandId);
@@ -341,12 +493,76 @@ void CDusmereFilter::UpdateControls(bool immediate) {
         for (CGenericControl* control : controls)
             control->Redraw(false, false);
     }
+    RefreshHistoryList();
+    if (presetDropDown != nullptr)
+        presetDropDown->Rebuild();
     RefreshNavigationButtons();
 }
 
 void CDusmereFilter::RefreshNavigationButtons() {
-    if (previous != nullptr && next != nullptr)
-        RefreshNavigation(previous, next, 1, true, true);
+    if (previous == nullptr || next == nullptr)
+        return;
+    auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());
+    const int32_t count = standalone != nullptr ? standalone->GetEntryCount() : 0;
+    const int32_t current = standalone != nullptr ? standalone->GetCurrentIndex() : 0;
+    RefreshNavigation(previous, next, count, current == 0, current >= count - 1);
+}
+
+void CDusmereFilter::OnBeforeImageSwitch() {
+    if (viewer != nullptr)
+        viewer->CancelRendering();
+    if (function != nullptr)
+        function->StopFilter();
+}
+
+void CDusmereFilter::LoadPreviewImage(bool reset) {
+    if (viewer == nullptr || function == nullptr || function->GetImage() == nullptr)
+        return;
+    CPhotoApplication* application = GetPhotoApplication();
+    viewer->SetTileDrawer(application ? application->GetImageDataProvider() : nullptr);
+    viewer->SetSourceImage(function->GetImage());
+    if (reset)
+        ApplyInitialZoom();
+}
+
+void CDusmereFilter::SwitchToChosenImage() {
+    auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());
+    if (standalone != nullptr && navigator != nullptr &&
+        navigator->GetSelectedIndex() != standalone->GetCurrentIndex()) {
+        OnBeforeImageSwitch();
+        if (standalone->SwitchImage(navigator->GetSelectedIndex(), true)) {
+            LoadPreviewImage(true);
+            OnValuesChanged(0, true, true);
+        }
+        // A switch that failed leaves the current image chosen.
+        navigator->SetSelectedIndex(standalone->GetCurrentIndex());
+        navigator->RefreshDisplay();
+    }
+    HandleAction(nullptr, 0, 102);
+}
+
+void CDusmereFilter::StepImage(int32_t step) {
+    auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());
+    if (standalone != nullptr && navigator != nullptr) {
+        const int32_t index = standalone->GetCurrentIndex() + step;
+        if (index >= 0 && index < standalone->GetEntryCount()) {
+            navigator->SetSelectedIndex(index);
+            SwitchToChosenImage();
+        }
+    }
+    RefreshNavigationButtons();
+}
+
+void CDusmereFilter::OnImagesAdded() {
+    if (!TakeAddedImages(navigator))
+        return;
+    UpdateControls(false);
+}
+
+void CDusmereFilter::NotifyValuesChanged() {
+    UpdateSelectedPreset();
+    OnValuesChanged(0, true, true);
+    CProductFilterMob::NotifyValuesChanged();
 }
 
 void CDusmereFilter::OnParametersChanged(const CValueDataList&) {

@@ -2,6 +2,7 @@
 
 #include "app/shell/CFilterPresetDropDown.h"
 #include "app/shell/CImgBtnContainer.h"
+#include "app/shell/CManagePresetsButton.h"
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/CUndoRedoDropDown.h"

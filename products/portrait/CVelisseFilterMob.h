@@ -118,8 +118,6 @@ public:
     // The preset state with the guard set, the values published, then the base.
     void NotifyValuesChanged() override;
     void OnParametersChanged(const CValueDataList& values) override;
-    // The post-update timer's tick: the undo/redo list is built again.
-    void RefreshHistoryList() override;
     // The settings column's fit check, with the groups the user protects left expanded.
     void OnGroupToggled(CFilterParamGroup* group);
     void Relayout() override;
@@ -179,12 +177,6 @@ public:
     // The mask view's thumbnail of the preview's image; nothing while there is no mask view.
     void UpdateThumbnail();
     void HideAuxiliaryControls();
-    // The preset manager, then the preset drop-down's list again.
-    void ManagePresets();
-    // The save-preset dialog, starting with the shown preset's name (and a user preset's
-    // group and notes); the preset drop-down's list again when a preset was saved. Nothing
-    // without a preset drop-down.
-    void SaveSettings();
 
     // Whether the built-in preset with the id holds the window's values of its keys.
     bool IsPresetActive(uint32_t id);
@@ -207,8 +199,8 @@ public:
     int32_t GetWhiteMatteFlag() const { return whiteMatte; }
     int32_t GetPickMode() const { return pickMode; }
     int32_t GetExpandMode() const { return expandMode; }
-    CFilterPresetDropDown* GetPresetDropDown() { return presetDropDown; }
-    CUndoRedoDropDown* GetUndoRedoDropDown() { return undoRedo; }
+    CFilterPresetDropDown* GetPresetDropDown() override { return presetDropDown; }
+    CUndoRedoDropDown* GetUndoRedoDropDown() override { return undoRedo; }
     dusmere::CFilterPresetButton* GetSmoothingButton(int32_t i) { return smoothingButtons[i]; }
     CFilterEnhPresetDropDown* GetEnhancementDropDown() { return enhancementDropDown; }
     CAutoMaskCheckBox* GetAutoMaskBox() { return autoMaskBox; }

@@ -7,8 +7,6 @@
 #include "app/shell/CFilterPresetDropDown.h"
 #include "app/shell/CImgBtnContainer.h"
 #include "app/shell/CPhotoApplication.h"
-#include "app/shell/CPresetManagerDialog.h"
-#include "app/shell/CSaveParameterDialog.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/CUndoRedoDropDown.h"
 #include "app/shell/FilterContextMenus.h"
@@ -138,14 +136,6 @@ void CVelisseFilterMob::UpdatePreview() {
 void CVelisseFilterMob::OnParametersChanged(const CValueDataList&) {
     if (viewer != nullptr)
         viewer->InvalidateWithLinked();
-}
-
-void CVelisseFilterMob::RefreshHistoryList() {
-    if (undoRedo == nullptr)
-        return;
-    undoRedo->BuildHistoryList();
-    undoRedo->Redraw(true, false);
-    undoRedo->UpdateButtonStates();
 }
 
 void CVelisseFilterMob::ApplyValueList(const CValueDataList& list) {
@@ -403,31 +393,6 @@ void CVelisseFilterMob::RefreshAll() {
     }
 }
 
-void CVelisseFilterMob::SaveSettings() {
-    if (presetDropDown == nullptr)
-        return;
-    CPhotoApplication* application = GetPhotoApplication();
-    CSaveParameterDialog dialog(application);
-    const CValue* selection = FindValue(kSelectionKey);
-    CPreset* shown = selection != nullptr
-                         ? application->FindPreset(selection->GetValue(kDefaultLevel))
-                         : nullptr;
-    if (shown != nullptr) {
-        const bool user = !shown->IsBuiltIn();
-        dialog.SetInitialTexts(shown->name, user ? shown->group : u"",
-                               user ? shown->description : u"");
-    }
-    if (dialog.DoModal(this, u"Save Settings", false))
-        presetDropDown->Rebuild();
-}
-
-void CVelisseFilterMob::ManagePresets() {
-    CPresetManagerDialog dialog(GetPhotoApplication());
-    dialog.DoModal(this, u"Preset Manager", false);
-    if (presetDropDown != nullptr)
-        presetDropDown->Rebuild();
-}
-
 void CVelisseFilterMob::UpdateStripScrollButtons(bool refresh) {
     auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());
     if (imageStrip == nullptr)
@@ -669,14 +634,8 @@ void CVelisseFilterMob::OnBeforeImageSwitch() {
 }
 
 void CVelisseFilterMob::OnImagesAdded() {
-    auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());
-    if (standalone == nullptr)
+    if (!TakeAddedImages(imageStrip))
         return;
-    standalone->CreateImageEntries();
-    if (imageStrip != nullptr) {
-        imageStrip->SetImageCount(standalone->GetEntryCount());
-        imageStrip->UpdateLayout();
-    }
     UpdateControls(false);
     BringToForeground();
 }

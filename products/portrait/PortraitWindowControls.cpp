@@ -86,17 +86,6 @@ int64_t CPickerButton::GetImage() {
     return ThemedImage(CImageCheckbox::GetImage(), theme, IsChecked());
 }
 
-CManagePresetsButton::CManagePresetsButton(CGenericContainer* parent, const char16_t* caption)
-    : CPushButton(parent, caption) {}
-
-CManagePresetsButton::~CManagePresetsButton() = default;
-
-void CManagePresetsButton::OnClick(UiPoint point) {
-    if (auto* window = dynamic_cast<CVelisseFilterMob*>(GetDialog()))
-        window->ManagePresets();
-    CPushButton::OnClick(point);
-}
-
 CFilterEnhPresetDropDown::CFilterEnhPresetDropDown(CGenericContainer* parent,
                                                    const char16_t* caption, int32_t* variable)
     : CFilterDropDown(parent, caption, variable) {}

@@ -58,15 +58,6 @@ public:
     int64_t GetImage() override;
 };
 
-// Opens the preset manager; the window's preset list is rebuilt when it closes.
-class CManagePresetsButton : public CPushButton {
-public:
-    CManagePresetsButton(CGenericContainer* parent, const char16_t* caption);
-    ~CManagePresetsButton() override;
-
-    void OnClick(UiPoint point) override;
-};
-
 // The enhancement presets (Glamour, Tones, High Key, Low Key) on the window's current
 // enhancement preset key: choosing one records it in 'stvS', applies it and publishes the
 // window's values; "Custom" (0) applies nothing.

@@ -11,7 +11,9 @@
 
 #include "app/presets/CPreset.h"
 #include "app/shell/CFileStandaloneImage.h"
+#include "app/shell/CUndoRedoDropDown.h"
 #include "foundation/FourCC.h"
+#include "platform/loop/tests/PumpUntil.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WidgetApplication.h"
 #include "products/noise/CFilterPresetButton.h"
@@ -78,8 +80,8 @@ TEST_F(CDusmereFilterTest, BuildsThePresetRowTheSlidersAndTheLinkedZoomGroup) {
         EXPECT_LE(r.right, window->GetSettingsPanel()->GetRect().right);
         EXPECT_GT(r.top, window->GetSettingsPanel()->GetRect().top);
     }
-    // The five preset buttons and the ten parameter sliders.
-    EXPECT_EQ(window->GetControlList().size(), 15u);
+    // The preset drop-down, the five preset buttons and the ten parameter sliders.
+    EXPECT_EQ(window->GetControlList().size(), 16u);
     ASSERT_NE(window->GetViewer(), nullptr);
     EXPECT_EQ(window->GetZoomGroup()->GetZoomSlider()->GetViewer(), window->GetViewer());
     EXPECT_EQ(window->GetZoomGroup()->GetCombo()->GetViewer(), window->GetViewer());
@@ -145,6 +147,58 @@ TEST_F(CDusmereFilterTest, ZoomCommandsFollowTheViewersRange) {
     window->HandleAction(nullptr, 0, 113);
     EXPECT_EQ(viewer->GetSplitMode(), 2);
     EXPECT_EQ(window->GetPreviewMode(), 2);
+}
+
+// The history list in the header follows the session's changes, its Undo button steps
+// back, and choosing a row in its open list moves the window there: the list is rebuilt
+// while the tree that reported the choice is still handling it, and its old rows (freed by
+// the rebuild) are never laid out again.
+TEST_F(CDusmereFilterTest, HistoryListFollowsChangesUndoAndAChosenRow) {
+    CUndoRedoDropDown* history = window->GetUndoRedoDropDown();
+    ASSERT_NE(history, nullptr);
+    CTreeItem& rows = history->GetList()->root;
+    EXPECT_EQ(rows.GetChildCount(), 1);
+    for (const int32_t amount : {40, 60}) {
+        Values().SetValue(FourCC("stvK"), amount);
+        window->OnValuesChanged(0, false, true);
+        // Past the history's merge window, so that each change is an entry of its own.
+        qv::platform::test::PumpFor(std::chrono::milliseconds(600));
+    }
+    ASSERT_EQ(rows.GetChildCount(), 3);
+    EXPECT_EQ(rows.GetChild(2)->GetName(), u"Noise Reduction");
+    EXPECT_EQ(rows.GetChild(2)->GetDescription(), u"Luminance from 40% to 60%");
+    history->StepBack();
+    EXPECT_EQ(Session(FourCC("stvK")), 40);
+    EXPECT_EQ(history->GetList()->GetSelectedItem(), rows.GetChild(1));
+    history->ShowDropList(true);
+    qv::controls::test::DropWaiting();
+    history->GetList()->SetSelectedItem(rows.GetChild(0), true, true);
+    EXPECT_EQ(Session(FourCC("stvK")), 100);
+    EXPECT_EQ(rows.GetChildCount(), 3);
+    EXPECT_EQ(history->GetList()->GetSelectedItem(), rows.GetChild(0));
+    // Three sections changed in one step: one row with the changes listed by section, shown
+    // and painted in the open list, undone and redone.
+    Values().SetValue(FourCC("stvK"), 30);
+    Values().SetValue(FourCC("st4S"), 20);
+    Values().SetValue(FourCC("stvB"), 5);
+    window->OnValuesChanged(0, true, true);
+    ASSERT_EQ(rows.GetChildCount(), 2);
+    EXPECT_EQ(rows.GetChild(1)->GetName(), u"Multiple Group Changes");
+    ASSERT_NE(history->GetDetailLines(rows.GetChild(1)), nullptr);
+    EXPECT_EQ(history->GetDetailLines(rows.GetChild(1))->size(), 6u);
+    history->ShowDropList(true);
+    qv::platform::test::PumpFor(std::chrono::milliseconds(100));
+    history->StepBack();
+    history->StepForward();
+    EXPECT_EQ(Session(FourCC("st4S")), 20);
+    history->ShowDropList(false);
+    // A change just before the window closes: the refresh that was due comes after it.
+    Values().SetValue(FourCC("stvK"), 70);
+    window->OnValuesChanged(0, false, true);
+    window->EndWithCancel();
+    qv::platform::test::PumpFor(std::chrono::milliseconds(200));
+    const CSessionHistory* entries = application.GetSession()->GetHistory();
+    EXPECT_EQ(rows.GetChildCount(), static_cast<int32_t>(entries->entries.size()) + 1);
 }
 
 TEST(CDusmereFilterController, WithoutAViewerTheZoomIsHundredAndTheSplitOnePane) {

@@ -11,11 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "app/presets/CPreset.h"
+#include "app/shell/CFilterPresetDropDown.h"
+#include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/tests/StandaloneProgramTest.h"
 #include "app/shell/tests/WindowedProgramTest.h"
 #include "engines/noise/BuildCPU_VLKernels.h"
+#include "products/noise/CDusmereFilter.h"
+#include "products/noise/CFilterPresetButton.h"
+#include "products/noise/CImageViewer.h"
 #include "products/noise/CVLFunction.h"
 #include "products/noise/DusmereProduct.h"
+#include "ui/controls/CSelectionButton.h"
 
 namespace {
 
@@ -59,6 +66,64 @@ TEST_F(Dusmere6Window, OkSavesEachPhotoInPlaceWithItsMetadata) {
 
 TEST_F(Dusmere6Window, CancelLeavesEveryFileByteForByte) {
     CheckCancelLeavesEveryFileByteForByte();
+}
+
+// The window on two photos: the header holds the history list, the logo and About, the
+// settings column the preset drop-down with Save Settings and Manage Presets. Previous and
+// Next show by the current photo's place; Next moves to the second photo, whose preview the
+// viewer then shows, and a preset button chosen there shows as current and names its preset
+// in the drop-down. OK then saves both photos, each with its own values.
+TEST_F(Dusmere6Window, NextMovesToTheSecondPhotoAndOkSavesBoth) {
+    WritePhoto(Photo("a.jpg"), 400, 336, 8);
+    WritePhoto(Photo("b.jpg"), 352, 320, 8);
+    const std::vector<uint8_t> a = Bytes(Photo("a.jpg"));
+    const std::vector<uint8_t> b = Bytes(Photo("b.jpg"));
+    AcceptLicence();
+    struct Seen {
+        bool header = false, presetRow = false;
+        bool previousFirst = true, nextFirst = false, previousSecond = false, nextSecond = true;
+        int32_t index = -1;
+        uint32_t imageWidth = 0;
+        int32_t selected = 0;
+        std::u16string caption, presetName;
+    } seen;
+    const auto act = [&seen](CPhotoApplication& application, CGenericDialog& shown) {
+        auto& window = dynamic_cast<dusmere::CDusmereFilter&>(shown);
+        seen.header = window.GetUndoRedoDropDown() && window.GetLogo() && window.GetAboutButton();
+        seen.presetRow = window.GetPresetDropDown() && window.GetSaveSettingsButton() &&
+                         window.GetManagePresetsButton();
+        seen.previousFirst = window.GetPreviousButton()->IsVisible();
+        seen.nextFirst = window.GetNextButton()->IsVisible();
+        window.HandleAction(nullptr, 0, dusmere::CDusmereFilter::kNextCommand);
+        seen.index = dynamic_cast<CStandalonePluginApplication&>(application).GetCurrentIndex();
+        const qv::filter::xImage* image = application.GetFunction()->GetImage();
+        seen.imageWidth = image ? static_cast<uint32_t>(image->GetWidth()) : 0;
+        seen.previousSecond = window.GetPreviousButton()->IsVisible();
+        seen.nextSecond = window.GetNextButton()->IsVisible();
+        window.GetPresetButton(3)->OnClick({1, 1});  // "3"
+        window.UpdateControls(true);
+        seen.selected = window.GetSelectedPreset();
+        seen.caption = window.GetPresetDropDown()->GetSelectionButton()->GetText();
+        seen.presetName = application.FindPreset(qv::FourCC("setD"))->name;
+        qv::platform::SendKey(window.GetDialogWindow(), qv::platform::kKeyEnter, true);
+    };
+    const programtest::WindowedResult result =
+        RunWithWindow({Photo("a.jpg").string(), Photo("b.jpg").string()}, act);
+    EXPECT_TRUE(result.windowShown);
+    EXPECT_TRUE(seen.header);
+    EXPECT_TRUE(seen.presetRow);
+    EXPECT_FALSE(seen.previousFirst);
+    EXPECT_TRUE(seen.nextFirst);
+    EXPECT_EQ(seen.index, 1);
+    EXPECT_EQ(seen.imageWidth, 352u);
+    EXPECT_TRUE(seen.previousSecond);
+    EXPECT_FALSE(seen.nextSecond);
+    EXPECT_EQ(seen.selected, static_cast<int32_t>(qv::FourCC("setD")));
+    EXPECT_EQ(seen.caption, u"  " + seen.presetName) << WideToAnsi(seen.caption);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("2 of 2 images saved"), std::string::npos) << result.out;
+    EXPECT_NE(Bytes(Photo("a.jpg")), a);
+    EXPECT_NE(Bytes(Photo("b.jpg")), b);
 }
 
 TEST_F(Dusmere6Window, LicenceComesFirstAndADeclineTouchesNothing) {
