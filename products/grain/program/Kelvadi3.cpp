@@ -8,20 +8,9 @@
 
 #include <iostream>
 
-#include "app/shell/StandaloneStartup.h"
-#include "engines/grain/BuildCPU_VLKernels.h"
-#include "products/grain/CVLFunction.h"
-#include "products/grain/KelvadiProduct.h"
+#include "products/grain/Kelvadi3Program.h"
 
 int main(int argc, char** argv) {
-    StandaloneProduct product;
-    product.info = kelvadi::kStandaloneProduct;
-    product.kernels = qv::filter::processor::kd::BuildCPU_VLKernels;
-    product.makeFunction = [](CPhotoApplication* application) {
-        return new kelvadi::CVLFunction(application);
-    };
-    product.instanceName = "qorvanekelvadi";
-    product.hasMainWindow = true;
-    product.programName = "Kelvadi3";
-    return RunStandaloneProgram(ProgramArguments(argc, argv), product, std::cout, std::cerr);
+    return RunStandaloneProgram(ProgramArguments(argc, argv), kelvadi::Kelvadi3Product(), std::cout,
+                                std::cerr);
 }

@@ -17,6 +17,7 @@
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "products/grain/CKelvadiFilter.h"
 #include "products/grain/CVLFunction.h"
+#include "products/grain/Kelvadi3Program.h"
 #include "products/grain/KelvadiProduct.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/tests/DialogTestSupport.h"
@@ -26,29 +27,13 @@ namespace {
 using testphotos::Bytes;
 using testphotos::WritePhoto;
 
-CVLApplicationMeta* MakeFunction(CPhotoApplication* application) {
-    return new kelvadi::CVLFunction(application);
-}
-
 const programtest::ProgramUnderTest kProgram = {QV_KELVADI3_PROGRAM, kelvadi::kStandaloneProduct,
                                                 qv::filter::processor::kd::BuildCPU_VLKernels,
-                                                MakeFunction};
-
-// The program's own product, as its main gives it.
-StandaloneProduct Kelvadi3Product() {
-    StandaloneProduct product;
-    product.info = kelvadi::kStandaloneProduct;
-    product.kernels = qv::filter::processor::kd::BuildCPU_VLKernels;
-    product.makeFunction = MakeFunction;
-    product.instanceName = "qorvanekelvadi";
-    product.hasMainWindow = true;
-    product.programName = "Kelvadi3";
-    return product;
-}
+                                                kelvadi::Kelvadi3Product().makeFunction};
 
 class Kelvadi3Window : public programtest::WindowedProgramTest {
 protected:
-    Kelvadi3Window() : WindowedProgramTest(kProgram, Kelvadi3Product()) {}
+    Kelvadi3Window() : WindowedProgramTest(kProgram, kelvadi::Kelvadi3Product()) {}
 
     // Runs the work on the UI thread every 50 ms until it answers true, then ends the window
     // with Cancel (also when the time is up, so that the run always ends).
