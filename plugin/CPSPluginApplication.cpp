@@ -10,6 +10,7 @@
 #include "compute/xImageBuilder.h"
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
+#include "plugin/ChunkBringIn.h"
 #include "plugin/HostEntry.h"
 
 namespace qv::plugin {
@@ -56,36 +57,6 @@ qv::filter::xImage* BuildImage(qv::parallel::x_device* device, int32_t width, in
 int32_t SessionValue(CPhotoApplication& application, uint32_t key, int32_t fallback) {
     const CValue* value = application.FindSessionValue(key);
     return value ? value->GetValue(value->currentLevel) : fallback;
-}
-
-// Brings the pages of new images' chunks into memory on several threads at once. The
-// system's first touch of fresh pages costs more than copying the stripes into them, and on
-// the host's thread alone it would come page after page. A fresh image reads as zeros, so a
-// zero written into each page changes no sample.
-void BringIntoMemory(const std::vector<const std::vector<qv::parallel::ChunkRecord>*>& images) {
-    constexpr uint64_t kPageStride = 4096;
-    std::vector<const qv::parallel::ChunkRecord*> chunks;
-    for (const auto* image : images) {
-        for (const qv::parallel::ChunkRecord& chunk : *image) {
-            chunks.push_back(&chunk);
-        }
-    }
-    const auto threads =
-        static_cast<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, kBringInThreads));
-    std::vector<std::thread> workers;
-    for (size_t first = 0; first < threads; ++first) {
-        workers.emplace_back([&chunks, first, threads] {
-            for (size_t index = first; index < chunks.size(); index += threads) {
-                const qv::parallel::ChunkRecord& chunk = *chunks[index];
-                for (uint64_t at = 0; at < chunk.bytes; at += kPageStride) {
-                    chunk.data[at] = 0;
-                }
-            }
-        });
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
 }
 
 }  // namespace
@@ -203,16 +174,15 @@ std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildH
         failure = pshost::kParamErr;
         return {nullptr, nullptr};
     }
-    if (maskChunks) {
-        BringIntoMemory({&chunks, maskChunks});
-    } else {
-        BringIntoMemory({&chunks});
-    }
+    // Declared after the images, so that its workers have stopped before the images go.
+    ChunkBringIn bringIn(maskChunks ? std::vector{&chunks, maskChunks} : std::vector{&chunks},
+                         std::clamp(std::thread::hardware_concurrency(), 1u, kBringInThreads));
     // Each stripe goes straight into its chunk: planes of the chunk's rows one after another,
     // as the host's planes come, and the transparency as the fourth.
     uint64_t y = 0;
     for (size_t index = 0; index < chunks.size(); ++index) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];
+        bringIn.WaitFor(index);
         CImagePSDataProvider::StripeTarget target;
         target.colour = chunk.data;
         target.rowBytes = static_cast<int64_t>(chunk.rowBytes);
