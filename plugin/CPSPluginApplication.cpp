@@ -1,10 +1,13 @@
 #include "plugin/CPSPluginApplication.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "app/shell/RunSequence.h"
+#include "compute/NamedBuffers.h"
+#include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
@@ -12,6 +15,7 @@
 #include "foundation/ValueDataCopy.h"
 #include "plugin/ChunkBringIn.h"
 #include "plugin/HostEntry.h"
+#include "plugin/ImageRows.h"
 
 namespace qv::plugin {
 
@@ -24,6 +28,8 @@ constexpr unsigned kBringInThreads = 4;
 constexpr uint32_t kOutputMode = qv::FourCC("pdOu");
 constexpr uint32_t kSelectionKey = qv::FourCC("stvS");
 constexpr uint32_t kRunFromConsole = qv::FourCC("cnRn");
+constexpr uint32_t kSkinMask = qv::FourCC("vlMk");
+constexpr uint32_t kMaskToTransparency = qv::FourCC("vlMt");
 constexpr char16_t kSizeMessage[] =
     u"Error: Unsupported image size (minimum supported size 320x320).";
 
@@ -63,8 +69,12 @@ int32_t SessionValue(CPhotoApplication& application, uint32_t key, int32_t fallb
 
 CPSPluginApplication::CPSPluginApplication(const ProductInfo& product,
                                            qv::filter::KernelRegistrar kernels,
-                                           pshost::FilterRecord* record, ScriptingStyle scripting)
-    : CPhotoApplication(product, std::move(kernels)), record(record), scripting(scripting) {}
+                                           pshost::FilterRecord* record, ScriptingStyle scripting,
+                                           OutputRules output)
+    : CPhotoApplication(product, std::move(kernels)),
+      record(record),
+      scripting(scripting),
+      output(output) {}
 
 CPSPluginApplication::~CPSPluginApplication() = default;
 
@@ -115,7 +125,8 @@ bool CPSPluginApplication::IsRunFromConsole() {
 }
 
 bool CPSPluginApplication::IsOutputInPlace() {
-    return IsNoUI() || SessionValue(*this, kOutputMode, 0) == 0;
+    return IsNoUI() || (output.inPlaceOutsidePhotoshop && !CurrentEntry().photoshopHost) ||
+           SessionValue(*this, kOutputMode, 0) == 0;
 }
 
 bool CPSPluginApplication::RunFinal() {
@@ -227,6 +238,16 @@ qv::filter::xImage* CPSPluginApplication::CreateXImage(qv::filter::xImage* image
         .Build();
 }
 
+const qv::filter::xImage* CPSPluginApplication::TransparencyImage(
+    const qv::filter::xImage& result) {
+    if (output.transparencyImage.empty() || SessionValue(*this, kSkinMask, 0) == 0 ||
+        SessionValue(*this, kMaskToTransparency, 0) == 0 ||
+        (result.GetChannels() != 4 && SessionValue(*this, kOutputMode, 0) == 0)) {
+        return nullptr;
+    }
+    return FindNamedBuffer(&GetObjectRegistry(), std::u16string(output.transparencyImage));
+}
+
 bool CPSPluginApplication::WriteResultToHost(bool final) {
     if (!function || !provider) {
         return false;
@@ -250,6 +271,7 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
     const auto& chunks = result->GetBuffer()->GetChunks();
     const std::vector<qv::parallel::ChunkRecord>* maskChunks =
         maskImage && maskImage->GetBuffer() ? &maskImage->GetBuffer()->GetChunks() : nullptr;
+    const qv::filter::xImage* transparency = final ? TransparencyImage(*result) : nullptr;
     const uint64_t sampleBytes = result->GetBytesPerChannel();
     const auto width = static_cast<int32_t>(result->GetWidth());
     const auto stripes = static_cast<int32_t>(chunks.size());
@@ -258,9 +280,13 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];
         const uint8_t* maskRows =
             maskChunks && index < maskChunks->size() ? (*maskChunks)[index].data : nullptr;
-        if (!provider->WriteHostTile(chunk.data, nullptr, maskRows, 0, static_cast<int32_t>(y),
-                                     width, static_cast<int32_t>(y + chunk.rows), stripes,
-                                     static_cast<int32_t>(chunk.rowBytes / sampleBytes), 0)) {
+        const std::vector<uint16_t> rows =
+            transparency ? GatherRows(*transparency, y, chunk.rows, result->GetWidth())
+                         : std::vector<uint16_t>();
+        if (!provider->WriteHostTile(chunk.data, rows.empty() ? nullptr : rows.data(), maskRows, 0,
+                                     static_cast<int32_t>(y), width,
+                                     static_cast<int32_t>(y + chunk.rows), stripes,
+                                     static_cast<int32_t>(chunk.rowBytes / sampleBytes), width)) {
             return false;
         }
         y += chunk.rows;

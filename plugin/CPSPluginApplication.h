@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "app/shell/CPhotoApplication.h"
@@ -29,10 +30,21 @@ class CPreviewManager;
 
 namespace qv::plugin {
 
+// Where a product's result goes beyond the common rules.
+struct OutputRules {
+    // Outside the photo editor the result always goes into the current layer.
+    bool inPlaceOutsidePhotoshop = false;
+    // The registry image (16-bit, one plane, the result's size) written as the layer's
+    // transparency when the session asks for it ('vlMk' and 'vlMt' on, and a four-plane
+    // result or an output other than the current layer); empty: none.
+    std::u16string_view transparencyImage;
+};
+
 class CPSPluginApplication : public CPhotoApplication {
 public:
     CPSPluginApplication(const ProductInfo& product, qv::filter::KernelRegistrar kernels,
-                         pshost::FilterRecord* record, ScriptingStyle scripting = {});
+                         pshost::FilterRecord* record, ScriptingStyle scripting = {},
+                         OutputRules output = {});
     ~CPSPluginApplication() override;
 
     // The preset selection parameter, 'stvS'.
@@ -66,7 +78,8 @@ public:
     // 'cnRn' at its current level is 1.
     bool IsRunFromConsole() override;
     bool IsFinalRunWanted() override { return true; }
-    // The no-UI flag set, or 'pdOu' missing or 0.
+    // The no-UI flag set, or 'pdOu' missing or 0; with inPlaceOutsidePhotoshop, also any
+    // host that is not the photo editor.
     bool IsOutputInPlace();
     // The played action's descriptor applied to the session (ReadScriptParameters); the
     // no-UI flag is the opposite of its show-dialog answer. True when it read cleanly.
@@ -88,8 +101,13 @@ public:
     int32_t HostFailure() const;
 
 private:
+    // The image written as the layer's transparency with this result; none unless the
+    // product and the session ask for one.
+    const qv::filter::xImage* TransparencyImage(const qv::filter::xImage& result);
+
     pshost::FilterRecord* record;
     ScriptingStyle scripting;
+    OutputRules output;
     CPreviewManager* previewManager = nullptr;
     CImagePSDataProvider* provider = nullptr;  // owned by the base as its data provider
     std::unique_ptr<qv::filter::xImage> maskImage;

@@ -24,6 +24,8 @@ struct HostEntry {
     int16_t* result = nullptr;               // never null while a call runs
     pshost::SPBasicSuite* basic = nullptr;
     void* plugInRef = nullptr;
+    // Whether the host is the photo editor itself (IsPhotoshopHost), told at the call's start.
+    bool photoshopHost = true;
 };
 
 // The current call's state; an empty one outside a call.

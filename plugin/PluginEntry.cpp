@@ -11,6 +11,7 @@
 #include "platform/ui/WidgetApplication.h"
 #include "plugin/CPSPluginApplication.h"
 #include "plugin/HostEntry.h"
+#include "plugin/HostIdentity.h"
 
 namespace qv::plugin {
 
@@ -57,7 +58,7 @@ private:
 std::unique_ptr<CPSPluginApplication> MakeApplication(const PluginProduct& product,
                                                       pshost::FilterRecord* record) {
     auto application = std::make_unique<CPSPluginApplication>(product.info, product.kernels, record,
-                                                              product.scripting);
+                                                              product.scripting, product.output);
     application->SetFunction(product.makeFunction(application.get()));
     return application;
 }
@@ -132,6 +133,7 @@ void RunPluginMain(const PluginProduct& product, int16_t selector, void* record,
     entry = HostEntry{};
     entry.selector = selector;
     entry.result = result ? result : &ignored;
+    entry.photoshopHost = IsPhotoshopHost();
     if (!record) {
         *entry.result = pshost::kParamErr;
         entry = HostEntry{};

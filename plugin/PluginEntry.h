@@ -16,6 +16,7 @@
 
 #include "app/shell/ProductInfo.h"
 #include "compute/KernelRegistry.h"
+#include "plugin/CPSPluginApplication.h"
 #include "plugin/ScriptingDescriptor.h"
 
 class CPhotoApplication;
@@ -28,6 +29,7 @@ struct PluginProduct {
     qv::filter::KernelRegistrar kernels;
     std::function<CVLApplicationMeta*(CPhotoApplication*)> makeFunction;
     ScriptingStyle scripting;
+    OutputRules output;
 };
 
 // A product's constants as its filter plug-ins use them: the standalone program's, logging

@@ -9,6 +9,7 @@
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
 #include "plugin/CPSPluginApplication.h"
+#include "plugin/EnumeratedValues.h"
 #include "plugin/HostEntry.h"
 #include "plugin/PluginEntry.h"
 
@@ -25,6 +26,8 @@ constexpr uint32_t kOutputAll = qv::FourCC("pdOp");
 constexpr uint32_t kSelection = qv::FourCC("stvS");
 // The key the classic reading is offered after the parameters' own.
 constexpr uint32_t kLegacyKey = qv::FourCC("npYH");
+// The portrait product's layered form of a new-layer output.
+constexpr int32_t kLayeredNewLayer = 3;
 // The classic reading met a key that no parameter has.
 constexpr int16_t kUnknownClassicKey = -19;
 // The preset writer's context for recorded settings.
@@ -98,10 +101,11 @@ std::string ReadPresetBytes(pshost::PIActionDescriptor descriptor, int16_t& code
 }
 
 // A parameter's classic value as the host recorded it: a unit float or an integer in the
-// parameter's display steps, or a boolean.
+// parameter's display steps, or a boolean; with the action descriptor given, an enumerated
+// value too.
 pshost::OSErr ReadClassicValue(const pshost::ReadDescriptorProcs& procs,
                                pshost::PIReadDescriptor token, const CValue& parameter,
-                               int32_t& value) {
+                               pshost::PIActionDescriptor descriptor, int32_t& value) {
     const int32_t step = parameter.step != 0 ? parameter.step : 1;
     if (parameter.kind == 1) {
         uint32_t unit = 0;
@@ -123,6 +127,21 @@ pshost::OSErr ReadClassicValue(const pshost::ReadDescriptorProcs& procs,
         }
         return error;
     }
+    if (descriptor) {
+        // A value recorded as an enumeration stands for the parameter value it names.
+        const pshost::PSActionDescriptorProcs& suite = DescriptorSuite();
+        const auto key = static_cast<uint32_t>(parameter.key);
+        pshost::DescriptorTypeID type = 0;
+        if (suite.GetType(descriptor, key, &type) == 0 && type == pshost::kTypeEnumerated) {
+            uint32_t enumeration = 0;
+            uint32_t item = 0;
+            const pshost::SPErr error = suite.GetEnumerated(descriptor, key, &enumeration, &item);
+            if (error == 0) {
+                value = EnumeratedParameterValue(enumeration, item);
+            }
+            return static_cast<pshost::OSErr>(HostResultCode(error));
+        }
+    }
     int32_t number = 0;
     const pshost::OSErr error =
         procs.getIntegerProc ? procs.getIntegerProc(token, &number) : pshost::kParamErr;
@@ -142,7 +161,7 @@ void StoreBoth(CValue& parameter, int32_t value) {
 // default, then takes the recorded value within its range. Stops at the first key no
 // parameter has or at the first read error.
 int16_t ReadClassicKeys(CPSPluginApplication& application, pshost::FilterRecord& record,
-                        int16_t code) {
+                        pshost::PIActionDescriptor descriptor, int16_t code) {
     pshost::PIDescriptorParameters& parameters = *record.descriptorParameters;
     const pshost::ReadDescriptorProcs& procs = *parameters.readDescriptorProcs;
     std::vector<CValue>& values = application.GetSession()->values.entries;
@@ -169,7 +188,7 @@ int16_t ReadClassicKeys(CPSPluginApplication& application, pshost::FilterRecord&
             }
             StoreBoth(*parameter, parameter->defaultValue);
             int32_t value = parameter->defaultValue;
-            code = ReadClassicValue(procs, token, *parameter, value);
+            code = ReadClassicValue(procs, token, *parameter, descriptor, value);
             if (value > parameter->max) {
                 value = parameter->max;
             }
@@ -261,6 +280,7 @@ int16_t ReadScriptParameters(CPSPluginApplication& application, bool* showDialog
     }
     pshost::PIDescriptorParameters& parameters = *record->descriptorParameters;
     int16_t code = 0;
+    OwnedDescriptor descriptor;
     if (parameters.descriptor) {
         const pshost::PSActionDescriptorProcs& suite = DescriptorSuite();
         pshost::PIActionDescriptor made = nullptr;
@@ -268,14 +288,13 @@ int16_t ReadScriptParameters(CPSPluginApplication& application, bool* showDialog
             error != 0 || !made) {
             code = HostResultCode(error != 0 ? error : pshost::kParamErr);
         } else {
-            OwnedDescriptor descriptor(made);
-            const std::string bytes = ReadPresetBytes(descriptor.get(), code);
+            descriptor.reset(made);
+            const std::string bytes = ReadPresetBytes(made, code);
             uint8_t hasConsoleFlag = 0;
             int32_t consoleFlag = 0;
             const bool readConsoleFlag =
-                suite.HasKey(descriptor.get(), kRunFromConsole, &hasConsoleFlag) == 0 &&
-                hasConsoleFlag &&
-                suite.GetInteger(descriptor.get(), kRunFromConsole, &consoleFlag) == 0;
+                suite.HasKey(made, kRunFromConsole, &hasConsoleFlag) == 0 && hasConsoleFlag &&
+                suite.GetInteger(made, kRunFromConsole, &consoleFlag) == 0;
             if (!bytes.empty()) {
                 ApplyPresetText(application, bytes);
             }
@@ -288,7 +307,15 @@ int16_t ReadScriptParameters(CPSPluginApplication& application, bool* showDialog
     }
     *showDialog = parameters.playInfo == pshost::kPlugInDialogDisplay;
     if (parameters.readDescriptorProcs && parameters.descriptor) {
-        code = ReadClassicKeys(application, *record, code);
+        const ScriptingStyle& style = application.GetScriptingStyle();
+        code = ReadClassicKeys(application, *record,
+                               style.enumeratedClassicKeys ? descriptor.get() : nullptr, code);
+        if (style.layeredOutputMode) {
+            CValue* output = application.FindSessionValue(kOutputMode);
+            if (output && CurrentValue(*output) == kLayeredNewLayer) {
+                output->SetValue(1);
+            }
+        }
     }
     return code;
 }
@@ -305,11 +332,14 @@ int16_t WriteScriptParameters(CPSPluginApplication& application) {
         return HostResultCode(error != 0 ? error : pshost::kParamErr);
     }
     OwnedDescriptor descriptor(made);
+    const ScriptingStyle& style = application.GetScriptingStyle();
     const int32_t outputMode = SessionValue(application, kOutputMode, 0);
-    if (const pshost::SPErr error = suite.PutInteger(descriptor.get(), kOutputMode, outputMode)) {
+    const bool onLayer = record->documentInfo && record->documentInfo->targetLayer;
+    const int32_t recordedMode =
+        style.layeredOutputMode && outputMode == 1 && onLayer ? kLayeredNewLayer : outputMode;
+    if (const pshost::SPErr error = suite.PutInteger(descriptor.get(), kOutputMode, recordedMode)) {
         return HostResultCode(error);
     }
-    const ScriptingStyle& style = application.GetScriptingStyle();
     std::vector<std::string> texts;
     CPreviewManager* previews = application.GetPreviewManager();
     if (style.presetsFromPreviews && outputMode != 0 && application.FindSessionValue(kOutputType) &&

@@ -24,6 +24,12 @@ struct ScriptingStyle {
     // With an output mode other than 0, record one preset per preview (or the selected one)
     // when the window has previews, with 'pdOt'.
     bool presetsFromPreviews = false;
+    // Classic values recorded as enumerations are read through the action descriptor and
+    // mapped to their parameter values (EnumeratedValues.h).
+    bool enumeratedClassicKeys = false;
+    // A new-layer output (1) is recorded as 3 when the host says the filter runs on a layer
+    // (DocumentInfo::targetLayer), and a played 3 is read as 1.
+    bool layeredOutputMode = false;
 };
 
 // Applies the played descriptor to the session and sets showDialog (true unless the action

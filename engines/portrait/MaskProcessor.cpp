@@ -108,6 +108,11 @@ const CValueList& ValuesOf(const StageInput& input) {
 
 }  // namespace
 
+const std::u16string& MaskProcessor::EdgeMaskName() {
+    static const std::u16string name = Named(u"Edgemask");
+    return name;
+}
+
 MaskProcessor::~MaskProcessor() = default;
 
 bool MaskProcessor::AllocateMaskBuffers(const CVLPyramid& pyramid) {

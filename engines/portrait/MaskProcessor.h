@@ -45,6 +45,9 @@ public:
     // kernel object.
     bool Process(StageInput* input, StageOutput* output) override;
 
+    // The registry name of "Edgemask", the full-size skin-tone mask (16-bit samples, 65535
+    // fully skin) that the plug-ins write as the layer's transparency.
+    static const std::u16string& EdgeMaskName();
     // The five registry images at the sizes of levels 0 and 1; false at the first that
     // cannot be had.
     static bool AllocateMaskBuffers(const qv::filter::common::CVLPyramid& pyramid);

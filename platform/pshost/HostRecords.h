@@ -178,6 +178,13 @@ using TestAbortProc = uint8_t (*)();
 using DisplayPixelsProc = OSErr (*)(const PSPixelMap* source, const VRect* sourceRect,
                                     int32_t dstRow, int32_t dstCol, void* platformContext);
 
+// The host's description of the document the filter runs on.
+struct DocumentInfo {
+    // The layer the filter runs on when the document keeps layers; null for a flat image.
+    // A filter that records an output on a new layer records it in its layered form then.
+    const void* targetLayer;
+};
+
 // The record of every filter selector but About. The host fills the document's description;
 // the filter sets the rectangles, planes, rates and paddings of the stripe it wants and calls
 // advanceState, after which inData (and maskData, outData) hold that stripe.
@@ -233,6 +240,7 @@ struct FilterRecord {
 
     SPBasicSuite* sSPBasic;
     void* plugInRef;
+    DocumentInfo* documentInfo;  // null when the host describes no document
 };
 
 // The record of the About selector.

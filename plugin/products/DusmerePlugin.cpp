@@ -14,6 +14,7 @@ const qv::plugin::PluginProduct& Product() {
         qv::filter::processor::dm::BuildCPU_VLKernels,
         [](CPhotoApplication* application) { return new dusmere::CVLFunction(application); },
         // The noise product's recorded preset carries no name.
+        {},
         {}};
     return product;
 }

@@ -13,7 +13,8 @@ const qv::plugin::PluginProduct& Product() {
         qv::plugin::PluginProductInfo(kelvadi::kStandaloneProduct, "KDPS"),
         qv::filter::processor::kd::BuildCPU_VLKernels,
         [](CPhotoApplication* application) { return new kelvadi::CVLFunction(application); },
-        {.presetName = u"Kelvadi", .presetsFromPreviews = true}};
+        {.presetName = u"Kelvadi", .presetsFromPreviews = true},
+        {}};
     return product;
 }
 

@@ -14,6 +14,7 @@
 #include "app/presets/TextElement.h"
 #include "app/shell/CPreviewManager.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
+#include "engines/portrait/BuildCPU_VLKernels.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
@@ -22,6 +23,8 @@
 #include "plugin/HostEntry.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/KelvadiProduct.h"
+#include "products/portrait/CVLFunction.h"
+#include "products/portrait/VelisseProduct.h"
 #include "tools/plugin-host/TestHost.h"
 #include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/CFilterPreviewButton.h"
@@ -336,6 +339,78 @@ TEST_F(PreviewRecordingTest, CurrentLayerOutputIgnoresThePreviews) {
     const std::vector<std::string> texts = SplitTexts(Recorded().Text(kPresetTexts));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(NameOf(texts[0]), u"Kelvadi");
+}
+
+// The portrait plug-in's reading and recording.
+class PortraitScriptingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<TestHost>(pluginhost::Document{});
+        HostEntry& entry = CurrentEntry();
+        entry = HostEntry{};
+        entry.filter = &host->Record();
+        entry.basic = host->Record().sSPBasic;
+        entry.result = &result;
+        application = std::make_unique<CPSPluginApplication>(
+            velisse::kStandaloneProduct, vl::BuildCPU_VLKernels, &host->Record(),
+            ScriptingStyle{u"", false, true, true}, OutputRules{true, u""});
+        ASSERT_TRUE(application->SetFunction(new velisse::CVLFunction(application.get())));
+    }
+    void TearDown() override {
+        application.reset();
+        ReleaseHostSuites();
+        CurrentEntry() = HostEntry{};
+    }
+    CValueList& Values() { return application->GetSession()->values; }
+    int16_t Read(const Descriptor& played) {
+        host->SetPlayedDescriptor(played);
+        bool show = false;
+        return ReadScriptParameters(*application, &show);
+    }
+
+    qv::testing::ScopedUserFolders folders;
+    std::unique_ptr<TestHost> host;
+    std::unique_ptr<CPSPluginApplication> application;
+    int16_t result = 0;
+};
+
+TEST_F(PortraitScriptingTest, EnumeratedClassicValuesAndTheLayeredOutput) {
+    Descriptor played;
+    pluginhost::DescriptorValue size;
+    size.type = pshost::kTypeEnumerated;
+    size.unit = FourCC("tpPs");
+    size.enumerated = FourCC("psLg");
+    played.Put(FourCC("vlPs"), size);
+    played.Put(kOutputMode, IntegerValue(3));
+    EXPECT_EQ(Read(played), 0);
+    EXPECT_EQ(Values().GetValue(FourCC("vlPs")), 3);
+    EXPECT_EQ(Values().GetValue(kOutputMode), 1);  // played 3 runs as a new layer
+}
+
+TEST_F(PortraitScriptingTest, NewLayerIsRecordedInItsLayeredFormOnALayer) {
+    Values().SetValue(kOutputMode, 1);
+    const int32_t layer = 0;
+    pshost::DocumentInfo onLayer{&layer};
+    pshost::DocumentInfo flat{nullptr};
+    for (const auto& [info, recorded] :
+         {std::pair{&onLayer, 3}, {&flat, 1}, {static_cast<pshost::DocumentInfo*>(nullptr), 1}}) {
+        host->Record().documentInfo = info;
+        ASSERT_EQ(WriteScriptParameters(*application), 0);
+        const Descriptor* written = host->RecordedDescriptor();
+        ASSERT_NE(written, nullptr);
+        EXPECT_EQ(written->Integer(kOutputMode, -1), recorded);
+        EXPECT_EQ(written->Find(kOutputType), nullptr);
+        EXPECT_EQ(NameOf(written->Text(kPresetTexts)), u"");
+    }
+}
+
+TEST_F(PortraitScriptingTest, OutsideThePhotoEditorTheOutputGoesIntoTheLayer) {
+    Values().SetValue(kOutputMode, 2);
+    application->SetNoUI(false);
+    CurrentEntry().photoshopHost = true;
+    EXPECT_FALSE(application->IsOutputInPlace());
+    CurrentEntry().photoshopHost = false;
+    EXPECT_TRUE(application->IsOutputInPlace());
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "app/presets/CPreset.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
+#include "foundation/FourCC.h"
+#include "foundation/TextHelpers.h"
 #include "plugin/tests/PlanarDocument.h"
 #include "plugin/tests/SelectionCheck.h"
 #include "products/portrait/tests/PortraitApplication.h"
@@ -135,6 +138,41 @@ TEST_F(VelissePluginTest, AFailedStripeFailsTheRunAndIsReported) {
         // Nothing is asked of the host after the failed stripe.
         EXPECT_EQ(log[log.size() - 2], failed);
     }
+}
+
+// With the colour mask and its conversion to transparency on (the conversion played as its
+// classic key: the preset text carries no output options), the skin-tone mask goes into the
+// layer's transparency, which it can only lower; without the conversion the transparency stays.
+// The colour result is the same either way.
+TEST_F(VelissePluginTest, SkinToneMaskGoesIntoTheLayersTransparencyOnlyWhenAsked) {
+    Document document = Portrait(8);
+    qv::pluginhost::AddTransparency(document);
+    std::vector<Document> results;
+    for (const int32_t convert : {0, 1}) {
+        Values().SetValue(qv::FourCC("vlMk"), 1);
+        CPreset preset;
+        for (const CValue& value : Values().entries) {
+            preset.entries.push_back(static_cast<const CValueData&>(value));
+        }
+        std::u16string text;
+        preset.WritePreset(text, &Values(), 4);
+        qv::pluginhost::Descriptor played;
+        qv::pluginhost::DescriptorValue flag;
+        flag.type = pshost::kTypeBoolean;
+        flag.integer = convert;
+        played.Put(qv::FourCC("vlMt"), flag);
+        played.Put(qv::FourCC("pdRw"), qv::pluginhost::DataValue(WideToAnsi(text)));
+        auto host = Load(document);
+        host->SetPlayedDescriptor(played);
+        // The classic reading stops at the preset text, a key of no parameter (the run goes on).
+        ASSERT_EQ(host->Call(pshost::kFilterSelectorStart), 0) << convert;
+        results.push_back(host->GetDocument());
+    }
+    EXPECT_EQ(results[0].transparency, document.transparency);
+    for (size_t i = 0; i < document.transparency.size(); ++i) {
+        ASSERT_LE(results[1].transparency[i], document.transparency[i]) << i;
+    }
+    EXPECT_EQ(results[1].pixels, results[0].pixels);
 }
 
 }  // namespace
