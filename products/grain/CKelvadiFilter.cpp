@@ -952,6 +952,8 @@ void CKelvadiFilter::ApplyToningRules(bool singleChannel) {
         EnableControl(sections[kHighlightsToningSection], false);
         ShowControl(sections[kHighlightsToningSection], false);
     } else {
+        // Shown again when the window moved on from a single-channel picture to a colour one.
+        ShowControl(sections[kHighlightsToningSection], true);
         EnableControl(sections[kHighlightsToningSection], !sameToner);
     }
     if (toningBox != nullptr)
@@ -973,8 +975,8 @@ void CKelvadiFilter::ApplyColourRules(bool singleChannel) {
     }
     if (!IsTabShown(kBlackWhiteTab))
         return;
-    if (singleChannel)
-        EnableControl(blackWhiteSwitch, false);
+    // Enabled again for a colour picture after a single-channel one.
+    EnableControl(blackWhiteSwitch, !singleChannel);
     for (Section s : {kColorBalanceSection, kColorResponseSection, kFilterSection})
         EnableControl(sections[s], blackWhite);
     if (!blackWhite)

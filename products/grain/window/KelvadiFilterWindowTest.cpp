@@ -220,6 +220,46 @@ TEST_F(KelvadiFilterWindowTest, BlackAndWhiteEnablesItsSectionsAndDisablesTheCol
     EXPECT_TRUE(Enabled(CKelvadiFilter::kHighlightsToningSection));
 }
 
+// The provider of a single-channel picture of the same photo (8 or 16 bits per pixel).
+class SingleChannelProvider : public CImageStandaloneDataProvider {
+public:
+    SingleChannelProvider(CStandaloneImage* image, int32_t bits)
+        : CImageStandaloneDataProvider(image, false), bits(bits) {}
+    int32_t GetBitsPerPixel() override { return bits; }
+
+private:
+    int32_t bits;
+};
+
+TEST_F(KelvadiFilterWindowTest, ASingleChannelPictureHasNoToningNorColourToMix) {
+    for (int32_t bits : {8, 16}) {
+        SCOPED_TRACE(bits);
+        SingleChannelProvider grey(image.get(), bits);
+        application.SetDataProvider(&grey);
+        SelectTab(CKelvadiFilter::kToningTab);
+        for (auto s : {CKelvadiFilter::kSplitToningSection, CKelvadiFilter::kShadowsToningSection,
+                       CKelvadiFilter::kHighlightsToningSection})
+            EXPECT_FALSE(Enabled(s)) << s;
+        EXPECT_FALSE(window->GetSection(CKelvadiFilter::kHighlightsToningSection)->IsVisible());
+        SelectTab(CKelvadiFilter::kBlackWhiteTab);
+        EXPECT_FALSE(window->GetBlackWhiteSwitch()->IsEnabled());
+        EXPECT_FALSE(Enabled(CKelvadiFilter::kFilterSection));
+        SelectTab(CKelvadiFilter::kColorTab);
+        EXPECT_FALSE(Enabled(CKelvadiFilter::kHueSection));
+        application.SetDataProvider(drawer.get());
+        SelectTab(CKelvadiFilter::kGrainTab);
+    }
+    // A colour picture again (the next image of the program may be one): everything comes
+    // back, the highlights section and the black-and-white switch too.
+    SelectTab(CKelvadiFilter::kColorTab);
+    EXPECT_TRUE(Enabled(CKelvadiFilter::kHueSection));
+    SelectTab(CKelvadiFilter::kToningTab);
+    EXPECT_TRUE(window->GetSection(CKelvadiFilter::kHighlightsToningSection)->IsVisible());
+    EXPECT_TRUE(Enabled(CKelvadiFilter::kHighlightsToningSection));
+    SelectTab(CKelvadiFilter::kBlackWhiteTab);
+    EXPECT_TRUE(window->GetBlackWhiteSwitch()->IsEnabled());
+}
+
 TEST_F(KelvadiFilterWindowTest, ARunOfChangesRebuildsTheHistoryListOnceAndAnImmediateOneAtOnce) {
     const int32_t before = window->GetHistoryRebuilds();
     // Two moves with no turn of the loop between them are within 50 ms of each other.
