@@ -679,8 +679,30 @@ void CVelisseFilterMob::OnResize(int32_t, int32_t) {
     // layout with the dialog's control rectangle, which is not the client area.
     UiRect client;
     GetClientRect(client);
-    if (windowGroup != nullptr)
-        windowGroup->SetRect(client);
+    if (windowGroup == nullptr)
+        return;
+    windowGroup->SetRect(client);
+    // Once the window has its size the column is fitted to it; a section the user just
+    // opened stays open and others close. A collapse lays the window out again through here,
+    // where it is left alone.
+    if (!opened || fitting)
+        return;
+    fitting = true;
+    CFilterParamGroup* justOpened = nullptr;
+    for (int32_t i = 0; i < kGroupCount; ++i) {
+        if (groups[i] != nullptr && groups[i]->IsExpanded() && !wasExpanded[i] && !justOpened)
+            justOpened = groups[i];
+    }
+    OnGroupToggled(justOpened);
+    for (int32_t i = 0; i < kGroupCount; ++i)
+        wasExpanded[i] = groups[i] != nullptr && groups[i]->IsExpanded();
+    fitting = false;
+}
+
+void CVelisseFilterMob::FitSettingsColumn() {
+    // Each check closes at most one section.
+    for (int32_t i = 0; i < kGroupCount; ++i)
+        AutoCollapseGroups();
 }
 
 void CVelisseFilterMob::Relayout() {

@@ -118,7 +118,11 @@ public:
     // The preset state with the guard set, the values published, then the base.
     void NotifyValuesChanged() override;
     void OnParametersChanged(const CValueDataList& values) override;
-    // The settings column's fit check, with the groups the user protects left expanded.
+    // While the settings column's last section ends within 10 units of the central area's
+    // bottom, its last open section is closed (sections the user protects stay open).
+    void FitSettingsColumn();
+    // The fit with the group and the groups that hold it protected: opening a section closes
+    // others, never the one just opened. Called when a layout finds a section newly open.
     void OnGroupToggled(CFilterParamGroup* group);
     void Relayout() override;
     bool CanOK() override;
@@ -258,6 +262,9 @@ private:
 
     CVLFunction* function;
     CLayoutController layoutController;
+    bool opened = false;   // the window has its size: the settings column is fitted to it
+    bool fitting = false;  // the settings column is being fitted
+    std::array<bool, kGroupCount> wasExpanded{};
     CFilterParamGroup* windowGroup = nullptr;
     CFilterParamGroup* settings = nullptr;
     CFilterParamGroup* central = nullptr;

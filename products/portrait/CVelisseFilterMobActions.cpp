@@ -101,6 +101,8 @@ void CVelisseFilterMob::OnInitDialog() {
             button->Show(false);
     }
     CProductFilterMob::OnInitDialog();
+    opened = true;
+    Relayout();
     FitPreview();
     UpdateControls(false);
 }
@@ -134,6 +136,8 @@ void CVelisseFilterMob::UpdatePreview() {
 }
 
 void CVelisseFilterMob::OnParametersChanged(const CValueDataList&) {
+    // The rules and the preset state follow every change, then the preview.
+    UpdateControls(false);
     if (viewer != nullptr)
         viewer->InvalidateWithLinked();
 }
@@ -598,7 +602,7 @@ void CVelisseFilterMob::UpdatePresetState() {
 
 void CVelisseFilterMob::OnGroupToggled(CFilterParamGroup* group) {
     if (group == nullptr) {
-        AutoCollapseGroups();
+        FitSettingsColumn();
         return;
     }
     const bool mark = group->IsPinned();
@@ -609,7 +613,7 @@ void CVelisseFilterMob::OnGroupToggled(CFilterParamGroup* group) {
             enclosing->SetPinned(true);
         }
     }
-    AutoCollapseGroups();
+    FitSettingsColumn();
     for (CFilterParamGroup* enclosing : chain)
         enclosing->SetPinned(mark);
 }

@@ -348,7 +348,7 @@ bool CFilterParamGroup::CollapseLastExpanded(bool recursive) {
             continue;
         if (recursive && group->CollapseLastExpanded(true))
             return true;
-        if (group->IsCollapsible() && expanded) {
+        if (group->IsCollapsible() && group->IsExpanded()) {
             group->SetExpanded(false);
             return true;
         }

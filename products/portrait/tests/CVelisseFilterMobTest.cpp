@@ -433,20 +433,26 @@ TEST_F(VelisseWindow, OutsideTheStandaloneProgramTheStripCommandsChangeOnlyTheMa
 
 TEST_F(VelisseWindow, OpeningASectionClosesAnotherNeverTheOneOpened) {
     Open();
-    CFilterParamGroup* last = window->GetGroup(CVelisseFilterMob::kEnhancements);
+    auto fits = [&] {
+        CGenericContainer* column = window->GetSettingsColumn();
+        CGenericControl* last = column->GetChild(column->ChildCount() - 1);
+        return last->GetRect().bottom <= window->GetCentralArea()->GetRect().bottom - 10;
+    };
+    EXPECT_TRUE(fits()) << "the window opens with a column that fits";
+    // Each section opened in turn, as its caption's click does: it stays open, the column
+    // still fits, and the protection it had while the others closed is given back.
+    for (int32_t i = CVelisseFilterMob::kGroupCount - 1; i >= 0; --i) {
+        CFilterParamGroup* group = window->GetGroup(i);
+        group->SetExpanded(false);
+        group->SetExpanded(true);
+        EXPECT_TRUE(group->IsExpanded()) << i;
+        EXPECT_FALSE(group->IsPinned()) << i;
+        EXPECT_TRUE(fits()) << i;
+    }
+    int32_t open = 0;
     for (int32_t i = 0; i < CVelisseFilterMob::kGroupCount; ++i)
-        window->GetGroup(i)->SetExpanded(true);
-    window->Relayout();
-    const UiRect column = last->GetRect();
-    ASSERT_GT(column.bottom, window->GetCentralArea()->GetRect().bottom - 10)
-        << "the open sections overflow the window";
-    window->OnGroupToggled(last);
-    EXPECT_TRUE(last->IsExpanded());
-    EXPECT_FALSE(last->IsPinned()) << "the protection is given back";
-    int32_t closed = 0;
-    for (int32_t i = 0; i < CVelisseFilterMob::kEnhancements; ++i)
-        closed += window->GetGroup(i)->IsExpanded() ? 0 : 1;
-    EXPECT_GE(closed, 1);
+        open += window->GetGroup(i)->IsExpanded() ? 1 : 0;
+    EXPECT_LT(open, CVelisseFilterMob::kGroupCount) << "the four sections do not fit at once";
 }
 
 TEST(VelisseWindowControls, PortraitSizeTextsByThirdsOfTheRange) {

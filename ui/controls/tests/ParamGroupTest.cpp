@@ -235,6 +235,24 @@ TEST_F(CollapseTest, TheLastCollapsibleUnpinnedChildGroupIsCollapsed) {
     EXPECT_FALSE(first->IsExpanded());
 }
 
+TEST_F(CollapseTest, AGroupAlreadyCollapsedIsPassedOverForAnEarlierOpenOne) {
+    GroupApplication app(0);
+    TestRoot root(&app, true);
+    CFilterParamGroup* panel = AddFilterParamGroup(&root, u"Panel");
+    CFilterParamGroup* first = AddFilterParamGroup(panel, u"First");
+    CFilterParamGroup* middle = AddFilterParamGroup(panel, u"Middle");
+    CFilterParamGroup* last = AddFilterParamGroup(panel, u"Last");
+    for (CFilterParamGroup* group : {first, middle, last})
+        group->SetCollapsible(true);
+    last->SetExpanded(false);
+    EXPECT_TRUE(panel->CollapseLastExpanded(false));
+    EXPECT_FALSE(middle->IsExpanded());
+    EXPECT_TRUE(first->IsExpanded());
+    // Nothing open after the first child: nothing to collapse, so a caller's loop ends.
+    EXPECT_FALSE(panel->CollapseLastExpanded(false));
+    EXPECT_TRUE(first->IsExpanded());
+}
+
 TEST(ParamGroupPaintTest, TheFramedLookFillsTheCaptionBandWithTheFrameColour) {
     ASSERT_TRUE(ui::EnsureWidgetApplication());
     TestRoot root;
