@@ -248,9 +248,11 @@ TEST_F(CollapseTest, AGroupAlreadyCollapsedIsPassedOverForAnEarlierOpenOne) {
     EXPECT_TRUE(panel->CollapseLastExpanded(false));
     EXPECT_FALSE(middle->IsExpanded());
     EXPECT_TRUE(first->IsExpanded());
-    // Nothing open after the first child: nothing to collapse, so a caller's loop ends.
+    // Then the first group (the caption strip is the panel's first child); then nothing is
+    // left to collapse, so a caller's loop ends.
+    EXPECT_TRUE(panel->CollapseLastExpanded(false));
+    EXPECT_FALSE(first->IsExpanded());
     EXPECT_FALSE(panel->CollapseLastExpanded(false));
-    EXPECT_TRUE(first->IsExpanded());
 }
 
 TEST(ParamGroupPaintTest, TheFramedLookFillsTheCaptionBandWithTheFrameColour) {
