@@ -1,7 +1,8 @@
-// The Velisse 5 standalone program. Its filter window is not part of it yet, so it runs the
-// batch without it only: `Velisse5 -h portrait.jpg` finds the faces of each photo, retouches
-// it with the last-used settings (or the -p preset) and saves it over its file, behind the
-// progress window where a display is there and with its status lines printed either way.
+// The Velisse 5 standalone program. `Velisse5 portrait.jpg` opens the portrait filter window
+// on the photos (the faces found when a photo is prepared), and OK retouches each photo with
+// the window's settings and saves it over its file; `Velisse5 -h portrait.jpg` does the same
+// without the window, with the last-used settings (or the -p preset), behind the progress
+// window where a display is there and with its status lines printed either way.
 
 #include <iostream>
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
         return new velisse::CVLFunction(application);
     };
     product.instanceName = "qorvanevelisse";
-    product.hasMainWindow = false;
+    product.hasMainWindow = true;
     product.programName = "Velisse5";
     return RunStandaloneProgram(ProgramArguments(argc, argv), product, std::cout, std::cerr);
 }

@@ -2,7 +2,9 @@
 // written by the test (with EXIF, IPTC, XMP and a colour profile) are retouched and saved in
 // place exactly as the engine gives them, with every metadata block kept; files that cannot
 // be saved over are refused untouched with exit code 1; a failed save is named; a batch
-// killed while it saves leaves every file whole; starts with nothing to do end with 2.
+// killed while it saves leaves every file whole; starts with nothing to do end with 2. The
+// start with the filter window runs in this process: OK saves as -h does, Cancel and a
+// declined licence touch nothing.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/shell/tests/StandaloneProgramTest.h"
+#include "app/shell/tests/WindowedProgramTest.h"
 #include "engines/portrait/BuildCPU_VLKernels.h"
 #include "foundation/FourCC.h"
 #include "products/portrait/CVLFunction.h"
@@ -21,14 +24,46 @@ using programtest::ProgramResult;
 using testphotos::Bytes;
 using testphotos::WritePhoto;
 
+CVLApplicationMeta* MakeFunction(CPhotoApplication* application) {
+    return new velisse::CVLFunction(application);
+}
+
+const programtest::ProgramUnderTest kProgram = {QV_VELISSE5_PROGRAM, velisse::kStandaloneProduct,
+                                                vl::BuildCPU_VLKernels, MakeFunction};
+
 class Velisse5Program : public programtest::StandaloneProgramTest {
 protected:
-    Velisse5Program()
-        : StandaloneProgramTest({QV_VELISSE5_PROGRAM, velisse::kStandaloneProduct,
-                                 vl::BuildCPU_VLKernels, [](CPhotoApplication* application) {
-                                     return new velisse::CVLFunction(application);
-                                 }}) {}
+    Velisse5Program() : StandaloneProgramTest(kProgram) {}
 };
+
+// The program's own product, as its main gives it.
+StandaloneProduct Velisse5Product() {
+    StandaloneProduct product;
+    product.info = velisse::kStandaloneProduct;
+    product.kernels = vl::BuildCPU_VLKernels;
+    product.makeFunction = MakeFunction;
+    product.instanceName = "qorvanevelisse";
+    product.hasMainWindow = true;
+    product.programName = "Velisse5";
+    return product;
+}
+
+class Velisse5Window : public programtest::WindowedProgramTest {
+protected:
+    Velisse5Window() : WindowedProgramTest(kProgram, Velisse5Product()) {}
+};
+
+TEST_F(Velisse5Window, OkSavesEachPhotoInPlaceWithItsMetadata) {
+    CheckOkSavesEachPhotoInPlaceWithItsMetadata();
+}
+
+TEST_F(Velisse5Window, CancelLeavesEveryFileByteForByte) {
+    CheckCancelLeavesEveryFileByteForByte();
+}
+
+TEST_F(Velisse5Window, LicenceComesFirstAndADeclineTouchesNothing) {
+    CheckLicenceComesFirstAndADeclineTouchesNothing();
+}
 
 TEST_F(Velisse5Program, NoWindowRunFiltersEachPhotoAndSavesItInPlaceWithItsMetadata) {
     CheckNoWindowRunFiltersEachPhotoAndSavesItInPlaceWithItsMetadata();
@@ -72,7 +107,6 @@ TEST_F(Velisse5Program, OptionsAreThoseOfEveryStandaloneProgram) {
     const std::vector<Case> cases = {
         {{}, 2, "usage:", false},
         {{"-h", "-x", photo}, 2, "Velisse5: unknown option -x\nusage:", false},
-        {{photo}, 2, "the filter window is not available yet", false},
         {{"-h", "-p", "777777", photo}, 2, "no preset has the id 777777", false},
         {{"--help"}, 0, "usage: Velisse5 [-h]", true},
     };
@@ -84,6 +118,19 @@ TEST_F(Velisse5Program, OptionsAreThoseOfEveryStandaloneProgram) {
             << result.out << result.err;
     }
     EXPECT_TRUE(Bytes(Photo("a.jpg")) == before);
+    // The filter window needs a display: without one, or with one that cannot be reached, the
+    // start is refused before anything is opened.
+    for (const auto& display :
+         {std::vector<std::pair<std::string, std::string>>{}, {{"DISPLAY", ":97"}}}) {
+        SCOPED_TRACE(display.empty() ? "no display" : "unreachable display");
+        const ProgramResult refused = Finish(Start(
+            {photo}, RLIM_INFINITY, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}, display));
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_NE(refused.err.find("Velisse5: no display to show the filter window on"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_TRUE(Bytes(Photo("a.jpg")) == before);
+    }
     // 'setG' ("Enhance: Glamour") as an integer.
     const std::string glamour = std::to_string(qv::FourCC("setG"));
     const ProgramResult result = RunProgram({"-h", "-p", glamour, photo});
