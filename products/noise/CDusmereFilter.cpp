@@ -384,13 +384,16 @@ void CDusmereFilter::LayoutPresetRows() {
             control->SetRect({x, top, x + control->GetWidth(), top + control->GetHeight()});
             return x + control->GetWidth();
         };
-        int32_t x = row.left + kPresetDropDownIndent;
+        // The indent gives way first when the row is too narrow for all three side by side.
+        const int32_t room =
+            row.Width() - kPresetDropDownWidth - 2 * (kPresetRowButton + kPresetGap) - kPresetGap;
+        int32_t x = row.left + std::clamp(room, 0, kPresetDropDownIndent);
         if (presetDropDown != nullptr)
             x = place(presetDropDown, x) + kPresetGap;
         if (saveSettings != nullptr)
-            place(saveSettings, x);
+            x = place(saveSettings, x) + kPresetGap;
         if (managePresets != nullptr)
-            place(managePresets, row.right - kPresetGap - managePresets->GetWidth());
+            place(managePresets, std::max(x, row.right - kPresetGap - managePresets->GetWidth()));
     }
     if (presetRow == nullptr)
         return;
@@ -566,11 +569,13 @@ void CDusmereFilter::NotifyValuesChanged() {
 }
 
 void CDusmereFilter::OnParametersChanged(const CValueDataList&) {
+    // A preset changes many values at once: every control shows the session's values again,
+    // the preset buttons and the drop-down the preset they make.
     UpdateSelectedPreset();
-    for (CFilterPresetButton* button : presetButtons) {
-        if (button != nullptr)
-            button->Redraw(false, false);
-    }
+    for (CGenericControl* control : controls)
+        control->Redraw(false, false);
+    if (presetDropDown != nullptr)
+        presetDropDown->Rebuild();
     if (viewer != nullptr)
         viewer->InvalidateWithLinked();
 }

@@ -11,6 +11,8 @@
 
 #include "app/presets/CPreset.h"
 #include "app/shell/CFileStandaloneImage.h"
+#include "app/shell/CFilterPresetDropDown.h"
+#include "app/shell/CManagePresetsButton.h"
 #include "app/shell/CUndoRedoDropDown.h"
 #include "foundation/FourCC.h"
 #include "platform/loop/tests/PumpUntil.h"
@@ -79,6 +81,20 @@ TEST_F(CDusmereFilterTest, BuildsThePresetRowTheSlidersAndTheLinkedZoomGroup) {
         EXPECT_GE(r.left, window->GetSettingsPanel()->GetRect().left);
         EXPECT_LE(r.right, window->GetSettingsPanel()->GetRect().right);
         EXPECT_GT(r.top, window->GetSettingsPanel()->GetRect().top);
+    }
+    // Above them the preset drop-down, Save Settings and Manage Presets side by side, all
+    // inside the column.
+    CGenericControl* row[] = {window->GetPresetDropDown(), window->GetSaveSettingsButton(),
+                              window->GetManagePresetsButton()};
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_NE(row[i], nullptr) << i;
+        const UiRect r = row[i]->GetRect();
+        EXPECT_GE(r.left, window->GetSettingsPanel()->GetRect().left) << i;
+        EXPECT_LE(r.right, window->GetSettingsPanel()->GetRect().right) << i;
+        EXPECT_LT(r.bottom, window->GetPresetButton(0)->GetRect().top) << i;
+        if (i > 0) {
+            EXPECT_GE(r.left, row[i - 1]->GetRect().right) << i;
+        }
     }
     // The preset drop-down, the five preset buttons and the ten parameter sliders.
     EXPECT_EQ(window->GetControlList().size(), 16u);

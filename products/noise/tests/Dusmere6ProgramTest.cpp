@@ -101,7 +101,6 @@ TEST_F(Dusmere6Window, NextMovesToTheSecondPhotoAndOkSavesBoth) {
         seen.previousSecond = window.GetPreviousButton()->IsVisible();
         seen.nextSecond = window.GetNextButton()->IsVisible();
         window.GetPresetButton(3)->OnClick({1, 1});  // "3"
-        window.UpdateControls(true);
         seen.selected = window.GetSelectedPreset();
         seen.caption = window.GetPresetDropDown()->GetSelectionButton()->GetText();
         seen.presetName = application.FindPreset(qv::FourCC("setD"))->name;
