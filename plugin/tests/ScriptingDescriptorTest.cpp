@@ -396,11 +396,11 @@ TEST_F(PortraitScriptingTest, NewLayerIsRecordedInItsLayeredFormOnALayer) {
          {std::pair{&onLayer, 3}, {&flat, 1}, {static_cast<pshost::DocumentInfo*>(nullptr), 1}}) {
         host->Record().documentInfo = info;
         ASSERT_EQ(WriteScriptParameters(*application), 0);
-        const Descriptor* written = host->RecordedDescriptor();
-        ASSERT_NE(written, nullptr);
-        EXPECT_EQ(written->Integer(kOutputMode, -1), recorded);
-        EXPECT_EQ(written->Find(kOutputType), nullptr);
-        EXPECT_EQ(NameOf(written->Text(kPresetTexts)), u"");
+        ASSERT_NE(host->RecordedDescriptor(), nullptr);
+        const Descriptor written = host->TakeRecordedDescriptor();
+        EXPECT_EQ(written.Integer(kOutputMode, -1), recorded);
+        EXPECT_EQ(written.Find(kOutputType), nullptr);
+        EXPECT_EQ(NameOf(written.Text(kPresetTexts)), u"");
     }
 }
 

@@ -131,6 +131,14 @@ const Descriptor* TestHost::RecordedDescriptor() const {
     return DescriptorOfHandle(descriptor.descriptor);
 }
 
+Descriptor TestHost::TakeRecordedDescriptor() {
+    const Descriptor* recorded = RecordedDescriptor();
+    Descriptor taken = recorded ? *recorded : Descriptor{};
+    FreeDescriptorHandle(descriptor.descriptor);
+    descriptor.descriptor = nullptr;
+    return taken;
+}
+
 void TestHost::FailStripe(int32_t index, pshost::OSErr code) {
     failingStripe = index;
     failure = code;

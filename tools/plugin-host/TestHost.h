@@ -70,6 +70,9 @@ public:
     // The descriptor the filter recorded after its last run through the window; null when it
     // recorded none.
     const Descriptor* RecordedDescriptor() const;
+    // The recorded descriptor taken into the host's action, as after a recording run: the
+    // record's handle is freed. Empty when none was recorded.
+    Descriptor TakeRecordedDescriptor();
     // The played descriptor's handle as the filter left it (null once disposed).
     pshost::PIDescriptorHandle DescriptorHandle() const { return descriptor.descriptor; }
 
