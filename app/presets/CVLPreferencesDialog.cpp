@@ -21,9 +21,6 @@ namespace {
 constexpr int64_t kPreviewAt100Key = qv::FourCC("prXX");
 constexpr int64_t kShareKey = qv::FourCC("prDc");
 constexpr int64_t kAskKey = qv::FourCC("prDa");
-constexpr int64_t kLastParamsKey = qv::FourCC("prBo");
-constexpr int64_t kJpegKey = qv::FourCC("prJp");
-constexpr int64_t kTiffKey = qv::FourCC("prTC");
 
 // The display and file preferences that "Reset" returns to their defaults.
 constexpr int64_t kResetKeys[] = {
@@ -59,6 +56,14 @@ private:
     CVLPreferencesDialog* dialog;
     Action action;
 };
+
+// Sliders and drop-downs: of the size, left-aligned 10 in.
+void PlaceLeft(CGenericControl& control, int32_t width, int32_t height) {
+    control.SetWidth(width);
+    control.SetHeight(height);
+    control.SetHAlign(1);
+    control.SetMarginLeft(kIndent);
+}
 
 // The theme and brightness are read at every paint: each control repaints.
 void RedrawWithControls(CGenericDialog& dialog) {
@@ -160,14 +165,20 @@ void CVLPreferencesDialog::OnWindowCreated() {
     LayoutButtonBar(nullptr, false);
 }
 
-void CVLPreferencesDialog::BuildPages(CGenericContainer* container) {
+bool CVLPreferencesDialog::BeginPages(CGenericContainer* container) {
     if (preferences != nullptr)
         savedValues.entries = preferences->entries;
     tabs = AddTabBar(container);
     if (tabs == nullptr)
-        return;
+        return false;
     tabs->SetHeight(tabs->GetTabHeight());
     tabs->SetPageHeight(kPageHeight);
+    return true;
+}
+
+void CVLPreferencesDialog::BuildPages(CGenericContainer* container) {
+    if (!BeginPages(container))
+        return;
     BuildInterfacePage();
     BuildAnalyticsPage();
     BuildFileSettingsPage();
@@ -231,17 +242,8 @@ void CVLPreferencesDialog::BuildFileSettingsPage() {
     CFilterParamGroup* page = AddPage(u"File Settings");
     if (CFilterParamGroup* batch = AddGroup(page, u"Batch Settings"))
         AddCheckRow(batch, kLastParamsKey, u"Use Parameters From Last Session As Default", 350, 32);
-    if (CFilterParamGroup* jpeg = AddGroup(page, u"JPEG Settings")) {
-        if (CValue* value = Preference(kJpegKey)) {
-            if (CGenericControl* slider =
-                    jpeg->AddChildOrDelete(new CJPEGQualitySlider(jpeg, value))) {
-                slider->SetWidth(kJpegSliderWidth);
-                slider->SetHeight(CFilterSliderWithText::kTextRowHeight);
-                slider->SetHAlign(1);
-                slider->SetMarginLeft(kIndent);
-            }
-        }
-    }
+    if (CFilterParamGroup* jpeg = AddGroup(page, u"JPEG Settings"))
+        AddQualitySlider(jpeg, kJpegKey);
     if (CFilterParamGroup* tiff = AddGroup(page, u"Tiff Settings"))
         AddDropDown(tiff, kTiffKey, u"Compression", kCompressionLabelWidth);
 }
@@ -274,28 +276,33 @@ CFilterDropDown* CVLPreferencesDialog::AddDropDown(CGenericContainer* group, int
         new CFilterDropDown(group, caption != nullptr ? caption : value->label.c_str(), value)));
     if (dropDown != nullptr) {
         dropDown->SetLabelWidth(labelWidth);
-        dropDown->SetWidth(kDropDownWidth);
-        dropDown->SetHeight(kDropDownHeight);
-        dropDown->SetHAlign(1);
-        dropDown->SetMarginLeft(kIndent);
+        PlaceLeft(*dropDown, kDropDownWidth, kDropDownHeight);
     }
     return dropDown;
 }
 
 CFilterSlider* CVLPreferencesDialog::AddSlider(CGenericContainer* group, int64_t key,
-                                               int32_t labelWidth) {
+                                               int32_t labelWidth, int32_t style) {
     CValue* value = Preference(key);
     if (group == nullptr || value == nullptr)
         return nullptr;
     auto* slider = static_cast<CFilterSlider*>(
-        group->AddChildOrDelete(new CFilterSlider(group, value->label.c_str(), value, -1)));
+        group->AddChildOrDelete(new CFilterSlider(group, value->label.c_str(), value, style)));
     if (slider != nullptr) {
         slider->SetLabelWidth(labelWidth);
-        slider->SetWidth(kSliderWidth);
-        slider->SetHeight(CFilterSlider::kRowHeight);
-        slider->SetHAlign(1);
-        slider->SetMarginLeft(kIndent);
+        PlaceLeft(*slider, kSliderWidth, CFilterSlider::kRowHeight);
     }
+    return slider;
+}
+
+CJPEGQualitySlider* CVLPreferencesDialog::AddQualitySlider(CGenericContainer* group, int64_t key) {
+    CValue* value = Preference(key);
+    if (group == nullptr || value == nullptr)
+        return nullptr;
+    auto* slider = static_cast<CJPEGQualitySlider*>(
+        group->AddChildOrDelete(new CJPEGQualitySlider(group, value)));
+    if (slider != nullptr)
+        PlaceLeft(*slider, kJpegSliderWidth, CFilterSliderWithText::kTextRowHeight);
     return slider;
 }
 
@@ -322,8 +329,10 @@ CPrefCheckButton* CVLPreferencesDialog::AddCheckRow(CGenericContainer* group, in
         box->SetVAlign(3);
     if (gap != 0)
         row->AddBlankControl(gap);
-    if (CGenericControl* label = AddText(row, text, labelWidth, labelHeight))
+    if (auto* label = static_cast<CTextLabel*>(AddText(row, text, labelWidth, labelHeight))) {
+        label->SetMultiLine(false);  // centred beside the box
         label->SetVAlign(3);
+    }
     return box;
 }
 

@@ -42,6 +42,9 @@ public:
     static constexpr int64_t kThemeKey = qv::FourCC("prTm");
     static constexpr int64_t kBrightnessKey = qv::FourCC("prBl");
     static constexpr int64_t kBackgroundKey = qv::FourCC("prPb");
+    static constexpr int64_t kLastParamsKey = qv::FourCC("prBo");
+    static constexpr int64_t kJpegKey = qv::FourCC("prJp");
+    static constexpr int64_t kTiffKey = qv::FourCC("prTC");
 
     // The preferences are edited in place; they and the application must outlive the dialog.
     CVLPreferencesDialog(CControlApplication* application, CPreferences* preferences);
@@ -85,6 +88,9 @@ public:
     CPrefCheckButton* GetAskCheckBox() const { return askCheckBox; }
 
 protected:
+    // Takes the saved copy of the preferences and makes the tab bar in the container, its
+    // pages 370 high; false when the bar cannot be made.
+    bool BeginPages(CGenericContainer* container);
     // Page helpers. Each returns null (and makes nothing) when the preference is not
     // declared or the control cannot be added. Page: a tab with its page, which starts with
     // two blank rows of 3.
@@ -94,8 +100,12 @@ protected:
     // 10 in.
     CFilterDropDown* AddDropDown(CGenericContainer* group, int64_t key, const char16_t* caption,
                                  int32_t labelWidth);
-    // A slider 400 wide captioned with the preference's label, left-aligned 10 in.
-    CFilterSlider* AddSlider(CGenericContainer* group, int64_t key, int32_t labelWidth);
+    // A slider 400 wide captioned with the preference's label, left-aligned 10 in; style 1
+    // shows the percent unit, -1 takes the preference's kind.
+    CFilterSlider* AddSlider(CGenericContainer* group, int64_t key, int32_t labelWidth,
+                             int32_t style = -1);
+    // The quality slider 300 wide, left-aligned 10 in.
+    CJPEGQualitySlider* AddQualitySlider(CGenericContainer* group, int64_t key);
     // Makes the check box of a row for the preference.
     using CheckBoxMaker = CPrefCheckButton* (*)(CGenericContainer* row, CValue* value);
     static CPrefCheckButton* MakePrefCheckButton(CGenericContainer* row, CValue* value);

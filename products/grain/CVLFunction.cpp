@@ -2,6 +2,7 @@
 
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/FilterPreferences.h"
+#include "app/shell/PreferencesDialogRun.h"
 #include "compute/ObjectRegistry.h"
 #include "foundation/FourCC.h"
 #include "products/grain/CKelvadiFilter.h"
@@ -41,6 +42,12 @@ void CVLFunction::DeclareFilterParameters() {
 void CVLFunction::DeclarePreferences() {
     if (application) {
         DeclareFilterPreferences(*application);
+    }
+}
+
+void CVLFunction::ShowPreferences() {
+    if (application) {
+        ShowPreferencesDialog(*application);
     }
 }
 

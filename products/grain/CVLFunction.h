@@ -34,6 +34,8 @@ public:
     // engine object can be made.
     void DeclareFilterParameters() override;
     void DeclarePreferences() override;
+    // The preferences dialog over the application's current window.
+    void ShowPreferences() override;
     // The film-grain filter window on the application.
     CGenericDialog* CreateFilterWindow() override;
     CImageVLFilterMob* CreateFilterMob() override;

@@ -2,6 +2,7 @@
 
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/FilterPreferences.h"
+#include "app/shell/PreferencesDialogRun.h"
 #include "compute/ObjectRegistry.h"
 #include "foundation/FourCC.h"
 #include "products/noise/CDusmereFilter.h"
@@ -44,6 +45,12 @@ ParameterRange CVLFunction::GetParameterRange(int64_t key, int32_t factor) const
 void CVLFunction::DeclarePreferences() {
     if (application) {
         DeclareFilterPreferences(*application);
+    }
+}
+
+void CVLFunction::ShowPreferences() {
+    if (application) {
+        ShowPreferencesDialog(*application);
     }
 }
 

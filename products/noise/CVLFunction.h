@@ -38,6 +38,8 @@ public:
     // ranges cannot be read, there is no engine and nothing is declared.
     void DeclareFilterParameters() override;
     void DeclarePreferences() override;
+    // The preferences dialog over the application's current window.
+    void ShowPreferences() override;
     CImageVLFilterMob* CreateFilterMob() override;
     // The noise filter window over the application's session (the caller owns it).
     CGenericDialog* CreateFilterWindow() override;

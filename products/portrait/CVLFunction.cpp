@@ -7,6 +7,7 @@
 
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/FilterPreferences.h"
+#include "app/shell/PreferencesDialogRun.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "compute/xKernel.h"
@@ -19,6 +20,7 @@
 #include "platform/resources/ResourceModule.h"
 #include "products/portrait/CVelisseFilterMob.h"
 #include "products/portrait/FeatureMaskBlur.h"
+#include "products/portrait/PortraitPreferencesPages.h"
 #include "products/portrait/PortraitPresets.h"
 
 namespace velisse {
@@ -153,6 +155,13 @@ void CVLFunction::DeclareFilterParameters() {
 void CVLFunction::DeclarePreferences() {
     if (application) {
         DeclareFilterPreferences(*application);
+    }
+}
+
+void CVLFunction::ShowPreferences() {
+    if (application) {
+        CPortraitPreferencesDialog dialog(application, application->GetPreferences());
+        RunPreferencesDialog(*application, dialog);
     }
 }
 

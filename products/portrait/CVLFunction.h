@@ -58,6 +58,8 @@ public:
     // already holds them (every final run declares again) gets no second set.
     void DeclareFilterParameters() override;
     void DeclarePreferences() override;
+    // The preferences dialog over the application's current window.
+    void ShowPreferences() override;
     CImageVLFilterMob* CreateFilterMob() override;
     // The portrait filter window on this function object's session; the caller owns it.
     CGenericDialog* CreateFilterWindow() override;
