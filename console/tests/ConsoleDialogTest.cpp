@@ -15,6 +15,8 @@
 
 #include "app/shell/PresetTree.h"
 #include "console/CConsoleApplication.h"
+#include "console/ConsoleEntry.h"
+#include "console/ConsoleNotifier.h"
 #include "console/ConsoleProducts.h"
 #include "console/ConsoleSuites.h"
 #include "foundation/FourCC.h"
@@ -218,6 +220,27 @@ TEST_F(ConsoleDialogTest, SwitchingProductsAsksToKeepAnotherFolder) {
     Choose(kKelvadi);
     EXPECT_EQ(dialog->questions.size(), 1u);
     EXPECT_EQ(dialog->GetWorkingFolder(), other);
+}
+
+TEST_F(ConsoleDialogTest, DoItLearnsTheConsolesFileAndOpensNothingWhenSilent) {
+    ASSERT_TRUE(host->LoadConsole(QV_CONSOLE_PLUGIN, kConsoleEventId)) << host->Error();
+    int32_t self = 0;
+    pshost::PIActionParameters parameters{pshost::kDialogSilent, 0, nullptr};
+    pshost::PSActionsPlugInMessage message{{0, &self, nullptr, host->Basic()}, &parameters};
+    bool opened = false;
+    EXPECT_EQ(RunAutoPluginMain(pshost::kPSPhotoshopCaller, pshost::kPSDoItSelector, &message,
+                                [&] { opened = true; }),
+              0);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ConsolePluginPath(), AnsiToWide(QV_CONSOLE_PLUGIN));
+    // Asked for its dialog, the entry runs it; a message without its data is refused.
+    parameters.playInfo = pshost::kPlugInDialogDisplay;
+    EXPECT_EQ(RunAutoPluginMain(pshost::kPSPhotoshopCaller, pshost::kPSDoItSelector, &message,
+                                [&] { opened = true; }),
+              0);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(RunAutoPluginMain(pshost::kPSPhotoshopCaller, pshost::kPSDoItSelector, nullptr, {}),
+              pshost::kSPBadParameterError);
 }
 
 }  // namespace
