@@ -12,6 +12,7 @@
 #include "app/shell/FilterContextMenus.h"
 #include "foundation/CValue.h"
 #include "foundation/FourCC.h"
+#include "platform/ui/NativeWindow.h"
 #include "products/noise/CFilterPresetButton.h"
 #include "products/noise/CImageViewer.h"
 #include "products/noise/CImageViewerZoom.h"
@@ -198,6 +199,8 @@ void CDusmereFilter::BuildSettings() {
     for (const Section& section : kSections) {
         CFilterParamGroup* group = AddFilterParamGroup(settings, section.title);
         group->SetCollapsible(true);
+        sections.push_back(group);
+        sectionsOpen.push_back(group->IsExpanded());
         for (const uint32_t key : section.keys) {
             CValue* value = FindSessionValue(key);
             if (value == nullptr)
@@ -340,6 +343,14 @@ void CDusmereFilter::LayoutHeader(int32_t left, int32_t right) {
 }
 
 void CDusmereFilter::OnResize(int32_t width, int32_t height) {
+    if ((width <= 0 || height <= 0) && GetDialogWindow() != nullptr) {
+        // A section that opens or closes asks for a layout at the window's own rectangle,
+        // which is empty: the client size stands in, as when the window is sized.
+        const qv::platform::WindowRect client =
+            qv::platform::GetWindowClientRect(GetDialogWindow());
+        width = client.Width();
+        height = client.Height();
+    }
     const int32_t rightLeft = kMargin + kSettingsWidth + kMargin;
     const int32_t rightRight = std::max(rightLeft + 100, width - kNavigatorWidth);
     if (settings != nullptr)
@@ -374,6 +385,44 @@ void CDusmereFilter::OnResize(int32_t width, int32_t height) {
         navigator->SetRect({width - kNavigatorWidth + 2, kHeaderHeight, width - 2,
                             std::max(kHeaderHeight, height - kHeaderHeight)});
     LayoutHeader(rightLeft, rightRight);
+    FitOpenedSection();
+}
+
+void CDusmereFilter::FitOpenedSection() {
+    if (fitting)
+        return;
+    CFilterParamGroup* opened = nullptr;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (sections[i]->IsExpanded() && !sectionsOpen[i] && opened == nullptr)
+            opened = sections[i];
+        sectionsOpen[i] = sections[i]->IsExpanded();
+    }
+    if (opened != nullptr)
+        OnControlValueChanged(opened);
+}
+
+void CDusmereFilter::OnControlValueChanged(CGenericControl* control) {
+    std::vector<std::pair<CFilterParamGroup*, bool>> pins;
+    for (CGenericControl* c = control; c != nullptr; c = c->GetParent()) {
+        if (auto* group = dynamic_cast<CFilterParamGroup*>(c)) {
+            pins.emplace_back(group, group->IsPinned());
+            group->SetPinned(true);
+        }
+    }
+    fitting = true;
+    // Each check closes at most one section.
+    for (size_t i = 0; i < sections.size(); ++i)
+        AutoCollapseGroups();
+    fitting = false;
+    for (const auto& [group, pinned] : pins)
+        group->SetPinned(pinned);
+    for (size_t i = 0; i < sections.size(); ++i)
+        sectionsOpen[i] = sections[i]->IsExpanded();
+}
+
+void CDusmereFilter::Relayout() {
+    OnResize(0, 0);
+    Redraw(true, false);
 }
 
 void CDusmereFilter::LayoutPresetRows() {

@@ -18,6 +18,7 @@
 #include "ui/viewer/CSplitModeControllerBase.h"
 #include "ui/viewer/CZoomController.h"
 
+class CFilterParamGroup;
 class CFilterPresetDropDown;
 class CImgBtnContainer;
 class CManagePresetsButton;
@@ -79,6 +80,12 @@ public:
     void LoadPreviewImage(bool reset);
     // Later starts handed images over: the navigator lists them too.
     void OnImagesAdded() override;
+    // The control changed (a section opened): it and the groups that hold it are kept open
+    // while the settings column's fit check closes the last open sections that leave it too
+    // low for the window, then they get their earlier pin state back.
+    void OnControlValueChanged(CGenericControl* control);
+    // The window lays itself out again at its client size and repaints.
+    void Relayout() override;
     bool HandleAction(CGenericControl* sender, intptr_t arg, int32_t commandId) override;
     // The selected preset, the controls' values, the history list and the navigation
     // buttons.
@@ -118,6 +125,10 @@ public:
     int32_t GetSelectedPreset() const { return selectedPreset; }
     CFilterPresetButton* GetPresetButton(int32_t index) { return presetButtons[index]; }
     CImgBtnContainer* GetNavigator() { return navigator; }
+    // The four parameter sections in their order, or null past them.
+    CFilterParamGroup* GetSection(size_t index) {
+        return index < sections.size() ? sections[index] : nullptr;
+    }
     CPushButton* GetSaveSettingsButton() { return saveSettings; }
     CManagePresetsButton* GetManagePresetsButton() { return managePresets; }
     CUndoRedoDropDown* GetUndoRedoDropDown() override { return undoRedo; }
@@ -131,6 +142,9 @@ private:
     void BuildSettings();
     // The preset drop-down with Save Settings and Manage Presets.
     void BuildPresetDropDownRow();
+    // After a layout: a section that has opened since the last one goes to
+    // OnControlValueChanged.
+    void FitOpenedSection();
     void BuildPreview();
     // The header above the preview: the undo and redo list, the logo and About (OK and
     // Cancel are the dialog's buttons).
@@ -169,6 +183,9 @@ private:
     CPushButton* about = nullptr;
     std::array<CFilterPresetButton*, kPresetButtons> presetButtons{};
     std::vector<CGenericControl*> controls;
+    std::vector<CFilterParamGroup*> sections;
+    std::vector<bool> sectionsOpen;  // as at the last layout
+    bool fitting = false;            // the fit check runs; its layouts check nothing
     CPushButton* previous = nullptr;
     CImgBtnContainer* navigator = nullptr;
     CPushButton* next = nullptr;

@@ -22,6 +22,7 @@
 #include "products/noise/CImageViewer.h"
 #include "products/noise/CImageViewerZoom.h"
 #include "products/noise/tests/NoiseApplication.h"
+#include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/tests/DialogTestSupport.h"
 
 namespace {
@@ -215,6 +216,42 @@ TEST_F(CDusmereFilterTest, HistoryListFollowsChangesUndoAndAChosenRow) {
     qv::platform::test::PumpFor(std::chrono::milliseconds(200));
     const CSessionHistory* entries = application.GetSession()->GetHistory();
     EXPECT_EQ(rows.GetChildCount(), static_cast<int32_t>(entries->entries.size()) + 1);
+}
+
+// In a window too low for the whole column, opening a section closes the last other open
+// sections until the column ends at least 10 units above the window's bottom; the section
+// just opened stays open. Opening or closing a section lays the window out at its own size
+// (it was laid out at an empty size, which left the preview without height).
+TEST_F(CDusmereFilterTest, OpeningASectionInALowWindowClosesTheLastOtherOpenOnes) {
+    window->SetMinMaxSize(0, 0, 0, 0);
+    window->SetSizeAndPlace(1200, 330, false);
+    qv::controls::test::DropWaiting();
+    CFilterParamGroup* noiseReduction = window->GetSection(1);
+    CFilterParamGroup* enhancement = window->GetSection(3);
+    ASSERT_NE(enhancement, nullptr);
+    enhancement->SetExpanded(false);
+    window->GetSection(2)->SetExpanded(false);
+    noiseReduction->SetExpanded(false);
+    noiseReduction->SetExpanded(true);
+    ASSERT_TRUE(noiseReduction->IsExpanded());
+    enhancement->SetExpanded(true);
+    EXPECT_TRUE(enhancement->IsExpanded());
+    EXPECT_FALSE(noiseReduction->IsExpanded());
+    EXPECT_FALSE(window->GetSection(2)->IsExpanded());
+    // The column ends 10 units above the bottom, or every other section is closed.
+    CGenericContainer* column = window->GetSettingsPanel();
+    const int32_t bottom = column->GetChild(column->ChildCount() - 1)->GetRect().bottom;
+    EXPECT_TRUE(bottom <= window->GetRightColumn()->GetRect().bottom - 10 ||
+                !window->GetSection(0)->IsExpanded())
+        << bottom;
+    EXPECT_FALSE(enhancement->IsPinned());
+    // A window that is tall enough closes nothing; the layout keeps the window's height.
+    window->SetSizeAndPlace(1200, 800, false);
+    qv::controls::test::DropWaiting();
+    noiseReduction->SetExpanded(true);
+    EXPECT_TRUE(enhancement->IsExpanded());
+    EXPECT_TRUE(noiseReduction->IsExpanded());
+    EXPECT_GT(window->GetViewer()->GetRect().Height(), 600);
 }
 
 TEST(CDusmereFilterController, WithoutAViewerTheZoomIsHundredAndTheSplitOnePane) {
