@@ -11,6 +11,7 @@
 #include "products/noise/CFilterPresetButton.h"
 #include "products/noise/CImageViewer.h"
 #include "products/noise/CImageViewerZoom.h"
+#include "products/portrait/CSkinColorSampleBox.h"
 #include "products/portrait/CVLFunction.h"
 #include "products/portrait/PortraitWindowControls.h"
 #include "ui/controls/CFilterLabel.h"
@@ -490,7 +491,8 @@ void CVelisseFilterMob::BuildMaskPanel(CFilterParamGroup* group) {
     colorPanel->AddBlankControl(3);
     CFilterParamGroup* sampleRow = AddPlainGroup(colorPanel, kRow);
     if (sampleRow != nullptr) {
-        sampleBox = sampleRow->AddBlankControl(40);
+        sampleBox = static_cast<CSkinColorSampleBox*>(
+            sampleRow->AddChildOrDelete(new CSkinColorSampleBox(sampleRow, nullptr)));
         if (sampleBox != nullptr)
             sampleBox->SetMarginLeft(15);
     }

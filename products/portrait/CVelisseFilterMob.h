@@ -18,11 +18,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "app/shell/CProductFilterMob.h"
 #include "foundation/CValue.h"
+#include "products/portrait/SkinColorPicking.h"
 #include "ui/viewer/CSplitModeControllerBase.h"
 
 class CBlankControl;
@@ -34,6 +36,7 @@ class CFilterSlider;
 class CImageCheckbox;
 class CImgBtnContainer;
 class CPushButton;
+class CSkinColorSampleBox;
 class CStaticBox;
 class CUndoRedoDropDown;
 
@@ -182,6 +185,17 @@ public:
     void UpdateThumbnail();
     void HideAuxiliaryControls();
 
+    // The skin-colour picker's operations, which the preview viewer calls with the colour
+    // under the pointer. Whether the colour counts as a skin colour.
+    bool IsSkinColor(ColorWord colour) { return ::IsSkinColor(colour); }
+    // Picks (any mode but 2) or expands (2) the skin range to the colour: into the session
+    // values, or into the target's records of 'vlSh', 'vlSs', 'vlSt' and 'vlSr' (which it
+    // must hold). Nothing for a colour that is not a skin colour. The caller publishes.
+    void ApplyPickedColor(ColorWord colour, int32_t mode, CValueDataList* target);
+    // The colour panel's readout of the colour under the picker; none empties it. Without a
+    // picker on, only the mask and colour panels follow the 'prMe' preference.
+    void UpdateColorReadout(std::optional<ColorWord> colour);
+
     // Whether the built-in preset with the id holds the window's values of its keys.
     bool IsPresetActive(uint32_t id);
     // Whether the preset 'stvS' names still holds the window's values.
@@ -215,7 +229,9 @@ public:
     CFilterLabel* GetShowMaskLabel() { return showMaskLabel; }
     CFilterParamGroup* GetMaskPanel() { return maskPanel; }
     CFilterParamGroup* GetColorPanel() { return colorPanel; }
-    CGenericControl* GetSampleBox() { return sampleBox; }
+    CGenericControl* GetSampleBox();
+    CSkinColorSampleBox* GetColorSampleBox() { return sampleBox; }
+    CFilterLabel* GetReadoutLabel(int32_t i) { return readout[i]; }
     CFilterParamGroup* GetSettingsColumn() { return settings; }
     CFilterParamGroup* GetCentralArea() { return central; }
     CFilterParamGroup* GetGroup(int32_t index) { return groups[index]; }
@@ -307,7 +323,7 @@ private:
     CFilterParamGroup* colorPanel = nullptr;
     // Where the mask view and the sample box go.
     CGenericControl* maskViewPlace = nullptr;
-    CGenericControl* sampleBox = nullptr;
+    CSkinColorSampleBox* sampleBox = nullptr;
 };
 
 }  // namespace velisse
