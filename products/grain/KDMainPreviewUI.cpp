@@ -67,9 +67,12 @@ KDMainPreviewUI::PaneIndices KDMainPreviewUI::RegisterPane(image_viewer* pane,
 }
 
 void KDMainPreviewUI::Init(qv::filter::xImage* source, qv::filter::xImage* target) {
-    // The providers about to go own the images the running scale-down reads.
+    // The providers about to go own the images the running scale-down reads, and their
+    // layers' pyramids and exact images would otherwise stay until the panel goes.
     viewerController->CancelScaleDowns();
     viewerController->RemoveAllViewers();
+    viewerController->RemoveProvider(unfiltered.provider);
+    viewerController->RemoveProvider(filtered.provider);
 
     unfilteredPane = std::make_unique<pyramid_image_viewer>(element, kUnfilteredPane);
     unfilteredProvider = std::make_unique<PyramidImageProvider>();

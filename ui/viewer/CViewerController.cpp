@@ -161,6 +161,25 @@ void CViewerController::RemoveAllViewers() {
     viewers.clear();
 }
 
+void CViewerController::RemoveProvider(int32_t provider) {
+    if (providers.erase(provider) == 0)
+        return;
+    for (auto record = layerRecords.begin(); record != layerRecords.end();) {
+        if (record->second.provider != provider) {
+            ++record;
+            continue;
+        }
+        const int32_t layer = record->first;
+        scheduler->Cancel(layer, false);
+        renderStates.erase(layer);
+        for (auto& [viewer, layers] : viewerLayers)
+            layers.erase(layer);
+        for (auto shown = shownLayer.begin(); shown != shownLayer.end();)
+            shown = shown->second == layer ? shownLayer.erase(shown) : std::next(shown);
+        record = layerRecords.erase(record);
+    }
+}
+
 float CViewerController::GetScale(int32_t link) const {
     const auto found = linkStates.find(link);
     return found == linkStates.end() ? 0.0f : std::fabs(found->second.zoom);

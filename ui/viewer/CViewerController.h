@@ -70,6 +70,10 @@ public:
     void UnlinkViewerEvents(int32_t viewer);
     // Forgets every viewer; the next AddViewer answers 1 again.
     void RemoveAllViewers();
+    // Forgets the provider and its layers: their jobs are cancelled, their pyramids, exact
+    // images and grids freed, and no viewer shows them any more. For an owner that replaces
+    // its providers, so that the old images' pyramids do not pile up.
+    void RemoveProvider(int32_t provider);
     // ScaleTo does nothing until the owner has its viewers, providers and images in place.
     void SetScalingEnabled(bool enabled) { scalingEnabled = enabled; }
 

@@ -226,6 +226,17 @@ TEST_F(MainPreviewWindowTest, ZoomsFromTenToFourHundredFitsAndPans) {
     viewer->OnLButtonUp(start);
     Hold(pf::kKeyAlt, false);
     EXPECT_EQ(panel->GetZoom(), 100);
+
+    // New images: the old panes' layers go with their providers, so the new ones take the
+    // first indices again and nothing of the old pyramids stays.
+    panel->Init(function->GetImage(), function->GetPreviewTargetImage());
+    EXPECT_EQ(panel->GetUnfilteredPane().layer, 1);
+    EXPECT_EQ(panel->GetFilteredPane().layer, 2);
+    EXPECT_FALSE(panel->GetViewerController().BuildLayerPyramid(3));
+    panel->SetZoom(50, nullptr);
+    EXPECT_TRUE(viewer->IsPaneReady(0));
+    EXPECT_TRUE(viewer->IsPaneReady(1));  // the unfiltered image until a result comes
+    Shot("after-new-images");
 }
 
 TEST_F(MainPreviewWindowTest, APressShowsTheUnfilteredImageInEverySplitMode) {

@@ -354,6 +354,33 @@ TEST_F(ViewerControllerTest, AViewerSwitchedToALayerShowsItAtOnceWhileItsJobRuns
     EXPECT_TRUE(exact->AreAllTilesReady());
 }
 
+TEST_F(ViewerControllerTest, ARemovedProviderTakesItsLayersAndTheirJobsAlong) {
+    Build({{0, 0, 400, 300}});
+    controller.ScaleTo(link, 37.0f, kCentre, false);
+    ASSERT_NE(controller.Scheduler().FindJob(layer), nullptr);
+    controller.RemoveProvider(2);  // names none
+    EXPECT_EQ(controller.Scheduler().GetJobCount(), 1u);
+
+    controller.RemoveProvider(1);
+    EXPECT_EQ(controller.Scheduler().GetJobCount(), 0u);
+    EXPECT_EQ(controller.Scheduler().GetRunningLayer(), 0);
+    EXPECT_FALSE(controller.BuildLayerPyramid(layer));
+    const int calls = View(0).imageCalls;
+    controller.ScaleTo(link, 50.0f, kCentre, true);  // the viewer shows nothing any more
+    EXPECT_EQ(View(0).imageCalls, calls);
+    qv::platform::test::PumpFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(View(0).repaints, 0);  // the cancelled job never reports
+
+    // A provider and a layer made afterwards take the freed indices and show as before.
+    EXPECT_EQ(controller.AddProvider(&provider), 1);
+    EXPECT_EQ(controller.NewLayer(), 1);
+    controller.SetLayerProvider(1, 1);
+    controller.ShowLayer(1, 1);
+    controller.ProviderChanged(1, true);
+    controller.ScaleTo(link, 25.0f, kCentre, true);
+    EXPECT_EQ(View(0).shownPixels, Level(2));
+}
+
 // The unfiltered provider over a noise picture cut into many small tiles, as a large photo
 // is cut into many 1024-pixel tiles.
 class ManyTilesProvider : public PyramidImageProvider {
