@@ -14,6 +14,7 @@
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
 #include "plugin/ChunkBringIn.h"
+#include "plugin/ConsolePresence.h"
 #include "plugin/HostEntry.h"
 #include "plugin/ImageRows.h"
 
@@ -129,12 +130,16 @@ bool CPSPluginApplication::IsOutputInPlace() {
            SessionValue(*this, kOutputMode, 0) == 0;
 }
 
+bool CPSPluginApplication::IsOutputLeftToConsole() {
+    return !IsOutputInPlace() && IsConsoleLoaded();
+}
+
 bool CPSPluginApplication::RunFinal() {
     if (IsCancelled()) {
         return false;
     }
     // A new layer or document is made by the console's replay of the recorded action.
-    if (!IsOutputInPlace()) {
+    if (IsOutputLeftToConsole()) {
         return true;
     }
     return WriteResultToHost(true);

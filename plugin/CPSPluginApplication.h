@@ -13,9 +13,10 @@
 //
 // A played action's descriptor sets the session's start values and whether the window shows
 // (ReadHostScript); a run through the window records its settings (WriteHostScript). A
-// chosen output other than the current layer ('pdOu' 1 or 2) leaves the document as it was:
-// the console replays the recorded action on a new layer or document, where the filter runs
-// without its window and writes in place. Host thread only.
+// chosen output other than the current layer ('pdOu' 1 or 2) leaves the document as it was
+// while the console is loaded: the console replays the recorded action on a new layer or
+// document, where the filter runs without its window and writes in place. Without the console
+// that output goes into the current layer. Host thread only.
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,10 @@ public:
     // The no-UI flag set, or 'pdOu' missing or 0; with inPlaceOutsidePhotoshop, also any
     // host that is not the photo editor.
     bool IsOutputInPlace();
+    // An output to a new layer or document while the console is loaded: the console's replay
+    // of the recorded action makes it, so the run writes nothing. Without the console such an
+    // output goes into the current layer.
+    bool IsOutputLeftToConsole();
     // The played action's descriptor applied to the session (ReadScriptParameters); the
     // no-UI flag is the opposite of its show-dialog answer. True when it read cleanly.
     bool ReadHostScript();

@@ -3,6 +3,7 @@
 
 #include "plugin/ScriptingDescriptor.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "platform/ui/WidgetApplication.h"
 #include "plugin/CPSPluginApplication.h"
+#include "plugin/ConsolePresence.h"
 #include "plugin/HostEntry.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/KelvadiProduct.h"
@@ -402,6 +404,30 @@ TEST_F(PortraitScriptingTest, NewLayerIsRecordedInItsLayeredFormOnALayer) {
         EXPECT_EQ(written.Find(kOutputType), nullptr);
         EXPECT_EQ(NameOf(written.Text(kPresetTexts)), u"");
     }
+}
+
+// A new layer or document is the console's to make; without the console loaded the result
+// goes into the current layer rather than nowhere.
+TEST_F(ScriptingDescriptorTest, AnOutputElsewhereIsLeftToTheConsoleOnlyWhileItIsLoaded) {
+    application->SetNoUI(false);
+    Values().SetValue(kOutputMode, 1);
+    ASSERT_FALSE(IsConsoleLoaded());
+    EXPECT_FALSE(application->IsOutputLeftToConsole());
+
+    // Loaded from its path, as a host loads it; found by its name.
+    void* console = dlopen(QV_CONSOLE_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(console, nullptr) << dlerror();
+    EXPECT_TRUE(IsConsoleLoaded());
+    EXPECT_TRUE(application->IsOutputLeftToConsole());
+    Values().SetValue(kOutputMode, 2);
+    EXPECT_TRUE(application->IsOutputLeftToConsole());
+    // Into the current layer, or played without the window: the filter writes itself.
+    Values().SetValue(kOutputMode, 0);
+    EXPECT_FALSE(application->IsOutputLeftToConsole());
+    Values().SetValue(kOutputMode, 1);
+    application->SetNoUI(true);
+    EXPECT_FALSE(application->IsOutputLeftToConsole());
+    dlclose(console);
 }
 
 TEST_F(PortraitScriptingTest, OutsideThePhotoEditorTheOutputGoesIntoTheLayer) {
