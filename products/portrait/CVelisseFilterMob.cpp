@@ -634,17 +634,14 @@ void CVelisseFilterMob::BuildImageStrip() {
         return button;
     };
     previous = addNavigation(u"Previous", 11024, kPrevious, kStart);
-    CFilterParamGroup* holder = AddPlainGroup(stripGroup, kColumn);
+    CFilterParamGroup* holder = AddPlainGroup(stripGroup, kOverlay);
     if (holder != nullptr) {
         holder->SetMarginTop(48);
         holder->SetMarginBottom(48);
         Place(holder, kStretchInMargins, kStretchInMargins);
         imageStrip = static_cast<CImgBtnContainer*>(
             holder->AddChildOrDelete(new CImgBtnContainer(holder, nullptr)));
-        if (imageStrip != nullptr) {
-            Place(imageStrip, kStretch, kStretch);
-            imageStrip->SetHeight(0);
-        }
+        Place(imageStrip, kStretch, kStretch);
     }
     next = addNavigation(u"Next", 11025, kNext, kEnd);
     auto* standalone = dynamic_cast<CStandalonePluginApplication*>(GetPhotoApplication());

@@ -101,6 +101,8 @@ void CVelisseFilterMob::OnInitDialog() {
             button->Show(false);
     }
     CProductFilterMob::OnInitDialog();
+    // The layout buttons show the preview layout the placement restored; the viewer follows.
+    SetPreviewLayout(previewMode);
     opened = true;
     Relayout();
     FitPreview();
