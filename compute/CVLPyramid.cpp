@@ -171,8 +171,17 @@ xImage* AcquirePyramidScratch(const xImage* source) {
     if (source == nullptr) {
         return nullptr;
     }
+    // One entry of sums for every column of level 1 and one more: what the first halving
+    // writes, and more than any later one does.
     return AcquireNamedBuffer(&GetObjectRegistry(), std::u16string(kPyramidScratchName),
-                              source->GetWidth(), source->GetHeight(), kScratchFormat, true);
+                              NextWidth(source->GetWidth()) + 1, source->GetHeight(),
+                              kScratchFormat, true);
+}
+
+void ReleasePyramidScratch() {
+    ObjectRegistry& registry = GetObjectRegistry();
+    const auto lock = registry.Lock();
+    registry.GetObjects().erase(std::u16string(kPyramidScratchName));
 }
 
 void LaunchLevelScaleDown(qv::parallel::xKernel* kernel, const xImage* source,

@@ -71,10 +71,14 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
 bool BuildPyramidFromLevels(CVLPyramid* pyramid, const CValueList* values, const CVLPyramid* source,
                             int32_t levelCount);
 
-// The halving scratch for a pyramid of source: the registry's image kPyramidScratchName at
-// the source's size in format 16406 (four 32-bit sums a pixel), as a temporary entry. Null
-// for a null source or when no usable image can be had.
+// The halving scratch for a pyramid of source: the registry's image kPyramidScratchName in
+// format 16406 (four 32-bit sums a pixel), as high as the source and one pixel wider than its
+// level 1, as a temporary entry. Null for a null source or when no usable image can be had.
 xImage* AcquirePyramidScratch(const xImage* source);
+
+// Lets go of the halving scratch once the pyramid is built, so that its memory serves the
+// stages that follow.
+void ReleasePyramidScratch();
 
 // Queues the two halving launches that make destination from source (both over the
 // source's height): the 8-bit or 16-bit RGB pair converts to working pixels on the way,

@@ -31,7 +31,7 @@ HostMemoryRegistry& HostMemoryRegistry::Instance() {
 }
 
 uint8_t* HostMemoryRegistry::Allocate(uint64_t size, bool zeroFill) {
-    if (size > std::numeric_limits<size_t>::max() - kBlockAlignment) {
+    if (size > (std::numeric_limits<size_t>::max() - kBlockAlignment) / 2) {
         return nullptr;
     }
     if (size >= kKeptBlockBytes) {
@@ -51,15 +51,17 @@ uint8_t* HostMemoryRegistry::Allocate(uint64_t size, bool zeroFill) {
         }
     }
     uint8_t* block = nullptr;
-    Block record{size, nullptr, 0};
+    const uint64_t capacity = CapacityFor(size);
+    Block record{size, capacity, nullptr, 0};
     if (size >= kPageBlockSize) {
-        // Page-aligned and zero whatever was asked.
-        record.base = platform::AllocatePages(static_cast<size_t>(size));
-        record.pageBytes = static_cast<size_t>(size);
+        // Page-aligned and zero whatever was asked; the pages of the slack are never touched
+        // unless a later, slightly larger user of the block writes them.
+        record.base = platform::AllocatePages(static_cast<size_t>(capacity));
+        record.pageBytes = static_cast<size_t>(capacity);
         block = static_cast<uint8_t*>(record.base);
     } else {
         // Room to move the block up to the next cache line.
-        const size_t bytes = static_cast<size_t>(size) + kBlockAlignment;
+        const size_t bytes = static_cast<size_t>(capacity) + kBlockAlignment;
         record.base = zeroFill ? std::calloc(bytes, 1) : std::malloc(bytes);
         const auto address = reinterpret_cast<uintptr_t>(record.base);
         block = reinterpret_cast<uint8_t*>((address + kBlockAlignment) & ~(kBlockAlignment - 1));
@@ -106,7 +108,7 @@ void HostMemoryRegistry::Free(uint8_t* block) {
         blocks_.erase(found);
         if (keepers_ > 0 && record.size >= kKeptBlockBytes) {
             try {
-                kept_.emplace(record.size, KeptBlock{block, record});
+                kept_.emplace(record.capacity, KeptBlock{block, record});
                 keptBytes_ += record.size;
                 return;
             } catch (const std::bad_alloc&) {
@@ -117,22 +119,30 @@ void HostMemoryRegistry::Free(uint8_t* block) {
     Release(record);
 }
 
+uint64_t HostMemoryRegistry::CapacityFor(uint64_t size) {
+    return size >= kKeptBlockBytes ? size + size / kKeptSlackDivisor : size;
+}
+
 uint8_t* HostMemoryRegistry::TakeKept(uint64_t size, KeptBlocks& stale, Block& record) {
-    auto found = kept_.find(size);
-    if (found == kept_.end()) {
+    // The smallest kept block that holds size bytes, unless it is larger than twice the
+    // slack of a new one (then it was made for another image size).
+    auto found = kept_.lower_bound(size);
+    if (found == kept_.end() || found->first - size > 2 * (size / kKeptSlackDivisor)) {
         stale.swap(kept_);
         keptBytes_ = 0;
         return nullptr;
     }
     const KeptBlock kept = found->second;
+    Block taken = kept.record;
+    taken.size = size;
     try {
-        blocks_.emplace(kept.block, kept.record);
+        blocks_.emplace(kept.block, taken);
     } catch (const std::bad_alloc&) {
         return nullptr;  // stays kept; the caller makes a new block
     }
-    record = kept.record;
+    record = taken;
     kept_.erase(found);
-    keptBytes_ -= size;
+    keptBytes_ -= kept.record.size;
     bytesInUse_ += size;
     peakBytes_ = std::max(peakBytes_, bytesInUse_);
     return kept.block;

@@ -11,6 +11,12 @@
 // pages in memory) instead of new pages. An allocation of a size none is kept for, while some are
 // kept, means the images changed size: every kept block goes back to the system first. When keeping
 // ends they all do.
+//
+// Such blocks are made 1/kKeptSlackDivisor larger than asked (address space only: pages no
+// user writes never come into memory), and a kept block serves any allocation it holds whose
+// size is within twice that slack of its capacity. So the working images of one photo whose
+// sizes differ by a few bytes a row (a scratch of w x 8 bytes a row, another of (w / 2 + 1)
+// x 16) take turns in one block instead of keeping two.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,27 +51,33 @@ public:
     // The smallest block kept when freed: the working images' chunks and whole images, not
     // the small records the C allocator recycles well itself.
     static constexpr uint64_t kKeptBlockBytes = uint64_t{256} << 10;
+    // The slack of a block that may be kept: 1/128 of its size.
+    static constexpr uint64_t kKeptSlackDivisor = 128;
 
 private:
     friend class KeptHostBlocks;
     HostMemoryRegistry() = default;
 
     struct Block {
-        uint64_t size;
-        void* base;        // what the allocator returned, before alignment
-        size_t pageBytes;  // the length of a block of pages; 0 for the C allocator's
+        uint64_t size;      // as asked by the block's present user
+        uint64_t capacity;  // as made: size and, for a block that may be kept, its slack
+        void* base;         // what the allocator returned, before alignment
+        size_t pageBytes;   // the length of a block of pages; 0 for the C allocator's
     };
     struct KeptBlock {
         uint8_t* block;  // the aligned address handed out
         Block record;
     };
-    using KeptBlocks = std::multimap<uint64_t, KeptBlock>;  // by size
+    using KeptBlocks = std::multimap<uint64_t, KeptBlock>;  // by capacity
+
+    // The capacity of a new block of size bytes.
+    static uint64_t CapacityFor(uint64_t size);
 
     static void Release(const Block& block);
     // Keeping freed blocks starts with the first holder and ends with the last.
     void BeginKeeping();
     void EndKeeping();
-    // Under the lock: a kept block of size bytes, registered as in use, with its record;
+    // Under the lock: a kept block that holds size bytes, registered as in use, with its record;
     // null when none is kept, and then every kept block is moved to stale for the caller to
     // release outside the lock.
     uint8_t* TakeKept(uint64_t size, KeptBlocks& stale, Block& record);

@@ -359,15 +359,15 @@ TEST_F(PyramidTest, ScratchImagesAreOneZeroedArray) {
     EXPECT_TRUE(std::all_of(bytes, bytes + 37 * 70 * 8, [](uint8_t b) { return b == 0; }));
 }
 
-TEST_F(PyramidTest, PyramidScratchIsAcquiredAtTheSourceSize) {
+TEST_F(PyramidTest, PyramidScratchHoldsTheSumsOfLevelOne) {
     GetObjectRegistry().SetDevice(bench.device());
     xImage* source = bench.Image(100, 20, 0x502);
     xImage* scratch = AcquirePyramidScratch(source);
     ASSERT_NE(scratch, nullptr);
     EXPECT_EQ(scratch->GetFormat(), kScratchFormat);
-    EXPECT_EQ(scratch->GetWidth(), 100u);
+    EXPECT_EQ(scratch->GetWidth(), 51u);  // level 1 is 50 wide, and one entry more
     EXPECT_EQ(scratch->GetHeight(), 20u);
-    EXPECT_EQ(scratch->GetRowBytes(), 1600u);  // four 32-bit sums a pixel
+    EXPECT_EQ(scratch->GetRowBytes(), 816u);  // four 32-bit sums a pixel
     EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName)), scratch);
     {
         const auto lock = GetObjectRegistry().Lock();
@@ -376,8 +376,16 @@ TEST_F(PyramidTest, PyramidScratchIsAcquiredAtTheSourceSize) {
     }
     EXPECT_EQ(AcquirePyramidScratch(source), scratch);  // same size: reused
     EXPECT_EQ(AcquirePyramidScratch(nullptr), nullptr);
-    // The pyramid builds with what was acquired.
+    // The pyramid builds with what was acquired; released, the scratch is gone and the next
+    // build needs a new one.
     EXPECT_TRUE(Build(source, 2));
+    ReleasePyramidScratch();
+    EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName)), nullptr);
+    EXPECT_FALSE(Build(source, 2));
+    xImage* odd = bench.Image(101, 20, 0x502);
+    ASSERT_NE(AcquirePyramidScratch(odd), nullptr);
+    EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName))->GetWidth(), 52u);
+    EXPECT_TRUE(Build(odd, 2));
     GetObjectRegistry().ReleaseAll();
     GetObjectRegistry().SetDevice(nullptr);
 }

@@ -104,6 +104,41 @@ TEST(HostMemoryRegistryTest, ANewSizeReturnsEveryKeptBlock) {
     EXPECT_EQ(host.GetKeptBytes(), 3 * kBig);
 }
 
+// The working images of one photo differ by a few bytes a row (w x 8 bytes, (w / 2 + 1) x 16):
+// a kept block serves sizes close to its own in both directions, with every byte asked for
+// usable and cleared when asked, while a clearly other size still returns the kept blocks.
+TEST(HostMemoryRegistryTest, SizesWithinTheSlackShareAKeptBlock) {
+    auto& host = HostMemoryRegistry::Instance();
+    const KeptHostBlocks keep;
+    const uint64_t inUse = host.GetBytesInUse();
+    constexpr uint64_t kSize = 64 * kBig;
+    uint8_t* block = host.Allocate(kSize, false);
+    ASSERT_NE(block, nullptr);
+    host.Free(block);
+
+    struct Case {
+        uint64_t size;
+        bool shared;
+    };
+    const Case cases[] = {
+        {kSize + kSize / 200, true},  // a little larger: the slack holds it
+        {kSize - kSize / 200, true},  // a little smaller
+        {kSize, true},
+        {kSize + kSize / 20, false},  // another image size
+    };
+    for (const Case c : cases) {
+        uint8_t* again = host.Allocate(c.size, true);
+        ASSERT_NE(again, nullptr) << c.size;
+        EXPECT_EQ(again == block, c.shared) << c.size;
+        EXPECT_EQ(host.GetBytesInUse(), inUse + c.size);
+        EXPECT_TRUE(AllZero(again, c.size)) << c.size;
+        std::memset(again, 0x5A, c.size);
+        host.Free(again);
+        EXPECT_EQ(host.GetKeptBytes(), c.size);
+        block = again;
+    }
+}
+
 // Two holders: the blocks are kept until the last one ends.
 TEST(HostMemoryRegistryTest, KeepingEndsWithTheLastHolder) {
     auto& host = HostMemoryRegistry::Instance();

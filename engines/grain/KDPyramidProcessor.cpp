@@ -23,8 +23,12 @@ bool KDPyramidProcessor::Process(StageInput* input, PyramidResult* output) {
     output->pyramid = std::make_shared<common::CVLPyramid>();
     if (!PrepareScratchBuffer())
         return false;
-    return common::BuildPyramid(output->pyramid.get(), input->values, source->GetDevice(), source,
-                                kLevelCount, kWorkingFormat, false, input->cancel);
+    const bool built =
+        common::BuildPyramid(output->pyramid.get(), input->values, source->GetDevice(), source,
+                             kLevelCount, kWorkingFormat, false, input->cancel);
+    // Only the halving reads the scratch: its memory goes to the film look's working image.
+    common::ReleasePyramidScratch();
+    return built;
 }
 
 bool KDPyramidProcessor::PrepareScratchBuffer() {

@@ -144,6 +144,7 @@ TEST_F(FilterProcessorTest, NoScratchBMeansNoBlur) {
 TEST_F(FilterProcessorTest, RefusesAPyramidThatIsNotThisSources) {
     std::unique_ptr<kd::KDFilterGlobalData> block = Block();
     auto threeLevels = std::make_shared<CVLPyramid>();
+    ASSERT_NE(qv::filter::common::AcquirePyramidScratch(source), nullptr);
     ASSERT_TRUE(qv::filter::common::BuildPyramid(threeLevels.get(), nullptr, device(), source, 3,
                                                  kYcc, false, nullptr));
     auto oneLevel = std::make_shared<CVLPyramid>();

@@ -107,17 +107,17 @@ TEST_F(KDPyramidProcessorTest, HistogramOfBlackAndOfAnEvenSource) {
     EXPECT_EQ(std::accumulate(histogram.begin(), histogram.end(), 0), 20 * 19);
 }
 
-TEST_F(KDPyramidProcessorTest, AcquiresTheScratchAtTheSourceSize) {
-    xImage* source = Source(33, 10, 1281, 0x80);
-    ASSERT_TRUE(Run(source));
-    xImage* scratch = GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName));
-    ASSERT_NE(scratch, nullptr);
-    EXPECT_EQ(scratch->GetWidth(), 33u);
-    EXPECT_EQ(scratch->GetHeight(), 10u);
-    EXPECT_EQ(scratch->GetFormat(), 16406);
-    EXPECT_TRUE(GetObjectRegistry().GetObjects()[std::u16string(kPyramidScratchName)].temporary);
-    EXPECT_EQ(result.pyramid->GetLevel(0)->GetBuffer(), source->GetBuffer());  // shared
-    EXPECT_EQ(source->GetOwnerPyramid(), result.pyramid.get());
+// The halving scratch serves the build only: the stage lets it go, so that its memory serves
+// the film look, and the next build (a source of another size too) acquires its own.
+TEST_F(KDPyramidProcessorTest, LetsTheScratchGoOnceThePyramidIsBuilt) {
+    for (const uint64_t width : {33u, 48u}) {
+        xImage* source = Source(width, 10, 1281, 0x80);
+        ASSERT_TRUE(Run(source)) << width;
+        EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName)), nullptr);
+        EXPECT_EQ(result.pyramid->GetLevel(0)->GetBuffer(), source->GetBuffer());  // shared
+        EXPECT_EQ(result.pyramid->GetLevel(1)->GetWidth(), (width + 1) / 2);
+        EXPECT_EQ(source->GetOwnerPyramid(), result.pyramid.get());
+    }
 }
 
 TEST_F(KDPyramidProcessorTest, Refusals) {
