@@ -129,6 +129,9 @@ public:
     ui::image::CImage* GetBeforeDisplay() { return beforeDisplay.get(); }
     ui::image::CImage* GetAfterDisplay() { return afterDisplay.get(); }
     ui::image::CImagePyramid* GetAfterPyramid() { return afterPyramid.get(); }
+    ui::image::CImagePyramid* GetBeforePyramid() { return beforePyramid.get(); }
+    // The point a following drag pans from.
+    void SetLastMousePoint(UiPoint point) { lastPoint = point; }
 
     void Paint(ControlDraw& surface) override;
     void OnMonitorChanged() override;

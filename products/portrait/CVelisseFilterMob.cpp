@@ -11,6 +11,8 @@
 #include "products/noise/CFilterPresetButton.h"
 #include "products/noise/CImageViewer.h"
 #include "products/noise/CImageViewerZoom.h"
+#include "products/portrait/CImageMaskView.h"
+#include "products/portrait/CImageVLView.h"
 #include "products/portrait/CSkinColorSampleBox.h"
 #include "products/portrait/CVLFunction.h"
 #include "products/portrait/PortraitWindowControls.h"
@@ -477,10 +479,11 @@ void CVelisseFilterMob::BuildMaskPanel(CFilterParamGroup* group) {
         return;
     maskPanel->SetCollapsible(true);
     // The mask view's place: 150 x 150, centred, 50 above the panel's bottom.
-    maskViewPlace = maskPanel->AddBlankControl(150);
-    if (maskViewPlace != nullptr) {
-        maskViewPlace->SetMarginBottom(50);
-        Place(maskViewPlace, kCentre, kCentre);
+    maskView = static_cast<CImageMaskView*>(
+        maskPanel->AddChildOrDelete(new CImageMaskView(maskPanel, nullptr)));
+    if (maskView != nullptr) {
+        maskView->SetMarginBottom(50);
+        Place(maskView, kCentre, kCentre);
     }
     colorPanel = AddPlainGroup(maskPanel, kColumn);
     if (colorPanel == nullptr)
@@ -585,7 +588,7 @@ void CVelisseFilterMob::BuildCentralArea() {
     Place(preview, kStretchInMargins, kStretchInMargins);
     CFilterParamGroup* bar = AddPlainGroup(preview, kRowFromRight);
     const ViewerGroup built =
-        BuildViewerGroup(preview, new dusmere::CImageViewer(preview, nullptr), bar,
+        BuildViewerGroup(preview, new CImageVLView(preview, nullptr, this), bar,
                          bar != nullptr ? new dusmere::CImageViewerZoom(bar, nullptr) : nullptr);
     viewer = static_cast<dusmere::CImageViewer*>(built.viewer);
     zoom = static_cast<dusmere::CImageViewerZoom*>(built.zoom);
@@ -612,6 +615,7 @@ void CVelisseFilterMob::BuildCentralArea() {
                                            : nullptr);
     viewer->SetSplitMode(previewLayout);
     viewer->SetFunction(function);
+    GetPortraitViewer()->SetMaskView(maskView);
 }
 
 void CVelisseFilterMob::BuildImageStrip() {
@@ -745,7 +749,27 @@ void CVelisseFilterMob::LoadPreviewImage(bool reset) {
 }
 
 void CVelisseFilterMob::UpdateThumbnail() {
-    // The mask view takes the thumbnail; its place holds none yet.
+    ui::image::CImagePyramid* pyramid = viewer != nullptr ? viewer->GetBeforePyramid() : nullptr;
+    if (maskView == nullptr || pyramid == nullptr || pyramid->GetLevelCount() == 0)
+        return;
+    const int32_t side =
+        std::max(maskView->GetWidth(), maskView->GetHeight()) - 2 * maskView->GetBorder();
+    // The smallest level that still covers the side, so the scale-down reads few pixels.
+    ui::image::CImage* from = pyramid->GetLevel(0);
+    for (int32_t i = 1; i < pyramid->GetLevelCount(); ++i) {
+        ui::image::CImage* level = pyramid->GetLevel(i);
+        if (level == nullptr || std::max(level->width, level->height) < side)
+            break;
+        from = level;
+    }
+    if (from == nullptr)
+        return;
+    const std::unique_ptr<ui::image::CImage> thumbnail = CImageMaskView::MakeThumbnail(*from, side);
+    maskView->SetImages(thumbnail.get());
+}
+
+CImageVLView* CVelisseFilterMob::GetPortraitViewer() {
+    return dynamic_cast<CImageVLView*>(viewer);
 }
 
 void CVelisseFilterMob::HideAuxiliaryControls() {

@@ -49,6 +49,8 @@ class CImageViewerZoom;
 namespace velisse {
 
 class CAutoMaskCheckBox;
+class CImageMaskView;
+class CImageVLView;
 class CFilterEnhPresetDropDown;
 class CVLFunction;
 
@@ -207,6 +209,9 @@ public:
 
     CVLFunction* GetFunction() { return function; }
     dusmere::CImageViewer* GetViewer() { return viewer; }
+    // The preview with the skin-colour picker (the viewer), or null.
+    CImageVLView* GetPortraitViewer();
+    CImageMaskView* GetMaskView() { return maskView; }
     dusmere::CImageViewerZoom* GetZoomGroup() { return zoom; }
     const std::vector<CGenericControl*>& GetControlList() const { return controls; }
     const std::set<int64_t>& GetKeySet() const { return keySet; }
@@ -321,8 +326,7 @@ private:
     CImageCheckbox* expandButton = nullptr;
     CFilterParamGroup* maskPanel = nullptr;
     CFilterParamGroup* colorPanel = nullptr;
-    // Where the mask view and the sample box go.
-    CGenericControl* maskViewPlace = nullptr;
+    CImageMaskView* maskView = nullptr;
     CSkinColorSampleBox* sampleBox = nullptr;
 };
 

@@ -14,6 +14,8 @@
 #include "foundation/FourCC.h"
 #include "products/noise/CFilterPresetButton.h"
 #include "products/noise/CImageViewer.h"
+#include "products/portrait/CImageMaskView.h"
+#include "products/portrait/CImageVLView.h"
 #include "products/portrait/CVLFunction.h"
 #include "products/portrait/CVelisseFilterMob.h"
 #include "products/portrait/PortraitWindowControls.h"
@@ -236,6 +238,9 @@ bool CVelisseFilterMob::IsAutoExpandPreview() {
 }
 
 void CVelisseFilterMob::SetPanelExpanded(CFilterParamGroup* panel, bool expanded) {
+    // The mask view computes its overlay only while its panel is open.
+    if (panel == maskPanel && maskView != nullptr)
+        maskView->ShowImage(expanded ? 1 : 0);
     if (panel != nullptr && panel->IsExpanded() != expanded)
         panel->SetExpanded(expanded);
 }
@@ -285,6 +290,8 @@ void CVelisseFilterMob::ApplyMatte(int32_t white, int32_t black) {
 
 void CVelisseFilterMob::AfterAction() {
     WriteBothLevels(kMatteKey, GetMatteMode());
+    if (CImageVLView* portraitViewer = GetPortraitViewer())
+        portraitViewer->SetPickerMode(pickMode == 1 ? 1 : expandMode == 1 ? 2 : 0);
 }
 
 bool CVelisseFilterMob::HandleAction(CGenericControl* sender, intptr_t arg, int32_t commandId) {

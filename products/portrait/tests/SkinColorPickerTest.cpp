@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "app/shell/CImageStandaloneDataProvider.h"
 #include "foundation/FourCC.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WidgetApplication.h"
+#include "products/portrait/CImageMaskView.h"
+#include "products/portrait/CImageVLView.h"
 #include "products/portrait/CSkinColorSampleBox.h"
 #include "products/portrait/CVelisseFilterMob.h"
 #include "products/portrait/tests/PortraitApplication.h"
 #include "ui/controls/CFilterLabel.h"
 #include "ui/controls/tests/DialogTestSupport.h"
+#include "ui/controls/tests/WindowShot.h"
 
 namespace {
 
@@ -33,6 +39,8 @@ protected:
         photo = LoadPortrait(1);
         ASSERT_NE(photo, nullptr);
         application.source = photo.get();
+        // The program's pixel reads and colour-managed drawing.
+        application.SetDataProvider(&provider);
         function->PrepareRun();
         application.GetPreferences()->Find(FourCC("prMl"))->values[-1] = 40;
         Values().Find(FourCC("vlMk"))->values[-1] = 1;
@@ -49,6 +57,7 @@ protected:
             window.reset();
         }
         function->StopFilter();
+        application.SetDataProvider(nullptr);
         application.source = nullptr;
     }
     std::array<int32_t, 4> Range() {
@@ -58,8 +67,38 @@ protected:
         return range;
     }
     std::u16string Label(int32_t i) { return window->GetReadoutLabel(i)->GetText(); }
+    // The first point of the first pane, on a 10-pixel grid, whose sampled colour is (or is
+    // not) a skin colour.
+    std::optional<UiPoint> FindPoint(bool skin) {
+        velisse::CImageVLView* viewer = window->GetPortraitViewer();
+        const UiRect pane = viewer->FirstPaneRect();
+        for (int32_t y = pane.top + 5; y < pane.bottom; y += 10) {
+            for (int32_t x = pane.left + 5; x < pane.right; x += 10) {
+                ColorWord colour = 0;
+                if (viewer->SampleColor({x, y}, colour) && window->IsSkinColor(colour) == skin)
+                    return UiPoint{x, y};
+            }
+        }
+        return std::nullopt;
+    }
+    // The mask view's overlay bytes as the next paint makes them.
+    std::vector<uint8_t> Overlay() {
+        velisse::CImageMaskView* view = window->GetMaskView();
+        view->RebuildDisplayImage();
+        std::vector<uint8_t> bytes;
+        ui::image::CImage* display = view->GetDisplayImage();
+        for (int32_t i = 0; display != nullptr && i < display->TileCount(); ++i) {
+            const ui::image::CImageTile* tile = display->GetTile(i);
+            for (int32_t y = 0; y < tile->bottom - tile->top; ++y) {
+                const uint8_t* row = tile->pixels + y * tile->GetRowBytes();
+                bytes.insert(bytes.end(), row, row + (tile->right - tile->left) * 3);
+            }
+        }
+        return bytes;
+    }
 
     std::unique_ptr<qv::filter::xImage> photo;
+    CImageStandaloneDataProvider provider{nullptr, false};
     std::unique_ptr<CVelisseFilterMob> window;
 };
 
@@ -118,6 +157,96 @@ TEST_F(SkinColorPicker, TheReadoutShowsTheColourUnderThePicker) {
         EXPECT_EQ(Label(i), u"") << i;
     EXPECT_TRUE(box->IsEmpty());
     EXPECT_EQ(box->GetLightness(), 0);
+}
+
+TEST_F(SkinColorPicker, AClickOnASkinPixelPicksTheRangeAndTheMaskFollows) {
+    // A range that no click gives: hue, saturation and lightness all change with a pick.
+    for (const auto& [key, value] :
+         {std::pair{kRangeKeys[0], 150}, {kRangeKeys[1], 95}, {kRangeKeys[2], 5}})
+        Values().Find(key)->values[-1] = value;
+    window->HandleAction(nullptr, 0, CVelisseFilterMob::kTogglePick);
+    velisse::CImageVLView* viewer = window->GetPortraitViewer();
+    velisse::CImageMaskView* mask = window->GetMaskView();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(viewer->GetPickerMode(), 1);
+    ASSERT_TRUE(mask->IsImageShown());
+    ASSERT_NE(mask->GetSourceImage(), nullptr);
+    const std::optional<UiPoint> skin = FindPoint(true);
+    const std::optional<UiPoint> other = FindPoint(false);
+    ASSERT_TRUE(skin && other);
+    const std::array<int32_t, 4> before = Range();
+    const std::vector<uint8_t> maskBefore = Overlay();
+
+    // Hovering previews the pick in the mask view only.
+    viewer->OnMouseMove(*skin);
+    EXPECT_TRUE(viewer->IsSkinColorUnderCursor());
+    EXPECT_FALSE(mask->IsOverridePermanent());
+    EXPECT_FALSE(mask->GetOverrides().entries.empty());
+    EXPECT_NE(Label(0), u"Not a skin color");
+    EXPECT_EQ(Range(), before);
+    const std::vector<uint8_t> hovered = Overlay();
+    EXPECT_NE(hovered, maskBefore);
+
+    viewer->OnLButtonDown(*skin);
+    viewer->OnLButtonUp(*skin);
+    const std::array<int32_t, 4> picked = Range();
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NE(picked[i], before[i]) << i;
+    EXPECT_EQ(picked[3], 40);
+    mask->ResetOverrides(true);
+    EXPECT_EQ(Overlay(), hovered) << "the mask follows the picked values as the hover showed";
+    qv::controls::test::WindowShot(*window, window->GetDialogWindow(), "skin_picked");
+
+    // A colour that is no skin colour: the readout says so, a click changes nothing.
+    viewer->OnMouseMove(*other);
+    EXPECT_FALSE(viewer->IsSkinColorUnderCursor());
+    EXPECT_EQ(Label(0), u"Not a skin color");
+    EXPECT_TRUE(mask->GetOverrides().entries.empty());
+    qv::controls::test::WindowShot(*window, window->GetDialogWindow(), "skin_not_skin");
+    viewer->OnLButtonDown(*other);
+    viewer->OnLButtonUp(*other);
+    EXPECT_EQ(Range(), picked);
+    viewer->OnMouseLeave();
+    EXPECT_EQ(Label(0), u"");
+}
+
+TEST_F(SkinColorPicker, TheRightButtonDuringADragPutsTheClickBack) {
+    window->HandleAction(nullptr, 0, CVelisseFilterMob::kTogglePick);
+    velisse::CImageVLView* viewer = window->GetPortraitViewer();
+    const std::optional<UiPoint> skin = FindPoint(true);
+    ASSERT_TRUE(skin);
+    viewer->OnLButtonDown(*skin);
+    ASSERT_TRUE(viewer->IsPickInProgress());
+    const std::array<int32_t, 4> clicked = Range();
+    // Drag to the first other skin colour that gives another range.
+    const UiRect pane = viewer->FirstPaneRect();
+    bool moved = false;
+    for (int32_t x = skin->x + 10; x < pane.right && !moved; x += 10) {
+        for (int32_t y = skin->y; y < pane.bottom && !moved; y += 10) {
+            viewer->OnMouseDrag({x, y});
+            moved = Range() != clicked;
+        }
+    }
+    ASSERT_TRUE(moved);
+    viewer->OnRButtonDown(*skin);
+    EXPECT_EQ(Range(), clicked);
+    viewer->OnLButtonUp(*skin);
+    EXPECT_FALSE(viewer->IsPickInProgress());
+}
+
+TEST_F(SkinColorPicker, ASampleOutsideTheImageFailsAndKeepsTheColour) {
+    velisse::CImageVLView* viewer = window->GetPortraitViewer();
+    const UiRect pane = viewer->FirstPaneRect();
+    // The square portrait fits the wider pane with room at its left.
+    const UiPoint left = viewer->ImageToScreen({0, 0}, false);
+    ASSERT_GT(left.x, pane.left + 2);
+    ColorWord colour = 0x123456;
+    EXPECT_FALSE(viewer->SampleColor({pane.left + 1, (pane.top + pane.bottom) / 2}, colour));
+    EXPECT_FALSE(viewer->SampleColor({pane.right + 50, pane.bottom + 50}, colour));
+    EXPECT_EQ(colour, 0x123456u);
+    EXPECT_TRUE(viewer->SampleColor({left.x, left.y}, colour));
+    EXPECT_NE(colour, 0x123456u);
 }
 
 }  // namespace
