@@ -1068,7 +1068,7 @@ void CKelvadiFilter::UpdatePreview() {
     if (previewPanel == nullptr || values == nullptr ||
         previewPanel->GetFilteredProvider() == nullptr)
         return;
-    if (!previewPanel->GetFilteredProvider()->SetParameters(values))
+    if (!previewPanel->SetFilterValues(*values))
         return;
     if (CImageViewerEx* viewer = PreviewViewer()) {
         viewer->SetProgress(0);

@@ -35,6 +35,10 @@ KDMainPreviewUI::KDMainPreviewUI(CLayoutGroupUX* group, CGenericFilterMob* windo
     link = viewerController->NewLink();
     // A new layout changes the panes' rectangles: the origin is clamped for them again.
     after_apply = [this] { viewerController->RefreshLink(link, false); };
+    viewerController->AddListener([this](int32_t changed) {
+        if (changed == link)
+            FollowZoom();
+    });
 }
 
 KDMainPreviewUI::~KDMainPreviewUI() {
@@ -104,8 +108,51 @@ void KDMainPreviewUI::Init(qv::filter::xImage* source, qv::filter::xImage* targe
     // Until the first filtered result, the unfiltered image shows in both panes.
     ShowUnfiltered();
     unfilteredProvider->SetImages(source, target);
-    filteredProvider->SetImages(source, target);
+    previewScale.SetImages(source, target);
+    // Before the first zoom is shown the view's size is not known yet: the values wait for
+    // it (ShowInitialZoom).
+    if (zoomShown)
+        previewScale.SetZoom(viewerController->GetScale(link));
+    filterValues = CValueList();
+    jobHeld = false;
+    filteredProvider->SetImages(previewScale.GetSource(), previewScale.GetTarget());
     ConnectPreviewCallbacks();
+}
+
+bool KDMainPreviewUI::SetFilterValues(const CValueList& values) {
+    if (filteredProvider == nullptr)
+        return false;
+    filterValues.AssignValues(values);
+    if (!zoomShown) {
+        jobHeld = true;
+        return false;
+    }
+    CValueList scaled;
+    previewScale.ScaleValues(values, scaled);
+    return filteredProvider->SetParameters(&scaled);
+}
+
+void KDMainPreviewUI::FollowZoom() {
+    if (filteredProvider == nullptr || !zoomShown ||
+        !previewScale.SetZoom(viewerController->GetScale(link)))
+        return;
+    // The result on show stays until the new size's is delivered.
+    filteredProvider->SetImages(previewScale.GetSource(), previewScale.GetTarget());
+    StartFilter();
+}
+
+void KDMainPreviewUI::StartFilter() {
+    jobHeld = false;
+    // Values given to the provider itself, not through the panel, are taken as they are.
+    const CValueList& values =
+        filterValues.entries.empty() ? filteredProvider->GetValues() : filterValues;
+    if (values.entries.empty())
+        return;
+    CValueList scaled;
+    previewScale.ScaleValues(values, scaled);
+    // Equal values after new images still need their job.
+    if (!filteredProvider->SetParameters(&scaled))
+        filteredProvider->Update();
 }
 
 void KDMainPreviewUI::ConnectPreviewCallbacks() {
@@ -162,10 +209,14 @@ void KDMainPreviewUI::ShowFiltered() {
 
 void KDMainPreviewUI::ShowInitialZoom(bool fit) {
     viewerController->SetScalingEnabled(true);
+    zoomShown = true;
     if (fit)
         viewerController->ZoomToFit(link, false);
     else
         viewerController->ScaleTo(link, 100.0f, AnchorOf(nullptr), false);
+    // Values that came before are rendered now, unless the new zoom's size already did.
+    if (jobHeld && filteredProvider != nullptr)
+        StartFilter();
     NotifyZoomListeners();
 }
 

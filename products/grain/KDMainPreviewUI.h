@@ -18,7 +18,9 @@
 #include <map>
 #include <memory>
 
+#include "foundation/CValueList.h"
 #include "products/grain/MultiViewerZoomController.h"
+#include "products/grain/PreviewScale.h"
 #include "products/grain/PyramidImageViewer.h"
 #include "ui/declarative/UxStrip.h"
 #include "ui/viewer/CSplitModeControllerBase.h"
@@ -66,6 +68,10 @@ public:
     // Registers the pane and the provider with the controller as a viewer in the link that
     // shows a new layer of the provider.
     PaneIndices RegisterPane(image_viewer* pane, xImageProvider* provider, int32_t paneLink);
+    // Hands the filtered provider the values, scaled for the images it filters on; true
+    // when that asked for a job (the values differed from the ones sent before). Values
+    // that come before ShowInitialZoom wait for it, when the view's size is known.
+    bool SetFilterValues(const CValueList& values);
     // Cancels the filtered provider's job; the window calls it while it closes.
     void CancelFilter();
     // Pane 1 shows the unfiltered image (and the single view switches to pane 0).
@@ -100,6 +106,12 @@ public:
 
 private:
     void NotifyZoomListeners();
+    // After a change of the link's state: a new zoom may call for a preview of another
+    // size, rendered with the values sent last.
+    void FollowZoom();
+    // The values sent last, scaled, for the images the filtered provider has now: a job
+    // even when they equal the ones it rendered before.
+    void StartFilter();
     // Pane 1 shows the filtered image and the single view pane 1.
     void ShowFiltered();
     void OnMouseDown(UiPoint point);
@@ -115,8 +127,14 @@ private:
     int32_t link = 0;
     PaneIndices unfiltered;
     PaneIndices filtered;
+    // What the filtered provider renders on; it outlives the provider, whose last job may
+    // still run on its images until the provider cancels it.
+    kelvadi::PreviewScale previewScale;
     std::unique_ptr<PyramidImageProvider> unfilteredProvider;
     std::unique_ptr<FilterImageProvider> filteredProvider;
+    CValueList filterValues;  // the values sent last, as the window gave them
+    bool zoomShown = false;   // ShowInitialZoom has run
+    bool jobHeld = false;     // values came before it, no job was asked for
     std::unique_ptr<multi_viewer_zoom_controller> zoomController;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "compute/PixelFormat.h"
@@ -26,25 +27,50 @@ uint64_t BoxStart(uint64_t i, uint64_t m, uint64_t n) {
     return i * m / n;
 }
 
-// Box means of the source into the target, row by row; channels bytes per pixel.
-bool Reduce(const qv::filter::xImage& source, qv::filter::xImage& target, uint64_t channels) {
+// Adds one source row to the sums of its target columns. kChannels is the pixel size when
+// known at compile time (the common three and four channels, whose inner loops the compiler
+// unrolls), 0 to take channels.
+template <uint64_t kChannels>
+void AddRowBoxes(const uint8_t* row, const std::vector<uint64_t>& firstColumn, uint64_t* sums,
+                 uint64_t channels) {
+    const uint64_t n = kChannels != 0 ? kChannels : channels;
+    const uint64_t columns = firstColumn.size() - 1;
+    for (uint64_t x = 0; x < columns; ++x, sums += n) {
+        const uint8_t* pixel = row + firstColumn[x] * n;
+        const uint8_t* end = row + firstColumn[x + 1] * n;
+        for (; pixel < end; pixel += n)
+            for (uint64_t c = 0; c < n; ++c)
+                sums[c] += pixel[c];
+    }
+}
+
+// Box means of the source into target rows [firstRow, endRow), row by row; channels bytes
+// per pixel.
+bool ReduceRows(const qv::filter::xImage& source, qv::filter::xImage& target, uint64_t channels,
+                uint64_t firstRow, uint64_t endRow) {
     const uint64_t sw = source.GetWidth(), sh = source.GetHeight();
     const uint64_t tw = target.GetWidth(), th = target.GetHeight();
     std::vector<uint64_t> sums(tw * channels);
     std::vector<uint64_t> firstColumn(tw + 1);
     for (uint64_t x = 0; x <= tw; ++x)
         firstColumn[x] = BoxStart(x, sw, tw);
-    for (uint64_t y = 0; y < th; ++y) {
+    for (uint64_t y = firstRow; y < endRow; ++y) {
         std::fill(sums.begin(), sums.end(), 0);
         const uint64_t top = BoxStart(y, sh, th), bottom = BoxStart(y + 1, sh, th);
         for (uint64_t sy = top; sy < bottom; ++sy) {
             const uint8_t* row = source.GetBuffer()->RowPointer(static_cast<int32_t>(sy));
             if (row == nullptr)
                 return false;
-            for (uint64_t x = 0; x < tw; ++x)
-                for (uint64_t sx = firstColumn[x]; sx < firstColumn[x + 1]; ++sx)
-                    for (uint64_t c = 0; c < channels; ++c)
-                        sums[x * channels + c] += row[sx * channels + c];
+            switch (channels) {
+                case 3:
+                    AddRowBoxes<3>(row, firstColumn, sums.data(), 3);
+                    break;
+                case 4:
+                    AddRowBoxes<4>(row, firstColumn, sums.data(), 4);
+                    break;
+                default:
+                    AddRowBoxes<0>(row, firstColumn, sums.data(), channels);
+            }
         }
         uint8_t* out = target.GetBuffer()->RowPointer(static_cast<int32_t>(y));
         if (out == nullptr)
@@ -57,6 +83,24 @@ bool Reduce(const qv::filter::xImage& source, qv::filter::xImage& target, uint64
         }
     }
     return true;
+}
+
+// The reduction in bands of target rows, one thread each: a photo of many megapixels is read
+// once whenever the preview's size changes, and that read should not hold up the window.
+bool Reduce(const qv::filter::xImage& source, qv::filter::xImage& target, uint64_t channels) {
+    const uint64_t rows = target.GetHeight();
+    const uint64_t bands = std::clamp<uint64_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> workers;
+    std::vector<char> done(bands, 0);
+    for (uint64_t band = 1; band < bands; ++band)
+        workers.emplace_back([&, band] {
+            done[band] = ReduceRows(source, target, channels, rows * band / bands,
+                                    rows * (band + 1) / bands);
+        });
+    done[0] = ReduceRows(source, target, channels, 0, rows / bands);
+    for (std::thread& worker : workers)
+        worker.join();
+    return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
 }
 
 }  // namespace

@@ -300,8 +300,6 @@ void CViewerController::ScaleTo(int32_t link, float zoom, xPoint anchor, bool fo
     const ZoomLimits& limits = zoomLimits[link];
     const float z =
         std::copysign(std::clamp(std::fabs(zoom), limits.minimum, limits.maximum), zoom);
-    const int32_t l = TruncateToInt32(std::fabs(z) + 0.5f);
-    const int32_t old = TruncateToInt32(std::fabs(state->second.zoom) + 0.5f);
 
     std::map<int32_t, std::set<int32_t>> work;  // layer -> its viewers in this link
     for (const int32_t viewer : members->second) {
@@ -312,6 +310,12 @@ void CViewerController::ScaleTo(int32_t link, float zoom, xPoint anchor, bool fo
 
     for (const auto& [layer, layerViewers] : work) {
         LayerRenderState& render = renderStates[layer];
+        // A layer whose image is a reduced copy of the link's source is zoomed relative to
+        // its own size, so that it covers what the full-size layers cover.
+        const float scale = LayerScale(link, render);
+        const float layerZoom = std::fabs(z) / scale;
+        const int32_t l = TruncateToInt32(layerZoom + 0.5f);
+        const int32_t old = TruncateToInt32(std::fabs(state->second.zoom) / scale + 0.5f);
         if (!force && l == old && render.layout != nullptr)
             continue;
         if (render.pyramid == nullptr)
@@ -320,7 +324,7 @@ void CViewerController::ScaleTo(int32_t link, float zoom, xPoint anchor, bool fo
         if (choice.image == nullptr || choice.level < 0)
             continue;
         // The zoom relative to the level image (the per-layer work uses the magnitude).
-        const float r = static_cast<float>(1 << choice.level) * std::fabs(z);
+        const float r = static_cast<float>(1 << choice.level) * layerZoom;
         bool pending = false;
         if (const auto* job = scheduler->FindJob(layer)) {
             if (job->zoom != r)
@@ -546,6 +550,13 @@ bool CViewerController::SourceSize(int32_t link, float& width, float& height) co
     width = static_cast<float>(source->GetWidth());
     height = static_cast<float>(source->GetHeight());
     return true;
+}
+
+float CViewerController::LayerScale(int32_t link, const LayerRenderState& render) const {
+    float width = 0, height = 0;
+    if (render.preview == nullptr || render.preview->width <= 0 || !SourceSize(link, width, height))
+        return 1.0f;
+    return std::clamp(static_cast<float>(render.preview->width) / width, 1e-3f, 1.0f);
 }
 
 xPoint CViewerController::ClampOrigin(int32_t link, xPoint origin) const {

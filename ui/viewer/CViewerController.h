@@ -150,6 +150,9 @@ private:
     int32_t FirstLinkLayer(int32_t link, int32_t* viewerOut) const;
     // The source image size of the link's first layer; false without one.
     bool SourceSize(int32_t link, float& width, float& height) const;
+    // The width of the layer's image over the link's source width: 1 for a full-size image
+    // (and when either is unknown), less for a reduced copy.
+    float LayerScale(int32_t link, const LayerRenderState& render) const;
     xPoint ClampOrigin(int32_t link, xPoint origin) const;
     xPoint ComputeOrigin(int32_t link, xPoint anchor, float zoom);
     LinkState& StateOf(int32_t link);

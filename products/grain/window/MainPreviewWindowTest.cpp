@@ -288,6 +288,40 @@ TEST_F(MainPreviewWindowTest, APressShowsTheUnfilteredImageInEverySplitMode) {
 
 }  // namespace
 
+// Below 100 % the filtered pane renders on the photo reduced to the size it is shown at, the
+// resolution and blur scaled with it; at 100 % on the photo itself.
+TEST_F(MainPreviewWindowTest, TheFilteredPaneRendersAtTheSizeItShows) {
+    Values().SetRawValue(FourCC("kdAr"), 0);
+    Values().SetRawValue(FourCC("kdRs"), 4000);
+    FilterImageProvider* filtered = panel->GetFilteredProvider();
+    ASSERT_TRUE(panel->SetFilterValues(Values()));
+    ASSERT_TRUE(
+        pf::test::PumpUntil([&] { return filtered->IsReady(); }, std::chrono::seconds(120)));
+    const float fit = panel->GetViewerController().GetScale(panel->GetLink());
+    ASSERT_LT(fit, 100.0f);
+    const uint64_t width = filtered->GetSource()->GetWidth();
+    EXPECT_NEAR(static_cast<double>(width), kPhotoWidth * fit / 100.0, 1.0);
+    EXPECT_EQ(filtered->GetTarget()->GetWidth(), width);
+    EXPECT_NEAR(filtered->GetValues().GetLevelValue(-1, FourCC("kdRs")),
+                4000.0 * static_cast<double>(width) / kPhotoWidth, 1.0);
+    // A value change renders on the same reduced images.
+    Values().SetRawValue(FourCC("kdBs"), 20);
+    ASSERT_TRUE(panel->SetFilterValues(Values()));
+    ASSERT_TRUE(
+        pf::test::PumpUntil([&] { return filtered->IsReady(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(filtered->GetSource()->GetWidth(), width);
+
+    // At 100 % the photo itself, with the values as they are.
+    panel->SetZoom(100, nullptr);
+    EXPECT_FALSE(filtered->IsReady());
+    ASSERT_TRUE(
+        pf::test::PumpUntil([&] { return filtered->IsReady(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(filtered->GetSource(), function->GetImage());
+    EXPECT_EQ(filtered->GetTarget(), function->GetPreviewTargetImage());
+    EXPECT_EQ(filtered->GetValues().GetLevelValue(-1, FourCC("kdRs")), 4000);
+    EXPECT_EQ(viewer->GetActivePane(), 1);
+}
+
 TEST_F(MainPreviewWindowTest, TheBarZoomsAndSwitchesTheSplitModes) {
     CKDViewerGroupControls& controls = *dialog.controls;
     CKDViewerGroupZoom* zoom = controls.GetZoomGroup();

@@ -381,6 +381,42 @@ TEST_F(ViewerControllerTest, ARemovedProviderTakesItsLayersAndTheirJobsAlong) {
     EXPECT_EQ(View(0).shownPixels, Level(2));
 }
 
+// A layer whose image is a half-size copy of the link's source (a preview rendered at the
+// size it is shown) is laid out as large as the full-size layer at every zoom: from its
+// own level 0 where the full layer needs level 1, stretched where that is too small.
+TEST_F(ViewerControllerTest, AReducedLayerCoversWhatTheFullSizeLayerCovers) {
+    Build({{0, 0, 400, 300}});
+    PyramidImageProvider half;
+    half.SetImages(NewPicture(400, 300, kRgb8), nullptr);
+    auto second = std::make_unique<RecordingViewer>(UiRect{0, 0, 400, 300});
+    const int32_t secondViewer = controller.AddViewer(second.get());
+    controller.AddViewerToLink(link, secondViewer);
+    const int32_t halfLayer = controller.NewLayer();
+    controller.SetLayerProvider(halfLayer, controller.AddProvider(&half));
+    controller.ShowLayer(secondViewer, halfLayer);
+    controller.ProviderChanged(controller.AddProvider(nullptr), true);  // names none
+    controller.ProviderChanged(2, true);
+    struct Case {
+        float zoom;
+        int32_t halfLevel;  // the level of the half-size image shown
+        int32_t width, height;
+        float jobZoom;  // 0: no scale-down for the half-size layer
+    };
+    const Case cases[] = {
+        {50, 0, 400, 300, 0}, {25, 1, 200, 150, 0}, {100, 0, 800, 600, 0}, {37, 0, 296, 222, 74}};
+    for (const Case& c : cases) {
+        controller.ScaleTo(link, c.zoom, kCentre, false);
+        EXPECT_EQ(second->shownPixels, half.GetImage()->pyramid->GetLevel(c.halfLevel)) << c.zoom;
+        ASSERT_NE(second->shownLayout, nullptr);
+        EXPECT_EQ(second->shownLayout->width, c.width) << c.zoom;
+        EXPECT_EQ(second->shownLayout->height, c.height) << c.zoom;
+        EXPECT_EQ(View(0).shownLayout->width, c.width) << c.zoom;  // the full-size layer
+        const Scheduler::ScaleDownJob* job = controller.Scheduler().FindJob(halfLayer);
+        EXPECT_EQ(job != nullptr ? job->zoom : 0.0f, c.jobZoom) << c.zoom;
+    }
+    controller.CancelScaleDowns();
+}
+
 // The unfiltered provider over a noise picture cut into many small tiles, as a large photo
 // is cut into many 1024-pixel tiles.
 class ManyTilesProvider : public PyramidImageProvider {
