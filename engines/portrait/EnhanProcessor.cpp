@@ -73,11 +73,7 @@ bool EnhanProcessor::Process(StageInput* input, StageOutput* output) {
     if (level0 == nullptr || input->pyramid->GetLevel(1) == nullptr) {
         return false;
     }
-    if (!input->enhancements) {
-        if (!UpscaleEdgeMask(Find(u"maskhalf"), Find(u"Edgemask"))) {
-            return false;
-        }
-    } else {
+    if (input->enhancements) {
         // Without its scratch images the stage would skip the sharpening or softening it
         // was asked for and still report success, so it fails instead.
         if (!AllocateEnhancementBuffers(*level0)) {
@@ -98,6 +94,13 @@ bool EnhanProcessor::Process(StageInput* input, StageOutput* output) {
         if (!ConfigureToneFilter() || !RunEnhancement(input->target, input->target)) {
             return false;
         }
+    }
+    // The transparency output is the skin-tone mask itself, not the enhancement mask that Use
+    // Mask lifts toward full (at its default 0 to 65535 everywhere, which would leave the whole
+    // layer opaque). Queued after the passes that read the enhancement mask, it replaces it.
+    if ((!input->enhancements || input->transparency) &&
+        !UpscaleEdgeMask(Find(u"maskhalf"), Find(u"Edgemask"))) {
+        return false;
     }
     return !OwnsKernel() || vl::RunLaunches(kernel_, input->cancel);
 }

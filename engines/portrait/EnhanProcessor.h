@@ -3,14 +3,15 @@
 // run's target and shifts its skin tone (warmth, tint, brightness, contrast), in place and
 // only inside the enhancement mask, which it makes from the mask stage's half-size skin
 // mask ("maskhalf"): blurred by the portrait size into "Edgemaskhalf", lifted toward full by
-// the Use Mask setting, enlarged into "Edgemask". With enhancements off it only enlarges
-// "maskhalf" unchanged into "Edgemask" (the run's transparency output).
+// the Use Mask setting, enlarged into "Edgemask". With enhancements off, or once they are done
+// when the run's transparency is asked for, it enlarges "maskhalf" unchanged into "Edgemask"
+// (the run's transparency output).
 //
-// Reads StageInput::pyramid, params (its values, valueData and useMask), target, cancel and
-// enhancements; writes the target and the registry images "Edgemaskhalf" and "Edgemask"
-// (made by the mask stage, with "tempBcM"), and the temporary "tmpEnhBlur", "tmpEnhSharpImg"
-// and "tmpEnhSoftImg" at the size of pyramid level 0. A pixel outside the mask leaves the
-// stage unchanged. With a kernel object of its own the stage runs its launches before it
+// Reads StageInput::pyramid, params (its values, valueData and useMask), target, cancel,
+// enhancements and transparency; writes the target and the registry images "Edgemaskhalf" and
+// "Edgemask" (made by the mask stage, with "tempBcM"), and the temporary "tmpEnhBlur",
+// "tmpEnhSharpImg" and "tmpEnhSoftImg" at the size of pyramid level 0. A pixel outside the mask
+// leaves the stage unchanged. With a kernel object of its own the stage runs its launches before it
 // returns; with a borrowed one it leaves them to the kernel object's owner (the tone tables
 // stay alive in the launch either way).
 

@@ -50,6 +50,7 @@ struct StageInput {
     int32_t reduceShine = 0;
     bool enhancements = false;     // filter, enhancement: the table's enhancements
     bool deepOutput = false;       // enhancement: the engine object's deep output
+    bool transparency = false;     // enhancement: the skin-tone mask goes out as transparency
     bool buildFromSource = false;  // pyramid stage: true when the source pyramid is built
     // Colour sampling: the engine object's options.
     bool plainSampling = false;

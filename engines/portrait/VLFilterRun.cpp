@@ -183,6 +183,7 @@ public:
             enhanIn.target = target;
             enhanIn.enhancements = params->enhancements;
             enhanIn.deepOutput = tab_->deepOutput;
+            enhanIn.transparency = transparency;
             StageOutput enhanOut;
             if (!Stage(stages_.enhancement, "Enhan", enhanIn, enhanOut)) {
                 return false;

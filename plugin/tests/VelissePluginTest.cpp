@@ -142,7 +142,8 @@ TEST_F(VelissePluginTest, AFailedStripeFailsTheRunAndIsReported) {
 
 // With the colour mask and its conversion to transparency on (the conversion played as its
 // classic key: the preset text carries no output options), the skin-tone mask goes into the
-// layer's transparency, which it can only lower; without the conversion the transparency stays.
+// layer's transparency, which it can only lower, and lowers off the skin; without the
+// conversion the transparency stays.
 // The colour result is the same either way.
 TEST_F(VelissePluginTest, SkinToneMaskGoesIntoTheLayersTransparencyOnlyWhenAsked) {
     Document document = Portrait(8);
@@ -169,9 +170,17 @@ TEST_F(VelissePluginTest, SkinToneMaskGoesIntoTheLayersTransparencyOnlyWhenAsked
         results.push_back(host->GetDocument());
     }
     EXPECT_EQ(results[0].transparency, document.transparency);
+    // Lowered off the skin, which is most of the portrait; kept on the skin, seen where the
+    // layer was fully opaque (its left half).
+    size_t lowered = 0;
+    size_t keptOpaque = 0;
     for (size_t i = 0; i < document.transparency.size(); ++i) {
         ASSERT_LE(results[1].transparency[i], document.transparency[i]) << i;
+        lowered += results[1].transparency[i] < document.transparency[i] ? 1 : 0;
+        keptOpaque += document.transparency[i] == 255 && results[1].transparency[i] == 255 ? 1 : 0;
     }
+    EXPECT_GT(lowered, document.transparency.size() / 2);
+    EXPECT_GT(keptOpaque, document.transparency.size() / 50);
     EXPECT_EQ(results[1].pixels, results[0].pixels);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "compute/CVLPyramid.h"
@@ -137,9 +138,10 @@ protected:
         return input;
     }
 
-    bool Run(bool enhancements = true) {
+    bool Run(bool enhancements = true, bool transparency = false) {
         auto params = Params();
         StageInput input = Input(params.get(), enhancements);
+        input.transparency = transparency;
         StageOutput output;
         EnhanProcessor stage(tab->device, nullptr);
         return stage.Process(&input, &output);
@@ -174,6 +176,36 @@ TEST_P(EnhanStage, OffEnlargesTheSkinMaskOnly) {
         EXPECT_EQ(MaskAt(edge, 2 * x, 2 * y), MaskAt(half, x, y)) << x << "," << y;
         EXPECT_EQ(MaskAt(edge, 2 * x + 1, 2 * y),
                   (MaskAt(half, x, y) + MaskAt(half, x + 1, y)) / 2);
+    }
+}
+
+// Asked for the transparency output, the stage enhances inside the enhancement mask as before
+// (Use Mask 0: everywhere) and then leaves the unblurred skin mask in "Edgemask", so that a
+// portrait's transparency is not opaque everywhere.
+TEST_P(EnhanStage, TransparencyGetsTheSkinMaskOnceEnhanced) {
+    const xImage* half = Registered(u"maskhalf");
+    for (int32_t y = 0; y < static_cast<int32_t>(half->GetHeight()); ++y) {
+        for (int32_t x = 0; x < static_cast<int32_t>(half->GetWidth()); ++x) {
+            MaskAt(half, x, y) = static_cast<uint16_t>(x < 60 ? 0 : 65535);
+        }
+    }
+    values.SetValue(FourCC("stUM"), 0);
+    values.SetValue(FourCC("st4X"), 20);
+    values.SetValue(FourCC("stvM"), 40);
+    const std::vector<uint8_t> before = BytesOf(target.get());
+    ASSERT_TRUE(Run(true, false));
+    const std::vector<uint8_t> enhanced = BytesOf(target.get());
+    ASSERT_NE(enhanced, before);
+    EXPECT_EQ(MaskAt(Registered(u"Edgemask"), 10, 10), 65535);
+    Paint(target.get());
+    ASSERT_TRUE(Run(true, true));
+    EXPECT_EQ(BytesOf(target.get()), enhanced);
+    const xImage* edge = Registered(u"Edgemask");
+    for (const auto& [x, y, skin] : {std::tuple{10, 10, 0},
+                                     {118, 40, 0},
+                                     {122, 40, 65535},
+                                     {kWidth - 2, kHeight - 2, 65535}}) {
+        EXPECT_EQ(MaskAt(edge, x, y), skin) << x << "," << y;
     }
 }
 
