@@ -13,17 +13,17 @@ CContextMenuProvider* InstanceOf(const std::u16string& name) {
 }
 
 // The slider menus: undo and redo, then the value commands, each group closed by a
-// separator.
-void FillSliderMenu(CContextMenu& menu, bool withSetToZero) {
+// separator; the steps are named in the slider's unit.
+void FillSliderMenu(CContextMenu& menu, bool withSetToZero, bool percent = false) {
     menu.AddContextMenuItem(u"Undo", kUndo, kMenuCtrl, 'Z', nullptr);
     menu.AddContextMenuItem(u"Redo", kRedo, kMenuCtrl, 'Y', nullptr);
     menu.AddSeparator();
     if (withSetToZero)
         menu.AddContextMenuItem(u"Set to zero (0)", kSetToZero, 0, 0, u"Double Click");
-    menu.AddContextMenuItem(u"Increase by 10 (+10)", kIncreaseBy10, kMenuShift, pf::kKeyUp,
-                            nullptr);
-    menu.AddContextMenuItem(u"Decrease by 10 (-10)", kDecreaseBy10, kMenuShift, pf::kKeyDown,
-                            nullptr);
+    menu.AddContextMenuItem(percent ? u"Increase by 10 (+10%)" : u"Increase by 10 (+10)",
+                            kIncreaseBy10, kMenuShift, pf::kKeyUp, nullptr);
+    menu.AddContextMenuItem(percent ? u"Decrease by 10 (-10%)" : u"Decrease by 10 (-10)",
+                            kDecreaseBy10, kMenuShift, pf::kKeyDown, nullptr);
     menu.AddSeparator();
 }
 
@@ -35,6 +35,14 @@ CContextMenuProvider* C1239ContextMenuProvider::Instance(const std::u16string& n
 
 void C1239ContextMenuProvider::FillMenu(CContextMenu& menu) {
     FillSliderMenu(menu, true);
+}
+
+CContextMenuProvider* C1237ContextMenuProvider::Instance(const std::u16string& name) {
+    return InstanceOf<C1237ContextMenuProvider>(name);
+}
+
+void C1237ContextMenuProvider::FillMenu(CContextMenu& menu) {
+    FillSliderMenu(menu, true, true);
 }
 
 CContextMenuProvider* C1240ContextMenuProvider::Instance(const std::u16string& name) {

@@ -18,6 +18,14 @@ public:
     void FillMenu(CContextMenu& menu) override;
 };
 
+// The percentage sliders' menu: the slider menu with its steps named in percent.
+class C1237ContextMenuProvider : public CContextMenuProvider {
+public:
+    static constexpr const char16_t* kName = u"C1237ContextMenuProvider";
+    static CContextMenuProvider* Instance(const std::u16string& name);
+    void FillMenu(CContextMenu& menu) override;
+};
+
 // The slider menu without "Set to zero (0)".
 class C1240ContextMenuProvider : public CContextMenuProvider {
 public:

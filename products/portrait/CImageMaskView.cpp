@@ -174,6 +174,9 @@ void CImageMaskView::DrawDisplayImage(ControlDraw& draw) {
 }
 
 void CImageMaskView::Paint(ControlDraw& draw) {
+    // Nothing while its panel is closed.
+    if (!IsVisible())
+        return;
     RebuildDisplayImage();
     draw.BeginDraw();
     UiRect client;

@@ -11,6 +11,7 @@
 #include "products/noise/CFilterPresetButton.h"
 #include "products/noise/CImageViewer.h"
 #include "products/noise/CImageViewerZoom.h"
+#include "products/portrait/CFilterGradientSlider.h"
 #include "products/portrait/CImageMaskView.h"
 #include "products/portrait/CImageVLView.h"
 #include "products/portrait/CSkinColorSampleBox.h"
@@ -49,7 +50,7 @@ constexpr int32_t kSwitchFaceStyle = 3;
 constexpr int32_t kCaptionFaceStyle = 4;
 
 enum class Menu { k1237, k1239, k1240 };
-enum class SliderKind { kPlain, kPortraitSize };
+enum class SliderKind { kPlain, kPortraitSize, kHue, kSaturation, kLuminance, kColorOpacity };
 
 struct PresetButtonLook {
     const char16_t* caption;
@@ -65,13 +66,13 @@ const PresetButtonLook kEnhancementLooks[CVelisseFilterMob::kEnhancementPresets]
     {u"High Key", FourCC("setJ")},
     {u"Low Key", FourCC("setL")}};
 
-// The provider a slider's context menu comes from. The mask sliders' percentage menu is
-// the slider menu until the portrait's own percentage menu exists.
+// The provider a slider's context menu comes from.
 CContextMenuProvider* MenuProvider(Menu menu) {
     switch (menu) {
         case Menu::k1240:
             return C1240ContextMenuProvider::Instance(C1240ContextMenuProvider::kName);
         case Menu::k1237:
+            return C1237ContextMenuProvider::Instance(C1237ContextMenuProvider::kName);
         case Menu::k1239:
         default:
             return C1239ContextMenuProvider::Instance(C1239ContextMenuProvider::kName);
@@ -163,10 +164,10 @@ const Row::SliderRow kMaskSliders[] = {
 };
 
 const Row::SliderRow kColourSliders[] = {
-    {FourCC("vlCo"), SliderKind::kPlain, 1, Menu::k1239, true},
-    {FourCC("vlSh"), SliderKind::kPlain, 0, Menu::k1239, true},
-    {FourCC("vlSs"), SliderKind::kPlain, 0, Menu::k1239, true},
-    {FourCC("vlSt"), SliderKind::kPlain, 0, Menu::k1239, true},
+    {FourCC("vlCo"), SliderKind::kColorOpacity, 1, Menu::k1239, true},
+    {FourCC("vlSh"), SliderKind::kHue, 0, Menu::k1239, true},
+    {FourCC("vlSs"), SliderKind::kSaturation, 0, Menu::k1239, true},
+    {FourCC("vlSt"), SliderKind::kLuminance, 0, Menu::k1239, true},
     {FourCC("vlSr"), SliderKind::kPlain, 0, Menu::k1239, true},
     {FourCC("vlHw"), SliderKind::kPlain, 1, Menu::k1237, true},
     {FourCC("vlLw"), SliderKind::kPlain, 1, Menu::k1237, true},
@@ -414,6 +415,31 @@ void CVelisseFilterMob::BuildGroup(Group which) {
         controls.push_back(enhancementDropDown);
 }
 
+namespace {
+
+// The slider class of a row.
+CFilterSlider* MakeSlider(CFilterParamGroup* group, const CVelisseFilterMob::SliderRow& row,
+                          CValue* value, int32_t style) {
+    const char16_t* caption = value->label.c_str();
+    switch (row.kind) {
+        case SliderKind::kPortraitSize:
+            return new CPortaitSizeSlider(group, caption, value, style);
+        case SliderKind::kHue:
+            return new CFilterHueSlider(group, caption, value, style);
+        case SliderKind::kSaturation:
+            return new CFilterSaturationSlider(group, caption, value, style);
+        case SliderKind::kLuminance:
+            return new CFilterLuminanceSlider(group, caption, value, style);
+        case SliderKind::kColorOpacity:
+            return new CFilterColorOpacitySlider(group, caption, value, style);
+        case SliderKind::kPlain:
+        default:
+            return new CFilterSlider(group, caption, value, style);
+    }
+}
+
+}  // namespace
+
 void CVelisseFilterMob::BuildSliders(CFilterParamGroup* group, const SliderRow* rows,
                                      size_t count) {
     for (size_t i = 0; i < count; ++i) {
@@ -422,13 +448,17 @@ void CVelisseFilterMob::BuildSliders(CFilterParamGroup* group, const SliderRow* 
         if (value == nullptr)
             continue;
         const int32_t style = value->min < 0 ? row.style + 2 : row.style;
-        CFilterSlider* slider =
-            row.kind == SliderKind::kPortraitSize
-                ? new CPortaitSizeSlider(group, value->label.c_str(), value, style)
-                : new CFilterSlider(group, value->label.c_str(), value, style);
-        slider = static_cast<CFilterSlider*>(group->AddChildOrDelete(slider));
+        CFilterSlider* slider = static_cast<CFilterSlider*>(
+            group->AddChildOrDelete(MakeSlider(group, row, value, style)));
         if (slider == nullptr)
             continue;
+        if (auto* gradient = dynamic_cast<CFilterGradientSlider*>(slider)) {
+            gradient->SetHueValue(FindValue(FourCC("vlSh")));
+            gradient->SetSaturationValue(FindValue(FourCC("vlSs")));
+            gradient->SetLuminanceValue(FindValue(FourCC("vlSt")));
+            if (row.kind == SliderKind::kHue || row.kind == SliderKind::kColorOpacity)
+                gradient->SetLatitudeValue(FindValue(FourCC("vlSr")));
+        }
         slider->SetContextMenuProvider(MenuProvider(row.menu));
         slider->SetSecondaryFlag(row.immediate);
         controls.push_back(slider);

@@ -56,6 +56,12 @@ TEST_F(FilterContextMenusTest, SliderMenusOfferHistoryAndValueCommandsEndingWith
     std::vector<Item> shorter = expected;
     shorter.erase(shorter.begin() + 3);
     EXPECT_EQ(Items(withoutZero), shorter);
+    // The percentage sliders' menu names its steps in percent.
+    C1237ContextMenuProvider percent;
+    std::vector<Item> inPercent = expected;
+    inPercent[4].text = u"Increase by 10 (+10%)\tShift+Up";
+    inPercent[5].text = u"Decrease by 10 (-10%)\tShift+Down";
+    EXPECT_EQ(Items(percent), inPercent);
 }
 
 TEST_F(FilterContextMenusTest, ThePreviewMenuZoomsAndChoosesTheLayout) {

@@ -11,12 +11,15 @@
 #include "foundation/FourCC.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WidgetApplication.h"
+#include "products/portrait/CFilterGradientSlider.h"
 #include "products/portrait/CImageMaskView.h"
 #include "products/portrait/CImageVLView.h"
 #include "products/portrait/CSkinColorSampleBox.h"
 #include "products/portrait/CVelisseFilterMob.h"
+#include "products/portrait/HslColor.h"
 #include "products/portrait/tests/PortraitApplication.h"
 #include "ui/controls/CFilterLabel.h"
+#include "ui/controls/CFilterParamGroup.h"
 #include "ui/controls/tests/DialogTestSupport.h"
 #include "ui/controls/tests/WindowShot.h"
 
@@ -196,6 +199,10 @@ TEST_F(SkinColorPicker, AClickOnASkinPixelPicksTheRangeAndTheMaskFollows) {
     EXPECT_EQ(picked[3], 40);
     mask->ResetOverrides(true);
     EXPECT_EQ(Overlay(), hovered) << "the mask follows the picked values as the hover showed";
+    // The pictures show the masking section open with the mask view and the readout.
+    window->GetGroup(CVelisseFilterMob::kSmoothing)->SetExpanded(false);
+    window->GetGroup(CVelisseFilterMob::kMasking)->SetExpanded(true);
+    window->Relayout();
     qv::controls::test::WindowShot(*window, window->GetDialogWindow(), "skin_picked");
 
     // A colour that is no skin colour: the readout says so, a click changes nothing.
@@ -247,6 +254,31 @@ TEST_F(SkinColorPicker, ASampleOutsideTheImageFailsAndKeepsTheColour) {
     EXPECT_EQ(colour, 0x123456u);
     EXPECT_TRUE(viewer->SampleColor({left.x, left.y}, colour));
     EXPECT_NE(colour, 0x123456u);
+}
+
+TEST_F(SkinColorPicker, TheColourSlidersTracksFollowTheSkinColour) {
+    auto colours = [&](uint32_t key) {
+        auto* slider = dynamic_cast<velisse::CFilterGradientSlider*>(window->GetSlider(key));
+        EXPECT_NE(slider, nullptr) << key;
+        return slider != nullptr ? slider->TrackColors() : std::array<ColorWord, 3>{};
+    };
+    for (const auto& [key, value] :
+         {std::pair{kRangeKeys[0], 100}, {kRangeKeys[1], 50}, {kRangeKeys[2], 70}})
+        Values().Find(key)->values[-1] = value;
+    // Hue words 60927, 3072 and 10752 at saturation 28672 and lightness 40140.
+    EXPECT_EQ(colours(FourCC("vlSh")), (std::array<ColorWord, 3>{0x9671C8, 0x7189C8, 0x71C6C8}));
+    // The saturation track runs from the grey of the lightness.
+    EXPECT_EQ(colours(FourCC("vlSs"))[0], HslToColorWord(3072, 0, 40140));
+    EXPECT_EQ(colours(FourCC("vlSt"))[0], 0u);
+    EXPECT_EQ(colours(FourCC("vlCo"))[2], 0x7189C8u);
+    // Lightness 0: the colour-opacity track is black along its length.
+    Values().Find(kRangeKeys[2])->values[-1] = 0;
+    EXPECT_EQ(colours(FourCC("vlCo")), (std::array<ColorWord, 3>{0, 0, 0}));
+    // Saturation 0: every hue is the grey of the lightness.
+    Values().Find(kRangeKeys[1])->values[-1] = 0;
+    Values().Find(kRangeKeys[2])->values[-1] = 70;
+    const ColorWord grey = HslToColorWord(0, 0, 40140);
+    EXPECT_EQ(colours(FourCC("vlSh")), (std::array<ColorWord, 3>{grey, grey, grey}));
 }
 
 }  // namespace
