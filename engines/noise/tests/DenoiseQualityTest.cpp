@@ -147,6 +147,8 @@ TEST_F(DenoiseQualityTest, NoisyPhotoComesOutCleanerWithEdgesKept) {
 // The noise product's presets at sigma 10: the chroma keeps its spread and the coarse scales
 // their tone wherever a preset asks for no tone change (exposure brightens, contrast lifts
 // local contrast at the coarse levels); "Default" beats the noisy input in PSNR and SSIM.
+// Each result's bytes are pinned too: between them the presets take the sharpening,
+// local contrast, exposure and tone curve paths of every level.
 TEST_F(DenoiseQualityTest, PresetsKeepColourAndToneAtCoarseScales) {
     namespace dm = qv::filter::processor::dm;
     Rgb8 clean;
@@ -155,7 +157,12 @@ TEST_F(DenoiseQualityTest, PresetsKeepColourAndToneAtCoarseScales) {
     }
     const Rgb8 noisy = Noisy(clean, 10, 77);
     const dmtest::Quality in = dmtest::Measure(clean, noisy);
-    for (const dmtest::Preset& preset : dmtest::kPresets) {
+    // FNV-1a of each preset's result, in the order of the presets.
+    constexpr uint64_t kGolden[dmtest::kPresets.size()] = {
+        0x778bc0fb12eb31b0ull, 0xfd15df270f542b9cull, 0x690f0676ca963138ull, 0x9dcfb11bb3b450b9ull,
+        0xd17e568cac8e5036ull, 0x5ebc5777ee499d85ull, 0x4731468ac73d1a98ull};
+    for (size_t i = 0; i < dmtest::kPresets.size(); ++i) {
+        const dmtest::Preset& preset = dmtest::kPresets[i];
         SCOPED_TRACE(preset.name);
         qv::filter::xImage* image = NewPhotoSource(noisy);
         DMFilterObject* handle = NewEngine(image);
@@ -178,6 +185,7 @@ TEST_F(DenoiseQualityTest, PresetsKeepColourAndToneAtCoarseScales) {
             EXPECT_GT(out.psnr, in.psnr + 3);
             EXPECT_GT(out.ssim, in.ssim + 0.05);
         }
+        EXPECT_EQ(Hash(result), kGolden[i]) << std::hex << Hash(result);
     }
 }
 
