@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "compute/KernelSlots.h"
@@ -59,32 +60,42 @@ struct CombineRow {
     int32_t lumaStrength, chromaStrength;
     int32_t sharpening, contrast;
     int32_t cap, lumaEdge, chromaEdge;
-    float exposureGain, sharpenGain;
+    float exposureGain;
+    float exposureGain22479;  // exposureGain x 22479
+    bool tonesOutput;         // a tone curve, and a gain above 1
+    // Whether luma is sharpened against the blurred luma, and by what amount.
+    bool sharpens;
+    int32_t sharpenAmount;
+    int32_t coarserEdgeDivisor;  // level / 2 + 2
     // min(e x 128 / divisor, 255) of every edge strength e, luma's and chroma's divisor.
     const EdgeScale* lumaEdgeOf;
     const EdgeScale* chromaEdgeOf;
 };
 
-// (v x num^p) / den^p for p = 3 or 4 in 64 bits: w x D x k^p / 255^p.
-int64_t Pull(int64_t w, int64_t d, int64_t k, int64_t n, int power) {
+// (w x d x k^p) / n^p in 64 bits for p = 3 or 4; the power and n are fixed for a level, so
+// that the division is by a constant.
+template <int Power, int64_t N>
+int64_t Pull(int64_t w, int64_t d, int64_t k) {
+    static_assert(Power == 3 || Power == 4);
     int64_t kp = k * k * k;
-    int64_t np = n * n * n;
-    if (power == 4) {
+    if constexpr (Power == 4) {
         kp *= k;
-        np *= n;
     }
+    constexpr int64_t np = Power == 4 ? N * N * N * N : N * N * N;
     return w * d * kp / np;
 }
 
+// The pull of a chroma value toward the coarse one; N is 127 on levels 0 and 1, else 255.
+template <int64_t N>
 int32_t PullChroma(int32_t value, int32_t coarse, int32_t e, int32_t e0, const CombineRow& r) {
     if (e <= r.chromaEdge) {
         return coarse;
     }
-    const int64_t n = r.level <= 1 ? 127 : 255;
-    const int64_t k = std::max<int64_t>(n - e, 0);
-    const int64_t wc = std::min<int64_t>({int64_t{e0} * 128 / e, 128, r.cap});
+    const int64_t k = std::max<int64_t>(N - e, 0);
+    // e0 x 128 <= 32640 and e > chromaEdge >= 3: the quotient of 32-bit values is the same.
+    const int64_t wc = std::min<int64_t>({(e0 * 128) / e, 128, r.cap});
     const int64_t d = int64_t{coarse} - value;
-    return static_cast<int32_t>(value + (Pull(wc, d, k, n, 3) + (128 - wc) * d * k / n) / 128);
+    return static_cast<int32_t>(value + (Pull<3, N>(wc, d, k) + (128 - wc) * d * k / N) / 128);
 }
 
 int32_t Restore(int32_t value, int32_t source, int32_t coarseSource, int32_t coarseResult,
@@ -94,7 +105,10 @@ int32_t Restore(int32_t value, int32_t source, int32_t coarseSource, int32_t coa
 }
 
 // Steps up to the detail restore and the level-0 blend: {Y, Cr, Cb, A} before the store.
-Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
+// Level is the row's level, or 2 for every level above 1 (they differ only by the
+// coarser edge's divisor, read from the row).
+template <int Level>
+[[gnu::always_inline]] inline Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
     const uint8_t* e = r.edge + 4 * x;
     const int32_t e0 = e[0], e1 = e[1], e2 = e[2];
     const Int4 h = UnpackPackedPixel(Words(r.coarseResult) + 4 * x);
@@ -107,18 +121,8 @@ Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
     }
     const Int4 f = UnpackPackedPixel(Words(r.coarseSource) + 4 * x);
     const Int4 s = UnpackPackedPixel(Words(r.source) + 4 * x);
-    if (r.blurred != nullptr) {
-        const int32_t p = r.blurred[x];
-        if (r.level >= 1 && (r.sharpening > 0 || r.contrast > 0)) {
-            const int32_t amount = r.level == 1 ? 2 * (3 * r.contrast + r.sharpening)
-                                                : (2048 * r.contrast) / (256 * r.level - 255);
-            v.y = SharpenValue(v.y, p,
-                               static_cast<int32_t>(static_cast<float>(amount) * r.sharpenGain));
-        } else if (r.level == 0 && r.sharpening > 0) {
-            v.y = SharpenValue(
-                v.y, p,
-                static_cast<int32_t>(static_cast<float>(16 * r.sharpening) * r.sharpenGain));
-        }
+    if (r.sharpens) {
+        v.y = SharpenValue(v.y, r.blurred[x], r.sharpenAmount);
     }
     const int32_t eY = (*r.lumaEdgeOf)[static_cast<size_t>(e0)];
     const int32_t eCr = (*r.chromaEdgeOf)[static_cast<size_t>(e1)];
@@ -127,23 +131,26 @@ Int4 CombinePixel(const CombineRow& r, int32_t x, Int4 v) {
         const int64_t k = 255 - eY;
         int64_t w = r.cap;
         if (r.coarserEdge != nullptr) {
-            w = std::min<int64_t>(
-                r.cap, int64_t{r.coarserEdge[4 * (x / 2)]} * r.cap / ((r.level / 2 + 2) * eY));
+            // The edge (<= 255) times the cap (<= 128) and the divisor (> 0, at most 255 x
+            // (level / 2 + 2)) fit 32 bits: the quotient is the same as in 64.
+            w = std::min<int32_t>(
+                r.cap, int32_t{r.coarserEdge[4 * (x / 2)]} * r.cap / (r.coarserEdgeDivisor * eY));
         }
         const int64_t d = int64_t{h.y} - v.y;
-        const int64_t first = Pull(w, d, k, 255, r.level >= 1 ? 4 : 3);
+        const int64_t first = Pull < Level >= 1 ? 4 : 3, 255 > (w, d, k);
         const int64_t second = (128 - w) * d * k / 255;
         v.y = static_cast<int32_t>(v.y + (first + second) / 128);
     } else {
         v.y = h.y;
     }
-    v.cr = PullChroma(v.cr, h.cr, eCr, e0, r);
-    v.cb = PullChroma(v.cb, h.cb, eCb, e0, r);
+    constexpr int64_t kChromaN = Level <= 1 ? 127 : 255;
+    v.cr = PullChroma<kChromaN>(v.cr, h.cr, eCr, e0, r);
+    v.cb = PullChroma<kChromaN>(v.cb, h.cb, eCb, e0, r);
     v.y = Restore(v.y, s.y, f.y, h.y, rY);
     v.cr = Restore(v.cr, s.cr, f.cr, h.cr, rCr);
     v.cb = Restore(v.cb, s.cb, f.cb, h.cb, rCb);
     v.alpha = h.alpha + (s.alpha - f.alpha);
-    if (r.level == 0) {
+    if constexpr (Level == 0) {
         const auto blend = [](int32_t value, int32_t source, int32_t a) {
             return static_cast<int32_t>((int64_t{value} * a - int64_t{source} * (a - 128)) / 128);
         };
@@ -163,17 +170,18 @@ int32_t Tone(const int32_t* tone, int64_t i) {
                 qv::filter::dm::kToneCurveFirstInput];
 }
 
-int32_t ToneChroma(const int32_t* tone, int32_t c, float x) {
-    const auto i = static_cast<int64_t>((static_cast<float>(c) * x * 43983.0f) / (x * 22479.0f));
+// x22479 is x x 22479, made once for the row.
+int32_t ToneChroma(const int32_t* tone, int32_t c, float x, float x22479) {
+    const auto i = static_cast<int64_t>((static_cast<float>(c) * x * 43983.0f) / x22479);
     return std::clamp(Tone(tone, i) * 22479 / 43983, kChromaLow, kChromaHigh);
 }
 
-Rgb16 OutputRgb(const CombineRow& r, const Int4& v) {
-    if (r.tone != nullptr && r.exposureGain > 1.0f) {
+[[gnu::always_inline]] inline Rgb16 OutputRgb(const CombineRow& r, const Int4& v) {
+    if (r.tonesOutput) {
         const int32_t yi = std::clamp(v.y, 0, kMaxLuma);
         const int32_t y = std::min(std::max(Tone(r.tone, yi), yi), kMaxLuma);
-        return YccToRgb16(y, ToneChroma(r.tone, v.cr, r.exposureGain),
-                          ToneChroma(r.tone, v.cb, r.exposureGain));
+        return YccToRgb16(y, ToneChroma(r.tone, v.cr, r.exposureGain, r.exposureGain22479),
+                          ToneChroma(r.tone, v.cb, r.exposureGain, r.exposureGain22479));
     }
     return YccToRgb16(v.y, v.cr, v.cb);
 }
@@ -233,7 +241,7 @@ void CombineRowFrom(const KernelSlots<Slot>& a, int32_t y, const uint8_t* coarse
     // The smoothed level is read from the destination itself (arguments 2 and 4 are one
     // image); any other pairing is refused.
     if (r.source == nullptr || r.coarseSource == nullptr || smoothed != out ||
-        r.coarseResult == nullptr || out == nullptr || r.edge == nullptr ||
+        r.coarseResult == nullptr || out == nullptr || r.edge == nullptr || r.level < 0 ||
         (r.level <= 5 && !r.table.Covers(r.tableLevel))) {
         return;
     }
@@ -253,24 +261,45 @@ void CombineRowFrom(const KernelSlots<Slot>& a, int32_t y, const uint8_t* coarse
     r.lumaEdgeOf = &EdgeScaleFor(a.Int(Slot::kLumaDetail));
     r.chromaEdgeOf = &EdgeScaleFor(a.Int(Slot::kChromaDetail));
     r.exposureGain = qv::filter::dm::ExposureGain(a.Float(Slot::kLevelsGain), exposure);
-    r.sharpenGain = std::sqrt(std::max(r.exposureGain, 1.0f));
+    r.exposureGain22479 = r.exposureGain * 22479.0f;
+    r.tonesOutput = r.tone != nullptr && r.exposureGain > 1.0f;
+    const float sharpenGain = std::sqrt(std::max(r.exposureGain, 1.0f));
+    if (r.blurred != nullptr && r.level >= 1 && (r.sharpening > 0 || r.contrast > 0)) {
+        const int32_t amount = r.level == 1 ? 2 * (3 * r.contrast + r.sharpening)
+                                            : (2048 * r.contrast) / (256 * r.level - 255);
+        r.sharpens = true;
+        r.sharpenAmount = static_cast<int32_t>(static_cast<float>(amount) * sharpenGain);
+    } else if (r.blurred != nullptr && r.level == 0 && r.sharpening > 0) {
+        r.sharpens = true;
+        r.sharpenAmount = static_cast<int32_t>(static_cast<float>(16 * r.sharpening) * sharpenGain);
+    }
+    r.coarserEdgeDivisor = r.level / 2 + 2;
     const qv::parallel::ChunkInfo info = a[Slot::kDest].GetChunkInfo(y);
     const auto planeBytes = static_cast<int64_t>(info.rows * info.rowBytes);
     // Each pixel is read before it is overwritten, through the destination's layout.
-    VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {
-        for (int32_t x = 0; x < width; ++x) {
-            if constexpr (std::decay_t<decltype(dst)>::kYcc) {
-                Int4 v = CombinePixel(r, x, UnpackPackedPixel(dst.p + 4 * x));
-                PackPixel(dst.p + 4 * x, std::max(v.y, 0), v.cr, v.cb, v.alpha);
-            } else {
-                const Rgb16 c = dst.Get(x);
-                const Int4 smoothedValue{generic::LumaOf(c.r, c.g, c.b),
-                                         generic::CrOf(c.r, c.g, c.b), generic::CbOf(c.r, c.g, c.b),
-                                         0};
-                dst.Put(x, OutputRgb(r, CombinePixel(r, x, smoothedValue)));
+    const auto combine = [&]<int Level>(std::integral_constant<int, Level>) {
+        VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {
+            for (int32_t x = 0; x < width; ++x) {
+                if constexpr (std::decay_t<decltype(dst)>::kYcc) {
+                    Int4 v = CombinePixel<Level>(r, x, UnpackPackedPixel(dst.p + 4 * x));
+                    PackPixel(dst.p + 4 * x, std::max(v.y, 0), v.cr, v.cb, v.alpha);
+                } else {
+                    const Rgb16 c = dst.Get(x);
+                    const Int4 smoothedValue{generic::LumaOf(c.r, c.g, c.b),
+                                             generic::CrOf(c.r, c.g, c.b),
+                                             generic::CbOf(c.r, c.g, c.b), 0};
+                    dst.Put(x, OutputRgb(r, CombinePixel<Level>(r, x, smoothedValue)));
+                }
             }
-        }
-    });
+        });
+    };
+    if (r.level == 0) {
+        combine(std::integral_constant<int, 0>{});
+    } else if (r.level == 1) {
+        combine(std::integral_constant<int, 1>{});
+    } else {
+        combine(std::integral_constant<int, 2>{});
+    }
 }
 
 }  // namespace
