@@ -251,6 +251,9 @@ TEST_F(MainPreviewWindowTest, APressShowsTheUnfilteredImageInEverySplitMode) {
     for (const int32_t mode : {2, 1}) {
         panel->SetSplitMode(mode);
         panel->SetZoom(panel->GetFitZoom(), nullptr);
+        // A new zoom renders the filtered pane again at the size it now shows.
+        ASSERT_TRUE(pf::test::PumpUntil([&] { return panel->GetFilteredProvider()->IsReady(); },
+                                        std::chrono::seconds(120)));
         SettleScaleDowns();
         EXPECT_GT(PaneDifference("split" + std::to_string(mode)), 30) << mode;
         // A press on the unfiltered pane changes nothing.
