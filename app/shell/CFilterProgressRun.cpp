@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "app/shell/CStandalonePluginApplication.h"
 #include "foundation/FourCC.h"
@@ -55,7 +57,7 @@ CFilterProgressRun::CFilterProgressRun(CStandalonePluginApplication& application
     : application(application) {}
 
 CFilterProgressRun::~CFilterProgressRun() {
-    for (std::thread* thread : {&worker, &saving.thread, &loading.thread}) {
+    for (std::thread* thread : {&worker, &helper}) {
         if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
             thread->join();
         } else if (thread->joinable()) {
@@ -212,7 +214,7 @@ int32_t CFilterProgressRun::LoadNextImage() {
 }
 
 void CFilterProgressRun::JoinThreads(bool withWorker) {
-    for (std::thread* thread : {&saving.thread, &loading.thread, &worker}) {
+    for (std::thread* thread : {&helper, &worker}) {
         if (thread->joinable() && (withWorker || thread != &worker)) {
             thread->join();  // it has ended its job and touches nothing more
         }
@@ -245,16 +247,33 @@ void CFilterProgressRun::StartFilter(int32_t index) {
     }
 }
 
-void CFilterProgressRun::StartHelper(HelperJob& job, int32_t index, bool save) {
-    job.image = index;
+void CFilterProgressRun::StartHelpers(int32_t toSave, int32_t toRead) {
+    saving.image = toSave;
+    loading.image = toRead;
+    if (toSave < 0 && toRead < 0) {
+        return;
+    }
     try {
-        job.thread = std::thread(RunHelper, self, &job, save);
+        helper = std::thread(RunHelpers, self);
         ++jobsRunning;
     } catch (const std::system_error&) {
-        // No thread: the job is done here.
-        CFileStandaloneImage* image = application.GetOpenImages()->At(index);
-        job.answer = save ? image->Save(application) : image->LoadImage();
+        // No thread: the jobs are done here.
+        std::tie(saving.answer, loading.answer) = DoHelperJobs();
     }
+}
+
+std::pair<bool, bool> CFilterProgressRun::DoHelperJobs() {
+    bool saved = false;
+    bool read = false;
+    if (saving.image >= 0) {
+        CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
+        saved = image->Save(application);
+        image->ReleaseImage();  // counted when the step ends, from the answer and its info
+    }
+    if (loading.image >= 0) {
+        read = application.GetOpenImages()->At(loading.image)->LoadImage();
+    }
+    return {saved, read};
 }
 
 std::function<void()> CFilterProgressRun::EndJob() {
@@ -297,15 +316,10 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     if (toFilter < 0) {
         toFilter = LoadNextImage();  // the first image, or the one after an image refused
     }
-    if (toSave >= 0) {
-        StartHelper(saving, toSave, true);
-    }
+    // Images that joined get their entries before the worker starts, which reads the
+    // application's entry list (PrepareCurrentImage) while it filters.
+    StartHelpers(toSave, toFilter >= 0 ? TakeNextImage() : -1);
     if (toFilter >= 0) {
-        // Images that joined get their entries before the worker starts, which reads the
-        // application's entry list (PrepareCurrentImage) while it filters.
-        if (const int32_t ahead = TakeNextImage(); ahead >= 0) {
-            StartHelper(loading, ahead, false);
-        }
         StartFilter(toFilter);
     } else {
         // No image is left to filter: the memory kept for one goes back now, beside the last
@@ -396,19 +410,17 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
     run->application.ReleaseFinalRun();
 }
 
-void CFilterProgressRun::RunHelper(std::weak_ptr<CFilterProgressRun> weak, HelperJob* job,
-                                   bool save) {
+void CFilterProgressRun::RunHelpers(std::weak_ptr<CFilterProgressRun> weak) {
     std::shared_ptr<CFilterProgressRun> run = weak.lock();
     if (!run) {
         return;
     }
-    // The job's image is set before the thread starts and stays until it is joined.
-    CFileStandaloneImage* image = run->application.GetOpenImages()->At(job->image);
-    const bool answer = save ? image->Save(run->application) : image->LoadImage();
+    const auto [saved, read] = run->DoHelperJobs();
     std::function<void()> listener;
     {
         std::lock_guard lock(run->mutex);
-        job->answer = answer;
+        run->saving.answer = saved;
+        run->loading.answer = read;
         listener = run->EndJob();
     }
     run->stepDone.notify_all();

@@ -1,12 +1,13 @@
 #pragma once
 // The final batch run behind the progress dialog: every open image in turn is loaded, filtered
 // at full size and saved over its file, driven by the half-second tick (OnProgressTimer) and
-// by the end of each step. The run goes in steps of up to three jobs at once, each on a
-// thread of its own: while image N is filtered (the worker), image N - 1 is saved and image
-// N + 1 read, so the codecs' time hides behind the filter's; a step ends when all of its jobs
-// have, and then the saved image is counted and let go, the filtered one goes to be saved and
-// the one read to be filtered. At most three images are open at once, and they are saved in
-// their order. The first image, and one after an image that was refused, are read on the UI
+// by the end of each step. The run goes in steps of up to three jobs on two threads: while
+// image N is filtered (the worker), the helper thread saves image N - 1, lets its pixels go
+// and then reads image N + 1 into the memory they gave back, so the codecs' time hides behind
+// the filter's with two photos open beside the engine's working images; a step ends when all
+// of its jobs have, and then the saved image is counted, the filtered one goes to be saved and
+// the one read to be filtered. They are saved in their order. The first image, and one after
+// an image that was refused, are read on the UI
 // thread as the step starts. The dialog window, or the text of a run without windows, shows
 // it through CProgressView; Cancel is CanCancel.
 //
@@ -22,7 +23,7 @@
 // next step, as Cancel does.
 //
 // Threads: the tick, CanOK and CanCancel run on the UI thread; RunBatchWorker on the worker,
-// RunHelper on the saving and the reading thread; the data providers call IsCancelled and
+// RunHelpers on the helper thread; the data providers call IsCancelled and
 // SetProgress from the filter's worker thread. The one lock guards the step's jobs and their
 // answers, the current image, the percentage and the application's cancelled flag as the
 // threads see it. The run is shared-owned: each thread holds a strong reference only while
@@ -37,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/shell/CProgressOwner.h"
 #include "app/shell/ProgressTime.h"
@@ -110,10 +112,14 @@ private:
     struct HelperJob {
         int32_t image = -1;   // none
         bool answer = false;  // the save's or the read's
-        std::thread thread;
     };
-    // The saving or the reading thread's body: saves or reads the job's image.
-    static void RunHelper(std::weak_ptr<CFilterProgressRun> weak, HelperJob* job, bool save);
+    // The helper thread's body: the step's save and then its read (DoHelperJobs).
+    static void RunHelpers(std::weak_ptr<CFilterProgressRun> weak);
+    // Saves the image of the saving job and lets its pixels go, then reads the image of the
+    // loading job, so that the read takes the memory the saved image gave back: two photos,
+    // not three, are open beside the engine's working images. Without the lock; the jobs'
+    // images are set before it starts and stay until the step ends.
+    std::pair<bool, bool> DoHelperJobs();
 
     explicit CFilterProgressRun(CStandalonePluginApplication& application);
     // Entries, run values and the run as owner for the open images that have no entry yet;
@@ -141,15 +147,15 @@ private:
     // Reads the next images on this thread until one may be filtered; -1 when none is left
     // or the run is cancelled. Under the lock.
     int32_t LoadNextImage();
-    // Starts the worker on the image, or the helper job (the save or the read) on its thread;
-    // without a thread the helper job is done here. Under the lock.
+    // Starts the worker on the image, or the helper jobs (the save of toSave, the read of
+    // toRead, either -1 for none) on the helper thread; without a thread the helper jobs are
+    // done here. Under the lock.
     void StartFilter(int32_t index);
-    void StartHelper(HelperJob& job, int32_t index, bool save);
+    void StartHelpers(int32_t toSave, int32_t toRead);
     // One job has ended: the listener to call when the step has. Under the lock.
     std::function<void()> EndJob();
-    // Joins the saving and reading threads, whose jobs have ended, and with withWorker the
-    // worker too, which may still be freeing the engine's memory after its image (all of
-    // them without the lock held).
+    // Joins the helper thread, whose jobs have ended, and with withWorker the worker too, which may
+    // still be freeing the engine's memory after its image (all of them without the lock held).
     void JoinThreads(bool withWorker);
     // The ends of the last step's jobs as the run ends: a finished save counts, the other
     // images are let go unsaved. Under the lock.
@@ -171,6 +177,7 @@ private:
     bool rendered = false;  // the worker's answer for the current image
     bool ended = false;
     std::thread worker;
+    std::thread helper;
     HelperJob saving;
     HelperJob loading;
     // From the start to the end of the run, the engine's and the decoder's freed blocks are
