@@ -217,11 +217,14 @@ bool CSaveParameterDialog::CanOK() {
         return false;
     }
     FileStatus status;
-    photoApplication->SavePreset(name, group, notesBuffer, &values, &status);
-    if (!status) {
+    const CPreset* saved = photoApplication->SavePreset(name, group, notesBuffer, &values, &status);
+    if (saved == nullptr || !status) {
         ShowRefusal(qv::platform::Utf8ToUtf16(status.message));
         return false;
     }
+    // The new preset becomes the selected one.
+    if (CValue* selection = photoApplication->FindSessionValue(photoApplication->GetSelectionKey()))
+        selection->SetValue(static_cast<int32_t>(saved->id));
     return CGenericDialog::CanOK();
 }
 

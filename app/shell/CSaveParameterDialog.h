@@ -2,7 +2,8 @@
 // The save-preset dialog: asks for the name, group and notes of a user preset and for the
 // settings subsets to include, then saves the session's current values of the checked
 // subsets as that preset through the application (which updates a user preset of the same
-// name or appends one, and writes its file without overwriting another preset's).
+// name or appends one, and writes its file without overwriting another preset's), which
+// becomes the session's selected preset.
 //
 // A settings subset is an interface-state value of the session in the preset category (a
 // tab switch of the product window); the filter parameters whose group is its key belong to

@@ -70,6 +70,7 @@ protected:
         for (const CValue& value : {
                  Declared(kGrain, u"Grain", 1, -1, 0, 1),
                  Declared(FourCC("gLst"), u"Last Used Only", 1, -1, 0x2, 1),
+                 Declared(FourCC("stvS"), u"Selected Preset", 0, -1, 0, 0),
                  Declared(kTone, u"Tone", 1, -1, 0x1, 1),
                  Declared(kSize, u"Grain Size", 2, kGrain, 0, 310),
                  Declared(kContrast, u"Contrast", 2, kTone, 0, 42),
@@ -206,6 +207,9 @@ TEST_F(SaveParameterDialogTest, SavesExactlyTheParametersOfTheCheckedSubsets) {
         EXPECT_EQ(preset.group, u"Mine");
         EXPECT_EQ(preset.description, u"for portraits");
         EXPECT_EQ(preset.entries.front().GetValue(-1), c.saved.front() == kSize ? 310 : 42);
+        // The saved preset is the selected one now.
+        EXPECT_EQ(application.FindSessionValue(FourCC("stvS"))->GetValue(-1),
+                  static_cast<int32_t>(preset.id));
         // The file reads back with the same values.
         application.LoadPresets(false);
         ASSERT_EQ(application.GetPresets()->size(), 1u);
