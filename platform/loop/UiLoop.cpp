@@ -36,9 +36,12 @@ struct LoopState {
     QPointer<TimerHost> host;             // UI thread only
 };
 
+// Made once and never destroyed: a timer owned by a static object is killed while the
+// process exits (Qt's X11 connection calls exit when the server goes away), after any
+// static made before that object would have gone.
 LoopState& State() {
-    static LoopState state;
-    return state;
+    static LoopState* const state = new LoopState;
+    return *state;
 }
 
 QCoreApplication* Application() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,17 @@ void RecordTick(int32_t id) {
 int Count(int32_t id) {
     return static_cast<int>(std::count(ticks.begin(), ticks.end(), id));
 }
+
+// A timer owned by an object made before the loop's own state, as controls keep their
+// timers in statics: it is killed while the process exits, after the loop's state would
+// have gone.
+struct TimerKilledAtExit {
+    ~TimerKilledAtExit() {
+        if (id != 0)
+            KillUiTimer(id);
+    }
+    int32_t id = 0;
+} timerKilledAtExit;
 
 class UiLoop : public ::testing::Test {
 protected:
@@ -77,6 +89,17 @@ TEST_F(UiLoop, TimerTicksReachTheProcedureWithItsIdUntilKilled) {
     PumpFor(40ms);
     EXPECT_EQ(Count(id), seen);
     EXPECT_FALSE(KillUiTimer(id));  // already gone
+}
+
+// The X11 connection ends the process with exit when the server goes away, the window
+// and its timers still there.
+TEST_F(UiLoop, ATimerKilledWhileTheProcessExitsIsSafe) {
+    EXPECT_EXIT(
+        {
+            timerKilledAtExit.id = StartUiTimer(5, &RecordTick);
+            std::exit(timerKilledAtExit.id != 0 ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(UiLoop, TimersAreRefusedWithoutProcedureOrIntervalOrOffTheUiThread) {
