@@ -167,6 +167,13 @@ TEST_F(SkinColorPicker, AClickOnASkinPixelPicksTheRangeAndTheMaskFollows) {
     for (const auto& [key, value] :
          {std::pair{kRangeKeys[0], 150}, {kRangeKeys[1], 95}, {kRangeKeys[2], 5}})
         Values().Find(key)->values[-1] = value;
+    // The pictures below show the masking section open with the mask view and the readout.
+    window->SetSizeAndPlace(1400, 980, false);
+    window->GetGroup(CVelisseFilterMob::kSmoothing)->SetExpanded(false);
+    window->GetGroup(CVelisseFilterMob::kFillLight)->SetExpanded(false);
+    window->GetGroup(CVelisseFilterMob::kMasking)->SetExpanded(true);
+    window->OnGroupToggled(window->GetGroup(CVelisseFilterMob::kMasking));
+    window->Relayout();
     window->HandleAction(nullptr, 0, CVelisseFilterMob::kTogglePick);
     velisse::CImageVLView* viewer = window->GetPortraitViewer();
     velisse::CImageMaskView* mask = window->GetMaskView();
@@ -199,10 +206,6 @@ TEST_F(SkinColorPicker, AClickOnASkinPixelPicksTheRangeAndTheMaskFollows) {
     EXPECT_EQ(picked[3], 40);
     mask->ResetOverrides(true);
     EXPECT_EQ(Overlay(), hovered) << "the mask follows the picked values as the hover showed";
-    // The pictures show the masking section open with the mask view and the readout.
-    window->GetGroup(CVelisseFilterMob::kSmoothing)->SetExpanded(false);
-    window->GetGroup(CVelisseFilterMob::kMasking)->SetExpanded(true);
-    window->Relayout();
     qv::controls::test::WindowShot(*window, window->GetDialogWindow(), "skin_picked");
 
     // A colour that is no skin colour: the readout says so, a click changes nothing.
