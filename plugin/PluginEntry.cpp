@@ -115,7 +115,7 @@ void Dispatch(const PluginProduct& product, int16_t selector, HostEntry& entry) 
 
 ProductInfo PluginProductInfo(ProductInfo standalone, std::string_view logTag) {
     standalone.logTag = logTag;
-    standalone.hostCode = "PS";
+    standalone.hostCode = kPluginHostCode;
     return standalone;
 }
 

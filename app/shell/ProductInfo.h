@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
+// The host code of a product run as a photo editor's plug-in.
+inline constexpr std::string_view kPluginHostCode = "PS";
+
 struct ProductInfo {
     std::u16string_view name;             // "Kelvadi"
     std::u16string_view code;             // "KD": the settings folder and the log upload

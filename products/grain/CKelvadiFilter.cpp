@@ -24,6 +24,7 @@
 #include "products/grain/KDMainPreviewUI.h"
 #include "ui/controls/CFilterLabel.h"
 #include "ui/controls/CFilterParamGroup.h"
+#include "ui/controls/CImageCheckButton.h"
 #include "ui/controls/CLensFilterBox.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/CStaticBox.h"
@@ -545,6 +546,13 @@ void CKelvadiFilter::BuildHeader() {
         }
     }
     about = AddImageButton(right, u"About", 10003, kAboutAction, kNavigationButton);
+    // Inside a photo editor the user also picks where the result goes.
+    CPhotoApplication* application = GetPhotoApplication();
+    CValueList* values = Values();
+    if (application != nullptr && values != nullptr &&
+        application->GetProduct().hostCode == kPluginHostCode) {
+        hostOutput = AddHostOutputButtons(*right, *values);
+    }
 }
 
 void CKelvadiFilter::BuildPreview() {
@@ -610,7 +618,7 @@ void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
     if (right != nullptr)
         right->SetRect({kRightColumnLeft, 0, rightEnd, height});
     // The header: undo and redo with the preview tabs at the left, the logo in the middle,
-    // and from the right About, OK and Cancel, and "Varimuse".
+    // and from the right About, the output buttons, OK and Cancel, and "Varimuse".
     const auto centreIn = [](CGenericControl* control, int32_t left, int32_t right) {
         if (control == nullptr)
             return;
@@ -621,6 +629,14 @@ void CKelvadiFilter::OnResize(int32_t width, int32_t height) {
     int32_t x = rightEnd;
     centreIn(about, x - 48, x);
     x -= 48;
+    // Inside a photo editor the output buttons follow, read from the left as they were made.
+    for (CGenericControl* button :
+         {hostOutput.outputAll, hostOutput.newLayer, hostOutput.sameLayer}) {
+        if (button != nullptr) {
+            centreIn(button, x - 38, x);
+            x -= 38;
+        }
+    }
     const UiRect buttons{x - 180, (kHeaderHeight - 40) / 2, x, (kHeaderHeight + 40) / 2};
     LayoutButtonBar(&buttons, false);
     x -= 180;

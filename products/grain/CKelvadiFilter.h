@@ -18,6 +18,7 @@
 #include "app/shell/CProductFilterMob.h"
 #include "products/grain/CustomChoiceTracking.h"
 #include "products/grain/FilmGrainPanelControls.h"
+#include "products/grain/HostOutputButtons.h"
 #include "products/grain/RandomizeHistory.h"
 #include "products/grain/ToneCurves.h"
 #include "ui/viewer/FilterQueue.h"
@@ -251,6 +252,7 @@ private:
     CCurveBox* curveBox = nullptr;
     CToningBox* toningBox = nullptr;
     CPushButton* about = nullptr;
+    HostOutputButtons hostOutput;  // inside a photo editor only
     ToneCurveCache toneCache;
     CFilterPresetDropDown* presetDropDown = nullptr;
     CUndoRedoDropDown* undoRedo = nullptr;
