@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engines/portrait/PortraitColour.h"
 #include "foundation/CValueDataList.h"
 #include "foundation/CValueList.h"
 #include "foundation/FourCC.h"
@@ -81,28 +82,11 @@ std::unique_ptr<CColorToneMask> BuildColorToneMask(const std::map<int32_t, SkinR
 
 int32_t SkinToneOf(const vl::ColorToneRecord& mask, int32_t strength, int32_t red, int32_t green,
                    int32_t blue) {
-    const int32_t r = red * 256;
-    const int32_t g = green * 256;
-    const int32_t b = blue * 256;
-    const int32_t high = std::max({r, g, b});
-    const int32_t low = std::min({r, g, b});
-    const int32_t l = (high + low) / 2;
-    int32_t h = 0;
-    int32_t s = 1;
-    if (l != 0 && high != low) {
-        const int32_t d = high - low;
-        s = l <= 32767 ? d * 32768 / l : d * 32768 / (65535 - l);
-        if (high == r)
-            h = (g - b) * 10922 / d + (g < b ? 65535 : 0);
-        else if (high == g)
-            h = (b - r) * 10922 / d + 21845;
-        else
-            h = (r - g) * 10922 / d + 43690;
-        h = std::min(h, 65535);
-        s = std::min(s, 65535);
-        if (s == 0)
-            s = 1;
-    }
+    const vl::Hsl16 hsl = vl::RgbToHsl16(red * 256, green * 256, blue * 256);
+    const int32_t h = std::min(hsl.h, 65535);
+    const int32_t l = hsl.l;
+    // The ranges take no zero saturation: a grey reads as 1.
+    const int32_t s = std::max(std::min(hsl.s, 65535), 1);
     int32_t m = 0;
     for (int32_t k = 0; k < std::min(mask.count, vl::ColorToneRecord::kRanges); ++k) {
         const int32_t here = LowestOfRange(mask.ranges[k], h, s, l);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engines/portrait/PortraitColour.h"
 #include "foundation/CValue.h"
 #include "foundation/TextHelpers.h"
 
@@ -57,29 +58,10 @@ std::u16string Formatted(const char* format, int32_t value) {
 }  // namespace
 
 Hsl16 ColorToHsl16(ColorWord colour) {
-    const int32_t r = static_cast<int32_t>(colour & 0xFF) * 256;
-    const int32_t g = static_cast<int32_t>((colour >> 8) & 0xFF) * 256;
-    const int32_t b = static_cast<int32_t>((colour >> 16) & 0xFF) * 256;
-    const int32_t max = std::max({r, g, b});
-    const int32_t min = std::min({r, g, b});
-    Hsl16 hsl;
-    hsl.luminance = (max + min) >> 1;
-    if (max == min) {
-        return hsl;
-    }
-    const int64_t d = max - min;
-    if (hsl.luminance != 0) {
-        const int64_t divisor = hsl.luminance <= 32767 ? hsl.luminance : 65535 - hsl.luminance;
-        hsl.saturation = static_cast<int32_t>(d * 32768 / divisor);
-    }
-    if (max == r) {
-        hsl.hue = static_cast<int32_t>((g - b) * 10922 / d) + (g < b ? 65535 : 0);
-    } else if (max == g) {
-        hsl.hue = static_cast<int32_t>((b - r) * 10922 / d) + 21845;
-    } else {
-        hsl.hue = static_cast<int32_t>((r - g) * 10922 / d) + 43690;
-    }
-    return hsl;
+    const vl::Hsl16 hsl = vl::RgbToHsl16(static_cast<int32_t>(colour & 0xFF) * 256,
+                                         static_cast<int32_t>((colour >> 8) & 0xFF) * 256,
+                                         static_cast<int32_t>((colour >> 16) & 0xFF) * 256);
+    return {hsl.h, hsl.s, hsl.l};
 }
 
 HslBytes HslBytesOf(ColorWord colour) {
