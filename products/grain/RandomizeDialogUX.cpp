@@ -315,8 +315,9 @@ bool RandomizeDialogUX::Init(const CValueList& values, qv::filter::xImage* sourc
 
     if (source != nullptr && target != nullptr) {
         const DisplayScale scale = GetDisplayScale();
-        variantImages = kelvadi::MakeVariantImages(*source, LogicalToDevice(kPreviewWidth, scale.x),
-                                                   LogicalToDevice(kPreviewHeight, scale.y));
+        variantImages =
+            ui::image::MakeReducedImages(*source, LogicalToDevice(kPreviewWidth, scale.x),
+                                         LogicalToDevice(kPreviewHeight, scale.y));
         if (variantImages.source != nullptr) {
             source = variantImages.source.get();
             target = variantImages.target.get();

@@ -26,7 +26,7 @@
 
 #include "foundation/CValue.h"
 #include "foundation/CValueList.h"
-#include "products/grain/VariantImages.h"
+#include "image/ReducedImages.h"
 #include "products/grain/VariantRandomizer.h"
 #include "ui/declarative/UxLeafElements.h"
 #include "ui/declarative/UxPyramidViewer.h"
@@ -144,7 +144,7 @@ private:
     CLayoutGroupUX* layoutGroup;
     const int32_t variantCount = kVariantCount;
     // The images first: the jobs that write them and the viewers that read them go before.
-    kelvadi::VariantImages variantImages;
+    ui::image::ReducedImages variantImages;
     kelvadi::VariantRandomizer randomizer;
     kelvadi::RandomizeHistory* history;
     FilterQueue* queue;

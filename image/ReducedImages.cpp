@@ -1,4 +1,4 @@
-#include "products/grain/VariantImages.h"
+#include "image/ReducedImages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "compute/xBuffer.h"
 #include "compute/xImageBuilder.h"
 
-namespace kelvadi {
+namespace ui::image {
 
 namespace {
 
@@ -117,7 +117,7 @@ ReducedSize FitReducedSize(uint64_t width, uint64_t height, uint64_t maxWidth, u
     return {std::min(width, scaled(width)), std::min(height, scaled(height))};
 }
 
-VariantImages MakeVariantImages(const qv::filter::xImage& source, uint64_t maxWidth,
+ReducedImages MakeReducedImages(const qv::filter::xImage& source, uint64_t maxWidth,
                                 uint64_t maxHeight) {
     const qv::filter::PixelFormatInfo info = qv::filter::GetPixelFormatInfo(source.GetFormat());
     const ReducedSize size =
@@ -125,11 +125,11 @@ VariantImages MakeVariantImages(const qv::filter::xImage& source, uint64_t maxWi
     if (info.bytesPerChannel != 1 || info.planar || info.channels == 0 || size.width == 0 ||
         source.GetBuffer() == nullptr)
         return {};
-    VariantImages made{NewLike(source, size), NewLike(source, size)};
+    ReducedImages made{NewLike(source, size), NewLike(source, size)};
     if (made.source == nullptr || made.target == nullptr ||
         !Reduce(source, *made.source, info.channels))
         return {};
     return made;
 }
 
-}  // namespace kelvadi
+}  // namespace ui::image

@@ -1,16 +1,16 @@
 #pragma once
-// The images the variant previews render: the preview source reduced to the size of one
-// variant preview, so that five previews of a large photo render in a fraction of the time
-// of one at full size, and an empty target of the same size.
+// An image reduced to a smaller size by box means, and an empty target of that size: what a
+// preview renders on when it shows fewer pixels than the image has (a zoom below 100 %, a
+// small variant preview), in a fraction of the time a run on all pixels takes.
 
 #include <cstdint>
 #include <memory>
 
 #include "compute/xImage.h"
 
-namespace kelvadi {
+namespace ui::image {
 
-struct VariantImages {
+struct ReducedImages {
     std::unique_ptr<qv::filter::xImage> source;
     std::unique_ptr<qv::filter::xImage> target;
 };
@@ -26,7 +26,7 @@ ReducedSize FitReducedSize(uint64_t width, uint64_t height, uint64_t maxWidth, u
 // source pixels its box covers, on the source's device and in its format, and an empty
 // target like it. Both null unless the format is 8 bits per channel and interleaved and the
 // images can be made.
-VariantImages MakeVariantImages(const qv::filter::xImage& source, uint64_t maxWidth,
+ReducedImages MakeReducedImages(const qv::filter::xImage& source, uint64_t maxWidth,
                                 uint64_t maxHeight);
 
-}  // namespace kelvadi
+}  // namespace ui::image
