@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/shell/CGenericFilterMob.h"
 #include "app/shell/RunSequence.h"
 #include "compute/NamedBuffers.h"
 #include "compute/ObjectRegistry.h"
@@ -119,6 +120,15 @@ FileStatus CPSPluginApplication::SaveLastUsed() {
         WriteHostScript();
     }
     return status;
+}
+
+void CPSPluginApplication::AfterMainDialog() {
+    auto* window = dynamic_cast<CGenericFilterMob*>(GetCurrentWindow());
+    KeepPreviewPresets(window ? window->GetPreviewManager() : nullptr);
+}
+
+void CPSPluginApplication::KeepPreviewPresets(CPreviewManager* previews) {
+    previewPresets = previews ? PresetsFromPreviews(*this, *previews) : std::vector<std::string>();
 }
 
 bool CPSPluginApplication::IsRunFromConsole() {

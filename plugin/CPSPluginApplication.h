@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/shell/CPhotoApplication.h"
 #include "plugin/CImagePSDataProvider.h"
@@ -61,6 +63,8 @@ public:
     bool RunFinal() override;
     // The session's last-used settings, then the action's record when the window was shown.
     FileStatus SaveLastUsed() override;
+    // The window's previews give their presets while the window still exists.
+    void AfterMainDialog() override;
 
     // (mask, colour): the host image read into new processing images, 8-bit when
     // eightBitOnly; (null, null) for an image smaller than 320 x 320 (with the function
@@ -98,10 +102,10 @@ public:
     CImagePSDataProvider* GetHostProvider() { return provider; }
     pshost::FilterRecord* GetRecord() { return record; }
     const ScriptingStyle& GetScriptingStyle() const { return scripting; }
-    // The filter window's previews, whose settings an output to new layers records; none
-    // when the window keeps no previews. Not owned.
-    CPreviewManager* GetPreviewManager() { return previewManager; }
-    void SetPreviewManager(CPreviewManager* previews) { previewManager = previews; }
+    // The presets an output to new layers records from the window's previews, taken before
+    // the window goes (PresetsFromPreviews); none kept without previews.
+    void KeepPreviewPresets(CPreviewManager* previews);
+    const std::vector<std::string>& GetPreviewPresets() const { return previewPresets; }
     // The failure the host hears of: the first stripe's or suite's code; 0 when none.
     int32_t HostFailure() const;
 
@@ -113,7 +117,7 @@ private:
     pshost::FilterRecord* record;
     ScriptingStyle scripting;
     OutputRules output;
-    CPreviewManager* previewManager = nullptr;
+    std::vector<std::string> previewPresets;
     CImagePSDataProvider* provider = nullptr;  // owned by the base as its data provider
     std::unique_ptr<qv::filter::xImage> maskImage;
     bool finalRead = false;

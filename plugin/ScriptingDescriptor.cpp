@@ -232,11 +232,15 @@ CValueDataList SessionSnapshot(CPSPluginApplication& application) {
     return values;
 }
 
-// The preset texts of the previews the output asks for: every shown preview, or the
-// selected one; a preview that is not shown gives an empty text. Empty when the window has
-// no previews to offer.
-std::vector<std::string> PreviewPresetTexts(CPSPluginApplication& application,
-                                            CPreviewManager& previews) {
+}  // namespace
+
+std::vector<std::string> PresetsFromPreviews(CPSPluginApplication& application,
+                                             CPreviewManager& previews) {
+    if (!application.GetScriptingStyle().presetsFromPreviews ||
+        SessionValue(application, kOutputMode, 0) == 0 ||
+        !application.FindSessionValue(kOutputType)) {
+        return {};
+    }
     const bool all = SessionValue(application, kOutputAll, 0) != 0;
     const int32_t shown = previews.VisibleCount();
     if (shown < 1) {
@@ -266,8 +270,6 @@ std::vector<std::string> PreviewPresetTexts(CPSPluginApplication& application,
     }
     return texts;
 }
-
-}  // namespace
 
 int16_t ReadScriptParameters(CPSPluginApplication& application, bool* showDialog) {
     if (!showDialog) {
@@ -340,19 +342,13 @@ int16_t WriteScriptParameters(CPSPluginApplication& application) {
     if (const pshost::SPErr error = suite.PutInteger(descriptor.get(), kOutputMode, recordedMode)) {
         return HostResultCode(error);
     }
-    std::vector<std::string> texts;
-    CPreviewManager* previews = application.GetPreviewManager();
-    if (style.presetsFromPreviews && outputMode != 0 && application.FindSessionValue(kOutputType) &&
-        previews) {
-        texts = PreviewPresetTexts(application, *previews);
-        if (!texts.empty()) {
-            if (const pshost::SPErr error =
-                    suite.PutInteger(descriptor.get(), kOutputType, outputMode)) {
-                return HostResultCode(error);
-            }
+    std::vector<std::string> texts = application.GetPreviewPresets();
+    if (!texts.empty()) {
+        if (const pshost::SPErr error =
+                suite.PutInteger(descriptor.get(), kOutputType, outputMode)) {
+            return HostResultCode(error);
         }
-    }
-    if (texts.empty()) {
+    } else {
         texts.push_back(PresetText(application, SessionSnapshot(application), style.presetName));
     }
     std::string joined;

@@ -11,7 +11,11 @@
 // had ends the selector with its code (HostSuiteFailure). Host thread only.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+class CPreviewManager;
 
 namespace qv::plugin {
 
@@ -36,8 +40,16 @@ struct ScriptingStyle {
 // is played without its dialog). 0 on success, else the host's or the reading's code; -1715
 // without showDialog. Values already applied stay when a later step fails.
 int16_t ReadScriptParameters(CPSPluginApplication& application, bool* showDialog);
-// Records the session's settings as the action's descriptor. 0 on success (nothing written
-// when the host does not record).
+// The preset texts an output to new layers or documents records from the window's previews:
+// every shown preview with 'pdOp' on, else the selected one; a preview that is not shown gives
+// an empty text. Taken while the window exists, as the previews go with it: the current
+// preview first takes the session's values. Empty when the product records no previews, the
+// output goes into the current layer, the session has no 'pdOt' or no preview shows.
+std::vector<std::string> PresetsFromPreviews(CPSPluginApplication& application,
+                                             CPreviewManager& previews);
+// Records the session's settings as the action's descriptor: the presets kept from the
+// previews (CPSPluginApplication::KeepPreviewPresets) with 'pdOt', else the current settings. 0 on
+// success (nothing written when the host does not record).
 int16_t WriteScriptParameters(CPSPluginApplication& application);
 
 }  // namespace qv::plugin

@@ -22,6 +22,7 @@
 #include "ui/controls/CGenericDialog.h"
 
 class CPhotoApplication;
+class CPreviewManager;
 class CSession;
 class CSessionHistory;
 class CValue;
@@ -128,6 +129,8 @@ public:
     virtual void OnViewerChanged() {}
     virtual CGenericContainer* GetSettingsPanel() { return nullptr; }
     virtual CGenericContainer* GetRightColumn() { return nullptr; }
+    // The preview tabs of a product that keeps alternative settings side by side; none here.
+    virtual CPreviewManager* GetPreviewManager() { return nullptr; }
     virtual CGenericContainer* GetClientContainer() { return nullptr; }
     virtual CGenericControl* GetPreviewViewer() { return nullptr; }
     virtual void OnImageSwitched() {}

@@ -12,6 +12,16 @@
 
 namespace {
 
+constexpr int32_t kButtonHeight = 32;
+
+// The button's size, also as the size a container that lays out its children gives it (a
+// header row that places the buttons one after another).
+void SetButtonSize(CGenericControl& button, int32_t width) {
+    button.SetSize(width, kButtonHeight);
+    button.SetWidth(width);
+    button.SetHeight(kButtonHeight);
+}
+
 CValueDataList Snapshot(const CValueList& values) {
     CValueDataList list;
     list.entries.reserve(values.entries.size());
@@ -54,7 +64,7 @@ bool CPreviewManager::CreatePreviewButtons() {
         auto* button = static_cast<CPushButton*>(
             buttonContainer->AddChildOrDelete(new CPushButton(buttonContainer, caption)));
         button->SetTooltipText(tooltip);
-        button->SetSize(width, 32);
+        SetButtonSize(*button, width);
         button->SetCommandId(command);
         return button;
     };
@@ -66,7 +76,7 @@ bool CPreviewManager::CreatePreviewButtons() {
         button->SetCheckedValue(i - 1);
         button->SetPreviewIndex(i - 1);
         button->SetTooltipText((u"Preview " + number).c_str());
-        button->SetSize(32, 32);
+        SetButtonSize(*button, 32);
         button->SetCommandId(kFirstPreviewCommand - 1 + i);
         button->Show(false);
         auto* record = new PreviewRecord;

@@ -279,7 +279,6 @@ protected:
         ASSERT_TRUE(window->CreateModeless(nullptr, u"Previews", false));
         previews = std::make_unique<CPreviewManager>(application.get(), window->group, 5);
         ASSERT_TRUE(previews->CreatePreviewButtons());
-        application->SetPreviewManager(previews.get());
         for (int32_t n = 0; n < 3; ++n) {
             Values().SetValue(kDensity, Parameter(kDensity).min + n);
             CValueDataList values;
@@ -295,11 +294,16 @@ protected:
         Values().SetValue(kOutputMode, 1);
     }
     void TearDown() override {
-        application->SetPreviewManager(nullptr);
         previews.reset();
         window.reset();
         ux2::test::DropWaiting();
         ScriptingDescriptorTest::TearDown();
+    }
+    // The window closes: its previews give their presets and go before the record is made.
+    int16_t RecordAfterTheWindowCloses() {
+        application->KeepPreviewPresets(previews.get());
+        previews.reset();
+        return WriteScriptParameters(*application);
     }
     int32_t DensityOf(const std::string& text) {
         CPreset preset;
@@ -314,7 +318,7 @@ protected:
 
 TEST_F(PreviewRecordingTest, OutputAllRecordsEveryShownPreviewNamedByItsNumber) {
     Values().SetValue(kOutputAll, 1);
-    ASSERT_EQ(WriteScriptParameters(*application), 0);
+    ASSERT_EQ(RecordAfterTheWindowCloses(), 0);
     EXPECT_EQ(Recorded().Integer(kOutputType, -1), 1);
     const std::vector<std::string> texts = SplitTexts(Recorded().Text(kPresetTexts));
     ASSERT_EQ(texts.size(), 3u);
@@ -326,7 +330,7 @@ TEST_F(PreviewRecordingTest, OutputAllRecordsEveryShownPreviewNamedByItsNumber) 
 }
 
 TEST_F(PreviewRecordingTest, OneOutputRecordsTheSelectedPreview) {
-    ASSERT_EQ(WriteScriptParameters(*application), 0);
+    ASSERT_EQ(RecordAfterTheWindowCloses(), 0);
     const std::vector<std::string> texts = SplitTexts(Recorded().Text(kPresetTexts));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(NameOf(texts[0]), u"Kelvadi 2");
@@ -336,7 +340,7 @@ TEST_F(PreviewRecordingTest, OneOutputRecordsTheSelectedPreview) {
 TEST_F(PreviewRecordingTest, CurrentLayerOutputIgnoresThePreviews) {
     Values().SetValue(kOutputMode, 0);
     Values().SetValue(kOutputAll, 1);
-    ASSERT_EQ(WriteScriptParameters(*application), 0);
+    ASSERT_EQ(RecordAfterTheWindowCloses(), 0);
     EXPECT_EQ(Recorded().Find(kOutputType), nullptr);
     const std::vector<std::string> texts = SplitTexts(Recorded().Text(kPresetTexts));
     ASSERT_EQ(texts.size(), 1u);

@@ -152,7 +152,7 @@ public:
     CFilterParamGroup* GetSection(int32_t index) { return sections[index]; }
     CFilterPresetDropDown* GetPresetDropDown() override { return presetDropDown; }
     CUndoRedoDropDown* GetUndoRedoDropDown() override { return undoRedo; }
-    CPreviewManager* GetPreviewManager() { return previewManager.get(); }
+    CPreviewManager* GetPreviewManager() override { return previewManager.get(); }
     CImgBtnContainer* GetImageStrip() { return imageStrip; }
     CPushButton* GetPreviousButton() { return previous; }
     CPushButton* GetNextButton() { return next; }

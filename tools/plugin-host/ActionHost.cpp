@@ -246,6 +246,7 @@ pshost::SPErr ActionHost::RunFilter(const std::string& path, const Descriptor* d
     }
     if (const Descriptor* recorded = filter.RecordedDescriptor()) {
         notified = *recorded;
+        filterRecords.push_back(*recorded);
     }
     return 0;
 }

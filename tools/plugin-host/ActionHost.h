@@ -75,6 +75,8 @@ public:
     double FilterSeconds() const { return filterSeconds; }
     // The descriptors the filters were played with, in order.
     const std::vector<Descriptor>& FilterPlays() const { return filterPlays; }
+    // The descriptors the filters recorded after their runs through the window, in order.
+    const std::vector<Descriptor>& FilterRecords() const { return filterRecords; }
 
 private:
     struct Notifier {
@@ -129,6 +131,7 @@ private:
     int32_t openSuites = 0;
     double filterSeconds = 0;
     std::vector<Descriptor> filterPlays;
+    std::vector<Descriptor> filterRecords;
     std::vector<std::string> log;
     std::string error;
 };
