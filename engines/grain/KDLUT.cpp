@@ -26,16 +26,23 @@ double ClampSym(double v, int32_t x) {
     return std::clamp(v, -m, m);
 }
 
-// Every field a parameter-dependent table is made from. The colour filter's hue and
-// density are compared too, although no table reads them.
+// The fields each group of parameter-dependent tables is made from: a change rebuilds only
+// the group that reads it (a tone slider leaves the colour and toning tables as they are).
 auto ToneInputs(const KDFilterParams& p) {
     return std::tie(p.shadowsBrightness, p.shadowsContrast, p.highlightsBrightness,
                     p.highlightsContrast, p.midtonesBrightness, p.midtonesContrast, p.midPoint,
-                    p.darkPoint, p.lightPoint, p.shadowsToningBlueYellow, p.shadowsToningGreenRed,
-                    p.shadowsToningStrength, p.highlightsToningBlueYellow,
-                    p.highlightsToningGreenRed, p.highlightsToningStrength, p.splitMidPoint,
-                    p.convertToBw, p.bwFilterHue, p.bwFilterDensity, p.colorHues,
-                    p.colorSaturations, p.colorBrightnesses, p.bwBalances, p.bwResponses);
+                    p.darkPoint, p.lightPoint);
+}
+
+auto ToningInputs(const KDFilterParams& p) {
+    return std::tie(p.shadowsToningBlueYellow, p.shadowsToningGreenRed, p.shadowsToningStrength,
+                    p.highlightsToningBlueYellow, p.highlightsToningGreenRed,
+                    p.highlightsToningStrength, p.splitMidPoint);
+}
+
+auto ColourInputs(const KDFilterParams& p) {
+    return std::tie(p.convertToBw, p.colorHues, p.colorSaturations, p.colorBrightnesses,
+                    p.bwBalances, p.bwResponses);
 }
 
 // Table 0: the lightness offset of the tone curve. A first curve through the three
@@ -230,15 +237,25 @@ const int32_t* KDLUT::Table(KDTable k) const {
 }
 
 bool KDLUT::Update(const KDFilterParams& record) {
-    if (!tableData_ || ToneInputs(record) == ToneInputs(lastParams_))
+    if (!tableData_)
         return false;
-    BuildToneCurve(record, MutableTable(kToneOffsetTable));
-    BuildColourCurves(record, MutableTable(kHueShiftTable), MutableTable(kSaturationTable),
-                      MutableTable(kBrightnessTable));
-    BuildSplitToning(record, MutableTable(kGreenRedToningTable),
-                     MutableTable(kBlueYellowToningTable));
+    bool rebuilt = false;
+    if (ToneInputs(record) != ToneInputs(lastParams_)) {
+        BuildToneCurve(record, MutableTable(kToneOffsetTable));
+        rebuilt = true;
+    }
+    if (ColourInputs(record) != ColourInputs(lastParams_)) {
+        BuildColourCurves(record, MutableTable(kHueShiftTable), MutableTable(kSaturationTable),
+                          MutableTable(kBrightnessTable));
+        rebuilt = true;
+    }
+    if (ToningInputs(record) != ToningInputs(lastParams_)) {
+        BuildSplitToning(record, MutableTable(kGreenRedToningTable),
+                         MutableTable(kBlueYellowToningTable));
+        rebuilt = true;
+    }
     lastParams_ = record;
-    return true;
+    return rebuilt;
 }
 
 }  // namespace qv::filter::processor::kd

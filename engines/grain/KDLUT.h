@@ -4,7 +4,8 @@
 // kernel addresses them. Eight tables are fixed conversions between 16-bit samples and the
 // working lightness, chroma and hue domains; six follow the tone, colour and toning
 // parameters and are rebuilt, with cubic splines, only when one of those parameters
-// changed since they were last built.
+// changed since they were last built: the tone curve, the three colour curves and the two
+// toning curves each from their own parameters.
 //
 // Working domains: lightness 0 .. 43983; chroma -22472 .. 22479; hue 0 .. 65535 for one
 // full turn. One KDLUT belongs to one engine and is used by one run at a time.
@@ -54,9 +55,9 @@ public:
     bool BuildStaticTables();
     // Frees the block.
     void Release();
-    // Rebuilds the six parameter-dependent tables when a field they are made from differs
-    // from the record they were last built from, and remembers the record. True when the
-    // tables were rebuilt; false when nothing they use changed or there is no block.
+    // Rebuilds those of the six parameter-dependent tables that are made from a field that
+    // differs from the record they were last built from, and remembers the record. True
+    // when a table was rebuilt; false when nothing they use changed or there is no block.
     bool Update(const KDFilterParams& record);
 
     // The block (kEntryCount entries), or null before Build.

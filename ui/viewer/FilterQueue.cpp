@@ -1,5 +1,6 @@
 #include "ui/viewer/FilterQueue.h"
 
+#include "platform/loop/UiLoop.h"
 #include "ui/viewer/CollectChangedValues.h"
 
 namespace {
@@ -18,6 +19,7 @@ FilterQueue::FilterQueue(EngineKeys keys) : engineKeys(std::move(keys)) {
 }
 
 FilterQueue::~FilterQueue() {
+    *alive = nullptr;
     if (engine != nullptr && (running || KDFilterIsRunning(engine)))
         StopRun();
     KDFilterDestroy(&engine);
@@ -123,9 +125,13 @@ bool FilterQueue::FilterImageState() {
     };
     // The finished flag is raised for every end of the run, failed ones included, so the
     // poll always ends the job; the outcome says whether it is delivered.
-    auto completion = [cell = outcome](KDFilterObject* handle, bool succeeded) {
+    auto completion = [cell = outcome, queue = alive](KDFilterObject* handle, bool succeeded) {
         cell->store(succeeded ? kRunSucceeded : kRunFailed);
         KDFilterSetFinished(handle, 1);
+        qv::platform::PostToUiThread([queue, cell] {
+            if (FilterQueue* self = *queue)
+                self->PollEndedRun(cell);
+        });
     };
     if (!KDFilterRunAsync(engine, progress, completion))
         return false;
@@ -139,6 +145,11 @@ bool FilterQueue::PollRun() {
     if (current.progress)
         current.progress(progress);
     return KDFilterIsFinished(engine);
+}
+
+void FilterQueue::PollEndedRun(const std::shared_ptr<std::atomic<int>>& ended) {
+    if (running && ended == outcome && PollRun())
+        FinishRun();
 }
 
 void FilterQueue::FinishRun() {

@@ -6,7 +6,8 @@
 // from the job before (or when there is none yet), pushes the job's values into it by the
 // engine keys it was given, starts the asynchronous run and polls it every 10 ms with a
 // window-less timer. The first poll that finds the run finished delivers the job (its done
-// callback) and starts the next one.
+// callback) and starts the next one; the end of a run also posts such a poll to the UI
+// thread at once, so a delivery does not wait for the next tick.
 //
 // Rules shared by every operation:
 // - UI thread only: requests, cancels and every callback. The engine's worker thread touches
@@ -80,6 +81,9 @@ private:
     // The poll's readiness check and its delivery of a finished run.
     bool PollRun();
     void FinishRun();
+    // The poll the end of the run with that outcome cell posted: nothing when that run has
+    // been delivered or stopped meanwhile.
+    void PollEndedRun(const std::shared_ptr<std::atomic<int>>& ended);
     // Stops a run in flight: poll timer, engine and worker.
     void StopRun();
 
@@ -95,4 +99,6 @@ private:
     bool running = false;
     // Written by the engine's worker when the run in flight ends; a fresh cell per run.
     std::shared_ptr<std::atomic<int>> outcome;
+    // What a posted poll reaches the queue through; the destructor clears it.
+    std::shared_ptr<FilterQueue*> alive = std::make_shared<FilterQueue*>(this);
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -257,8 +258,9 @@ std::vector<FieldCase> FieldCases() {
     add("highlightsToningStrength", &P::highlightsToningStrength, true);
     add("splitMidPoint", &P::splitMidPoint, true);
     add("convertToBw", &P::convertToBw, true);
-    add("bwFilterHue", &P::bwFilterHue, true);
-    add("bwFilterDensity", &P::bwFilterDensity, true);
+    // The lens filter's hue and density reach the film look directly, no table.
+    add("bwFilterHue", &P::bwFilterHue, false);
+    add("bwFilterDensity", &P::bwFilterDensity, false);
     addTable("colorHues", &P::colorHues, true);
     addTable("colorSaturations", &P::colorSaturations, true);
     addTable("colorBrightnesses", &P::colorBrightnesses, true);
@@ -314,6 +316,25 @@ TEST_F(KDLUTTest, RebuildsWhenAndOnlyWhenAnInputChanged) {
         c.change(current);
         EXPECT_EQ(Apply(current), c.rebuilds) << c.name;
         EXPECT_FALSE(Apply(current)) << c.name;  // remembered
+    }
+}
+
+// Each group of tables is rebuilt on its own: after any one field changed, the six
+// parameter-dependent tables are those a fresh block builds from the whole record.
+TEST_F(KDLUTTest, EachChangeLeavesTheTablesOfAFreshBuild) {
+    kd::KDFilterParams current;
+    current.shadowsToningStrength = current.highlightsToningStrength = 512;
+    current.midtonesBrightness = 20;
+    current.colorHues[kd::kGreens] = 40;
+    ASSERT_TRUE(Apply(current));
+    constexpr int64_t kParameterEntries = int64_t{6} * kd::KDLUT::kTableEntries;
+    kd::KDLUT fresh;
+    for (const FieldCase& c : FieldCases()) {
+        c.change(current);
+        Apply(current);
+        ASSERT_TRUE(fresh.Build(false));
+        fresh.Update(current);
+        EXPECT_TRUE(std::equal(lut.Data(), lut.Data() + kParameterEntries, fresh.Data())) << c.name;
     }
 }
 
