@@ -1,14 +1,54 @@
 #include "products/noise/CVLFunction.h"
 
+#include <cstring>
+
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/FilterPreferences.h"
 #include "app/shell/PreferencesDialogRun.h"
 #include "compute/ObjectRegistry.h"
+#include "compute/xBuffer.h"
 #include "foundation/FourCC.h"
 #include "products/noise/CDusmereFilter.h"
 #include "products/noise/NoisePresets.h"
 
 namespace dusmere {
+
+namespace {
+
+// Row y of the image's pixels, in a row-chunked or a linear buffer; null without pixels.
+uint8_t* PixelRow(const qv::filter::xImage& image, uint64_t y) {
+    qv::parallel::xBuffer* buffer = image.GetBuffer();
+    if (buffer == nullptr) {
+        return nullptr;
+    }
+    if (uint8_t* row = buffer->RowPointer(static_cast<int32_t>(y))) {
+        return row;
+    }
+    uint8_t* data = image.Data();
+    return data != nullptr ? data + y * image.GetRowBytes() : nullptr;
+}
+
+// A new image (as the application makes a preview target) holding a copy of image's pixels;
+// null when it cannot be had.
+qv::filter::xImage* CopyPixels(CPhotoApplication& application, qv::filter::xImage& image) {
+    std::unique_ptr<qv::filter::xImage> copy(application.CreateXImage(&image));
+    if (!copy || copy->GetWidth() != image.GetWidth() || copy->GetHeight() != image.GetHeight() ||
+        copy->GetFormat() != image.GetFormat()) {
+        return nullptr;
+    }
+    const uint64_t rowBytes = image.GetWidth() * image.GetBitsPerPixel() / 8;
+    for (uint64_t y = 0; y < image.GetHeight(); ++y) {
+        const uint8_t* from = PixelRow(image, y);
+        uint8_t* to = PixelRow(*copy, y);
+        if (from == nullptr || to == nullptr) {
+            return nullptr;
+        }
+        std::memcpy(to, from, rowBytes);
+    }
+    return copy.release();
+}
+
+}  // namespace
 
 CVLFunction::CVLFunction(CPhotoApplication* application) : CVLApplicationMeta(application) {}
 
@@ -86,6 +126,14 @@ bool CVLFunction::AttachEngineImages(bool preview) {
     const auto [second, source] = application->GetSourceImage();
     sourceImage.reset(source);
     workingImage.reset(application->CopyXImage(sourceImage.get(), preview));
+    // The engine writes its result over the working image. The preview's must be pixels of
+    // its own: over the source's (the application shares an 8-bit photo's as they are), each
+    // preview run would denoise the photo itself, and the final run, which starts from the
+    // photo, would then filter it a second time.
+    if (preview && workingImage && sourceImage &&
+        workingImage->GetBuffer() == sourceImage->GetBuffer()) {
+        workingImage.reset(CopyPixels(*application, *workingImage));
+    }
     if (!workingImage) {
         ReleaseImages();
         return false;

@@ -90,8 +90,10 @@ public:
 
     // Hands the application's source images to the engine: the working image made from the
     // source (8 bits per channel for the preview when preview is set) is the engine's source
-    // and target, so the engine filters it in place. False, holding nothing, without a
-    // working image; true otherwise, whatever the engine answered.
+    // and target, so the engine filters it in place. The preview's working image holds pixels
+    // of its own (a copy where the application's shares the source's), so preview runs never
+    // change the photo. False, holding nothing, without a working image; true otherwise,
+    // whatever the engine answered.
     bool AttachEngineImages(bool preview);
     // Deletes the images, the prepared image and the process-wide object registry's entries.
     void ReleaseImages();

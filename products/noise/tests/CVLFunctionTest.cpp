@@ -106,8 +106,10 @@ TEST_F(CVLFunctionTest, PreviewRunsWhenAnyDeclaredValueChangedAndAlwaysWhenFinal
     EXPECT_TRUE(function->UpdatePreview(&progress));
     ASSERT_TRUE(WaitForPreview(progress));
     EXPECT_TRUE(progress.changed.exchange(false));
-    // The engine worked in place on the working image, which shares the source's pixels.
+    // The engine worked in place on the working image, a copy of the source's pixels: the
+    // source itself is as it was.
     EXPECT_NE(Pixels(*function->GetImage()), before);
+    EXPECT_EQ(Pixels(*picture), before);
 
     EXPECT_FALSE(function->UpdatePreview(&progress));
     for (const char* key : {"pdOu", "stvS", "stvK"}) {
@@ -183,6 +185,37 @@ TEST_F(CVLFunctionTest, FinalRunFiltersTheSourceInPlaceAndReportsItsProgress) {
     ASSERT_TRUE(function->API_RunFilter(true));
     EXPECT_EQ(Pixels(*again), first);
     application.SetDataProvider(nullptr);
+}
+
+// Preview runs on an 8-bit photo, finished or still running when the final run starts, leave
+// the photo as it was: the final run filters it once, as it filters an untouched copy.
+TEST_F(CVLFunctionTest, PreviewRunsLeaveThePhotoSoTheFinalRunFiltersItOnce) {
+    for (const bool waitForPreview : {true, false}) {
+        SCOPED_TRACE(waitForPreview ? "preview finished" : "preview running");
+        std::unique_ptr<xImage> photo = NoisyPicture();
+        const std::vector<uint8_t> original = Pixels(*photo);
+        application.source = photo.get();
+        function->SetFinal(false);
+        function->PrepareRun();
+        PreviewProgress progress;
+        for (const int32_t strength : {40, 90}) {
+            Values().SetValue(FourCC("stvK"), strength);
+            ASSERT_TRUE(function->UpdatePreview(&progress));
+            if (waitForPreview) {
+                ASSERT_TRUE(WaitForPreview(progress));
+            }
+        }
+        EXPECT_EQ(Pixels(*photo), original);
+        function->SetFinal(true);
+        ASSERT_TRUE(function->API_RunFilter(true));
+        const std::vector<uint8_t> saved = Pixels(*photo);
+
+        std::unique_ptr<xImage> untouched = NoisyPicture();
+        application.source = untouched.get();
+        ASSERT_TRUE(function->API_RunFilter(true));
+        EXPECT_NE(saved, original);
+        EXPECT_EQ(saved, Pixels(*untouched));
+    }
 }
 
 TEST_F(CVLFunctionTest, WithoutImagesOrEngineNothingRuns) {

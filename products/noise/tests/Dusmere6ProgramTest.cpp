@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/shell/tests/StandaloneProgramTest.h"
 #include "app/shell/tests/WindowedProgramTest.h"
 #include "engines/noise/BuildCPU_VLKernels.h"
+#include "platform/loop/UiLoop.h"
 #include "products/noise/CDusmereFilter.h"
 #include "products/noise/CFilterPresetButton.h"
 #include "products/noise/CImageViewer.h"
@@ -62,6 +64,31 @@ protected:
 
 TEST_F(Dusmere6Window, OkSavesEachPhotoInPlaceWithItsMetadata) {
     CheckOkSavesEachPhotoInPlaceWithItsMetadata();
+}
+
+// The preview denoises its own copy of the photo: OK pressed once the viewer has taken the
+// first preview run's result saves the engine's result of the untouched photo, not of the
+// preview's.
+TEST_F(Dusmere6Window, OkAfterThePreviewRanSavesThePhotoFilteredOnce) {
+    const FilterCases photos = WriteFilterCases();
+    AcceptLicence();
+    bool previewTaken = false;
+    const auto act = [&previewTaken](CPhotoApplication& application, CGenericDialog& shown) {
+        auto& window = dynamic_cast<dusmere::CDusmereFilter&>(shown);
+        auto* function = dynamic_cast<dusmere::CVLFunction*>(application.GetFunction());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline && function != nullptr &&
+               !(function->IsDone() && !window.GetViewer()->IsPolling())) {
+            qv::platform::PumpEvents();
+        }
+        previewTaken = function != nullptr && function->IsDone();
+        qv::platform::SendKey(window.GetDialogWindow(), qv::platform::kKeyEnter, true);
+    };
+    const programtest::WindowedResult result = RunWithWindow(photos.paths, act);
+    EXPECT_TRUE(result.windowShown);
+    EXPECT_TRUE(previewTaken);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ExpectSavedAsTheEngineGivesThem(photos);
 }
 
 TEST_F(Dusmere6Window, CancelLeavesEveryFileByteForByte) {
