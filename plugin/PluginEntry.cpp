@@ -12,6 +12,7 @@
 #include "plugin/CPSPluginApplication.h"
 #include "plugin/HostEntry.h"
 #include "plugin/HostIdentity.h"
+#include "plugin/RunMemory.h"
 
 namespace qv::plugin {
 
@@ -79,6 +80,9 @@ void RunStart(const PluginProduct& product, pshost::FilterRecord& record) {
         record.propertyProcs->setPropertyProc(pshost::kPropertySignature,
                                               pshost::kPropertyWatchSuspension, 0, 1, nullptr);
     }
+    // Declared before the application, so that what the application frees as it goes is
+    // given back after Start has answered.
+    const RunMemory memory;
     PluginRunSteps steps(product.info);
     auto application = MakeApplication(product, &record);
     const bool ran = Run(*application, steps);
