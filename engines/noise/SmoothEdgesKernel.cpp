@@ -4,7 +4,12 @@
 #include <array>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "compute/KernelSlots.h"
+#include "compute/RowPath.h"
 #include "engines/noise/DMFilterGlobalData.h"
 #include "engines/noise/DestinationLayout.h"
 #include "engines/noise/TableArg.h"
@@ -72,6 +77,214 @@ Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
     return {y, mean(Cr{}, c.cr, t[1]), mean(Cb{}, c.cb, t[2]), AlphaField(centreWords)};
 }
 
+#if defined(__x86_64__)
+
+// The AVX2 form of SmoothPixel<false> for eight pixels at once, giving the same bytes: each
+// lane walks its own code's taps, fetched by gathers at offsets from the centre row; the
+// sums are built in double, where every product and sum is a whole number far below 2^53
+// (thresholds up to 2^29, values within 65535, eleven terms), so they equal the 64-bit
+// integer sums and give the same quotient.
+struct WideRow {
+    const uint8_t* centre;  // row y's first record
+    const uint8_t* codes;
+    const int32_t* thresholds;  // the first of the level's records, null above level 5
+    int32_t level;
+    // Byte offset from a record to tap s of half-line h, for codes 1 .. 8.
+    alignas(32) int32_t taps[2][5][8];
+};
+
+// Table entries up to this bound keep the thresholds (twice the entry) and the sums within
+// the ranges the eight-lane form is exact for; a level with a larger or negative entry is
+// smoothed one pixel at a time.
+constexpr int32_t kWideEntryLimit = 1 << 28;
+
+// Whether the eight-lane form can smooth row r's inside pixels, and its row state if so:
+// every row of the window present and every tap's offset within 32 bits.
+bool PrepareWideRow(const SmoothRow& r, WideRow& w) {
+    if (!generic::WidePathEnabled()) {
+        return false;
+    }
+    const auto centre = reinterpret_cast<intptr_t>(r.rows[kReach]);
+    int64_t offset[2 * kReach + 1];
+    constexpr int64_t kLimit = int64_t{1} << 30;
+    for (size_t k = 0; k < r.rows.size(); ++k) {
+        if (r.rows[k] == nullptr) {
+            return false;
+        }
+        offset[k] = static_cast<int64_t>(reinterpret_cast<intptr_t>(r.rows[k]) - centre);
+        if (offset[k] <= -kLimit || offset[k] >= kLimit) {
+            return false;
+        }
+    }
+    if (8 * int64_t{r.width} >= kLimit) {
+        return false;
+    }
+    w.thresholds = nullptr;
+    if (r.tableLevel >= 0) {
+        const TableRecord* first = r.table.At(r.tableLevel, 0);
+        for (int j = 0; j < kHalfBins; ++j) {
+            for (int k = 0; k < 3; ++k) {
+                const int32_t e = first[j][static_cast<size_t>(k)];
+                if (e < 0 || e > kWideEntryLimit) {
+                    return false;
+                }
+            }
+        }
+        w.thresholds = first->data();
+    }
+    for (int code = 1; code <= 8; ++code) {
+        for (size_t half = 0; half < 2; ++half) {
+            for (size_t s = 0; s < 5; ++s) {
+                const SmoothTap tap = kSmoothTaps[static_cast<size_t>(code)][half][s];
+                w.taps[half][s][code - 1] =
+                    static_cast<int32_t>(offset[tap.dy + kReach] + 8 * int64_t{tap.dx});
+            }
+        }
+    }
+    w.centre = reinterpret_cast<const uint8_t*>(r.rows[kReach]);
+    w.codes = r.codes;
+    w.level = r.level;
+    return true;
+}
+
+// Channel 0 (luma), 1 (Cr) or 2 (Cb) of the taps at byte offsets `at` from the centre row:
+// the values, and all ones in the lanes whose alpha field is 0.
+template <int Channel>
+[[gnu::target("avx2")]] inline __m256i TapValues(const uint8_t* centre, __m256i at,
+                                                 __m256i& transparent) {
+    const __m256i alphaBits = _mm256_set1_epi32(0x7FFF);
+    if constexpr (Channel == 0) {
+        // Words 0 and 1: magnitude, then the sign bit and the alpha field.
+        const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(centre), at, 1);
+        transparent = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srli_epi32(g, 16), alphaBits),
+                                         _mm256_setzero_si256());
+        const __m256i negative = _mm256_srai_epi32(g, 31);
+        const __m256i magnitude = _mm256_and_si256(g, _mm256_set1_epi32(0xFFFF));
+        return _mm256_sub_epi32(_mm256_xor_si256(magnitude, negative), negative);
+    } else {
+        // Words 1 and 2 (the alpha field, then Cr), and for Cb words 2 and 3 as well.
+        const __m256i g = _mm256_i32gather_epi32(reinterpret_cast<const int*>(centre + 2), at, 1);
+        transparent = _mm256_cmpeq_epi32(_mm256_and_si256(g, alphaBits), _mm256_setzero_si256());
+        if constexpr (Channel == 1) {
+            return _mm256_srai_epi32(g, 16);
+        } else {
+            return _mm256_srai_epi32(
+                _mm256_i32gather_epi32(reinterpret_cast<const int*>(centre + 4), at, 1), 16);
+        }
+    }
+}
+
+[[gnu::target("avx2")]] inline __m256d Low(__m256i v) {
+    return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
+}
+[[gnu::target("avx2")]] inline __m256d High(__m256i v) {
+    return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+}
+
+// DirectionalMean<false> of one channel in eight lanes: centre values, thresholds (1 ..
+// 2^29) and the channel's direction codes; a lane whose code is not 1 .. 8 keeps its centre.
+template <int Channel>
+[[gnu::target("avx2")]] __m256i DirectionalMeanWide(const WideRow& w, __m256i lanes, __m256i centre,
+                                                    __m256i t, __m256i code) {
+    const __m256i index = _mm256_sub_epi32(code, _mm256_set1_epi32(1));
+    const __m256i valid = _mm256_cmpeq_epi32(_mm256_min_epu32(index, _mm256_set1_epi32(7)), index);
+    const __m256i t4 = _mm256_srai_epi32(t, 2);
+    __m256d sumLow = _mm256_mul_pd(Low(centre), Low(t));
+    __m256d sumHigh = _mm256_mul_pd(High(centre), High(t));
+    __m256d weightLow = Low(t);
+    __m256d weightHigh = High(t);
+    const __m256i zero = _mm256_setzero_si256();
+    for (size_t half = 0; half < 2; ++half) {
+        __m256i alive = valid;
+        for (size_t s = 0; s < 5; ++s) {
+            const __m256i tapOffsets =
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(w.taps[half][s]));
+            const __m256i at =
+                _mm256_add_epi32(_mm256_permutevar8x32_epi32(tapOffsets, index), lanes);
+            __m256i transparent;
+            const __m256i v = TapValues<Channel>(w.centre, at, transparent);
+            const __m256i d = _mm256_abs_epi32(_mm256_sub_epi32(v, centre));
+            const __m256i limit = s == 0 ? t : t4;
+            alive = _mm256_andnot_si256(
+                transparent,
+                _mm256_and_si256(alive, _mm256_cmpgt_epi32(_mm256_sub_epi32(limit, d), zero)));
+            if (_mm256_testz_si256(alive, alive)) {
+                break;
+            }
+            const __m256i weight = _mm256_and_si256(_mm256_sub_epi32(t, d), alive);
+            sumLow = _mm256_add_pd(sumLow, _mm256_mul_pd(Low(v), Low(weight)));
+            sumHigh = _mm256_add_pd(sumHigh, _mm256_mul_pd(High(v), High(weight)));
+            weightLow = _mm256_add_pd(weightLow, Low(weight));
+            weightHigh = _mm256_add_pd(weightHigh, High(weight));
+        }
+    }
+    const __m256i mean = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_div_pd(sumHigh, weightHigh)),
+                                          _mm256_cvttpd_epi32(_mm256_div_pd(sumLow, weightLow)));
+    return _mm256_blendv_epi8(centre, mean, valid);
+}
+
+// Pixels x .. x + 7 of an inside row, as SmoothPixel<false> gives them.
+[[gnu::target("avx2")]] void SmoothEightWide(const WideRow& w, int32_t x, Int4* out) {
+    const auto* records = reinterpret_cast<const __m256i*>(w.centre + 8 * int64_t{x});
+    const __m256 first = _mm256_castsi256_ps(_mm256_loadu_si256(records));
+    const __m256 second = _mm256_castsi256_ps(_mm256_loadu_si256(records + 1));
+    // Words 0-1 and words 2-3 of the eight records, in pixel order.
+    const __m256i low = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i high = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i negative = _mm256_srai_epi32(low, 31);
+    const __m256i y = _mm256_sub_epi32(
+        _mm256_xor_si256(_mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)), negative), negative);
+    const __m256i cr = _mm256_srai_epi32(_mm256_slli_epi32(high, 16), 16);
+    const __m256i cb = _mm256_srai_epi32(high, 16);
+    const __m256i alpha = _mm256_and_si256(_mm256_srli_epi32(low, 16), _mm256_set1_epi32(0x7FFF));
+    const __m256i codes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.codes + 4 * int64_t{x}));
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i one = _mm256_set1_epi32(1);
+    // Thresholds: twice the entries of the centre's bin, luma's halved again on level 0.
+    __m256i t[3] = {one, one, one};
+    if (w.thresholds != nullptr) {
+        const __m256i bin =
+            _mm256_min_epi32(_mm256_srai_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), 11),
+                             _mm256_set1_epi32(kHalfBins - 1));
+        const __m256i entry = _mm256_slli_epi32(bin, 2);
+        for (int k = 0; k < 3; ++k) {
+            const __m256i e = _mm256_i32gather_epi32(w.thresholds + k, entry, 4);
+            t[k] = _mm256_max_epi32(k == 0 && w.level < 1 ? e : _mm256_add_epi32(e, e), one);
+        }
+    }
+    const __m256i lanes = _mm256_slli_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 3);
+    alignas(32) int32_t result[4][8];
+    const __m256i smoothedY = _mm256_max_epi32(
+        DirectionalMeanWide<0>(w, lanes, y, t[0], _mm256_and_si256(codes, byteMask)),
+        _mm256_setzero_si256());
+    _mm256_store_si256(reinterpret_cast<__m256i*>(result[0]), smoothedY);
+    if (w.level >= 1) {
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(result[1]),
+            DirectionalMeanWide<1>(w, lanes, cr, t[1],
+                                   _mm256_and_si256(_mm256_srli_epi32(codes, 8), byteMask)));
+        _mm256_store_si256(
+            reinterpret_cast<__m256i*>(result[2]),
+            DirectionalMeanWide<2>(w, lanes, cb, t[2],
+                                   _mm256_and_si256(_mm256_srli_epi32(codes, 16), byteMask)));
+    } else {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(result[1]), cr);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(result[2]), cb);
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(result[3]), alpha);
+    for (size_t i = 0; i < 8; ++i) {
+        out[i] = {result[0][i], result[1][i], result[2][i], result[3][i]};
+    }
+}
+
+#endif
+
 }  // namespace
 
 void SmoothEdges(const Args& args, int32_t y) {
@@ -113,6 +326,10 @@ void SmoothEdges(const Args& args, int32_t y) {
     const bool insideRow = y >= kReach && y < height - kReach;
     const int32_t insideFirst = insideRow ? std::min(kReach, width) : width;
     const int32_t insideEnd = insideRow ? std::max(insideFirst, width - kReach) : width;
+#if defined(__x86_64__)
+    WideRow w;
+    const bool wide = insideRow && PrepareWideRow(r, w);
+#endif
     VisitDestinationLayout(info.format, out, planeBytes, [&](const auto& dst) {
         const auto store = [&](int32_t x, const Int4& v) {
             if constexpr (std::decay_t<decltype(dst)>::kYcc) {
@@ -124,7 +341,19 @@ void SmoothEdges(const Args& args, int32_t y) {
         for (int32_t x = 0; x < insideFirst; ++x) {
             store(x, SmoothPixel<true>(r, x));
         }
-        for (int32_t x = insideFirst; x < insideEnd; ++x) {
+        int32_t x = insideFirst;
+#if defined(__x86_64__)
+        if (wide) {
+            Int4 eight[8];
+            for (; x + 8 <= insideEnd; x += 8) {
+                SmoothEightWide(w, x, eight);
+                for (int32_t i = 0; i < 8; ++i) {
+                    store(x + i, eight[i]);
+                }
+            }
+        }
+#endif
+        for (; x < insideEnd; ++x) {
             store(x, SmoothPixel<false>(r, x));
         }
         for (int32_t x = insideEnd; x < width; ++x) {

@@ -34,22 +34,6 @@ struct PathsFixture : ::testing::Test {
         return std::uniform_int_distribution<int32_t>(lo, hi)(random);
     }
 
-    // A level of noisy flat patches and steps, some pixels with alpha 0, a few at the
-    // extremes of the record.
-    xImage* RandomLevel(int32_t w, int32_t h) {
-        const int32_t base = Uniform(0, 60000);
-        return k.Level(w, h, [&](int32_t x, int32_t) -> std::array<int32_t, 4> {
-            const int32_t alpha = Uniform(0, 9) == 0 ? 0 : 0x7FFF;
-            if (Uniform(0, 30) == 0) {
-                return {Uniform(-65535, 65535), Uniform(-32768, 32767), Uniform(-32768, 32767),
-                        alpha};
-            }
-            const int32_t step = x > w / 2 ? 3000 : 0;
-            return {base + step + Uniform(-400, 400), Uniform(-300, 300), Uniform(-300, 300),
-                    alpha};
-        });
-    }
-
     // Four-byte buffer, bytes drawn from lo .. hi (zero one time in `zeros`).
     xImage* RandomBytes(int32_t w, int32_t h, int32_t lo, int32_t hi, int32_t zeros) {
         return k.Bytes4(w, h, [&](int32_t, int32_t, int) {
@@ -109,7 +93,7 @@ TEST_F(PathsFixture, GradientCorrectionSameBytes) {
 
 TEST_F(PathsFixture, GetGradientTempBufferSameBytes) {
     ForEachCase([&](int32_t w, int32_t level) {
-        xImage* image = RandomLevel(w, kHeight);
+        xImage* image = k.NoisyLevel(w, kHeight, random);
         xImage* edge = RandomBytes(w, kHeight, 0, 6, 3);  // strengths around the cut at 2
         xImage* grad = RandomBytes(w, kHeight, 0, 255, 0);
         xImage* out = RandomBytes(w, kHeight, 0, 255, 0);
@@ -132,7 +116,7 @@ TEST_F(PathsFixture, GetGradientTempBufferSameBytes) {
 
 TEST_F(PathsFixture, EdgeDetectorSameBytes) {
     ForEachCase([&](int32_t w, int32_t level) {
-        xImage* image = RandomLevel(w, kHeight);
+        xImage* image = k.NoisyLevel(w, kHeight, random);
         std::vector<dm::TableRecord> table(6 * 23);
         for (dm::TableRecord& r : table) {
             for (int c = 0; c < 3; ++c) {

@@ -2,9 +2,11 @@
 // Small device images for the noise kernels' tests: working-pixel levels, four-byte edge and
 // direction buffers, and tables passed by value.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "compute/KernelArg.h"
@@ -49,6 +51,25 @@ public:
             }
         }
         return image;
+    }
+
+    // A level of noisy flat patches and a step, one pixel in ten transparent and one in
+    // thirty-one anywhere in the record's range: what the kernels' builds are compared on.
+    qv::filter::xImage* NoisyLevel(int32_t w, int32_t h, std::mt19937& random) {
+        const auto uniform = [&](int32_t lo, int32_t hi) {
+            return std::uniform_int_distribution<int32_t>(lo, hi)(random);
+        };
+        const int32_t base = uniform(0, 60000);
+        return Level(w, h, [&](int32_t x, int32_t) -> std::array<int32_t, 4> {
+            const int32_t alpha = uniform(0, 9) == 0 ? 0 : 0x7FFF;
+            if (uniform(0, 30) == 0) {
+                return {uniform(-65535, 65535), uniform(-32768, 32767), uniform(-32768, 32767),
+                        alpha};
+            }
+            const int32_t step = x > w / 2 ? 3000 : 0;
+            return {base + step + uniform(-400, 400), uniform(-300, 300), uniform(-300, 300),
+                    alpha};
+        });
     }
 
     static uint8_t* Px(qv::filter::xImage* image, int32_t x, int32_t y) {
