@@ -168,6 +168,13 @@ bool CProductFilterMob::TakeAddedImages(CImgBtnContainer* strip) {
     return true;
 }
 
+void CProductFilterMob::OnImagesAdded() {
+    if (!TakeAddedImages(GetImageStrip()))
+        return;
+    UpdateControls(false);
+    BringToForeground();
+}
+
 void CProductFilterMob::AutoCollapseGroups() {
     auto* column = dynamic_cast<CFilterParamGroup*>(GetSettingsPanel());
     CGenericContainer* right = GetRightColumn();

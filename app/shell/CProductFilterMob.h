@@ -101,6 +101,12 @@ public:
     // Images handed over by later starts: the standalone application makes their entries and
     // the image strip lists them all. False outside the standalone program.
     bool TakeAddedImages(CImgBtnContainer* strip);
+    // Later starts handed images over: the window's image strip lists them (TakeAddedImages),
+    // the controls are brought up to date and the window comes to the front, since the user
+    // has just asked for it from elsewhere. Nothing outside the standalone program.
+    void OnImagesAdded() override;
+    // The strip of the open images, or null.
+    virtual CImgBtnContainer* GetImageStrip() { return nullptr; }
     // The window's undo and redo list, or null.
     virtual CUndoRedoDropDown* GetUndoRedoDropDown() { return nullptr; }
     // The tick of the post-update timer: the undo and redo list mirrors the session's history

@@ -605,12 +605,6 @@ void CDusmereFilter::StepImage(int32_t step) {
     RefreshNavigationButtons();
 }
 
-void CDusmereFilter::OnImagesAdded() {
-    if (!TakeAddedImages(navigator))
-        return;
-    UpdateControls(false);
-}
-
 void CDusmereFilter::NotifyValuesChanged() {
     UpdateSelectedPreset();
     OnValuesChanged(0, true, true);

@@ -78,8 +78,6 @@ public:
     // The viewer shows the function object's image (over the current image's provider); with
     // reset, at the initial zoom. Nothing without an image.
     void LoadPreviewImage(bool reset);
-    // Later starts handed images over: the navigator lists them too.
-    void OnImagesAdded() override;
     // The control changed (a section opened): it and the groups that hold it are kept open
     // while the settings column's fit check closes the last open sections that leave it too
     // low for the window, then they get their earlier pin state back.
@@ -124,7 +122,8 @@ public:
     CDMZoomController* GetController() { return controller.get(); }
     int32_t GetSelectedPreset() const { return selectedPreset; }
     CFilterPresetButton* GetPresetButton(int32_t index) { return presetButtons[index]; }
-    CImgBtnContainer* GetNavigator() { return navigator; }
+    // The navigator column's strip of the open images.
+    CImgBtnContainer* GetImageStrip() override { return navigator; }
     // The four parameter sections in their order, or null past them.
     CFilterParamGroup* GetSection(size_t index) {
         return index < sections.size() ? sections[index] : nullptr;

@@ -9,16 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/presets/CPreset.h"
 #include "app/shell/CFilterPresetDropDown.h"
+#include "app/shell/CImgBtnContainer.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/tests/StandaloneProgramTest.h"
 #include "app/shell/tests/WindowedProgramTest.h"
 #include "engines/noise/BuildCPU_VLKernels.h"
-#include "platform/loop/UiLoop.h"
+#include "platform/loop/tests/PumpUntil.h"
 #include "products/noise/CDusmereFilter.h"
 #include "products/noise/CFilterPresetButton.h"
 #include "products/noise/CImageViewer.h"
@@ -34,6 +36,12 @@ using testphotos::WritePhoto;
 
 CVLApplicationMeta* MakeFunction(CPhotoApplication* application) {
     return new dusmere::CVLFunction(application);
+}
+
+// Pumps the UI loop until done holds, for at most two minutes (a loaded machine); done's
+// answer.
+bool PumpUntil(const std::function<bool()>& done) {
+    return qv::platform::test::PumpUntil(done, std::chrono::minutes(2));
 }
 
 const programtest::ProgramUnderTest kProgram = {QV_DUSMERE6_PROGRAM, dusmere::kStandaloneProduct,
@@ -60,6 +68,12 @@ StandaloneProduct Dusmere6Product() {
 class Dusmere6Window : public programtest::WindowedProgramTest {
 protected:
     Dusmere6Window() : WindowedProgramTest(kProgram, Dusmere6Product()) {}
+
+    // An 8-bit photo of the size written to the test's folder; its bytes.
+    std::vector<uint8_t> WriteJpeg(const std::string& name, uint32_t width, uint32_t height) {
+        WritePhoto(Photo(name), width, height, 8);
+        return Bytes(Photo(name));
+    }
 };
 
 TEST_F(Dusmere6Window, OkSavesEachPhotoInPlaceWithItsMetadata) {
@@ -76,12 +90,9 @@ TEST_F(Dusmere6Window, OkAfterThePreviewRanSavesThePhotoFilteredOnce) {
     const auto act = [&previewTaken](CPhotoApplication& application, CGenericDialog& shown) {
         auto& window = dynamic_cast<dusmere::CDusmereFilter&>(shown);
         auto* function = dynamic_cast<dusmere::CVLFunction*>(application.GetFunction());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (std::chrono::steady_clock::now() < deadline && function != nullptr &&
-               !(function->IsDone() && !window.GetViewer()->IsPolling())) {
-            qv::platform::PumpEvents();
-        }
-        previewTaken = function != nullptr && function->IsDone();
+        previewTaken = function != nullptr && PumpUntil([&] {
+                           return function->IsDone() && !window.GetViewer()->IsPolling();
+                       });
         qv::platform::SendKey(window.GetDialogWindow(), qv::platform::kKeyEnter, true);
     };
     const programtest::WindowedResult result = RunWithWindow(photos.paths, act);
@@ -101,10 +112,8 @@ TEST_F(Dusmere6Window, CancelLeavesEveryFileByteForByte) {
 // viewer then shows, and a preset button chosen there shows as current and names its preset
 // in the drop-down. OK then saves both photos, each with its own values.
 TEST_F(Dusmere6Window, NextMovesToTheSecondPhotoAndOkSavesBoth) {
-    WritePhoto(Photo("a.jpg"), 400, 336, 8);
-    WritePhoto(Photo("b.jpg"), 352, 320, 8);
-    const std::vector<uint8_t> a = Bytes(Photo("a.jpg"));
-    const std::vector<uint8_t> b = Bytes(Photo("b.jpg"));
+    const std::vector<uint8_t> a = WriteJpeg("a.jpg", 400, 336);
+    const std::vector<uint8_t> b = WriteJpeg("b.jpg", 352, 320);
     AcceptLicence();
     struct Seen {
         bool header = false, presetRow = false;
@@ -150,6 +159,49 @@ TEST_F(Dusmere6Window, NextMovesToTheSecondPhotoAndOkSavesBoth) {
     EXPECT_NE(result.out.find("2 of 2 images saved"), std::string::npos) << result.out;
     EXPECT_NE(Bytes(Photo("a.jpg")), a);
     EXPECT_NE(Bytes(Photo("b.jpg")), b);
+}
+
+// A second start while the window is open, behind another window the user works in: the
+// navigator lists both photos and the window comes to the front. Cancel then saves neither.
+TEST_F(Dusmere6Window, ASecondStartHandsItsPhotoToTheWindowWhichComesToTheFront) {
+    const std::vector<uint8_t> first = WriteJpeg("first.jpg", 352, 320);
+    const std::vector<uint8_t> second = WriteJpeg("second.jpg", 352, 320);
+    AcceptLicence();
+    pid_t child = -1;
+    bool otherWasActive = false;
+    int32_t images = 0;
+    bool broughtToFront = false;
+    const auto act = [&](CPhotoApplication&, CGenericDialog& shown) {
+        auto& window = dynamic_cast<dusmere::CDusmereFilter&>(shown);
+        qv::platform::NativeWindow* dialog = window.GetDialogWindow();
+        qv::platform::NativeWindow* other =
+            qv::platform::CreateTopLevelWindow(nullptr, nullptr, 40, 40, 120, 80);
+        qv::platform::ShowWindow(other, true);
+        qv::platform::ActivateWindow(other);
+        otherWasActive = PumpUntil([&] { return qv::platform::IsActiveWindow(other); }) &&
+                         !qv::platform::IsActiveWindow(dialog);
+        child = Start({Photo("second.jpg").string()}, RLIM_INFINITY, {},
+                      {{"QT_QPA_PLATFORM", "offscreen"}}, "second");
+        PumpUntil([&] {
+            images = window.GetImageStrip()->GetImageCount();
+            return images == 2 && qv::platform::IsActiveWindow(dialog);
+        });
+        broughtToFront = qv::platform::IsActiveWindow(dialog);
+        qv::platform::DestroyWindow(other);
+        qv::platform::SendKey(dialog, qv::platform::kKeyEscape, true);
+    };
+    const programtest::WindowedResult result = RunWithWindow({Photo("first.jpg").string()}, act);
+    EXPECT_TRUE(result.windowShown);
+    EXPECT_TRUE(otherWasActive);
+    EXPECT_EQ(images, 2);
+    EXPECT_TRUE(broughtToFront);
+    ASSERT_GT(child, 0);
+    const programtest::ProgramResult handed = Finish(child, "second");
+    EXPECT_EQ(handed.exitCode, 0) << handed.err;
+    EXPECT_NE(handed.out.find("1 images handed to the running program"), std::string::npos)
+        << handed.out;
+    EXPECT_TRUE(Bytes(Photo("first.jpg")) == first);
+    EXPECT_TRUE(Bytes(Photo("second.jpg")) == second);
 }
 
 TEST_F(Dusmere6Window, LicenceComesFirstAndADeclineTouchesNothing) {
