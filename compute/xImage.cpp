@@ -52,8 +52,9 @@ bool xImage::Allocate(uint64_t width, uint64_t height, int32_t format, uint64_t 
     initialContent_ = content;
     format_ = format;
     // New images start as zeros whatever the zero-fill request: the engines' stages rely on
-    // an image they have not written yet reading as zeros.
-    const bool zero = zeroFill || content == nullptr;
+    // an image they have not written yet reading as zeros. An image its user writes whole
+    // first is spared the clearing of kept blocks.
+    const bool zero = (zeroFill || content == nullptr) && !writtenBeforeRead_;
     buffer_ = chunked ? device_->CreateBuffer(height, width, rowBytes, content, access, zero,
                                               rowsPerChunk, contiguous_, secondFlag)
                       : device_->CreateLinearBuffer(height * rowBytes, content, access, zero);

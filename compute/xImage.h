@@ -65,6 +65,11 @@ public:
     bool IsContiguous() const { return contiguous_; }
     // Asks the next Allocate of a chunked image for one block with chunk views.
     void SetContiguous(bool contiguous) { contiguous_ = contiguous; }
+    bool IsWrittenBeforeRead() const { return writtenBeforeRead_; }
+    // For an image whose every byte its first user writes before anything reads it: the next
+    // Allocate of a chunked image without content then takes blocks that a batch kept from an
+    // earlier image as they are instead of clearing them (fresh pages read as zeros anyway).
+    void SetWrittenBeforeRead(bool written) { writtenBeforeRead_ = written; }
 
 private:
     void ReleaseBuffer();
@@ -84,6 +89,7 @@ private:
     uint64_t rowBytes_ = 0;
     bool chunked_ = false;
     bool contiguous_ = false;
+    bool writtenBeforeRead_ = false;
 };
 
 }  // namespace qv::filter

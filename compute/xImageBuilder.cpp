@@ -72,6 +72,11 @@ xImageBuilder& xImageBuilder::SetContiguous(bool contiguous) {
     return *this;
 }
 
+xImageBuilder& xImageBuilder::SetWrittenBeforeRead(bool written) {
+    writtenBeforeRead_ = written;
+    return *this;
+}
+
 xImageBuilder& xImageBuilder::SetSecondFlag(bool secondFlag) {
     secondFlag_ = secondFlag;
     return *this;
@@ -84,6 +89,7 @@ xImage* xImageBuilder::Build() {
         return nullptr;
     }
     image->SetContiguous(contiguous_);
+    image->SetWrittenBeforeRead(writtenBeforeRead_);
     if (!image->Allocate(width_, height_, format_, rowBytes_, content_, access_, zeroFill_,
                          rowsPerChunk_, chunked_, secondFlag_)) {
         return nullptr;

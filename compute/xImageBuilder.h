@@ -25,6 +25,8 @@ public:
     xImageBuilder& SetDevice(qv::parallel::x_device* device) override;
     xImageBuilder& SetContiguous(bool contiguous) override;
     xImageBuilder& SetSecondFlag(bool secondFlag) override;
+    // xImage::SetWrittenBeforeRead for the image built.
+    xImageBuilder& SetWrittenBeforeRead(bool written);
     // Null without a device, when the image refuses the values or when its memory cannot be
     // had.
     xImage* Build() override;
@@ -48,6 +50,7 @@ private:
     bool chunked_ = true;
     qv::parallel::x_device* device_ = nullptr;
     bool contiguous_ = false;
+    bool writtenBeforeRead_ = false;
     bool secondFlag_ = false;
     xImage* lastBuilt_ = nullptr;
 };

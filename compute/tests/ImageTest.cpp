@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "compute/HostMemoryRegistry.h"
@@ -231,6 +232,58 @@ TEST_F(ImageTest, NewImagesAreZeroFilled) {
             ASSERT_TRUE(buffer->Read(bytes, copy.data())) << c.what;
         }
         EXPECT_EQ(copy, std::vector<uint8_t>(bytes, 0)) << c.what;
+    }
+}
+
+// Inside a batch, a chunk block of an image freed before comes back to the next image of that
+// chunk size: cleared for an ordinary image, as it was for one its user writes whole first.
+// Outside a batch fresh pages read as zeros for both.
+TEST_F(ImageTest, WrittenBeforeReadImagesTakeKeptBlocksAsTheyAre) {
+    // 32 rows of 1024 working pixels (8 bytes each): a chunk block of the kept size.
+    constexpr uint64_t kWidth = 1024;
+    constexpr uint64_t kHeight = 64;
+    const auto build = [&](bool writtenFirst) {
+        return std::unique_ptr<xImage>(xImageBuilder()
+                                           .SetDevice(device.get())
+                                           .SetWidth(kWidth)
+                                           .SetHeight(kHeight)
+                                           .SetFormat(0x3811)
+                                           .SetWrittenBeforeRead(writtenFirst)
+                                           .Build());
+    };
+    const auto firstByteOfEachRow = [](const xImage& image) {
+        std::vector<uint8_t> bytes;
+        for (int32_t y = 0; y < static_cast<int32_t>(kHeight); ++y) {
+            bytes.push_back(image.GetBuffer()->RowPointer(y)[0]);
+        }
+        return bytes;
+    };
+    struct Case {
+        bool batch;
+        bool writtenFirst;
+        uint8_t expected;  // every row's first byte
+    };
+    const Case cases[] = {
+        {true, false, 0}, {true, true, 0xAB}, {false, true, 0}, {false, false, 0}};
+    for (const Case& c : cases) {
+        std::optional<qv::parallel::KeptHostBlocks> keep;
+        if (c.batch) {
+            keep.emplace();
+        }
+        {
+            std::unique_ptr<xImage> dirty = build(false);
+            ASSERT_NE(dirty, nullptr);
+            ASSERT_EQ(kHeight * dirty->GetRowBytes() / 2,
+                      qv::parallel::HostMemoryRegistry::kKeptBlockBytes);
+            for (int32_t y = 0; y < static_cast<int32_t>(kHeight); ++y) {
+                std::memset(dirty->GetBuffer()->RowPointer(y), 0xAB, dirty->GetRowBytes());
+            }
+        }
+        std::unique_ptr<xImage> image = build(c.writtenFirst);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->IsWrittenBeforeRead() == c.writtenFirst);
+        EXPECT_EQ(firstByteOfEachRow(*image), std::vector<uint8_t>(kHeight, c.expected))
+            << "batch " << c.batch << ", written first " << c.writtenFirst;
     }
 }
 

@@ -25,6 +25,9 @@ bool SameSize(const xImage* image, const xImage& source) {
            image->GetHeight() == source.GetHeight();
 }
 
+// The film look writes every pixel of scratch A and the horizontal blur every pixel of B
+// before anything reads them: blocks a batch kept from the image before (the halving
+// scratch's, of the same chunk size) are taken without being cleared.
 std::unique_ptr<xImage> NewScratch(const xImage& source) {
     return std::unique_ptr<xImage>(xImageBuilder()
                                        .SetDevice(source.GetDevice())
@@ -32,6 +35,7 @@ std::unique_ptr<xImage> NewScratch(const xImage& source) {
                                        .SetHeight(source.GetHeight())
                                        .SetRowBytes(source.GetWidth() * 8)
                                        .SetFormat(generic::kYccFormat)
+                                       .SetWrittenBeforeRead(true)
                                        .Build());
 }
 

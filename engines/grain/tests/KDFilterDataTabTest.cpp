@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "compute/HostMemoryRegistry.h"
 #include "compute/xcpu_device.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "engines/grain/KDParameterTable.h"
@@ -140,6 +142,48 @@ TEST_F(KDFilterDataTabTest, ScratchImagesFollowALargerSourceAndTheBlur) {
     EXPECT_NE(engine->GetScratchA(), nullptr);
     EXPECT_EQ(engine->GetScratchB(), nullptr);
     expectFreshResult();
+}
+
+// In a batch the scratch images take the blocks the image before left (they are not cleared:
+// the film look and the blur write every byte of them first). Blocks full of other bytes
+// give the bytes of fresh memory, with and without the blur.
+TEST_F(KDFilterDataTabTest, ScratchImagesOnKeptBlocksGiveTheBytesOfFreshOnes) {
+    // 32-row chunks of 1031 working pixels are blocks a batch keeps; the 3 rows left are not.
+    constexpr uint64_t kWidth = 1031;
+    constexpr uint64_t kHeight = 67;
+    constexpr uint64_t kChunkBytes = 32 * kWidth * 8;
+    auto& host = qv::parallel::HostMemoryRegistry::Instance();
+    ASSERT_GE(kChunkBytes, qv::parallel::HostMemoryRegistry::kKeptBlockBytes);
+    values.SetValue(kd::kIdAutoResolution, 0);
+    for (const int32_t blur : {0, 40}) {
+        values.SetValue(4, blur);
+        uint64_t freshHash = 0;
+        {
+            kd::KDFilterDataTab fresh;
+            fresh.InitDevice();
+            fresh.BuildParameterTable();
+            xImage* target = Attach(fresh, kWidth, kHeight);
+            ASSERT_TRUE(Run(fresh));
+            freshHash = HashOf(target);
+        }
+        const qv::parallel::KeptHostBlocks keep;
+        std::vector<uint8_t*> dirty;
+        for (int k = 0; k < 8; ++k) {  // more than the two scratch images take
+            dirty.push_back(host.Allocate(kChunkBytes, false));
+            ASSERT_NE(dirty.back(), nullptr);
+            std::memset(dirty.back(), 0xC3, kChunkBytes);
+        }
+        for (uint8_t* block : dirty) {
+            host.Free(block);
+        }
+        kd::KDFilterDataTab batch;
+        batch.InitDevice();
+        batch.BuildParameterTable();
+        xImage* target = Attach(batch, kWidth, kHeight);
+        ASSERT_TRUE(Run(batch));
+        EXPECT_EQ(HashOf(target), freshHash) << "blur " << blur;
+        EXPECT_LT(host.GetKeptBytes(), 8 * kChunkBytes) << "the scratch images took kept blocks";
+    }
 }
 
 // The split of the rows over the workers never shows in the result.
