@@ -160,9 +160,10 @@ TEST_F(KelvadiPluginWindowTest, AWindowedRunRecordsItsOutputAndPlaysBackToTheSam
     EXPECT_EQ(SilentRun(), windowed.pixels);
 }
 
-// A window opened with the played action's settings, two previews added and an output of all
-// previews to new layers: the window's run leaves the layer to the console, which makes one
-// layer per preview, filtered with that preview's settings.
+// A window opened with the played action's settings, two previews added, the second's
+// luminance grain moved by a click on its slider, and an output of all previews to new
+// layers: the window's run leaves the layer to the console, which makes one layer per preview,
+// filtered with that preview's settings.
 TEST_F(KelvadiPluginWindowTest, OutputOfAllPreviewsIsReplayedByTheConsoleOnePerLayer) {
     // The settings the window starts with, as a run without the window gives them.
     const Descriptor warm = PlayedPreset(40, -60);
@@ -180,10 +181,10 @@ TEST_F(KelvadiPluginWindowTest, OutputOfAllPreviewsIsReplayedByTheConsoleOnePerL
     ASSERT_EQ(host->SendInterface(pshost::kSPStartupSelector), 0);
     pshost::SPErr played = -1;
     const std::vector<bool> clicked =
-        ClickThrough({u"Add Preview", u"Add Preview", u"New\nLayer", u"Ouput\nAll"},
+        ClickThrough({u"Add Preview", u"Add Preview", u"Luminance:", u"New\nLayer", u"Ouput\nAll"},
                      [&] { played = host->Play(kelvadiEvent, &warm, pshost::kDialogDisplay); });
     ASSERT_EQ(played, 0);
-    EXPECT_EQ(clicked, std::vector<bool>(4, true));
+    EXPECT_EQ(clicked, std::vector<bool>(5, true));
 
     ASSERT_EQ(host->FilterRecords().size(), 1u);
     const Descriptor& recorded = host->FilterRecords()[0];
@@ -202,12 +203,14 @@ TEST_F(KelvadiPluginWindowTest, OutputOfAllPreviewsIsReplayedByTheConsoleOnePerL
     EXPECT_EQ(layers[0].pixels.pixels, document.pixels);
     EXPECT_EQ(layers[1].name, "Kelvadi 2");
     EXPECT_EQ(layers[2].name, "Kelvadi 1");
+    // The first preview kept the settings the window started with.
     EXPECT_EQ(layers[2].pixels.pixels, startPixels);
-    EXPECT_EQ(layers[1].pixels.pixels, startPixels);
+    EXPECT_NE(layers[1].pixels.pixels, startPixels);
     EXPECT_EQ(layers[1].opacity, 100);
     EXPECT_EQ(layers[2].opacity, 100);
-    // The window's settings are the last used: a run without the window applies them too.
-    EXPECT_EQ(SilentRun(), startPixels);
+    // The second preview, current at OK, holds the settings the window's run kept as the last
+    // used: a run without the window applies them too.
+    EXPECT_EQ(SilentRun(), layers[1].pixels.pixels);
 }
 
 }  // namespace
