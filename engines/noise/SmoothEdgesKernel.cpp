@@ -87,8 +87,10 @@ Int4 SmoothPixel(const SmoothRow& r, int32_t x) {
 struct WideRow {
     const uint8_t* centre;  // row y's first record
     const uint8_t* codes;
-    const int32_t* thresholds;  // the first of the level's records, null above level 5
     int32_t level;
+    // Each channel's threshold T of the half-bins 0 .. 22 (the last repeated): twice the
+    // table entry, luma's halved again on level 0, 1 for 0 and above level 5.
+    alignas(32) int32_t thresholds[3][24];
     // Byte offset from a record to tap s of half-line h, for codes 1 .. 8.
     alignas(32) int32_t taps[2][5][8];
 };
@@ -119,18 +121,17 @@ bool PrepareWideRow(const SmoothRow& r, WideRow& w) {
     if (8 * int64_t{r.width} >= kLimit) {
         return false;
     }
-    w.thresholds = nullptr;
-    if (r.tableLevel >= 0) {
-        const TableRecord* first = r.table.At(r.tableLevel, 0);
-        for (int j = 0; j < kHalfBins; ++j) {
-            for (int k = 0; k < 3; ++k) {
-                const int32_t e = first[j][static_cast<size_t>(k)];
-                if (e < 0 || e > kWideEntryLimit) {
-                    return false;
-                }
+    for (int j = 0; j < 24; ++j) {
+        const TableRecord* e = r.tableLevel >= 0
+                                   ? r.table.At(r.tableLevel, std::min(j, kHalfBins - 1) << 11)
+                                   : nullptr;
+        for (size_t k = 0; k < 3; ++k) {
+            const int32_t entry = e != nullptr ? (*e)[k] : 0;
+            if (entry < 0 || entry > kWideEntryLimit) {
+                return false;
             }
+            w.thresholds[k][j] = std::max(k == 0 && r.level < 1 ? entry : 2 * entry, 1);
         }
-        w.thresholds = first->data();
     }
     for (int code = 1; code <= 8; ++code) {
         for (size_t half = 0; half < 2; ++half) {
@@ -223,6 +224,17 @@ template <int Channel>
     return _mm256_blendv_epi8(centre, mean, valid);
 }
 
+// The thresholds of the half-bins in eight lanes, from a channel's three groups of eight.
+[[gnu::target("avx2")]] inline __m256i ThresholdOf(const int32_t* thresholds, __m256i bin) {
+    const auto* group = reinterpret_cast<const __m256i*>(thresholds);
+    const __m256i t =
+        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(_mm256_load_si256(group), bin),
+                           _mm256_permutevar8x32_epi32(_mm256_load_si256(group + 1), bin),
+                           _mm256_cmpgt_epi32(bin, _mm256_set1_epi32(7)));
+    return _mm256_blendv_epi8(t, _mm256_permutevar8x32_epi32(_mm256_load_si256(group + 2), bin),
+                              _mm256_cmpgt_epi32(bin, _mm256_set1_epi32(15)));
+}
+
 // Pixels x .. x + 7 of an inside row, as SmoothPixel<false> gives them.
 [[gnu::target("avx2")]] void SmoothEightWide(const WideRow& w, int32_t x, Int4* out) {
     const auto* records = reinterpret_cast<const __m256i*>(w.centre + 8 * int64_t{x});
@@ -244,34 +256,25 @@ template <int Channel>
     const __m256i codes =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.codes + 4 * int64_t{x}));
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i one = _mm256_set1_epi32(1);
-    // Thresholds: twice the entries of the centre's bin, luma's halved again on level 0.
-    __m256i t[3] = {one, one, one};
-    if (w.thresholds != nullptr) {
-        const __m256i bin =
-            _mm256_min_epi32(_mm256_srai_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), 11),
-                             _mm256_set1_epi32(kHalfBins - 1));
-        const __m256i entry = _mm256_slli_epi32(bin, 2);
-        for (int k = 0; k < 3; ++k) {
-            const __m256i e = _mm256_i32gather_epi32(w.thresholds + k, entry, 4);
-            t[k] = _mm256_max_epi32(k == 0 && w.level < 1 ? e : _mm256_add_epi32(e, e), one);
-        }
-    }
+    const __m256i bin =
+        _mm256_min_epi32(_mm256_srai_epi32(_mm256_max_epi32(y, _mm256_setzero_si256()), 11),
+                         _mm256_set1_epi32(kHalfBins - 1));
     const __m256i lanes = _mm256_slli_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 3);
     alignas(32) int32_t result[4][8];
-    const __m256i smoothedY = _mm256_max_epi32(
-        DirectionalMeanWide<0>(w, lanes, y, t[0], _mm256_and_si256(codes, byteMask)),
-        _mm256_setzero_si256());
+    const __m256i smoothedY =
+        _mm256_max_epi32(DirectionalMeanWide<0>(w, lanes, y, ThresholdOf(w.thresholds[0], bin),
+                                                _mm256_and_si256(codes, byteMask)),
+                         _mm256_setzero_si256());
     _mm256_store_si256(reinterpret_cast<__m256i*>(result[0]), smoothedY);
     if (w.level >= 1) {
         _mm256_store_si256(
             reinterpret_cast<__m256i*>(result[1]),
-            DirectionalMeanWide<1>(w, lanes, cr, t[1],
+            DirectionalMeanWide<1>(w, lanes, cr, ThresholdOf(w.thresholds[1], bin),
                                    _mm256_and_si256(_mm256_srli_epi32(codes, 8), byteMask)));
         _mm256_store_si256(
             reinterpret_cast<__m256i*>(result[2]),
-            DirectionalMeanWide<2>(w, lanes, cb, t[2],
+            DirectionalMeanWide<2>(w, lanes, cb, ThresholdOf(w.thresholds[2], bin),
                                    _mm256_and_si256(_mm256_srli_epi32(codes, 16), byteMask)));
     } else {
         _mm256_store_si256(reinterpret_cast<__m256i*>(result[1]), cr);

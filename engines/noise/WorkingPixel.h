@@ -43,7 +43,8 @@ struct Rgb16 {
 
 // YCC to 16-bit R, G, B: y = Y x 1526, R = F(y + 2092 Cr), G = F(y - 1066 Cr - 516 Cb),
 // B = F(y + 2644 Cb).
-inline Rgb16 YccToRgb16(int64_t y, int64_t cr, int64_t cb) {
+// Inlined into the pixel loops that store RGB, which otherwise call it once per pixel.
+[[gnu::always_inline]] inline Rgb16 YccToRgb16(int64_t y, int64_t cr, int64_t cb) {
     const int64_t s = y * 1526;
     return {ChannelOf(s + cr * 2092), ChannelOf(s - cr * 1066 - cb * 516),
             ChannelOf(s + cb * 2644)};
