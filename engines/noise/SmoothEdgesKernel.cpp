@@ -195,9 +195,12 @@ template <int Channel>
     __m256d weightLow = Low(t);
     __m256d weightHigh = High(t);
     const __m256i zero = _mm256_setzero_si256();
-    for (size_t half = 0; half < 2; ++half) {
-        __m256i alive = valid;
-        for (size_t s = 0; s < 5; ++s) {
+    // Both half-lines advance together, so that their gathers overlap; the sums are whole
+    // numbers far below 2^53, exact in any order.
+    __m256i alive[2] = {valid, valid};
+    for (size_t s = 0; s < 5; ++s) {
+        const __m256i limit = s == 0 ? t : t4;
+        for (size_t half = 0; half < 2; ++half) {
             const __m256i tapOffsets =
                 _mm256_load_si256(reinterpret_cast<const __m256i*>(w.taps[half][s]));
             const __m256i at =
@@ -205,18 +208,18 @@ template <int Channel>
             __m256i transparent;
             const __m256i v = TapValues<Channel>(w.centre, at, transparent);
             const __m256i d = _mm256_abs_epi32(_mm256_sub_epi32(v, centre));
-            const __m256i limit = s == 0 ? t : t4;
-            alive = _mm256_andnot_si256(
-                transparent,
-                _mm256_and_si256(alive, _mm256_cmpgt_epi32(_mm256_sub_epi32(limit, d), zero)));
-            if (_mm256_testz_si256(alive, alive)) {
-                break;
-            }
-            const __m256i weight = _mm256_and_si256(_mm256_sub_epi32(t, d), alive);
+            alive[half] = _mm256_andnot_si256(
+                transparent, _mm256_and_si256(alive[half], _mm256_cmpgt_epi32(
+                                                               _mm256_sub_epi32(limit, d), zero)));
+            const __m256i weight = _mm256_and_si256(_mm256_sub_epi32(t, d), alive[half]);
             sumLow = _mm256_add_pd(sumLow, _mm256_mul_pd(Low(v), Low(weight)));
             sumHigh = _mm256_add_pd(sumHigh, _mm256_mul_pd(High(v), High(weight)));
             weightLow = _mm256_add_pd(weightLow, Low(weight));
             weightHigh = _mm256_add_pd(weightHigh, High(weight));
+        }
+        const __m256i any = _mm256_or_si256(alive[0], alive[1]);
+        if (_mm256_testz_si256(any, any)) {
+            break;
         }
     }
     const __m256i mean = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_div_pd(sumHigh, weightHigh)),
