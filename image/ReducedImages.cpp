@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,27 @@ ReducedImages MakeReducedImages(const qv::filter::xImage& source, uint64_t maxWi
     if (made.source == nullptr || made.target == nullptr ||
         !Reduce(source, *made.source, info.channels))
         return {};
+    return made;
+}
+
+ReducedImages MakeCroppedImages(const qv::filter::xImage& source, uint64_t left, uint64_t top,
+                                uint64_t width, uint64_t height) {
+    const qv::filter::PixelFormatInfo info = qv::filter::GetPixelFormatInfo(source.GetFormat());
+    const uint64_t pixelBytes = info.channels * info.bytesPerChannel;
+    if (info.planar || pixelBytes == 0 || width == 0 || height == 0 || left > source.GetWidth() ||
+        width > source.GetWidth() - left || top > source.GetHeight() ||
+        height > source.GetHeight() - top || source.GetBuffer() == nullptr)
+        return {};
+    ReducedImages made{NewLike(source, {width, height}), NewLike(source, {width, height})};
+    if (made.source == nullptr || made.target == nullptr)
+        return {};
+    for (uint64_t y = 0; y < height; ++y) {
+        const uint8_t* from = source.GetBuffer()->RowPointer(static_cast<int32_t>(top + y));
+        uint8_t* to = made.source->GetBuffer()->RowPointer(static_cast<int32_t>(y));
+        if (from == nullptr || to == nullptr)
+            return {};
+        std::memcpy(to, from + left * pixelBytes, width * pixelBytes);
+    }
     return made;
 }
 

@@ -29,4 +29,11 @@ ReducedSize FitReducedSize(uint64_t width, uint64_t height, uint64_t maxWidth, u
 ReducedImages MakeReducedImages(const qv::filter::xImage& source, uint64_t maxWidth,
                                 uint64_t maxHeight);
 
+// A copy of the width x height part of the source whose top left pixel is (left, top), on
+// the source's device and in its format, and an empty target like it: what a preview renders
+// on when it shows only that part. Both null unless the format is interleaved and the part
+// lies inside the source and is not empty, or when the images cannot be made.
+ReducedImages MakeCroppedImages(const qv::filter::xImage& source, uint64_t left, uint64_t top,
+                                uint64_t width, uint64_t height);
+
 }  // namespace ui::image

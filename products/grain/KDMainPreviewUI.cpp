@@ -1,5 +1,6 @@
 #include "products/grain/KDMainPreviewUI.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -109,14 +110,58 @@ void KDMainPreviewUI::Init(qv::filter::xImage* source, qv::filter::xImage* targe
     ShowUnfiltered();
     unfilteredProvider->SetImages(source, target);
     previewScale.SetImages(source, target);
+    // The final render writes into the working image itself: never a part.
+    previewCrop.SetImage(source != target ? source : nullptr);
     // Before the first zoom is shown the view's size is not known yet: the values wait for
     // it (ShowInitialZoom).
-    if (zoomShown)
+    if (zoomShown) {
         previewScale.SetZoom(viewerController->GetScale(link));
+        FollowVisiblePart();
+    }
     filterValues = CValueList();
     jobHeld = false;
-    filteredProvider->SetImages(previewScale.GetSource(), previewScale.GetTarget());
+    SetFilterImages();
     ConnectPreviewCallbacks();
+}
+
+void KDMainPreviewUI::SetFilterImages() {
+    if (previewCrop.IsActive()) {
+        filteredProvider->SetImages(previewCrop.GetSource(), previewCrop.GetTarget());
+        const kelvadi::PreviewCrop::Rect& part = previewCrop.GetPart();
+        filteredProvider->SetPlacement(previewScale.GetSource(), static_cast<int32_t>(part.left),
+                                       static_cast<int32_t>(part.top));
+        return;
+    }
+    filteredProvider->SetImages(previewScale.GetSource(), previewScale.GetTarget());
+    filteredProvider->SetPlacement(nullptr, 0, 0);
+}
+
+bool KDMainPreviewUI::FollowVisiblePart() {
+    // Below 100 % the reduced image is rendered whole.
+    const CViewerController::LinkState* state = viewerController->GetLinkState(link);
+    if (previewScale.GetScale() < 1.0 || filteredPane == nullptr || state == nullptr ||
+        !std::isfinite(state->originX) || !std::isfinite(state->originY) ||
+        !(std::fabs(state->zoom) > 0.0f))
+        return previewCrop.Clear();
+    const UiRect pane = filteredPane->rect();
+    const double z = std::fabs(state->zoom) / 100.0;
+    const auto imageAt = [z](double view, double origin, bool up) {
+        const double at = (view - origin) / z;
+        return static_cast<int64_t>(up ? std::ceil(at) : std::floor(at));
+    };
+    const kelvadi::PreviewCrop::Rect visible{imageAt(0, state->originX, false),
+                                             imageAt(0, state->originY, false),
+                                             imageAt(pane.right - pane.left, state->originX, true),
+                                             imageAt(pane.bottom - pane.top, state->originY, true)};
+    return previewCrop.Follow(visible);
+}
+
+void KDMainPreviewUI::AdjustValues(const CValueList& values, CValueList& adjusted) const {
+    if (!previewCrop.IsActive()) {
+        previewScale.ScaleValues(values, adjusted);
+        return;
+    }
+    previewCrop.AdjustValues(values, adjusted);
 }
 
 bool KDMainPreviewUI::SetFilterValues(const CValueList& values) {
@@ -127,17 +172,22 @@ bool KDMainPreviewUI::SetFilterValues(const CValueList& values) {
         jobHeld = true;
         return false;
     }
-    CValueList scaled;
-    previewScale.ScaleValues(values, scaled);
-    return filteredProvider->SetParameters(&scaled);
+    CValueList adjusted;
+    AdjustValues(values, adjusted);
+    return filteredProvider->SetParameters(&adjusted);
 }
 
 void KDMainPreviewUI::FollowZoom() {
-    if (filteredProvider == nullptr || !zoomShown ||
-        !previewScale.SetZoom(viewerController->GetScale(link)))
+    if (filteredProvider == nullptr || !zoomShown)
         return;
-    // The result on show stays until the new size's is delivered.
-    filteredProvider->SetImages(previewScale.GetSource(), previewScale.GetTarget());
+    const bool resized = previewScale.SetZoom(viewerController->GetScale(link));
+    // A new size always takes the part anew: the one held was of the images before.
+    if (resized)
+        previewCrop.Clear();
+    if (!FollowVisiblePart() && !resized)
+        return;
+    // The result on show stays until the new images' is delivered.
+    SetFilterImages();
     StartFilter();
 }
 
@@ -148,10 +198,10 @@ void KDMainPreviewUI::StartFilter() {
         filterValues.entries.empty() ? filteredProvider->GetValues() : filterValues;
     if (values.entries.empty())
         return;
-    CValueList scaled;
-    previewScale.ScaleValues(values, scaled);
+    CValueList adjusted;
+    AdjustValues(values, adjusted);
     // Equal values after new images still need their job.
-    if (!filteredProvider->SetParameters(&scaled))
+    if (!filteredProvider->SetParameters(&adjusted))
         filteredProvider->Update();
 }
 
@@ -280,6 +330,8 @@ void KDMainPreviewUI::SetSplitMode(int32_t mode) {
         return;
     element->set_split_mode(mode);
     viewerController->SyncLinked(link);
+    // The filtered pane shows another part of the image now.
+    FollowZoom();
     element->refresh_panes(false, true);
 }
 

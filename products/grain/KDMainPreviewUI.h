@@ -20,6 +20,7 @@
 
 #include "foundation/CValueList.h"
 #include "products/grain/MultiViewerZoomController.h"
+#include "products/grain/PreviewCrop.h"
 #include "products/grain/PreviewScale.h"
 #include "products/grain/PyramidImageViewer.h"
 #include "ui/declarative/UxStrip.h"
@@ -107,8 +108,18 @@ public:
 private:
     void NotifyZoomListeners();
     // After a change of the link's state: a new zoom may call for a preview of another
-    // size, rendered with the values sent last.
+    // size, and a zoom or a pan at 100 % and above for another part of the image, rendered
+    // with the values sent last.
     void FollowZoom();
+    // At 100 % and above, the part of the working image the filtered pane needs; true when
+    // the part to render on changed (left or taken anew).
+    bool FollowVisiblePart();
+    // The filtered provider gets the images to render on: the part with its place, or the
+    // (reduced) images whole.
+    void SetFilterImages();
+    // The values for the images rendered on: scaled for a reduced image, with the whole
+    // image's resolution and blur for a part.
+    void AdjustValues(const CValueList& values, CValueList& adjusted) const;
     // The values sent last, scaled, for the images the filtered provider has now: a job
     // even when they equal the ones it rendered before.
     void StartFilter();
@@ -130,6 +141,7 @@ private:
     // What the filtered provider renders on; it outlives the provider, whose last job may
     // still run on its images until the provider cancels it.
     kelvadi::PreviewScale previewScale;
+    kelvadi::PreviewCrop previewCrop;
     std::unique_ptr<PyramidImageProvider> unfilteredProvider;
     std::unique_ptr<FilterImageProvider> filteredProvider;
     CValueList filterValues;  // the values sent last, as the window gave them

@@ -2,6 +2,7 @@
 
 #include "ui/viewer/CollectChangedValues.h"
 #include "ui/viewer/FilterQueue.h"
+#include "ui/viewer/XImageToViewImage.h"
 
 FilterImageProvider::~FilterImageProvider() {
     // The queued job calls back into this provider.
@@ -58,10 +59,29 @@ bool FilterImageProvider::StartFilter() {
     return jobId != 0;
 }
 
+void FilterImageProvider::SetPlacement(const qv::filter::xImage* newBackdrop, int32_t left,
+                                       int32_t top) {
+    backdrop = newBackdrop;
+    placeLeft = newBackdrop != nullptr ? left : 0;
+    placeTop = newBackdrop != nullptr ? top : 0;
+}
+
 void FilterImageProvider::OnJobDone() {
     if (target == nullptr)
         return;
-    ready = FillPreview(target);
+    ready = backdrop != nullptr ? FillPlacedPreview() : FillPreview(target);
     if (ready)
         NotifyChanged();
+}
+
+bool FilterImageProvider::FillPlacedPreview() {
+    const bool fits = preview != nullptr &&
+                      static_cast<uint64_t>(preview->width) == backdrop->GetWidth() &&
+                      static_cast<uint64_t>(preview->height) == backdrop->GetHeight();
+    if (!fits && !FillPreview(backdrop))
+        return false;
+    if (CopyXImageIntoViewImageTiles(target, preview.get(), placeLeft, placeTop))
+        return true;
+    preview.reset();  // it would show the backdrop where the result belongs
+    return false;
 }

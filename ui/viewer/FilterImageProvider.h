@@ -34,6 +34,13 @@ public:
 
     void SetProgressCallback(std::function<void(int)> callback) { progress = std::move(callback); }
     const std::function<void(int)>& GetProgressCallback() const { return progress; }
+    // The target as the part of a larger picture whose top left pixel is (left, top), the
+    // backdrop giving the picture's size and its first pixels: a delivery then copies the
+    // target into its place in the preview image (made from the backdrop when the preview
+    // image is not of its size), and the rest of the preview image keeps what it showed. A
+    // null backdrop makes the target the whole picture again. The backdrop is not owned.
+    void SetPlacement(const qv::filter::xImage* backdrop, int32_t left, int32_t top);
+
     uint64_t GetJobId() const { return jobId; }
     qv::filter::xImage* GetTarget() const { return target; }
     const CValueList& GetValues() const { return values; }
@@ -44,10 +51,15 @@ private:
     bool StartFilter();
     // The queue's delivery: the target image into the preview image.
     void OnJobDone();
+    // The delivery of a placed target; false (and no preview image) when it cannot be made.
+    bool FillPlacedPreview();
 
     FilterQueue* queue;
     uint64_t jobId = 0;
     qv::filter::xImage* target = nullptr;
+    const qv::filter::xImage* backdrop = nullptr;
+    int32_t placeLeft = 0;
+    int32_t placeTop = 0;
     CValueList values;
     bool ready = false;
     std::function<void(int)> progress;

@@ -86,26 +86,54 @@ void ConvertForDisplay(int32_t format, const SourceRow& row, int32_t width, int3
     });
 }
 
-// What a tile row is made of: the engine image, and for a blend its mask and second image.
+// What a tile row is made of: the engine image, and for a blend its mask and second image
+// (both of the engine image's size), and where the engine image's top left pixel lies in the
+// view.
 struct Sources {
     const xImage* engine;
     const xImage* mask;    // null: no blend
     const xImage* second;  // null: blend over black
+    int32_t left = 0;
+    int32_t top = 0;
 };
 
-// Fills the tile's rows; whether any byte of them changed (a copied row that holds the same
-// bytes already is left as it is; converted rows count as changed).
+// The part of a tile the engine image covers, in view coordinates; empty when none.
+struct Overlap {
+    int32_t left, top, right, bottom;
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
+Overlap OverlapOf(const Sources& from, const CImageTile& tile) {
+    const auto right =
+        static_cast<int32_t>(from.left + static_cast<int64_t>(from.engine->GetWidth()));
+    const auto bottom =
+        static_cast<int32_t>(from.top + static_cast<int64_t>(from.engine->GetHeight()));
+    return {std::max(tile.left, from.left), std::max(tile.top, from.top),
+            std::min(tile.right, right), std::min(tile.bottom, bottom)};
+}
+
+// Fills the tile's rows where the engine image covers them; whether any byte of them changed
+// (a copied row that holds the same bytes already is left as it is; converted rows count as
+// changed).
 bool FillTile(const Sources& from, CImageTile& tile) {
-    const int32_t width = tile.Width();
+    const Overlap part = OverlapOf(from, tile);
+    if (part.Empty())
+        return false;
+    const int32_t width = part.right - part.left;
+    const int32_t column = part.left - from.left;  // in the engine image
     const int32_t pixelBytes = tile.GetPixelBytes();
     const int32_t format = from.engine->GetFormat();
     const bool copy = CopiesBytes(*from.engine, pixelBytes);
     const size_t rowLength = static_cast<size_t>(width) * pixelBytes;
+    const auto tileRow = [&](int32_t y) {
+        return tile.pixels + int64_t{y - tile.top} * tile.GetRowBytes() +
+               int64_t{part.left - tile.left} * pixelBytes;
+    };
     if (copy) {
         bool changed = false;
-        for (int32_t r = 0; r < tile.Height(); ++r) {
-            uint8_t* dst = tile.pixels + int64_t{r} * tile.GetRowBytes();
-            const SourceRow row = RowOf(from.engine, tile.top + r, tile.left);
+        for (int32_t y = part.top; y < part.bottom; ++y) {
+            uint8_t* dst = tileRow(y);
+            const SourceRow row = RowOf(from.engine, y - from.top, column);
             if (row.data == nullptr || std::memcmp(dst, row.data, rowLength) == 0)
                 continue;
             std::memcpy(dst, row.data, rowLength);
@@ -114,19 +142,19 @@ bool FillTile(const Sources& from, CImageTile& tile) {
         return changed;
     }
     std::vector<uint8_t> bgr, engineRow(rowLength), secondRow(rowLength, 0);
-    for (int32_t r = 0; r < tile.Height(); ++r) {
-        const int32_t y = tile.top + r;
-        uint8_t* dst = tile.pixels + int64_t{r} * tile.GetRowBytes();
-        const SourceRow row = RowOf(from.engine, y, tile.left);
+    for (int32_t y = part.top; y < part.bottom; ++y) {
+        const int32_t engineY = y - from.top;
+        uint8_t* dst = tileRow(y);
+        const SourceRow row = RowOf(from.engine, engineY, column);
         if (row.data == nullptr)
             continue;
         if (from.mask == nullptr) {
             ConvertForDisplay(format, row, width, pixelBytes, bgr, dst);
             continue;
         }
-        const SourceRow mask = RowOf(from.mask, y, tile.left);
+        const SourceRow mask = RowOf(from.mask, engineY, column);
         ConvertForDisplay(format, row, width, pixelBytes, bgr, engineRow.data());
-        if (const SourceRow second = RowOf(from.second, y, tile.left); second.data != nullptr)
+        if (const SourceRow second = RowOf(from.second, engineY, column); second.data != nullptr)
             ConvertForDisplay(format, second, width, pixelBytes, bgr, secondRow.data());
         for (int32_t x = 0; x < width; ++x) {
             const int32_t m = mask.data != nullptr ? mask.data[x] : 0;
@@ -140,18 +168,22 @@ bool FillTile(const Sources& from, CImageTile& tile) {
     return true;
 }
 
-// One thread per tile, started in batches of the hardware threads (at least 2) and joined
-// in start order before the next batch starts. Answers for each tile whether its pixels
-// changed.
+// One thread per tile the engine image covers, started in batches of the hardware threads
+// (at least 2) and joined in start order before the next batch starts. Answers for each tile
+// whether its pixels changed.
 std::vector<uint8_t> FillTiles(const Sources& from, CImage& view) {
-    const auto batch = static_cast<int32_t>(std::max(2u, std::thread::hardware_concurrency()));
+    const auto batch = static_cast<size_t>(std::max(2u, std::thread::hardware_concurrency()));
     std::vector<uint8_t> changed(static_cast<size_t>(view.TileCount()), 0);
+    std::vector<int32_t> covered;
+    for (int32_t i = 0; i < view.TileCount(); ++i)
+        if (!OverlapOf(from, *view.GetTile(i)).Empty())
+            covered.push_back(i);
     std::vector<std::thread> threads;
-    for (int32_t first = 0; first < view.TileCount(); first += batch) {
-        const int32_t end = std::min(view.TileCount(), first + batch);
+    for (size_t first = 0; first < covered.size(); first += batch) {
+        const size_t end = std::min(covered.size(), first + batch);
         try {
-            for (int32_t i = first; i < end; ++i)
-                threads.emplace_back([&from, &view, &changed, i] {
+            for (size_t k = first; k < end; ++k)
+                threads.emplace_back([&from, &view, &changed, i = covered[k]] {
                     changed[static_cast<size_t>(i)] = FillTile(from, *view.GetTile(i));
                 });
         } catch (...) {
@@ -173,18 +205,26 @@ bool SameSize(const xImage& a, const xImage& b) {
 }  // namespace
 
 bool CopyXImageToViewImageTiles(const xImage* engine, CImage* view) {
-    if (!qv::platform::IsUiThread())
-        return false;
-    if (engine == nullptr || view == nullptr || view->TileCount() == 0)
-        return false;
-    if (engine->GetBitsPerPixel() != static_cast<uint64_t>(view->bitsPerPixel) ||
+    if (engine == nullptr || view == nullptr ||
         engine->GetWidth() != static_cast<uint64_t>(view->width) ||
         engine->GetHeight() != static_cast<uint64_t>(view->height))
+        return false;
+    return CopyXImageIntoViewImageTiles(engine, view, 0, 0);
+}
+
+bool CopyXImageIntoViewImageTiles(const xImage* engine, CImage* view, int32_t left, int32_t top) {
+    if (!qv::platform::IsUiThread())
+        return false;
+    if (engine == nullptr || view == nullptr || view->TileCount() == 0 || left < 0 || top < 0)
+        return false;
+    if (engine->GetBitsPerPixel() != static_cast<uint64_t>(view->bitsPerPixel) ||
+        static_cast<uint64_t>(left) + engine->GetWidth() > static_cast<uint64_t>(view->width) ||
+        static_cast<uint64_t>(top) + engine->GetHeight() > static_cast<uint64_t>(view->height))
         return false;
     if (!TilesCanHold(*engine, *view))
         return false;
     // Only tiles whose pixels changed drop their bitmaps: the others still show them.
-    const std::vector<uint8_t> changed = FillTiles({engine, nullptr, nullptr}, *view);
+    const std::vector<uint8_t> changed = FillTiles({engine, nullptr, nullptr, left, top}, *view);
     for (int32_t i = 0; i < view->TileCount(); ++i) {
         if (changed[static_cast<size_t>(i)] != 0)
             view->GetTile(i)->Invalidate();

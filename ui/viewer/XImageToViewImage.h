@@ -20,6 +20,12 @@
 // refresh drops the cached bitmaps of the tiles whose pixels it changed.
 bool CopyXImageToViewImageTiles(const qv::filter::xImage* engine, ui::image::CImage* view);
 
+// The same for an engine image that is the part of the view whose top left pixel is (left,
+// top): only the tiles it covers are written, and only where it covers them. Refused as
+// above, and for a part that does not lie inside the view.
+bool CopyXImageIntoViewImageTiles(const qv::filter::xImage* engine, ui::image::CImage* view,
+                                  int32_t left, int32_t top);
+
 // Sets the view up from the engine image - format code, size, bits per pixel and channels
 // (three channels of a four-channel image with threeChannels), not flipped - cuts it into
 // tiles of 1024 x 1024 and fills them. A mask (8-bit, one channel, the engine image's size)

@@ -8,7 +8,8 @@
 //                queue's run on the working image, its delivery into the preview tiles and
 //                the paint)
 // Made once outside the timing: the photo, the engine's preparation, the window and its
-// first preview. Ten changes; the counters are medians.
+// first preview. Ten changes; the counters are medians. Argument 0: the photo fitted into the
+// view (the window's opening zoom); 1: at 100 %, the view's middle.
 //
 //   qv_product_grain_bench_FilterWindowBench [benchmark flags]
 //
@@ -91,7 +92,7 @@ void SliderMoveToRepaintedView(benchmark::State& state) {
         state.SkipWithError("the window has no preview");
         return;
     }
-    panel->ShowInitialZoom(true);
+    panel->ShowInitialZoom(state.range(0) == 0);
     const auto ready = [&] { return filtered->IsReady(); };
     if (!qv::platform::test::PumpUntil(ready, std::chrono::seconds(120))) {
         state.SkipWithError("the first preview did not come");
@@ -135,7 +136,7 @@ void SliderMoveToRepaintedView(benchmark::State& state) {
     application.source = nullptr;
 }
 
-BENCHMARK(SliderMoveToRepaintedView)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SliderMoveToRepaintedView)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -18,7 +18,6 @@ namespace {
 using qv::FourCC;
 using qv::filter::xImage;
 
-constexpr int32_t kBgr8 = 0x501;
 constexpr int32_t kWidth = 96, kHeight = 64;
 
 class KelvadiPreviewTest : public kdproduct::FilmGrainApplicationTest {
@@ -26,16 +25,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(qv::platform::EnsureHeadlessApplication());
         FilmGrainApplicationTest::SetUp();
-        picture = std::make_unique<xImage>(application.GetDevice());
-        ASSERT_TRUE(
-            picture->Allocate(kWidth, kHeight, kBgr8, 0, nullptr, true, false, 32, true, false));
-        for (int32_t y = 0; y < kHeight; ++y) {
-            uint8_t* row = picture->GetBuffer()->RowPointer(y);
-            for (int32_t x = 0; x < kWidth; ++x)
-                std::memset(row + 3 * x, (x * 2 + y) & 0xFF, 3);
-        }
-        application.source = picture.get();
-        function->PrepareRun();  // the working image and the preview target
+        picture = OpenPicture(kWidth, kHeight, [](int32_t x, int32_t y, uint8_t* pixel) {
+            std::memset(pixel, (x * 2 + y) & 0xFF, 3);
+        });
+        ASSERT_NE(picture, nullptr);
         preview = std::make_unique<kelvadi::KelvadiPreview>();
     }
     void TearDown() override {

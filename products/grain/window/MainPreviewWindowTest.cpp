@@ -292,7 +292,8 @@ TEST_F(MainPreviewWindowTest, APressShowsTheUnfilteredImageInEverySplitMode) {
 }  // namespace
 
 // Below 100 % the filtered pane renders on the photo reduced to the size it is shown at, the
-// resolution and blur scaled with it; at 100 % on the photo itself.
+// resolution and blur scaled with it; at 100 % on the part of the photo it shows, which goes
+// into its place in a preview image of the photo's size, and on another part after a pan.
 TEST_F(MainPreviewWindowTest, TheFilteredPaneRendersAtTheSizeItShows) {
     Values().SetRawValue(FourCC("kdAr"), 0);
     Values().SetRawValue(FourCC("kdRs"), 4000);
@@ -314,15 +315,26 @@ TEST_F(MainPreviewWindowTest, TheFilteredPaneRendersAtTheSizeItShows) {
         pf::test::PumpUntil([&] { return filtered->IsReady(); }, std::chrono::seconds(120)));
     EXPECT_EQ(filtered->GetSource()->GetWidth(), width);
 
-    // At 100 % the photo itself, with the values as they are.
+    // At 100 % the part the pane shows, with the values as they are.
     panel->SetZoom(100, nullptr);
     EXPECT_FALSE(filtered->IsReady());
     ASSERT_TRUE(
         pf::test::PumpUntil([&] { return filtered->IsReady(); }, std::chrono::seconds(120)));
-    EXPECT_EQ(filtered->GetSource(), function->GetImage());
-    EXPECT_EQ(filtered->GetTarget(), function->GetPreviewTargetImage());
+    const qv::filter::xImage* middle = filtered->GetSource();
+    ASSERT_NE(middle, nullptr);
+    EXPECT_NE(middle, function->GetImage());
+    EXPECT_LT(middle->GetWidth(), kPhotoWidth);
+    EXPECT_EQ(filtered->GetTarget()->GetWidth(), middle->GetWidth());
+    EXPECT_EQ(filtered->GetImage()->width, static_cast<int32_t>(kPhotoWidth));
+    EXPECT_EQ(filtered->GetImage()->height, static_cast<int32_t>(kPhotoHeight));
     EXPECT_EQ(filtered->GetValues().GetLevelValue(-1, FourCC("kdRs")), 4000);
     EXPECT_EQ(viewer->GetActivePane(), 1);
+    // A pan to the photo's right edge needs another part.
+    panel->GetViewerController().PanBy(panel->GetLink(), {-static_cast<float>(kPhotoWidth), 0});
+    ASSERT_TRUE(
+        pf::test::PumpUntil([&] { return filtered->IsReady(); }, std::chrono::seconds(120)));
+    EXPECT_NE(filtered->GetSource(), middle);
+    EXPECT_EQ(filtered->GetImage()->width, static_cast<int32_t>(kPhotoWidth));
 }
 
 TEST_F(MainPreviewWindowTest, TheBarZoomsAndSwitchesTheSplitModes) {
