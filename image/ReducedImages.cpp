@@ -120,10 +120,14 @@ ReducedSize FitReducedSize(uint64_t width, uint64_t height, uint64_t maxWidth, u
 
 ReducedImages MakeReducedImages(const qv::filter::xImage& source, uint64_t maxWidth,
                                 uint64_t maxHeight) {
+    return MakeReducedImagesOfSize(
+        source, FitReducedSize(source.GetWidth(), source.GetHeight(), maxWidth, maxHeight));
+}
+
+ReducedImages MakeReducedImagesOfSize(const qv::filter::xImage& source, ReducedSize size) {
     const qv::filter::PixelFormatInfo info = qv::filter::GetPixelFormatInfo(source.GetFormat());
-    const ReducedSize size =
-        FitReducedSize(source.GetWidth(), source.GetHeight(), maxWidth, maxHeight);
     if (info.bytesPerChannel != 1 || info.planar || info.channels == 0 || size.width == 0 ||
+        size.height == 0 || size.width > source.GetWidth() || size.height > source.GetHeight() ||
         source.GetBuffer() == nullptr)
         return {};
     ReducedImages made{NewLike(source, size), NewLike(source, size)};

@@ -28,6 +28,9 @@ ReducedSize FitReducedSize(uint64_t width, uint64_t height, uint64_t maxWidth, u
 // images can be made.
 ReducedImages MakeReducedImages(const qv::filter::xImage& source, uint64_t maxWidth,
                                 uint64_t maxHeight);
+// The same at exactly width x height (each side at least 1 and at most the source's), the
+// aspect as it falls: for a copy that has to match another image's size to the pixel.
+ReducedImages MakeReducedImagesOfSize(const qv::filter::xImage& source, ReducedSize size);
 
 // A copy of the width x height part of the source whose top left pixel is (left, top), on
 // the source's device and in its format, and an empty target like it: what a preview renders

@@ -144,7 +144,8 @@ bool EnhanProcessor::RunEnhancement(xImage* source, xImage* destination) {
     const xImage* scratchB = input_->pyramid->GetLevel(1)->GetScratchB();
     if (maskHalf == nullptr || edgeMaskHalf == nullptr || kernel_ == nullptr ||
         scratchB == nullptr ||
-        !vl::BlurMask(kernel_, maskHalf, edgeMaskHalf, scratchB->GetBuffer(), state_->maskBlur)) {
+        !vl::BlurMask(kernel_, maskHalf, edgeMaskHalf, scratchB->GetBuffer(),
+                      ReducedLength(state_->maskBlur))) {
         return false;
     }
     vl::LaunchUseMask(kernel_, edgeMaskHalf, edgeMaskHalf, state_->useMask,
@@ -174,6 +175,11 @@ bool EnhanProcessor::RunEnhancement(xImage* source, xImage* destination) {
                                            state_->toneFilter.get());
 }
 
+double EnhanProcessor::ReducedLength(int32_t length) const {
+    const FullPictureGeometry* full = input_->fullPicture;
+    return full != nullptr && full->IsReduced() ? length * full->reduction : length;
+}
+
 bool EnhanProcessor::UpscaleEdgeMask(const xImage* source, const xImage* destination) {
     const xImage* scratch = Find(u"tempBcM");
     return source != nullptr && destination != nullptr && scratch != nullptr &&
@@ -185,7 +191,7 @@ bool EnhanProcessor::BuildBlurredLuma(const xImage* image) {
     const auto blurInto = [&](const char16_t* name, int32_t amount) {
         if (amount != 0) {
             vl::BlurLuma(kernel_, image, Find(name), blur,
-                         LumaBlurFor(state_->portraitSize, amount));
+                         ReducedLength(LumaBlurFor(state_->portraitSize, amount)));
         }
     };
     blurInto(u"tmpEnhSharpImg", state_->sharpness);

@@ -75,6 +75,8 @@ private:
     bool ConfigureToneFilter();
     bool RunEnhancement(qv::filter::xImage* source, qv::filter::xImage* destination);
     bool UpscaleEdgeMask(const qv::filter::xImage* source, const qv::filter::xImage* destination);
+    // A blur radius input as the run's picture takes it: shrunk on a reduced copy.
+    double ReducedLength(int32_t length) const;
     bool BuildBlurredLuma(const qv::filter::xImage* image);
     bool ApplySharpAndSoft(qv::filter::xImage* source, qv::filter::xImage* destination,
                            const qv::filter::xImage* mask);

@@ -134,6 +134,16 @@ bool VLFilterSetFaces(FilterDataTab* tab, FaceMap* faces) {
     return true;
 }
 
+bool VLFilterSetFullPicture(FilterDataTab* tab, uint64_t width, uint64_t height, FaceMap* faces) {
+    if (tab == nullptr || tab->source == nullptr || faces == nullptr ||
+        width <= tab->source->GetWidth() || height <= tab->source->GetHeight()) {
+        return false;
+    }
+    tab->fullPicture = {width, height, faces,
+                        static_cast<double>(tab->source->GetWidth()) / static_cast<double>(width)};
+    return true;
+}
+
 bool VLFilterSetFaceFeatures(FilterDataTab* tab, FaceFeatureData* features) {
     if (tab == nullptr) {
         return false;

@@ -59,6 +59,7 @@ public:
     qv::parallel::xBuffer* lightCurveBuffer = nullptr;        // owned: one curve per face
     LightCurveMap lightCurves;  // each face's curve inside lightCurveBuffer
     MaskColorMap maskColors;
+    FullPictureGeometry fullPicture;  // empty unless the source is a reduced copy
 };
 
 // A new engine object for the image, with a device of its own, owned by the caller; null
@@ -81,6 +82,12 @@ qv::filter::xImage* VLFilterCreateBGR24Image(FilterDataTab* tab);
 
 // Store the pointers (no copy).
 bool VLFilterSetFaces(FilterDataTab* tab, FaceMap* faces);
+
+// Marks the engine object's source as a copy of a width x height picture reduced to the
+// source's width, whose faces in its own pixels are `faces` (borrowed; the faces set with
+// VLFilterSetFaces are the reduced ones). False, leaving the object as it was, without
+// source or faces or for a picture no larger than the source.
+bool VLFilterSetFullPicture(FilterDataTab* tab, uint64_t width, uint64_t height, FaceMap* faces);
 bool VLFilterSetFaceFeatures(FilterDataTab* tab, FaceFeatureData* features);
 
 // The skin-colour sampling pass: measures every face's skin colour (MaskColorProcessor)

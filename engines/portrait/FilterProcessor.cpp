@@ -328,7 +328,9 @@ bool FilterProcessor::FilterPyramid(Level* level0, xImage* target) {
     // The coarse image: the chosen level's result enlarged down to level 3's size. A case
     // whose level the pyramid lacks falls back to the deepest one it has. Its enlargements
     // share no image with level 1's below, so they run first, with the levels.
-    int32_t c = CoarseImageCase(input_->faces);
+    // The case follows the faces as large as the picture has them.
+    const FullPictureGeometry* full = input_->fullPicture;
+    int32_t c = CoarseImageCase(full != nullptr && full->IsReduced() ? full->faces : input_->faces);
     while (c > 0 && pyramid_->GetLevel(static_cast<size_t>(3 + c)) == nullptr) {
         --c;
     }

@@ -32,6 +32,11 @@ std::u16string Named(const char16_t* base) {
     return name;
 }
 
+// An image side as the size factor takes it.
+int32_t AsSide(uint64_t side) {
+    return static_cast<int32_t>(std::min<uint64_t>(side, INT32_MAX));
+}
+
 const std::u16string& MaskHalfName() {
     static const std::u16string name = Named(u"maskhalf");
     return name;
@@ -231,11 +236,19 @@ bool MaskProcessor::BuildSkinMask(const CVLPyramid& pyramid, const CValueList& v
         return false;
     }
     vl::RunCombineSubjectMask(kernel_, maskHalf, maskHalf, faces, opacity);
+    // The feathering grows with the picture; on a reduced copy it is the picture's own,
+    // shrunk with the copy.
+    const FullPictureGeometry* full = input.fullPicture;
+    const bool reduced = full != nullptr && full->IsReduced();
     const int32_t f =
-        SizeFactorFromImageSize(static_cast<int32_t>(maskHalf->GetWidth()),
-                                static_cast<int32_t>(maskHalf->GetHeight()), 1, false);
-    const double radius = static_cast<double>(std::max(1.0f, static_cast<float>(f) / 10.0f)) *
-                          (v("vlSx") * 0.5 + 20.0) / 10.0;
+        reduced ? SizeFactorFromImageSize(AsSide(full->width), AsSide(full->height), 0, false)
+                : SizeFactorFromImageSize(AsSide(maskHalf->GetWidth()),
+                                          AsSide(maskHalf->GetHeight()), 1, false);
+    double radius = static_cast<double>(std::max(1.0f, static_cast<float>(f) / 10.0f)) *
+                    (v("vlSx") * 0.5 + 20.0) / 10.0;
+    if (reduced) {
+        radius *= full->reduction;
+    }
     return vl::BlurMask(kernel_, maskHalf, maskHalf, level1->GetScratchB()->GetBuffer(), radius);
 }
 

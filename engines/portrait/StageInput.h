@@ -27,6 +27,21 @@ class CVLPyramid;
 // Each face's light curve inside the engine object's light-curve buffer, by face key.
 using LightCurveMap = std::map<int64_t, int32_t*>;
 
+// What an engine object made for a reduced copy of the picture (a preview below 100 %) knows
+// of the picture itself: its size and its faces in its own pixels, and the reduction (the
+// copy's width over the picture's). The stages take the sizes they derive from the picture
+// and its faces from these and shrink their lengths in pixels by the reduction, so that the
+// reduced run looks like the full-size one shown at that scale. Width 0 for an engine on the
+// picture itself.
+struct FullPictureGeometry {
+    uint64_t width = 0;
+    uint64_t height = 0;
+    FaceMap* faces = nullptr;  // borrowed
+    double reduction = 1.0;
+
+    bool IsReduced() const { return width != 0; }
+};
+
 struct StageInput {
     CValueList* values = nullptr;                       // every stage: the run's values
     qv::filter::xImage* image = nullptr;                // colour sampling: the source image
@@ -43,6 +58,9 @@ struct StageInput {
     qv::filter::xImage* filterTarget = nullptr;        // filter: the run's target
     qv::filter::xImage* target = nullptr;              // mask, enhancement: the run's target
     const qv::parallel::CancelByte* cancel = nullptr;  // every stage; may be null
+    // Mask, filter, enhancement: the engine object's full-picture geometry; never null in a
+    // run.
+    const FullPictureGeometry* fullPicture = nullptr;
     // Filter: copies of the parameter table's fields of these names.
     int32_t lightIntensity = 0;
     int32_t lightHarshness = 0;

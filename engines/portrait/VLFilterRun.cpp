@@ -105,13 +105,15 @@ public:
         StageInput input;
         input.values = values_;
         input.cancel = cancel_;
+        input.fullPicture = &tab_->fullPicture;
         return input;
     }
 
     // Stages 3 to 11 into the working target; false ends the run with the zero result.
     bool Stages(xImage* target) {
         StageInput paramsIn = Input();
-        paramsIn.faces = tab_->faces;
+        // The portrait size comes from the faces as large as the picture has them.
+        paramsIn.faces = tab_->fullPicture.IsReduced() ? tab_->fullPicture.faces : tab_->faces;
         if (!Stage(stages_.params, "_L_D_FILTER[Params]", paramsIn, params_) ||
             params_.params == nullptr) {
             return false;

@@ -41,5 +41,30 @@ TEST_F(ReducedImagesTest, AReducedPixelIsTheRoundedMeanOfItsBox) {
             EXPECT_EQ(Sample(*small.source, 0, j, s), static_cast<int>(2 * j + s + 1)) << j;
 }
 
+// An exact size keeps no aspect: each axis has boxes of its own, and sizes the source
+// cannot give are refused.
+TEST_F(ReducedImagesTest, AnExactSizeIsMetOnBothAxes) {
+    ASSERT_NE(device, nullptr);
+    auto wide = Picture(6, 4, [](uint64_t x, uint64_t y, int s) { return 10 * y + 3 * x + s; });
+    ASSERT_NE(wide, nullptr);
+    // 6 x 4 into 2 x 4: boxes of 3 x 1 with the mean 10j + 3(3i + 1) + s, exact.
+    ReducedImages made = MakeReducedImagesOfSize(*wide, {2, 4});
+    ASSERT_NE(made.source, nullptr);
+    ASSERT_EQ(made.source->GetWidth(), 2u);
+    ASSERT_EQ(made.source->GetHeight(), 4u);
+    ASSERT_NE(made.target, nullptr);
+    EXPECT_EQ(made.target->GetHeight(), 4u);
+    for (uint64_t j = 0; j < 4; ++j)
+        for (uint64_t i = 0; i < 2; ++i)
+            for (int s = 0; s < 3; ++s)
+                EXPECT_EQ(Sample(*made.source, i, j, s), static_cast<int>(10 * j + 9 * i + 3 + s))
+                    << i << ", " << j << ", " << s;
+    for (const ReducedSize refused :
+         {ReducedSize{0, 4}, ReducedSize{2, 0}, ReducedSize{7, 4}, ReducedSize{6, 5}}) {
+        EXPECT_EQ(MakeReducedImagesOfSize(*wide, refused).source, nullptr)
+            << refused.width << " x " << refused.height;
+    }
+}
+
 }  // namespace
 }  // namespace ui::image

@@ -311,6 +311,8 @@ bool CImageViewer::RenderLevel(ui::image::CImage& display, Pyramid& pyramid,
     const int32_t ratio = scale << level;
     if (!ui::image::CImage::CreateScaledTileGrid(display, *from, ratio, kFullScale, true, true))
         return false;
+    if (&display == afterDisplay.get() && TakeShownSizeResult())
+        return false;
     display.SetTilesReady(false);
     rendering = scaler.ScaleDown(from, &display, ratio);
     return rendering;
@@ -382,7 +384,15 @@ void CImageViewer::RefreshFiltered() {
 }
 
 bool CImageViewer::StartPendingPreviewRun() {
-    if (!function || !function->UpdatePreview(&progress))
+    if (!function)
+        return false;
+    // Below 100 % the after image is shown at its display image's size.
+    const bool reducedView =
+        scale < kFullScale && afterDisplay && source &&
+        (afterDisplay->width != source->width || afterDisplay->height != source->height);
+    function->SetPreviewShownSize(reducedView ? static_cast<uint64_t>(afterDisplay->width) : 0,
+                                  reducedView ? static_cast<uint64_t>(afterDisplay->height) : 0);
+    if (!function->UpdatePreview(&progress))
         return false;
     pollTimer.Stop();
     pollTimer.Start(kPollMilliseconds);
@@ -403,12 +413,37 @@ void CImageViewer::OnPoll() {
     const qv::filter::xImage* result = function->GetPreviewResult();
     if (!level0 || !result)
         return;
+    if (result->GetWidth() != static_cast<uint64_t>(level0->width) ||
+        result->GetHeight() != static_cast<uint64_t>(level0->height)) {
+        // A run at the size shown goes to the display image alone; one for a zoom left
+        // meanwhile is dropped (the next paint asks for the new size).
+        if (TakeShownSizeResult())
+            InvalidateWithLinked();
+        return;
+    }
     if (!CopyXImageToViewImageTiles(result, level0))
         BuildViewImageFromXImage(result, nullptr, function->GetPreviewSecondImage(), level0, true);
     level0->SetTilesReady(true);
     afterPyramid->BuildLevels(false, 0);
     RequestRender(true, false, true);
     InvalidateWithLinked();
+}
+
+bool CImageViewer::TakeShownSizeResult() {
+    if (!function || !afterDisplay || scale >= kFullScale || !function->IsPreviewDone())
+        return false;
+    const qv::filter::xImage* result = function->GetPreviewResult();
+    if (!result || result->GetWidth() != static_cast<uint64_t>(afterDisplay->width) ||
+        result->GetHeight() != static_cast<uint64_t>(afterDisplay->height) ||
+        (source && afterDisplay->width == source->width &&
+         afterDisplay->height == source->height) ||
+        !CopyXImageToViewImageTiles(result, afterDisplay.get()))
+        return false;
+    afterScaler.Cancel();
+    renderingAfter = false;
+    afterDisplay->SetTilesReady(true);
+    afterReady = true;
+    return true;
 }
 
 ui::image::CImage* CImageViewer::PanePixels(ui::image::CImage& display, bool ready,

@@ -7,7 +7,9 @@
 // display image tile by tile on worker threads (below 100 % from the smallest adequate
 // level; above it level 0's tiles are stretched and nothing is rendered). It asks the
 // function object for a preview run when it paints, shows the run's progress, and polls
-// every 10 ms for the finished run, whose result it copies into the after pyramid.
+// every 10 ms for the finished run, whose result it copies into the after pyramid; below
+// 100 % it tells the function object the size it shows the after image at, and a result of
+// that size goes straight into the after display image.
 //
 // The drawing of the panes, the grooves, the progress box and the Before and After labels is
 // the multi-pane viewer's (CImageViewerEx): pane 0 shows the before image, pane 1 the after
@@ -151,6 +153,10 @@ private:
     template <class P>
     bool MakeImages(const qv::filter::xImage& engineImage);
     void OnPoll();
+    // A finished preview run made at the size the after image is shown at (below 100 %) goes
+    // straight into the after display image; the after pyramid keeps the last full-size
+    // result. False, taking nothing, for a result of another size or none.
+    bool TakeShownSizeResult();
     void OnRenderDone(bool after);
     void OnPress(UiPoint point);
     void OnDrag(UiPoint point, bool release);

@@ -209,6 +209,8 @@ void CVLFunction::ReleaseQueue() {
 
 void CVLFunction::ReleaseImages() {
     ReleaseQueue();
+    reduced.Release();
+    reducedFor = {};
     engine.reset();
     outputImage.reset();
     workingImage.reset();
@@ -407,6 +409,9 @@ bool CVLFunction::RunPreviewFilter(PreviewProgress* newViewer) {
     if (final) {
         valuesChanged = true;
     }
+    if (!final) {
+        FollowShownSize();
+    }
     if (!runner || !valuesChanged) {
         return false;
     }
@@ -446,9 +451,41 @@ bool CVLFunction::Refilter(bool reprepare) {
     return RunPreviewFilter(nullptr);
 }
 
+void CVLFunction::SetPreviewShownSize(uint64_t width, uint64_t height) {
+    shownSize = {width, height};
+}
+
+void CVLFunction::FollowShownSize() {
+    if (shownSize.width == reducedFor.width && shownSize.height == reducedFor.height) {
+        return;
+    }
+    // The reduced engine object and its images change only while no run uses them.
+    if (runner) {
+        runner->Stop(true);
+    }
+    if (!reduced.Make(*workingImage, shownSize, faces, features, engine->maskColors)) {
+        reduced.Release();
+    }
+    reducedFor = shownSize;
+    valuesChanged = true;
+}
+
+FilterDataTab* CVLFunction::PreviewEngine() const {
+    return reduced.IsMade() ? reduced.GetEngine() : engine.get();
+}
+
+qv::filter::xImage* CVLFunction::PreviewTarget() const {
+    return reduced.IsMade() ? reduced.GetTarget() : outputImage.get();
+}
+
+const qv::filter::xImage* CVLFunction::GetPreviewResult() {
+    return PreviewTarget();
+}
+
 void CVLFunction::HandleJob(qo::queue::params_queue_data& job) {
-    qv::filter::xImage* target = final ? workingImage.get() : outputImage.get();
-    if (!engine || !target) {
+    qv::filter::xImage* target = final ? workingImage.get() : PreviewTarget();
+    FilterDataTab* runEngine = final ? engine.get() : PreviewEngine();
+    if (!runEngine || !target) {
         return;
     }
     CValueList values = job.values;
@@ -463,7 +500,7 @@ void CVLFunction::HandleJob(qo::queue::params_queue_data& job) {
     };
     // A final run cannot be cancelled: the batch waits for its result.
     const FilterRunResult result =
-        VLFilterRun(&values, engine.get(), target, isFinal ? nullptr : &job.cancel, progress);
+        VLFilterRun(&values, runEngine, target, isFinal ? nullptr : &job.cancel, progress);
     const std::lock_guard<std::mutex> lock(newestJobMutex);
     if (&job != newestJob) {
         return;

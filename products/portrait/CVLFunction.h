@@ -32,6 +32,8 @@
 #include "engines/portrait/FilterDataTab.h"
 #include "engines/portrait/MaskColorMap.h"
 #include "foundation/CValueDataList.h"
+#include "image/ReducedImages.h"
+#include "products/portrait/ReducedPortraitRun.h"
 
 namespace velisse {
 
@@ -116,7 +118,12 @@ public:
     // result, and the preview image the engine writes.
     bool UpdatePreview(PreviewProgress* progress) override { return RunPreviewFilter(progress); }
     bool IsPreviewDone() override { return previewDone.load(); }
-    const qv::filter::xImage* GetPreviewResult() override { return outputImage.get(); }
+    // The viewer's size of the after image: below the working image's size on both sides
+    // the preview runs on a copy reduced to it (ReducedPortraitRun), otherwise on the
+    // working image. The next RunPreviewFilter follows it.
+    void SetPreviewShownSize(uint64_t width, uint64_t height) override;
+    // The preview target of the last run: the reduced copy's or the working image's.
+    const qv::filter::xImage* GetPreviewResult() override;
     const qv::filter::xImage* GetPreviewSecondImage() override { return secondImage.get(); }
     // Cancels the newest job and waits for the worker, so that nothing reports to the viewer
     // once it is gone.
@@ -139,6 +146,12 @@ public:
 
 private:
     void ReleaseQueue();
+    // Makes or drops the reduced run for the shown size, waiting for a run in flight first;
+    // a change asks for a new run.
+    void FollowShownSize();
+    // The engine object and target the preview runs on.
+    FilterDataTab* PreviewEngine() const;
+    qv::filter::xImage* PreviewTarget() const;
     // Forgets the faces when the current image is another than the one they were found on.
     void KeepFacesForCurrentImage();
 
@@ -159,6 +172,11 @@ private:
     std::unique_ptr<qv::filter::xImage> workingImage;
     std::unique_ptr<qv::filter::xImage> outputImage;
     std::unique_ptr<qv::filter::xImage> secondImage;
+    // The preview below 100 %, and the size the viewer shows the after image at (0 x 0:
+    // the working image's own).
+    ReducedPortraitRun reduced;
+    ui::image::ReducedSize shownSize;
+    ui::image::ReducedSize reducedFor;  // the shown size the reduced run was made for
     std::atomic<bool> lastRunSucceeded{false};
     // The job posted last: only it may report its end, so a job that finished just as a newer
     // one was posted never hands its result to the viewer as the newer one's.

@@ -116,6 +116,9 @@ void SliderMoveToRepaintedPreview(benchmark::State& state) {
     state.counters["total_ms"] = (runTotal + paintTotal) / n;
     state.counters["zoom_percent"] = viewer->GetZoom();
     state.counters["faces"] = static_cast<double>(function->GetFaces().size());
+    const qv::filter::xImage* result = function->GetPreviewResult();
+    state.counters["preview_width"] =
+        result != nullptr ? static_cast<double>(result->GetWidth()) : 0;
 }
 
 BENCHMARK(SliderMoveToRepaintedPreview)->Unit(benchmark::kMillisecond)->Iterations(5);
