@@ -8,8 +8,11 @@
 // Cases (each repeated five times): RoundTripOverEngine/8 and /16, 8- and 16-bit RGB, each
 // run timing the round trip and then the engine's run. The summary prints the medians and the
 // median of the runs' ratios of the round trip's time over the engine's (goal: at most 1.10),
-// and the time the engine's run takes to give its working memory back afterwards, which the
-// round trip includes (its session ends inside Start), with the ratio over the two.
+// and the time the engine's run takes to give its working memory back afterwards, with the
+// ratio over the two. The plug-in's Start keeps the blocks its run frees for the run's later
+// images and gives them back after it has answered (plugin/RunMemory.h); the engine's run is
+// also timed that way, and the round trip's ratio over that run is printed too: what the
+// bridge itself adds.
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +21,11 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/shell/tests/TestPhotoApplication.h"
+#include "compute/HostMemoryRegistry.h"
 #include "compute/xImageBuilder.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
@@ -62,6 +67,16 @@ double TimeHostRoundTrip(const qv::pluginhost::Document& document) {
     return result == 0 ? std::chrono::duration<double>(elapsed).count() : 0;
 }
 
+// The plug-in gives a run's memory back after its Start has answered, and its next Start
+// waits for that: a small one keeps the release out of the engine's timed runs that follow.
+void WaitForThePluginsRelease() {
+    qv::pluginhost::TestHost host(qv::pluginhost::MakeSyntheticDocument(320, 320, 8, 3));
+    if (host.Load(QV_KELVADI3_PLUGIN)) {
+        host.SetSilent(true);
+        host.Call(pshost::kFilterSelectorStart);
+    }
+}
+
 struct EngineTimes {
     double run = 0;      // the final run
     double release = 0;  // giving back what the run made, as the plug-in's session does at its end
@@ -69,8 +84,14 @@ struct EngineTimes {
 
 // The function object's final run on the document's pixels in a new session (as the
 // plug-in's Start makes one: nothing the engine keeps between runs is warm), then the release
-// of its images, its engine and the session; zeros when the run failed.
-EngineTimes TimeEngineRun(qv::pluginhost::Document document) {
+// of its images, its engine and the session; zeros when the run failed. With keepBlocks the
+// blocks the run frees are kept for its later images, and the release includes giving them
+// back.
+EngineTimes TimeEngineRun(qv::pluginhost::Document document, bool keepBlocks) {
+    std::optional<qv::parallel::KeptHostBlocks> kept;
+    if (keepBlocks) {
+        kept.emplace();
+    }
     auto application = std::make_unique<shelltest::TestPhotoApplication>(
         qv::filter::processor::kd::BuildCPU_VLKernels);
     auto* function = new kelvadi::CVLFunction(application.get());
@@ -96,6 +117,7 @@ EngineTimes TimeEngineRun(qv::pluginhost::Document document) {
     application->source = nullptr;
     image.reset();
     application.reset();
+    kept.reset();
     const auto released = Clock::now();
     if (!ran) {
         return {};
@@ -110,9 +132,11 @@ void RoundTripOverEngine(benchmark::State& state) {
     const qv::pluginhost::Document& document = SyntheticDocument(static_cast<int32_t>(depth));
     for (auto _ : state) {
         const double host = TimeHostRoundTrip(document);
-        const EngineTimes times = TimeEngineRun(document);
+        WaitForThePluginsRelease();
+        const EngineTimes times = TimeEngineRun(document, false);
+        const EngineTimes keeping = TimeEngineRun(document, true);
         const double engine = times.run;
-        if (host <= 0 || engine <= 0) {
+        if (host <= 0 || engine <= 0 || keeping.run <= 0) {
             state.SkipWithError("a run failed");
             return;
         }
@@ -126,6 +150,8 @@ void RoundTripOverEngine(benchmark::State& state) {
         g_seconds[{"Ratio", depth}].push_back(host / engine);
         g_seconds[{"EngineRelease", depth}].push_back(times.release);
         g_seconds[{"RatioWithRelease", depth}].push_back(host / (engine + times.release));
+        g_seconds[{"EngineRunKeeping", depth}].push_back(keeping.run);
+        g_seconds[{"RatioKeeping", depth}].push_back(host / keeping.run);
     }
 }
 
@@ -163,10 +189,15 @@ int main(int argc, char** argv) {
             static_cast<long long>(depth), Median(g_seconds[{"HostRoundTrip", depth}]),
             Median(g_seconds[{"EngineRun", depth}]), Median(g_seconds[{"Ratio", depth}]));
         std::printf(
-            "        the engine's run then gives back its working memory in %.3f s, which the "
-            "plug-in's session does inside its Start; against the two: %.3fx\n",
+            "        the engine's run then gives back its working memory in %.3f s (the plug-in "
+            "gives it back after its Start has answered); against the two: %.3fx\n",
             Median(g_seconds[{"EngineRelease", depth}]),
             Median(g_seconds[{"RatioWithRelease", depth}]));
+        std::printf(
+            "        the engine's run keeping the blocks it frees, as the plug-in's Start does: "
+            "%.3f s; the round trip over it: %.3fx\n",
+            Median(g_seconds[{"EngineRunKeeping", depth}]),
+            Median(g_seconds[{"RatioKeeping", depth}]));
     }
     return 0;
 }
