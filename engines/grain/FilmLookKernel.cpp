@@ -1,6 +1,7 @@
 #include "engines/grain/FilmLookKernel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "compute/KernelRows.h"
 #include "compute/KernelSlots.h"
 #include "compute/RowKernel.h"
+#include "compute/RowPath.h"
 #include "compute/SourceLayout.h"
 #include "compute/YccPixel.h"
 #include "engines/grain/KDLUT.h"
@@ -49,6 +51,9 @@ public:
     int32_t Tone(int32_t c) const { return tone_[std::clamp(c, 0, kWordMax)]; }
 
     int32_t operator()(KDTable k, int32_t i) const { return At(k, std::clamp(i, 0, kWordMax)); }
+    // Table k itself, for loops that read one table at many indices.
+    const int32_t* Of(KDTable k) const { return block_ + int64_t{k} * KDLUT::kTableEntries; }
+    const int32_t* ToneTable() const { return tone_; }
     // For an index the step has just clamped into the table itself.
     int32_t At(KDTable k, int32_t i) const {
         assert(i >= 0 && i <= kWordMax);
@@ -176,7 +181,9 @@ Rgb16 HslToRgb(int32_t h3, int32_t s3, int32_t lf) {
     double green = l;
     double blue = l;
     if (s3 != 0) {
-        const double q = l < 0.5 ? (s + 1.0) * l : (s + l) - s * l;
+        const double lower = (s + 1.0) * l;
+        const double upper = (s + l) - s * l;
+        const double q = l < 0.5 ? lower : upper;
         const double p = 2.0 * l - q;
         double tr = h + 1.0 / 3.0;
         if (tr > 1.0) {
@@ -378,52 +385,323 @@ void StoreStep(const PixelWork& w, uint16_t* out) {
 }
 
 // Pixels a row takes through each step before the next: enough for many table reads to be
-// under way together, few enough for the block's work to stay in the first-level cache.
+// under way together and for the arithmetic to run several pixels to a vector register, few
+// enough for the block's work to stay in the first-level cache.
 constexpr int kBlockPixels = 64;
 
-// Steps 1 to 10 of n pixels, each step over all of them before the next.
-inline void LookSteps(const FilmLookSettings& s, const Tables& t, PixelWork* work, int n) {
-    for (int i = 0; i < n; ++i) {
-        SourceStep(s, work[i]);
+// The pixels of a block on their way through the look, one array per quantity, so that each
+// step is a plain loop over the block that the wide build (RowPath.h) vectorises. The steps
+// below give the single pixel's results (PixelWork above) on other routes: integer divisions
+// as divisions of doubles (exact: both operands lie below 2^52, so the rounded quotient
+// never reaches the next integer), conditions as selections, and the arc tangent and the
+// square root from a quick form that hands the few pixels it cannot settle to the single
+// pixel's own functions.
+struct LookBlock {
+    int32_t r[kBlockPixels], g[kBlockPixels], b[kBlockPixels];  // samples, then toned channels
+    int32_t alphaWord[kBlockPixels];
+    int32_t h0[kBlockPixels], s0[kBlockPixels];  // source hue, saturation (filter darkening)
+    int32_t h1[kBlockPixels], s1[kBlockPixels], l1[kBlockPixels];  // toned hue, sat., lightness
+    int32_t l2[kBlockPixels], s2[kBlockPixels], h2[kBlockPixels];
+    int32_t lc[kBlockPixels], toneOffset[kBlockPixels];
+    int32_t ca[kBlockPixels], cb[kBlockPixels];
+    int32_t u[kBlockPixels], v[kBlockPixels];
+    int32_t lf[kBlockPixels];
+    int32_t h3[kBlockPixels], s3[kBlockPixels];
+    int32_t unsettled[kBlockPixels];  // 1: the hue is the single pixel's
+};
+
+// a / b truncated toward zero, for |a| < 2^52, b != 0 and a quotient within 32 bits.
+inline int32_t Quotient(double a, double b) {
+    return static_cast<int32_t>(a / b);
+}
+
+// a when c holds, else b, chosen bit by bit: the compiler keeps a choice between doubles out
+// of vector loops when it is written as a condition, since it moves the arithmetic of its
+// arms into branches (each may raise a floating-point exception).
+inline double Pick(bool c, double a, double b) {
+    const uint64_t mask = 0 - static_cast<uint64_t>(c);
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & mask) |
+                                 (std::bit_cast<uint64_t>(b) & ~mask));
+}
+
+// Entry i of a table, i clamped into it.
+inline int32_t Entry(const int32_t* table, int32_t i) {
+    return table[std::clamp(i, 0, kWordMax)];
+}
+
+// FilmLookHueSaturation without branches.
+inline void BlockHueSaturation(int32_t r, int32_t g, int32_t b, int32_t& h, int32_t& s,
+                               int32_t& l) {
+    const int32_t mx = std::max(std::max(r, g), b);
+    const int32_t mn = std::min(std::min(r, g), b);
+    const int32_t diff = mx - mn;
+    l = (mx + mn) >> 1;
+    const int32_t den = std::max(l <= 32767 ? l : kWordMax - l, 1);
+    const int32_t sat = Quotient(diff * 32768.0, den);
+    const int32_t num = r == mx ? g - b : g == mx ? b - r : r - g;
+    const int32_t base = r == mx ? (g < b ? kWordMax : 0) : g == mx ? 21845 : 43690;
+    const int32_t hue = Quotient(num * 10922.0, std::max(diff, 1)) + base;
+    // Products with the conditions rather than selections, so that the compiler keeps the
+    // divisions out of branches (it does not move a division of doubles into a vector).
+    s = std::min(sat, kWordMax) * static_cast<int32_t>(diff != 0 && l != 0);
+    h = std::min(hue, kWordMax) * static_cast<int32_t>(diff != 0);
+}
+
+// Steps 1 and 2, which only black and white with its colour filter takes.
+void BlockSource(const FilmLookSettings& s, LookBlock& k, int n) {
+    if (s.filterHue >= 0) {
+        for (int i = 0; i < n; ++i) {
+            const FilmLookHsl hs = FilmLookHueSaturation(k.r[i], k.g[i], k.b[i]);
+            k.h0[i] = hs.h;
+            k.s0[i] = hs.s;
+        }
     }
-    for (int i = 0; i < n; ++i) {
-        ToneStep(s, t, work[i]);
-    }
-    for (int i = 0; i < n; ++i) {
-        HueStep(s, t, work[i]);
-    }
-    for (int i = 0; i < n; ++i) {
-        LightnessStep(t, work[i]);
-    }
-    for (int i = 0; i < n; ++i) {
-        ToningStep(s, t, work[i]);
-    }
-    for (int i = 0; i < n; ++i) {
-        CoordinateStep(t, work[i]);
+    if (s.monochrome == 1 && s.filterOn == 1) {
+        for (int i = 0; i < n; ++i) {
+            MixFilterColour(s, k.r[i], k.g[i], k.b[i]);
+        }
     }
 }
 
-// A source pixel as the look takes it in.
+// Step 3.
+void BlockTone(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
+    if (const int32_t* tone = t.ToneTable(); tone != nullptr) {
+        for (int i = 0; i < n; ++i) {
+            k.r[i] = Entry(tone, k.r[i]);
+            k.g[i] = Entry(tone, k.g[i]);
+            k.b[i] = Entry(tone, k.b[i]);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        k.r[i] = ToneChannel(s, t, k.r[i]);
+        k.g[i] = ToneChannel(s, t, k.g[i]);
+        k.b[i] = ToneChannel(s, t, k.b[i]);
+    }
+}
+
+// Steps 4 to 7.
+void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
+    for (int i = 0; i < n; ++i) {
+        BlockHueSaturation(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
+    }
+    if (s.filterHue >= 0) {
+        for (int i = 0; i < n; ++i) {
+            k.l1[i] = FilterDarkening(s, k.h0[i], k.s0[i], k.l1[i]);
+        }
+    }
+    // The arithmetic shifts by 10 of exact products are their quotients by 1024, truncated
+    // instead of rounded down: the two differ only below 0, which the clamp takes to 0.
+    const int32_t* brightness = t.Of(kBrightnessTable);
+    for (int i = 0; i < n; ++i) {
+        const int32_t l = k.l1[i];
+        const int32_t scaled =
+            Quotient(static_cast<double>(Tent(l)) * Entry(brightness, k.h1[i]), kCentre);
+        const int32_t change = Quotient(static_cast<double>(scaled) * k.s1[i], 524280);
+        const double shifted = static_cast<double>(l) * (1024.0 + change) / 1024.0;
+        k.l2[i] = static_cast<int32_t>(std::clamp(shifted, 0.0, double{kWordMax}));
+    }
+    if (s.monochrome == 1) {
+        for (int i = 0; i < n; ++i) {
+            k.s2[i] = k.s1[i];
+            k.h2[i] = k.h1[i];
+        }
+        return;
+    }
+    const int32_t globalHue = (s.hueShift * kWordMax) >> 11;
+    const int32_t* saturation = t.Of(kSaturationTable);
+    const int32_t* hueShift = t.Of(kHueShiftTable);
+    for (int i = 0; i < n; ++i) {
+        const int32_t factor = ((s.saturation + Entry(saturation, k.h1[i])) >> 3) + 1024;
+        const double shifted = static_cast<double>(k.s1[i]) * factor / 1024.0;
+        k.s2[i] = static_cast<int32_t>(std::clamp(shifted, 0.0, double{kWordMax}));
+        int32_t h2 = k.h1[i] + ((Entry(hueShift, k.h1[i]) * kWordMax / 360) >> 7) + globalHue;
+        h2 = h2 > kWordMax ? h2 - kWordMax : h2;
+        h2 = h2 < 0 ? h2 + kWordMax : h2;
+        k.h2[i] = std::clamp(h2, 0, kWordMax);
+    }
+}
+
+// ToningAxis, with the division of a double; h2 within 0 .. 65535.
+inline int32_t BlockToningAxis(const FilmLookSettings& s, const int32_t* axis, const int32_t* trig,
+                               int32_t s2, int32_t h2) {
+    const int32_t v = Quotient(static_cast<double>(s2) * trig[h2], double{kTrigScale});
+    const auto f = static_cast<float>(Entry(axis, v + kCoordinateOffset));
+    const float faded = f - f * s.toningMix;
+    return static_cast<int32_t>(faded);
+}
+
+// Steps 8 and 9 and the chroma coordinates of step 10.
+void BlockToning(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
+    const int32_t* wordToLuma = t.Of(kWordToLumaTable);
+    const int32_t* greenRed = t.Of(kGreenRedToningTable);
+    const int32_t* blueYellow = t.Of(kBlueYellowToningTable);
+    const int32_t* toneOffset = t.Of(kToneOffsetTable);
+    for (int i = 0; i < n; ++i) {
+        k.lc[i] = wordToLuma[k.l2[i]];
+        k.ca[i] = Entry(greenRed, k.lc[i]);
+        k.cb[i] = Entry(blueYellow, k.lc[i]);
+        k.toneOffset[i] = Entry(toneOffset, k.lc[i]);
+    }
+    if (s.monochrome != 1) {
+        const int32_t* wordToChroma = t.Of(kWordToChromaTable);
+        const int32_t* wordToNegChroma = t.Of(kWordToNegChromaTable);
+        const int32_t* cosine = t.Of(kCosineTable);
+        const int32_t* sine = t.Of(kSineTable);
+        for (int i = 0; i < n; ++i) {
+            const int32_t tnt = Tent(k.l2[i]);
+            k.ca[i] = BlockToningAxis(s, wordToChroma, cosine, k.s2[i], k.h2[i]) +
+                      ((k.ca[i] * tnt) >> 15);
+            k.cb[i] = BlockToningAxis(s, wordToNegChroma, sine, k.s2[i], k.h2[i]) +
+                      ((k.cb[i] * tnt) >> 15);
+        }
+    }
+    const int32_t lightnessShare = 512 - s.curveChannelShare;
+    const int32_t* lumaToWord = t.Of(kLumaToWordTable);
+    const int32_t* chromaToWord = t.Of(kChromaToWordTable);
+    const int32_t* negChromaToWord = t.Of(kNegChromaToWordTable);
+    for (int i = 0; i < n; ++i) {
+        const int32_t ca = std::clamp(k.ca[i], kChromaMin, kChromaMax);
+        const int32_t cb = std::clamp(k.cb[i], kChromaMin, kChromaMax);
+        const int32_t lt = k.lc[i] + ((lightnessShare * k.toneOffset[i]) >> 9);
+        k.lf[i] = std::clamp(lumaToWord[std::clamp(lt, 0, kLightnessMax)], 0, kWordMax);
+        k.u[i] = chromaToWord[ca + kChromaOffset];
+        k.v[i] = negChromaToWord[cb + kChromaOffset];
+    }
+}
+
+// atan(q) for 0 <= q <= 2^15 within 1e-10: q above 1 turned into pi/2 - atan(1/q), above
+// tan(pi/8) into pi/4 + atan((q - 1) / (q + 1)), then the series to q^21.
+// Both divisions are made for every q, and then picked from, which keeps the loop free of
+// branches.
+inline double QuickArcTangent(double q) {
+    const bool inverted = q > 1.0;
+    const double x = Pick(inverted, 1.0 / q, q);
+    const bool upper = x > 0.41421356237309503;
+    const double z = Pick(upper, (x - 1.0) / (x + 1.0), x);
+    const double z2 = z * z;
+    double series = 1.0 / 21.0;
+    series = -1.0 / 19.0 + z2 * series;
+    series = 1.0 / 17.0 + z2 * series;
+    series = -1.0 / 15.0 + z2 * series;
+    series = 1.0 / 13.0 + z2 * series;
+    series = -1.0 / 11.0 + z2 * series;
+    series = 1.0 / 9.0 + z2 * series;
+    series = -1.0 / 7.0 + z2 * series;
+    series = 1.0 / 5.0 + z2 * series;
+    series = -1.0 / 3.0 + z2 * series;
+    series = 1.0 + z2 * series;
+    const double angle = Pick(upper, 0.78539816339744831, 0.0) + z * series;
+    return Pick(inverted, 1.57079632679489662 - angle, angle);
+}
+
+// How near to an integer the quick hue may come and still be truncated as the exact one:
+// the quick arc tangent is off by 1e-10 at most, 1e-6 on the hue's scale.
+constexpr double kHueMargin = 1e-4;
+
+// Steps 10 and 11's inputs: the hue and saturation of the chroma coordinates. A pixel whose
+// quick hue lies within kHueMargin of an integer takes the single pixel's function for it.
+void BlockCoordinates(LookBlock& k, int n) {
+    for (int i = 0; i < n; ++i) {
+        const int32_t du = k.u[i] - kCentre;
+        const int32_t dv = k.v[i] - kCentre;
+        // du = 0 takes its own hue below; its quotient is only kept finite.
+        const double q = std::fabs(static_cast<double>(dv) / static_cast<double>(du + (du == 0)));
+        const double quick = QuickArcTangent(q) * 32767.0 / 3.1415926535;
+        const auto h = static_cast<int32_t>(quick);
+        const double fraction = quick - h;
+        const bool nearInteger = (fraction < kHueMargin) | (fraction > 1 - kHueMargin);
+        const int32_t right = dv >= 0 ? h : kWordMax - h;
+        const int32_t left = dv > 0 ? kCentre - h : kCentre + h;
+        const int32_t upright = dv > 0 ? 16383 : 49150;
+        k.h3[i] = du == 0 ? upright : du > 0 ? right : left;
+        k.unsettled[i] = (du != 0) & (q != 0.0) & nearInteger;
+    }
+    // One square root a pixel, which the compiler keeps out of vector loops.
+    for (int i = 0; i < n; ++i) {
+        const int32_t du = k.u[i] - kCentre;
+        const int32_t dv = k.v[i] - kCentre;
+        const uint32_t sum = static_cast<uint32_t>(dv * dv) + static_cast<uint32_t>(du * du);
+        k.s3[i] = static_cast<int32_t>(std::min<uint32_t>(2 * FilmLookRoot(sum), kWordMax));
+        if (k.unsettled[i] != 0) {
+            k.h3[i] = std::clamp(HueOfCoordinates(k.u[i], k.v[i]), 0, kWordMax);
+        }
+    }
+}
+
+// HueToChannel without branches: the same expressions, picked.
+inline double BlockHueToChannel(double p, double q, double t) {
+    const double rising = p + (q - p) * 6.0 * t;
+    const double falling = p + (q - p) * 6.0 * (2.0 / 3.0 - t);
+    return Pick(t < 1.0 / 6.0, rising, Pick(t < 0.5, q, Pick(t < 2.0 / 3.0, falling, p)));
+}
+
+// Steps 11 and 12 into the working pixels at dst + at[i] pixels.
+void BlockStore(LookBlock& k, const int* at, int n, uint16_t* dst) {
+    int32_t y[kBlockPixels], cr[kBlockPixels], cb[kBlockPixels];
+    for (int i = 0; i < n; ++i) {
+        const double h = k.h3[i] / 65535.0;
+        const double s = k.s3[i] / 65535.0;
+        const double l = k.lf[i] / 65535.0;
+        const double q = Pick(l < 0.5, (s + 1.0) * l, (s + l) - s * l);
+        const double p = 2.0 * l - q;
+        const double tr = h + 1.0 / 3.0;
+        const double tb = h - 1.0 / 3.0;
+        const bool grey = k.s3[i] == 0;
+        const double red = Pick(grey, l, BlockHueToChannel(p, q, Pick(tr > 1.0, tr - 1.0, tr)));
+        const double green = Pick(grey, l, BlockHueToChannel(p, q, h));
+        const double blue = Pick(grey, l, BlockHueToChannel(p, q, Pick(tb < 0.0, tb + 1.0, tb)));
+        const auto r = static_cast<int32_t>(red * 65535.0);
+        const auto g = static_cast<int32_t>(green * 65535.0);
+        const auto b = static_cast<int32_t>(blue * 65535.0);
+        y[i] = generic::LumaOf(r, g, b);
+        cr[i] = generic::CrOf(r, g, b);
+        cb[i] = generic::CbOf(r, g, b);
+    }
+    for (int i = 0; i < n; ++i) {
+        generic::StoreYcc(dst + int64_t{at[i]} * generic::kYccWords, y[i], cr[i], cb[i],
+                          k.alphaWord[i]);
+    }
+}
+
+// Steps 1 to 12 of the block's n pixels into the working pixels at dst + at[i] pixels.
+void LookBlockSteps(const FilmLookSettings& s, const Tables& t, LookBlock& k, const int* at, int n,
+                    uint16_t* dst) {
+    BlockSource(s, k, n);
+    BlockTone(s, t, k, n);
+    BlockHue(s, t, k, n);
+    BlockToning(s, t, k, n);
+    BlockCoordinates(k, n);
+    BlockStore(k, at, n, dst);
+}
+
+// A source pixel as the look takes it in, as the block's pixel i.
 template <class Layout>
-void LoadPixel(const generic::Rgba& c, PixelWork& w) {
+void LoadPixel(const generic::Rgba& c, LookBlock& k, int i) {
     constexpr SampleDepth kDepth = Layout::kDepth;
-    w.r = SampleOf<kDepth>(c.r);
-    w.g = SampleOf<kDepth>(c.g);
-    w.b = SampleOf<kDepth>(c.b);
-    w.alphaWord = FilmLookAlpha<Layout>(c.a);
+    k.r[i] = SampleOf<kDepth>(c.r);
+    k.g[i] = SampleOf<kDepth>(c.g);
+    k.b[i] = SampleOf<kDepth>(c.b);
+    k.alphaWord[i] = FilmLookAlpha<Layout>(c.a);
 }
 
+// 0, 1, ..., kBlockPixels - 1: the block's pixels where they lie.
+constexpr std::array<int, kBlockPixels> kInPlace = [] {
+    std::array<int, kBlockPixels> at{};
+    for (int i = 0; i < kBlockPixels; ++i) {
+        at[i] = i;
+    }
+    return at;
+}();
+
 template <class Layout>
-[[gnu::flatten]] void FilmLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
-                                    int64_t x0, int n, uint16_t* dst) {
-    PixelWork work[kBlockPixels];
+void FilmLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in, int64_t x0, int n,
+                   uint16_t* dst) {
+    LookBlock k;
     for (int i = 0; i < n; ++i) {
-        LoadPixel<Layout>(in[x0 + i], work[i]);
+        LoadPixel<Layout>(in[x0 + i], k, i);
     }
-    LookSteps(s, t, work, n);
-    for (int i = 0; i < n; ++i) {
-        StoreStep(work[i], dst + (x0 + i) * generic::kYccWords);
-    }
+    LookBlockSteps(s, t, k, kInPlace.data(), n, dst + x0 * generic::kYccWords);
 }
 
 // The same block through a worker's colour cache (Cache: the cache of the layout's depth): a
@@ -432,8 +710,8 @@ template <class Layout>
 // are all read before any is looked at, so that their reads, which mostly miss the
 // processor's caches, overlap. The answer: the pixels that did not go through the steps.
 template <class Layout, class Cache>
-[[gnu::flatten]] int CachedLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in,
-                                     int64_t x0, int n, const Cache& cache, uint16_t* dst) {
+int CachedLookBlock(const FilmLookSettings& s, const Tables& t, const Layout& in, int64_t x0, int n,
+                    const Cache& cache, uint16_t* dst) {
     using Entry = typename Cache::Entry;
     typename Cache::Slot slots[kBlockPixels];
     Entry entries[kBlockPixels];
@@ -443,9 +721,10 @@ template <class Layout, class Cache>
                               static_cast<uint32_t>(c.b));
         entries[i] = *slots[i].entry;
     }
+    uint16_t* out = dst + x0 * generic::kYccWords;
     // Runs of one colour are common (flat areas, enlarged pictures): a pixel of the colour of
     // the miss before it takes that miss's result instead of going through the steps again.
-    PixelWork work[kBlockPixels];
+    LookBlock k;
     int at[kBlockPixels];  // the pixel of each miss
     int repeats[kBlockPixels];
     int repeated[kBlockPixels];  // the miss each repeat takes
@@ -455,8 +734,7 @@ template <class Layout, class Cache>
         const generic::Rgba c = in[x0 + i];
         const typename Cache::Slot& slot = slots[i];
         if (Cache::Holds(entries[i], slot.mark)) {
-            Cache::Store(entries[i], FilmLookAlpha<Layout>(c.a),
-                         dst + (x0 + i) * generic::kYccWords);
+            Cache::Store(entries[i], FilmLookAlpha<Layout>(c.a), out + i * generic::kYccWords);
             continue;
         }
         if (misses > 0 && slot.entry == slots[at[misses - 1]].entry &&
@@ -466,23 +744,21 @@ template <class Layout, class Cache>
             ++copies;
             continue;
         }
-        LoadPixel<Layout>(c, work[misses]);
+        LoadPixel<Layout>(c, k, misses);
         at[misses] = i;
         ++misses;
     }
-    LookSteps(s, t, work, misses);
+    LookBlockSteps(s, t, k, at, misses, out);
     Entry made[kBlockPixels];
     for (int m = 0; m < misses; ++m) {
-        uint16_t* out = dst + (x0 + at[m]) * generic::kYccWords;
-        StoreStep(work[m], out);
         const typename Cache::Slot& slot = slots[at[m]];
-        made[m] = Cache::EntryOf(slot.mark, out);
+        made[m] = Cache::EntryOf(slot.mark, out + at[m] * generic::kYccWords);
         *slot.entry = made[m];
     }
-    for (int k = 0; k < copies; ++k) {
-        const int64_t x = x0 + repeats[k];
-        Cache::Store(made[repeated[k]], FilmLookAlpha<Layout>(in[x].a),
-                     dst + x * generic::kYccWords);
+    for (int c = 0; c < copies; ++c) {
+        const int i = repeats[c];
+        Cache::Store(made[repeated[c]], FilmLookAlpha<Layout>(in[x0 + i].a),
+                     out + i * generic::kYccWords);
     }
     return n - misses;
 }
@@ -523,9 +799,11 @@ int64_t CachedLookRow(const FilmLookSettings& s, const Tables& t, const Layout& 
 
 // A row in blocks, through the cache of the layout's depth and the tone table when they are
 // given.
-bool LookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
-             const uint8_t* src, int64_t planeBytes, int32_t width, LookAids caches,
-             uint16_t* dst) {
+bool LookRowLoop(const FilmLookSettings* s, const int32_t* tables, int32_t format,
+                 const uint8_t* src, int64_t planeBytes, int32_t width, const LookAids* aids,
+                 uint16_t* dst) {
+    const FilmLookSettings& settings = *s;
+    const LookAids& caches = *aids;
     const Tables t(tables, caches.tone);
     return generic::VisitSourceLayout(format, src, planeBytes, [&](auto in) {
         using Layout = decltype(in);
@@ -550,6 +828,13 @@ bool LookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t fo
         }
         PlainLookRow(settings, t, in, width, dst);
     });
+}
+
+// The row loop, built for the baseline processor and for AVX2 (RowPath.h).
+bool LookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
+             const uint8_t* src, int64_t planeBytes, int32_t width, LookAids aids, uint16_t* dst) {
+    return generic::RunRow<LookRowLoop>(&settings, tables, format, src, planeBytes, width, &aids,
+                                        dst);
 }
 
 enum class ColorSlot : size_t {

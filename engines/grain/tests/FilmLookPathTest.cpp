@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "compute/RowPath.h"
 #include "engines/grain/FilmLookKernel.h"
 #include "engines/grain/KDLUT.h"
 
@@ -290,6 +291,105 @@ TEST_F(CachedFilmLookPathTest, WideCacheRestsAfterARowOfNewColours) {
     }
     ExpectRowMatchesPixels(s, *wideLayout, 1000, c, 20);  // tried again, and kept
     EXPECT_EQ(plainRows, 0u);
+}
+
+// The row is built for the baseline processor and for AVX2 (RowPath.h); both give the single
+// pixel's bytes on a table of colours that reach the ends of every step: black and white,
+// greys, saturated primaries and secondaries, colours one step apart that a cache could
+// take for one another, 16-bit colours differing only in their low bits, and the colours
+// whose chroma coordinates sit at or next to the centre (the hue's and root's special
+// cases). Each row runs at widths that end inside a vector and inside a block.
+TEST_F(FilmLookPathTest, BothBuildsOnATableOfColours) {
+    struct Colour {
+        uint16_t r, g, b;
+    };
+    const Colour kColours[] = {
+        {0, 0, 0},
+        {65535, 65535, 65535},
+        {65280, 65280, 65280},
+        {32767, 32767, 32767},
+        {32768, 32768, 32768},
+        {1, 1, 1},
+        {65535, 0, 0},
+        {0, 65535, 0},
+        {0, 0, 65535},
+        {65535, 65535, 0},
+        {0, 65535, 65535},
+        {65535, 0, 65535},
+        {1, 0, 0},
+        {0, 1, 0},
+        {0, 0, 1},
+        {32768, 32767, 32767},
+        {32767, 32768, 32767},
+        {32767, 32767, 32768},
+        {40000, 20000, 10000},
+        {40001, 20000, 10000},
+        {40000, 20001, 10000},
+        {40000, 20000, 10001},
+        {40256, 20000, 10000},
+        {0x1234, 0x5678, 0x9ABC},
+        {0x1235, 0x5678, 0x9ABC},
+        {0x1234, 0x5679, 0x9ABC},
+        {0x1234, 0x5678, 0x9ABD},
+        {0x12FF, 0x56FF, 0x9AFF},
+        {0x1200, 0x5600, 0x9A00},
+        {21845, 43690, 65535},
+        {65535, 43690, 21845},
+        {12345, 12345, 54321},
+        {54321, 12345, 12345},
+        {256, 512, 768},
+    };
+    constexpr int kCount = static_cast<int>(std::size(kColours));
+    LayoutCase narrow{}, wide{};
+    for (const LayoutCase& layout : kLayouts) {
+        if (!layout.planar && layout.a < 0) {
+            (layout.wide ? wide : narrow) = layout;
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) {
+            RandomParameterTables();
+        }
+        kd::FilmLookSettings s = round == 0 ? kd::FilmLookSettings{} : RandomSettings();
+        s.toningMix = round == 0 ? 0.25f : s.toningMix;
+        for (const bool vectors : {true, false}) {
+            qv::filter::generic::EnableWidePath(vectors);
+            for (const int32_t width : {1, 3, 5, 7, 9, kCount, 63, 65, 130}) {
+                for (const LayoutCase& layout : {narrow, wide}) {
+                    const int sampleBytes = layout.wide ? 2 : 1;
+                    std::vector<uint8_t> row(size_t(width) * 3 * sampleBytes);
+                    std::vector<uint16_t> got(size_t(width) * 4);
+                    for (int32_t x = 0; x < width; ++x) {
+                        const Colour& c = kColours[x % kCount];
+                        const uint16_t v[3] = {c.r, c.g, c.b};
+                        for (int k : {0, 1, 2}) {
+                            const int at = (x * 3 + (k == 0   ? layout.r
+                                                     : k == 1 ? layout.g
+                                                              : layout.b)) *
+                                           sampleBytes;
+                            const uint16_t sample = layout.wide ? v[k] : uint16_t(v[k] >> 8);
+                            std::memcpy(row.data() + at, &sample, sampleBytes);
+                        }
+                    }
+                    ASSERT_TRUE(kd::FilmLookRow(s, tables.data(), layout.format, row.data(), 0,
+                                                width, got.data()));
+                    for (int32_t x = 0; x < width; ++x) {
+                        const Colour& c = kColours[x % kCount];
+                        const int32_t unit = layout.wide ? 0xFFFF : 0xFF00;
+                        uint16_t want[4];
+                        kd::FilmLookPixel(s, tables.data(), c.r & unit, c.g & unit, c.b & unit, 0,
+                                          want);
+                        for (int w = 0; w < 4; ++w) {
+                            ASSERT_EQ(got[size_t(x) * 4 + w], want[w])
+                                << "round " << round << (vectors ? " vectors" : " baseline")
+                                << " width " << width << " x " << x << " word " << w;
+                        }
+                    }
+                }
+            }
+        }
+        qv::filter::generic::EnableWidePath(true);
+    }
 }
 
 // Working pixels as a source: signed words, the red sign in word 1, clamped to 0 .. 65535
