@@ -323,6 +323,8 @@ void CViewerController::ScaleTo(int32_t link, float zoom, xPoint anchor, bool fo
         const ui::image::LevelChoice choice = render.pyramid->SelectLevelForZoom(l);
         if (choice.image == nullptr || choice.level < 0)
             continue;
+        if (choice.level > 0)
+            FillStaleLevels(layer);
         // The zoom relative to the level image (the per-layer work uses the magnitude).
         const float r = static_cast<float>(1 << choice.level) * layerZoom;
         bool pending = false;
@@ -428,10 +430,12 @@ void CViewerController::ProviderChanged(int32_t provider, bool rebuildPyramid) {
             continue;
         if (scheduler->FindJob(layer) != nullptr)
             scheduler->Cancel(layer, false);
-        if (rebuildPyramid)
+        if (rebuildPyramid) {
             BuildLayerPyramid(layer);
-        if (record.pyramid != nullptr)
+        } else if (record.pyramid != nullptr) {
             record.pyramid->BuildLevels(false, 0);
+            record.levelsStale = false;
+        }
         record.built.store(true);
         LayerRenderState& render = renderStates[layer];
         render.preview = record.preview;
@@ -473,6 +477,15 @@ bool CViewerController::BuildLayerPyramid(int32_t layer) {
     CImage* image = pyramidProvider != nullptr ? pyramidProvider->GetImage() : nullptr;
     if (image == nullptr)
         return false;
+    LayerRecord& kept = record->second;
+    // The same image at the same size keeps its pyramid: the level grids fit it still, and
+    // the viewers keep the level images they were given.
+    if (kept.pyramid != nullptr && kept.preview == image && kept.width == image->width &&
+        kept.height == image->height && kept.bitsPerPixel == image->bitsPerPixel &&
+        kept.channels == image->channels && image->pyramid == kept.pyramid.get()) {
+        kept.levelsStale = true;
+        return true;
+    }
     auto build = [&](auto pyramid) {
         pyramid->SetOption(false);
         pyramid->CreateLevels(image, kPyramidLevels, false, true, image->formatCode,
@@ -488,7 +501,21 @@ bool CViewerController::BuildLayerPyramid(int32_t layer) {
         record->second.pyramid =
             build(std::make_unique<ui::image::CImagePyramidInfo<RRGGBB8Info>>());
     record->second.preview = image;
+    kept.width = image->width;
+    kept.height = image->height;
+    kept.bitsPerPixel = image->bitsPerPixel;
+    kept.channels = image->channels;
+    kept.levelsStale = true;
     return true;
+}
+
+void CViewerController::FillStaleLevels(int32_t layer) {
+    const auto record = layerRecords.find(layer);
+    if (record == layerRecords.end() || !record->second.levelsStale ||
+        record->second.pyramid == nullptr)
+        return;
+    record->second.pyramid->BuildLevels(false, 0);
+    record->second.levelsStale = false;
 }
 
 void CViewerController::CancelScaleDowns() {

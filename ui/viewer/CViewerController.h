@@ -102,11 +102,14 @@ public:
     void SetLinkState(int32_t link, xPoint origin, float zoom);
 
     // A provider has a new image: its layers' jobs are cancelled, pyramids rebuilt (made
-    // anew with rebuild) and their links refreshed.
+    // anew with rebuild) and their links refreshed. With rebuild the half-size levels are
+    // filled when a zoom first shows one of them: a zoom above 50 % of the layer's image
+    // shows the image itself, and a preview at such a zoom does not halve each result.
     void ProviderChanged(int32_t provider, bool rebuildPyramid);
     void RefreshProviderLinks(int32_t provider);
-    // A new four-level pyramid over the layer's pyramid provider's preview image; false
-    // when the layer, its provider or the image is missing.
+    // A four-level pyramid over the layer's pyramid provider's preview image, made anew
+    // unless the layer's pyramid is already over that image at its size; false when the
+    // layer, its provider or the image is missing. Its half-size levels are not filled.
     bool BuildLayerPyramid(int32_t layer);
     void CancelScaleDowns();
 
@@ -132,6 +135,10 @@ private:
         std::unique_ptr<ui::image::CImagePyramid> pyramid;
         int32_t provider = 0;
         std::atomic<bool> built{false};
+        // The half-size levels do not hold the preview image's pixels yet.
+        bool levelsStale = false;
+        // The size and pixel form of the preview image the pyramid was made over.
+        int32_t width = 0, height = 0, bitsPerPixel = 0, channels = 0;
     };
     struct LayerRenderState {
         ui::image::CImage* preview = nullptr;         // not owned
@@ -142,6 +149,8 @@ private:
         bool scaledReady = false;
     };
 
+    // Fills the layer's half-size levels when they do not hold its image's pixels yet.
+    void FillStaleLevels(int32_t layer);
     ux::image_viewer* Viewer(int32_t viewer) const;
     int32_t LinkOf(int32_t viewer) const;
     // The link's first viewer and its rectangle; null without one.

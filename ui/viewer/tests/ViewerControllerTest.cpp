@@ -326,6 +326,46 @@ TEST_F(ViewerControllerTest, ANewImageIsShownAtAnUnchangedZoom) {
     EXPECT_EQ(View(0).shownLayout->width, 320);
 }
 
+// New pixels in the same preview image keep the layer's pyramid and its level images; the
+// half-size levels take the new pixels when a zoom first shows one, as a pyramid made afresh
+// over those pixels holds them.
+TEST_F(ViewerControllerTest, NewPixelsFillTheHalfSizeLevelsWhenAZoomShowsThem) {
+    Build({{0, 0, 400, 300}});
+    xImage* picture = provider.GetSource();
+    controller.ScaleTo(link, 50.0f, kCentre, false);
+    CImage* half = Level(1);
+    ASSERT_EQ(View(0).shownPixels, half);
+    const auto before = ui::image::test::ReadPicture(*half);
+    for (int32_t y = 0; y < 600; ++y)
+        std::memset(picture->GetBuffer()->RowPointer(y), y & 0xFF, 800 * 3);
+    ASSERT_TRUE(provider.Update());  // the same preview image, its tiles refilled
+    PyramidImageProvider fresh;
+    fresh.SetImages(picture, nullptr);
+    CViewerController other;
+    const int32_t otherLayer = other.NewLayer();
+    other.SetLayerProvider(otherLayer, other.AddProvider(&fresh));
+    ASSERT_TRUE(other.BuildLayerPyramid(otherLayer));
+    fresh.GetImage()->pyramid->BuildLevels(false, 0);
+    const auto expected = ui::image::test::ReadPicture(*fresh.GetImage()->pyramid->GetLevel(1));
+    ASSERT_NE(expected, before);
+
+    controller.ScaleTo(link, 100.0f, kCentre, false);
+    controller.ProviderChanged(1, true);
+    EXPECT_EQ(Level(1), half);
+    EXPECT_EQ(View(0).shownPixels, provider.GetImage());
+    // At 100 % the levels are not needed: they still hold the pixels before.
+    EXPECT_EQ(ui::image::test::ReadPicture(*half), before);
+    controller.ScaleTo(link, 50.0f, kCentre, false);
+    EXPECT_EQ(View(0).shownPixels, half);
+    EXPECT_EQ(ui::image::test::ReadPicture(*half), expected);
+    // Shown at a level when the pixels change, the level takes them at once.
+    for (int32_t y = 0; y < 600; ++y)
+        std::memset(picture->GetBuffer()->RowPointer(y), 7, 800 * 3);
+    ASSERT_TRUE(provider.Update());
+    controller.ProviderChanged(1, true);
+    EXPECT_NE(ui::image::test::ReadPicture(*half), expected);
+}
+
 // A viewer switched to another layer at an in-between zoom, as the preview's filtered pane is
 // when the first result comes, while that layer's exact image is still being made: a forced
 // refresh shows the layer's stretched level at once. The other layer's image stayed until the
