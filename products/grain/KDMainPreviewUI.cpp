@@ -106,20 +106,22 @@ void KDMainPreviewUI::Init(qv::filter::xImage* source, qv::filter::xImage* targe
                 C1259ContextMenuProvider::Instance(C1259ContextMenuProvider::kName));
     }
 
-    // Until the first filtered result, the unfiltered image shows in both panes.
-    ShowUnfiltered();
-    unfilteredProvider->SetImages(source, target);
+    // The new images, and no values yet: the zoom changes the refreshes below announce
+    // take parts of these images and start no job.
+    filterValues = CValueList();
+    jobHeld = false;
     previewScale.SetImages(source, target);
     // The final render writes into the working image itself: never a part.
     previewCrop.SetImage(source != target ? source : nullptr);
+    // Until the first filtered result, the unfiltered image shows in both panes.
+    ShowUnfiltered();
+    unfilteredProvider->SetImages(source, target);
     // Before the first zoom is shown the view's size is not known yet: the values wait for
     // it (ShowInitialZoom).
     if (zoomShown) {
         previewScale.SetZoom(viewerController->GetScale(link));
         FollowVisiblePart();
     }
-    filterValues = CValueList();
-    jobHeld = false;
     SetFilterImages();
     ConnectPreviewCallbacks();
 }
