@@ -35,6 +35,12 @@ const uint8_t* ColourRows(const CViewImageTileBase& tile, std::vector<uint8_t>& 
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = tile.GetPixels() + y * tileRowBytes;
         uint8_t* out = scratch.data() + y * rowBytes;
+        if (pixelBytes == 3) {
+            // Rows of a tile that views a larger image's pixels: the same layout, another
+            // row length.
+            std::memcpy(out, in, static_cast<size_t>(width) * 3);
+            continue;
+        }
         for (int32_t x = 0; x < width; ++x, in += pixelBytes, out += 3)
             std::memcpy(out, in, 3);
     }

@@ -8,6 +8,7 @@
 
 #include "compute/PixelFormat.h"
 #include "compute/xImage.h"
+#include "platform/loop/UiLoop.h"
 #include "ui/controls/KeyState.h"
 #include "ui/viewer/XImageToViewImage.h"
 
@@ -51,9 +52,18 @@ CImageViewer::CImageViewer(CGenericContainer* parent, const char16_t* caption)
     onWheel = [this](UiPoint* point, int notches) { OnWheelNotches(*point, notches); };
     onSecondWheel = [this](UiPoint*, int notches) { OnScrollNotches(notches); };
     onSetCursor = [this](UiPoint*) { return OnCursor(); };
+    // The end of a run, told on the engine's worker: the result is taken at once on the UI
+    // thread instead of at the next poll, unless it was taken meanwhile.
+    progress.runEnded = [viewer = alive] {
+        qv::platform::PostToUiThread([viewer] {
+            if (*viewer != nullptr && (*viewer)->IsPolling())
+                (*viewer)->OnPoll();
+        });
+    };
 }
 
 CImageViewer::~CImageViewer() {
+    *alive = nullptr;
     SetFunction(nullptr);
     pollTimer.Stop();
     beforeScaler.Cancel();
@@ -75,6 +85,8 @@ bool CImageViewer::SetSourceImage(const qv::filter::xImage* engineImage) {
     beforeDisplay.reset();
     afterDisplay.reset();
     source.reset();
+    afterLevelsPending = false;
+    beforeGrid = afterGrid = {};
     imagesShown = false;
     renderStarted = false;
     SetViewOrigin({0, 0}, false);
@@ -294,7 +306,7 @@ void CImageViewer::ClampScrollOffset() {
 }
 
 bool CImageViewer::RenderLevel(ui::image::CImage& display, Pyramid& pyramid,
-                               CImageScaleDown& scaler, bool& rendering) {
+                               CImageScaleDown& scaler, bool& rendering, DisplayGrid& grid) {
     scaler.Cancel();
     rendering = false;
     if (pyramid.GetLevelCount() == 0)
@@ -302,6 +314,7 @@ bool CImageViewer::RenderLevel(ui::image::CImage& display, Pyramid& pyramid,
     display.InvalidateTiles();
     if (scale >= kFullScale) {
         // Level 0's tiles are stretched when drawn; the display grid only places them.
+        grid = {};
         ui::image::CImage::CreateScaledTileGrid(display, *pyramid.GetLevel(0), scale, kFullScale,
                                                 true, false);
         return false;
@@ -309,8 +322,12 @@ bool CImageViewer::RenderLevel(ui::image::CImage& display, Pyramid& pyramid,
     const int32_t level = LevelForScale(scale, pyramid.GetLevelCount());
     ui::image::CImage* from = pyramid.GetLevel(level);
     const int32_t ratio = scale << level;
-    if (!ui::image::CImage::CreateScaledTileGrid(display, *from, ratio, kFullScale, true, true))
-        return false;
+    if (grid.from != from || grid.ratio != ratio) {
+        grid = {};
+        if (!ui::image::CImage::CreateScaledTileGrid(display, *from, ratio, kFullScale, true, true))
+            return false;
+        grid = {from, ratio};
+    }
     if (&display == afterDisplay.get() && TakeShownSizeResult())
         return false;
     display.SetTilesReady(false);
@@ -338,10 +355,12 @@ void CImageViewer::RequestRender(bool skipBefore, bool dropBitmaps, bool wait) {
         bool queued = false;
         if (!skipBefore) {
             beforeReady = false;
-            queued |= RenderLevel(*beforeDisplay, *beforePyramid, beforeScaler, renderingBefore);
+            queued |= RenderLevel(*beforeDisplay, *beforePyramid, beforeScaler, renderingBefore,
+                                  beforeGrid);
         }
         afterReady = false;
-        queued |= RenderLevel(*afterDisplay, *afterPyramid, afterScaler, renderingAfter);
+        BuildPendingLevels(DrawnLevel(*afterPyramid));
+        queued |= RenderLevel(*afterDisplay, *afterPyramid, afterScaler, renderingAfter, afterGrid);
         if (queued) {
             if (!renderStarted) {
                 renderStarted = true;
@@ -424,7 +443,8 @@ void CImageViewer::OnPoll() {
     if (!CopyXImageToViewImageTiles(result, level0))
         BuildViewImageFromXImage(result, nullptr, function->GetPreviewSecondImage(), level0, true);
     level0->SetTilesReady(true);
-    afterPyramid->BuildLevels(false, 0);
+    // The coarser levels wait until the result is on screen, unless the render needs them.
+    afterLevelsPending = afterPyramid->GetLevelCount() > 1;
     RequestRender(true, false, true);
     InvalidateWithLinked();
 }
@@ -446,6 +466,17 @@ bool CImageViewer::TakeShownSizeResult() {
     return true;
 }
 
+void CImageViewer::BuildPendingLevels(int32_t level) {
+    if (!afterLevelsPending || level == 0 || !afterPyramid)
+        return;
+    afterLevelsPending = false;
+    afterPyramid->BuildLevels(false, 0);
+}
+
+int32_t CImageViewer::DrawnLevel(const ui::image::CImagePyramid& pyramid) const {
+    return scale < kFullScale ? LevelForScale(scale, pyramid.GetLevelCount()) : 0;
+}
+
 ui::image::CImage* CImageViewer::PanePixels(ui::image::CImage& display, bool ready,
                                             Pyramid& pyramid) {
     if (scale < kFullScale && ready)
@@ -458,6 +489,7 @@ void CImageViewer::Paint(ControlDraw& surface) {
     if (imagesShown && beforePyramid && afterPyramid) {
         ClampScrollOffset();
         ui::image::CImage* before = PanePixels(*beforeDisplay, beforeReady, *beforePyramid);
+        BuildPendingLevels(afterReady ? 0 : DrawnLevel(*afterPyramid));
         ui::image::CImage* after = PanePixels(*afterDisplay, afterReady, *afterPyramid);
         SetPaneImages(0, before, beforeDisplay.get());
         if (showBefore)
@@ -471,6 +503,13 @@ void CImageViewer::Paint(ControlDraw& surface) {
     }
     SetProgress(progress.percent.load());
     CImageViewerEx::Paint(surface);
+    // The result is on screen: the coarser levels are made from it next.
+    if (afterLevelsPending) {
+        qv::platform::PostToUiThread([viewer = alive] {
+            if (*viewer != nullptr)
+                (*viewer)->BuildPendingLevels(CImageViewer::kPyramidLevels);
+        });
+    }
 }
 
 void CImageViewer::OnMonitorChanged() {

@@ -7,9 +7,12 @@
 // display image tile by tile on worker threads (below 100 % from the smallest adequate
 // level; above it level 0's tiles are stretched and nothing is rendered). It asks the
 // function object for a preview run when it paints, shows the run's progress, and polls
-// every 10 ms for the finished run, whose result it copies into the after pyramid; below
-// 100 % it tells the function object the size it shows the after image at, and a result of
-// that size goes straight into the after display image.
+// every 10 ms for the finished run, whose result it copies into the after pyramid (at once
+// when the function object tells it that the run has ended); below 100 % it tells the
+// function object the size it shows the after image at, and a result of that size goes
+// straight into the after display image. A full-size result is rendered and painted from
+// level 0 first when the scale draws from it; the coarser levels are made from it after
+// that paint, or before anything draws from them.
 //
 // The drawing of the panes, the grooves, the progress box and the Before and After labels is
 // the multi-pane viewer's (CImageViewerEx): pane 0 shows the before image, pane 1 the after
@@ -113,6 +116,8 @@ public:
     bool IsPolling() const { return pollTimer.GetTimerId() != 0; }
     // Stops all rendering and forgets the preview run's progress.
     void CancelRendering();
+    // Levels 1 to 3 of the after pyramid still have to be made from the result in level 0.
+    bool AreLevelsPending() const { return afterLevelsPending; }
     // One render pass: the before display image (unless skipBefore) and the after display
     // image from their pyramids at the current scale; dropBitmaps first drops every cached
     // device bitmap; wait pumps on this thread until the pass is done. A pass asked for while
@@ -143,9 +148,16 @@ private:
     // Scale = percent x 1024 / 100, snapped below 100 % so that a full tile of level 0 maps
     // to a whole multiple of 32 or 16 screen pixels where its tiles allow.
     void SetScale(double percent);
+    // The level and ratio a display image's pixel block was laid out for (none: null).
+    struct DisplayGrid {
+        const ui::image::CImage* from = nullptr;
+        int32_t ratio = 0;
+    };
     // Lays the display image out for the scale and queues its tiles; true when it queued.
+    // A display laid out for the same level and ratio before keeps its block and tiles
+    // (their bitmaps are refilled when drawn next) and is rendered into them again.
     bool RenderLevel(ui::image::CImage& display, ui::image::CImagePyramid& pyramid,
-                     CImageScaleDown& scaler, bool& rendering);
+                     CImageScaleDown& scaler, bool& rendering, DisplayGrid& grid);
     // The image a pane draws its tiles from.
     ui::image::CImage* PanePixels(ui::image::CImage& display, bool ready,
                                   ui::image::CImagePyramid& pyramid);
@@ -157,6 +169,11 @@ private:
     // straight into the after display image; the after pyramid keeps the last full-size
     // result. False, taking nothing, for a result of another size or none.
     bool TakeShownSizeResult();
+    // Makes the after pyramid's pending levels when level (the one something draws from)
+    // is one of them.
+    void BuildPendingLevels(int32_t level);
+    // The level the scale draws from below 100 %, 0 above it.
+    int32_t DrawnLevel(const ui::image::CImagePyramid& pyramid) const;
     void OnRenderDone(bool after);
     void OnPress(UiPoint point);
     void OnDrag(UiPoint point, bool release);
@@ -186,11 +203,16 @@ private:
     bool beforeReady = false;
     bool afterReady = false;
     bool inRenderPass = false;
+    bool afterLevelsPending = false;
+    DisplayGrid beforeGrid;
+    DisplayGrid afterGrid;
     bool renderAgain = false;
     qv::util::CTimer pollTimer;
     UiPoint lastPoint{0, 0};
     bool showBefore = false;
     int32_t scale = 100;
+    // What work posted to the UI thread reaches the viewer through; the destructor clears it.
+    std::shared_ptr<CImageViewer*> alive = std::make_shared<CImageViewer*>(this);
 };
 
 }  // namespace dusmere

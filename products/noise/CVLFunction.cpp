@@ -191,6 +191,9 @@ void CVLFunction::OnDone(bool success) {
             viewer->changed.store(true);
         }
         viewer->percent.store(-1);
+        if (viewer->runEnded) {
+            viewer->runEnded();
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -291,6 +293,35 @@ TEST_F(StandaloneViewImage, TilesAreDrawnThroughTheFilesProfileAndCached) {
     EXPECT_EQ(withProfile.DrawTile(nullptr, tile, 0, 0, 8, 8, false), 0);
     WinControlDC surface(nullptr, canvas.get());
     EXPECT_EQ(withProfile.DrawTile(&surface, nullptr, 0, 0, 8, 8, false), 0);
+}
+
+// A tile that is a window into a wider image's pixel block (rows of the block's length) is
+// drawn with its own pixels of each row.
+TEST_F(StandaloneViewImage, ATileViewingAWiderBlockDrawsItsOwnPixels) {
+    CViewImage<RRGGBB8Info> view;
+    view.width = 7;
+    view.height = 3;
+    std::vector<uint8_t> block(64 * 3);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(7 * i + 3);
+    view.pixels = block.data();
+    view.rowBytes = 64;  // 7 pixels of 3 bytes and padding
+    ASSERT_TRUE(view.SplitIntoTiles(4, 4, true));
+    auto* tile = dynamic_cast<CViewImageTile<RRGGBB8Info>*>(view.GetTile(1));  // x 4 to 6
+    ASSERT_NE(tile, nullptr);
+    ASSERT_EQ(tile->GetWidth(), 3u);
+    CImageStandaloneDataProvider provider(nullptr, false);
+    WinControlDC surface(nullptr, canvas.get());
+    ASSERT_EQ(provider.DrawTile(&surface, tile, 0, 0, 3, 3, false), 1);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 3; ++x) {
+            const uint8_t* bgr = block.data() + y * 64 + (4 + x) * 3;
+            const pf::CanvasColor shown = canvas->PixelAt(x, y);
+            EXPECT_EQ((std::array<uint8_t, 3>{shown.b, shown.g, shown.r}),
+                      (std::array<uint8_t, 3>{bgr[0], bgr[1], bgr[2]}))
+                << x << "," << y;
+        }
+    view.pixels = nullptr;  // the test's own block
 }
 
 // Four-channel tiles are drawn from their colour bytes.

@@ -10,9 +10,12 @@
 
 #include "compute/xBuffer.h"
 #include "compute/xImage.h"
+#include "platform/loop/UiLoop.h"
 #include "platform/loop/tests/PumpUntil.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/WidgetApplication.h"
 #include "products/noise/tests/NoiseApplication.h"
+#include "ui/controls/WinControlDC.h"
 #include "ui/controls/tests/ControlTestSupport.h"
 
 namespace {
@@ -289,6 +292,145 @@ TEST_F(CImageViewerTest, FinishedPreviewRunIsTakenIntoTheAfterPyramid) {
     EXPECT_FALSE(viewer->StartPendingPreviewRun());
     viewer->SetFunction(nullptr);
     function->StopFilter();
+}
+
+// A run source whose runs end when the test says, as an engine's worker ends them: the
+// result is the image the test gives.
+class ScriptedRuns : public PreviewRunSource {
+public:
+    bool UpdatePreview(PreviewProgress* viewer) override {
+        progress = viewer;
+        if (!wanted)
+            return false;
+        wanted = false;
+        done = false;
+        if (endAtOnce)
+            End();
+        return true;
+    }
+    bool IsPreviewDone() override { return done; }
+    const xImage* GetPreviewResult() override { return result; }
+    const xImage* GetPreviewSecondImage() override { return nullptr; }
+    void DetachViewer(PreviewProgress* gone) override {
+        if (progress == gone)
+            progress = nullptr;
+    }
+    void End() {
+        done = true;
+        progress->percent.store(-1);
+        if (progress->runEnded)
+            progress->runEnded();
+    }
+
+    bool wanted = true;
+    bool endAtOnce = false;
+    bool done = false;
+    PreviewProgress* progress = nullptr;
+    const xImage* result = nullptr;
+};
+
+// The bytes of every tile of a view image, tile by tile and row by row.
+std::vector<uint8_t> TileBytes(const ui::image::CImage& image) {
+    std::vector<uint8_t> bytes;
+    for (int32_t i = 0; i < image.TileCount(); ++i) {
+        const ui::image::CImageTile* tile = image.GetTile(i);
+        const size_t rowBytes = static_cast<size_t>(tile->Width()) * image.bitsPerPixel / 8;
+        for (int32_t y = 0; y < tile->Height(); ++y) {
+            int32_t end = 0;
+            const uint8_t* row = tile->RowRun(0, y, &end);
+            bytes.insert(bytes.end(), row, row + rowBytes);
+        }
+    }
+    return bytes;
+}
+
+class CImageViewerResultTest : public CImageViewerTest {
+protected:
+    void SetUp() override {
+        CImageViewerTest::SetUp();
+        ASSERT_TRUE(Show(2600, 1900));
+        // The result: the picture with every byte inverted.
+        result = Picture(2600, 1900);
+        for (int32_t y = 0; y < 1900; ++y) {
+            uint8_t* row = result->GetBuffer()->RowPointer(y);
+            for (int32_t x = 0; x < 3 * 2600; ++x)
+                row[x] = static_cast<uint8_t>(255 - row[x]);
+        }
+        runs.result = result.get();
+        viewer->SetFunction(&runs);
+        // What the viewer must show of the result: a viewer on the result itself.
+        reference = new TestViewer(&root, u"reference");
+        root.AddChild(reference);
+        reference->SetRect({0, 0, 1000, 600});
+        ASSERT_TRUE(reference->SetSourceImage(result.get()));
+        reference->SetImagesShown(true);
+    }
+    void TearDown() override { viewer->SetFunction(nullptr); }
+
+    void Paint() {
+        auto canvas = qv::platform::Canvas::Create(1000, 600);
+        WinControlDC surface(viewer, canvas.get());
+        viewer->Paint(surface);
+    }
+
+    ScriptedRuns runs;
+    std::unique_ptr<xImage> result;
+    TestViewer* reference = nullptr;  // owned by the root
+};
+
+// The end of a run is told to the viewer, which takes the result at the next turn of the
+// loop, not at its next poll. At a scale drawn from level 0 the coarser levels are made
+// after the paint that shows the result; a scale that draws from one of them makes them
+// first. Either way they are those of the result.
+TEST_F(CImageViewerResultTest, TheResultIsTakenWhenTheRunEndsAndItsLevelsFollowThePaint) {
+    for (const bool zoomOutFirst : {false, true}) {
+        SCOPED_TRACE(zoomOutFirst ? "zoom out before the paint" : "paint first");
+        ASSERT_TRUE(Show(2600, 1900));
+        viewer->SetZoom(100, nullptr);
+        runs.wanted = true;
+        runs.endAtOnce = true;
+        ASSERT_TRUE(viewer->StartPendingPreviewRun());
+        qv::platform::PumpEvents();
+        EXPECT_FALSE(viewer->IsPolling());
+        ASSERT_TRUE(qv::platform::test::PumpUntil([&] { return !viewer->IsPolling(); },
+                                                  std::chrono::seconds(60)));
+        ui::image::CImagePyramid& after = *viewer->GetAfterPyramid();
+        ui::image::CImagePyramid& expected = *reference->GetBeforePyramid();
+        EXPECT_EQ(TileBytes(*after.GetLevel(0)), TileBytes(*expected.GetLevel(0)));
+        EXPECT_TRUE(viewer->AreLevelsPending());
+        // Still the source's.
+        EXPECT_EQ(TileBytes(*after.GetLevel(2)),
+                  TileBytes(*viewer->GetBeforePyramid()->GetLevel(2)));
+        if (zoomOutFirst) {
+            viewer->SetZoom(25, nullptr);  // level 2
+            EXPECT_FALSE(viewer->AreLevelsPending());
+        } else {
+            Paint();
+            EXPECT_TRUE(qv::platform::test::PumpUntil([&] { return !viewer->AreLevelsPending(); },
+                                                      std::chrono::seconds(60)));
+        }
+        for (int32_t level = 1; level < CImageViewer::kPyramidLevels; ++level)
+            EXPECT_EQ(TileBytes(*after.GetLevel(level)), TileBytes(*expected.GetLevel(level)))
+                << level;
+    }
+}
+
+// A result rendered at the scale of the last render goes into the same display pixels, which
+// then hold what a new layout would.
+TEST_F(CImageViewerResultTest, ARenderAtTheSameScaleKeepsTheDisplayPixelsAndFillsThemAnew) {
+    viewer->SetZoom(70, nullptr);  // scale 704 from level 0
+    reference->SetZoom(70, nullptr);
+    const uint8_t* block = TopRow(viewer->GetAfterDisplay()->GetTile(0));
+    ASSERT_TRUE(viewer->StartPendingPreviewRun());
+    runs.End();
+    ASSERT_TRUE(qv::platform::test::PumpUntil(
+        [&] { return !viewer->IsPolling() && !viewer->IsRendering(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(TopRow(viewer->GetAfterDisplay()->GetTile(0)), block);
+    EXPECT_EQ(TileBytes(*viewer->GetAfterDisplay()), TileBytes(*reference->GetBeforeDisplay()));
+    // A new scale lays the display out anew.
+    viewer->SetZoom(40, nullptr);
+    reference->SetZoom(40, nullptr);
+    EXPECT_EQ(TileBytes(*viewer->GetAfterDisplay()), TileBytes(*reference->GetBeforeDisplay()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -99,13 +100,21 @@ TEST_F(CVLFunctionTest, PreviewRunsWhenAnyDeclaredValueChangedAndAlwaysWhenFinal
     function->PrepareRun();
     ASSERT_NE(function->GetImage(), nullptr);
     ASSERT_NE(function->GetPreparedImage(), nullptr);
+    std::atomic<int> ends{0};
     PreviewProgress progress;
+    progress.runEnded = [&ends] { ++ends; };
     const std::vector<uint8_t> before = Pixels(*function->GetImage());
 
-    // The first update runs although nothing changed.
+    // The first update runs although nothing changed; its end is told once.
     EXPECT_TRUE(function->UpdatePreview(&progress));
     ASSERT_TRUE(WaitForPreview(progress));
     EXPECT_TRUE(progress.changed.exchange(false));
+    // Told on the worker right after the progress went back to -1.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ends.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ends.load(), 1);
     // The engine worked in place on the working image, a copy of the source's pixels: the
     // source itself is as it was.
     EXPECT_NE(Pixels(*function->GetImage()), before);
