@@ -74,6 +74,26 @@ TEST_F(LuminanceHistogramTest, BinsOfSingleValues) {
     }
 }
 
+// Tall levels are counted in bands on several threads: the counts are those of one pass
+// whatever the number of workers, with bands of uneven heights and a width that is no
+// multiple of the value cycle.
+TEST_F(LuminanceHistogramTest, CountsDoNotDependOnTheWorkers) {
+    // 2107 pixels (7 x 301) cycling over five values: 0 and 21991 come 422 times, the others
+    // 421 times; -173 and 44156 fall outside the bins.
+    const std::vector<int32_t> ys = {0, 21991, 43983, -173, 44156};
+    for (const uint32_t workers : {1u, 3u, 16u}) {
+        SCOPED_TRACE(workers);
+        device.reset(qv::parallel::CreateCpuDevice("test", workers));
+        std::vector<int32_t> histogram;
+        ASSERT_TRUE(kd::ComputeLuminanceHistogram(*Level(ys, 7, 301), histogram));
+        std::vector<int32_t> expected(256, 0);
+        expected[0] = 422;
+        expected[127] = 422;
+        expected[255] = 421;
+        EXPECT_EQ(histogram, expected);
+    }
+}
+
 TEST_F(LuminanceHistogramTest, MixedLevelSumsToItsPixelCount) {
     std::vector<int32_t> histogram;
     ASSERT_TRUE(kd::ComputeLuminanceHistogram(*Level({0, 21991, 43983}, 7, 33), histogram));
