@@ -67,8 +67,9 @@ public:
     void SetContiguous(bool contiguous) { contiguous_ = contiguous; }
     bool IsWrittenBeforeRead() const { return writtenBeforeRead_; }
     // For an image whose every byte its first user writes before anything reads it: the next
-    // Allocate of a chunked image without content then takes blocks that a batch kept from an
-    // earlier image as they are instead of clearing them (fresh pages read as zeros anyway).
+    // Allocate of a chunked image without content asks for no zero fill, so blocks that a
+    // batch kept from an earlier image come as they are instead of cleared (and its memory
+    // may hold anything until written).
     void SetWrittenBeforeRead(bool written) { writtenBeforeRead_ = written; }
 
 private:

@@ -237,7 +237,7 @@ TEST_F(ImageTest, NewImagesAreZeroFilled) {
 
 // Inside a batch, a chunk block of an image freed before comes back to the next image of that
 // chunk size: cleared for an ordinary image, as it was for one its user writes whole first.
-// Outside a batch fresh pages read as zeros for both.
+// Outside a batch an ordinary image reads as zeros.
 TEST_F(ImageTest, WrittenBeforeReadImagesTakeKeptBlocksAsTheyAre) {
     // 32 rows of 1024 working pixels (8 bytes each): a chunk block of the kept size.
     constexpr uint64_t kWidth = 1024;
@@ -263,8 +263,7 @@ TEST_F(ImageTest, WrittenBeforeReadImagesTakeKeptBlocksAsTheyAre) {
         bool writtenFirst;
         uint8_t expected;  // every row's first byte
     };
-    const Case cases[] = {
-        {true, false, 0}, {true, true, 0xAB}, {false, true, 0}, {false, false, 0}};
+    const Case cases[] = {{true, false, 0}, {true, true, 0xAB}, {false, false, 0}};
     for (const Case& c : cases) {
         std::optional<qv::parallel::KeptHostBlocks> keep;
         if (c.batch) {
