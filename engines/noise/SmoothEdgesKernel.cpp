@@ -238,11 +238,22 @@ template <int Channel>
                               _mm256_cmpgt_epi32(bin, _mm256_set1_epi32(15)));
 }
 
-// Pixels x .. x + 7 of an inside row, as SmoothPixel<false> gives them.
-[[gnu::target("avx2")]] void SmoothEightWide(const WideRow& w, int32_t x, Int4* out) {
-    const auto* records = reinterpret_cast<const __m256i*>(w.centre + 8 * int64_t{x});
-    const __m256 first = _mm256_castsi256_ps(_mm256_loadu_si256(records));
-    const __m256 second = _mm256_castsi256_ps(_mm256_loadu_si256(records + 1));
+// One channel of 16-bit RGB from values scaled by 1024, as ChannelOf: exact in 32 bits
+// for the smoothed values (Y' 0 .. 65535, Cr' and Cb' within 16 bits signed).
+[[gnu::target("avx2")]] inline __m256i ChannelOfWide(__m256i v) {
+    const __m256i rounded = _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32(512)), 10);
+    return _mm256_min_epi32(_mm256_max_epi32(rounded, _mm256_setzero_si256()),
+                            _mm256_set1_epi32(65535));
+}
+
+// Pixels x .. x + 7 of an inside row, as SmoothPixel<false> gives them and the store makes
+// them: eight working records at `records`, or without it their 16-bit RGB (YccToRgb16) in
+// `rgb`.
+[[gnu::target("avx2")]] void SmoothEightWide(const WideRow& w, int32_t x, uint16_t* records,
+                                             Rgb16* rgb) {
+    const auto* source = reinterpret_cast<const __m256i*>(w.centre + 8 * int64_t{x});
+    const __m256 first = _mm256_castsi256_ps(_mm256_loadu_si256(source));
+    const __m256 second = _mm256_castsi256_ps(_mm256_loadu_si256(source + 1));
     // Words 0-1 and words 2-3 of the eight records, in pixel order.
     const __m256i low = _mm256_permute4x64_epi64(
         _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))),
@@ -253,9 +264,8 @@ template <int Channel>
     const __m256i negative = _mm256_srai_epi32(low, 31);
     const __m256i y = _mm256_sub_epi32(
         _mm256_xor_si256(_mm256_and_si256(low, _mm256_set1_epi32(0xFFFF)), negative), negative);
-    const __m256i cr = _mm256_srai_epi32(_mm256_slli_epi32(high, 16), 16);
-    const __m256i cb = _mm256_srai_epi32(high, 16);
-    const __m256i alpha = _mm256_and_si256(_mm256_srli_epi32(low, 16), _mm256_set1_epi32(0x7FFF));
+    __m256i cr = _mm256_srai_epi32(_mm256_slli_epi32(high, 16), 16);
+    __m256i cb = _mm256_srai_epi32(high, 16);
     const __m256i codes =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.codes + 4 * int64_t{x}));
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
@@ -264,28 +274,44 @@ template <int Channel>
                          _mm256_set1_epi32(kHalfBins - 1));
     const __m256i lanes = _mm256_slli_epi32(
         _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)), 3);
-    alignas(32) int32_t result[4][8];
     const __m256i smoothedY =
         _mm256_max_epi32(DirectionalMeanWide<0>(w, lanes, y, ThresholdOf(w.thresholds[0], bin),
                                                 _mm256_and_si256(codes, byteMask)),
                          _mm256_setzero_si256());
-    _mm256_store_si256(reinterpret_cast<__m256i*>(result[0]), smoothedY);
     if (w.level >= 1) {
-        _mm256_store_si256(
-            reinterpret_cast<__m256i*>(result[1]),
-            DirectionalMeanWide<1>(w, lanes, cr, ThresholdOf(w.thresholds[1], bin),
-                                   _mm256_and_si256(_mm256_srli_epi32(codes, 8), byteMask)));
-        _mm256_store_si256(
-            reinterpret_cast<__m256i*>(result[2]),
-            DirectionalMeanWide<2>(w, lanes, cb, ThresholdOf(w.thresholds[2], bin),
-                                   _mm256_and_si256(_mm256_srli_epi32(codes, 16), byteMask)));
-    } else {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(result[1]), cr);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(result[2]), cb);
+        cr = DirectionalMeanWide<1>(w, lanes, cr, ThresholdOf(w.thresholds[1], bin),
+                                    _mm256_and_si256(_mm256_srli_epi32(codes, 8), byteMask));
+        cb = DirectionalMeanWide<2>(w, lanes, cb, ThresholdOf(w.thresholds[2], bin),
+                                    _mm256_and_si256(_mm256_srli_epi32(codes, 16), byteMask));
     }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(result[3]), alpha);
+    if (records != nullptr) {
+        // Y' (never negative, so no sign) and the centre's alpha field; Cr' and Cb'.
+        const __m256i first2 =
+            _mm256_or_si256(smoothedY, _mm256_and_si256(low, _mm256_set1_epi32(0x7FFF0000)));
+        const __m256i last2 = _mm256_or_si256(_mm256_and_si256(cr, _mm256_set1_epi32(0xFFFF)),
+                                              _mm256_slli_epi32(cb, 16));
+        const __m256i a = _mm256_unpacklo_epi32(first2, last2);  // pixels 0, 1, 4, 5
+        const __m256i b = _mm256_unpackhi_epi32(first2, last2);  // pixels 2, 3, 6, 7
+        auto* out = reinterpret_cast<__m256i*>(records + 4 * int64_t{x});
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(a, b, 0x31));
+        return;
+    }
+    const __m256i scaled = _mm256_mullo_epi32(smoothedY, _mm256_set1_epi32(1526));
+    alignas(32) int32_t channels[3][8];
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(channels[0]),
+        ChannelOfWide(_mm256_add_epi32(scaled, _mm256_mullo_epi32(cr, _mm256_set1_epi32(2092)))));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(channels[1]),
+        ChannelOfWide(_mm256_sub_epi32(
+            _mm256_sub_epi32(scaled, _mm256_mullo_epi32(cr, _mm256_set1_epi32(1066))),
+            _mm256_mullo_epi32(cb, _mm256_set1_epi32(516)))));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(channels[2]),
+        ChannelOfWide(_mm256_add_epi32(scaled, _mm256_mullo_epi32(cb, _mm256_set1_epi32(2644)))));
     for (size_t i = 0; i < 8; ++i) {
-        out[i] = {result[0][i], result[1][i], result[2][i], result[3][i]};
+        rgb[i] = {channels[0][i], channels[1][i], channels[2][i]};
     }
 }
 
@@ -350,11 +376,15 @@ void SmoothEdges(const Args& args, int32_t y) {
         int32_t x = insideFirst;
 #if defined(__x86_64__)
         if (wide) {
-            Int4 eight[8];
             for (; x + 8 <= insideEnd; x += 8) {
-                SmoothEightWide(w, x, eight);
-                for (int32_t i = 0; i < 8; ++i) {
-                    store(x + i, eight[i]);
+                if constexpr (std::decay_t<decltype(dst)>::kYcc) {
+                    SmoothEightWide(w, x, dst.p, nullptr);
+                } else {
+                    Rgb16 eight[8];
+                    SmoothEightWide(w, x, nullptr, eight);
+                    for (int32_t i = 0; i < 8; ++i) {
+                        dst.Put(x + i, eight[i]);
+                    }
                 }
             }
         }
