@@ -433,4 +433,89 @@ TEST_F(CImageViewerResultTest, ARenderAtTheSameScaleKeepsTheDisplayPixelsAndFill
     EXPECT_EQ(TileBytes(*viewer->GetAfterDisplay()), TileBytes(*reference->GetBeforeDisplay()));
 }
 
+// A function object whose run ends at once with a result of the size the viewer last said
+// it shows (the source's own size for 0 x 0), every sample `value`.
+class ShownSizeSource : public PreviewRunSource {
+public:
+    explicit ShownSizeSource(qv::parallel::x_device* device, const xImage& full)
+        : device(device), full(full) {}
+    void SetPreviewShownSize(uint64_t w, uint64_t h) override {
+        width = w;
+        height = h;
+    }
+    bool UpdatePreview(PreviewProgress*) override {
+        if (!pending)
+            return false;
+        pending = false;
+        result = std::make_unique<xImage>(device);
+        const uint64_t w = width != 0 ? width : full.GetWidth();
+        const uint64_t h = height != 0 ? height : full.GetHeight();
+        EXPECT_TRUE(result->Allocate(w, h, kBgr8, 0, nullptr, true, false, 32, true, false));
+        for (uint64_t y = 0; y < h; ++y)
+            std::memset(result->GetBuffer()->RowPointer(static_cast<int32_t>(y)), value, 3 * w);
+        return true;
+    }
+    bool IsPreviewDone() override { return result != nullptr; }
+    const xImage* GetPreviewResult() override { return result.get(); }
+    const xImage* GetPreviewSecondImage() override { return nullptr; }
+    void DetachViewer(PreviewProgress*) override {}
+
+    qv::parallel::x_device* device;
+    const xImage& full;
+    uint64_t width = 0, height = 0;
+    bool pending = true;
+    uint8_t value = 77;
+    std::unique_ptr<xImage> result;
+};
+
+// Below 100 % the viewer tells its function object the size it shows the photo at, and a
+// result of that size goes into the after display image alone, kept there by a render pass
+// at the same zoom; the after pyramid keeps the source until a full-size result comes.
+TEST_F(CImageViewerTest, AResultAtTheShownSizeGoesStraightToTheDisplay) {
+    ASSERT_TRUE(Show(2600, 1900));
+    viewer->SetZoom(25, nullptr);  // scale 256: the display is level 2's size, 650 x 475
+    ShownSizeSource source(application.GetDevice(), *picture);
+    viewer->SetFunction(&source);
+    const ui::image::CImage* level0 = viewer->GetAfterPyramid()->GetLevel(0);
+    const std::vector<uint8_t> unfiltered(TopRow(level0->GetTile(0)),
+                                          TopRow(level0->GetTile(0)) + 3 * 16);
+    const auto afterShows = [&](uint8_t value) {
+        const ui::image::CImage* display = viewer->GetAfterDisplay();
+        for (int32_t i = 0; i < display->TileCount(); ++i) {
+            const uint8_t* row = TopRow(display->GetTile(i));
+            if (!display->GetTile(i)->ready || row == nullptr || row[0] != value || row[5] != value)
+                return false;
+        }
+        return true;
+    };
+    const auto pyramidUnchanged = [&] {
+        return std::memcmp(TopRow(level0->GetTile(0)), unfiltered.data(), unfiltered.size()) == 0;
+    };
+
+    ASSERT_TRUE(viewer->StartPendingPreviewRun());
+    EXPECT_EQ(source.width, 650u);
+    EXPECT_EQ(source.height, 475u);
+    ASSERT_TRUE(qv::platform::test::PumpUntil([&] { return !viewer->IsPolling(); },
+                                              std::chrono::seconds(60)));
+    EXPECT_TRUE(afterShows(77));
+    EXPECT_TRUE(pyramidUnchanged());
+    viewer->RequestRender(false, true, true);  // as after a monitor change
+    EXPECT_TRUE(afterShows(77));
+
+    // At another zoom the result no longer fits: the display comes from the pyramid.
+    viewer->SetZoom(50, nullptr);
+    EXPECT_FALSE(afterShows(77));
+    source.pending = true;
+    source.value = 11;
+    // At 100 % the viewer asks for the photo's own size and the result goes to the pyramid.
+    viewer->SetZoom(100, nullptr);
+    ASSERT_TRUE(viewer->StartPendingPreviewRun());
+    EXPECT_EQ(source.width, 0u);
+    EXPECT_EQ(source.height, 0u);
+    ASSERT_TRUE(qv::platform::test::PumpUntil([&] { return !viewer->IsPolling(); },
+                                              std::chrono::seconds(60)));
+    EXPECT_EQ(TopRow(level0->GetTile(0))[0], 11);
+    viewer->SetFunction(nullptr);
+}
+
 }  // namespace

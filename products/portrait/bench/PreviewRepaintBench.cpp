@@ -3,7 +3,8 @@
 // preview queue, the result taken in by the viewer's 10 ms poll into its after pyramid and
 // rendered, then the paint of the viewer with it. The faces are found once, when the photo
 // is prepared, never per change. Reported per iteration: run_ms (from the move until the
-// result is rendered), paint_ms (the paint after it) and total_ms.
+// result is rendered), paint_ms (the paint after it) and total_ms; preview_width is the width
+// the preview ran at (below 100 % the width the viewer shows the photo at).
 //
 //   qv_product_portrait_bench_PreviewRepaintBench [benchmark flags]
 //
