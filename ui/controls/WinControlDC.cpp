@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,34 @@ ui::CanvasColor ToCanvas(uint32_t color, uint8_t alpha = 255) {
 
 float F(int32_t v) {
     return static_cast<float>(v);
+}
+
+// The buffers of the last two drawing passes, kept for later passes of the same size: a pass
+// over a large window (a preview) would otherwise make and clear a buffer of the window's
+// size every time. Two, because a dialog and the preview window inside it paint by turns;
+// the second is the newer. UI thread only, as all drawing.
+std::array<std::unique_ptr<ui::Canvas>, 2>& SpareBuffers() {
+    static std::array<std::unique_ptr<ui::Canvas>, 2> spares;
+    return spares;
+}
+
+// A kept buffer of the size, without clip, or a new one.
+std::unique_ptr<ui::Canvas> TakeBuffer(int width, int height) {
+    for (std::unique_ptr<ui::Canvas>& spare : SpareBuffers()) {
+        if (spare != nullptr && spare->Width() == width && spare->Height() == height) {
+            spare->ClearClip();
+            return std::move(spare);
+        }
+    }
+    return ui::Canvas::Create(width, height);
+}
+
+// The pass's buffer is kept as the newer one; the older one goes.
+void KeepBuffer(std::unique_ptr<ui::Canvas> buffer) {
+    auto& [older, newer] = SpareBuffers();
+    if (newer != nullptr)
+        older = std::move(newer);
+    newer = std::move(buffer);
 }
 
 // mid(a, b) of the rounded corners: a * 0.5 + b * 0.5, truncated.
@@ -567,7 +596,7 @@ void WinControlDC::BeginDraw() {
     }
     // One buffer of the target's device size, so every nested control of the pass draws
     // into it; it starts as a copy of what the target shows.
-    buffer = ui::Canvas::Create(target->Width(), target->Height());
+    buffer = TakeBuffer(target->Width(), target->Height());
     if (buffer == nullptr)
         return;
     buffer->Blit(*target, 0, 0, target->Width(), target->Height(), 0, 0);
@@ -582,7 +611,7 @@ void WinControlDC::EndDraw() {
         target = otherTarget;
         otherTarget = nullptr;
         target->Blit(*buffer, 0, 0, buffer->Width(), buffer->Height(), 0, 0);
-        buffer.reset();
+        KeepBuffer(std::move(buffer));
     }
     target->ClearClip();
 }

@@ -334,6 +334,36 @@ TEST_F(DrawingTest, NestedBuffersShowOnceAndEveryEndDrawClearsTheClip) {
     EXPECT_EQ(At(45, 45), kWhitePixel);
 }
 
+// A later pass over a canvas of the same size draws into the buffer of the one before,
+// which starts again as a copy of the target and without the clip the earlier pass left.
+TEST_F(DrawingTest, ALaterPassOfTheSameSizeTakesTheKeptBufferAsACopyOfTheTarget) {
+    surface->BeginDraw();
+    const qv::platform::Canvas* first = surface->GetNativeHandle();
+    surface->SetClipRect({0, 0, 10, 10});
+    surface->FillRect({0, 0, 64, 48}, kWhite);
+    surface->EndDraw();
+    // Drawn on the target between the passes.
+    canvas->FillRect(30, 30, 40, 40, {0, 0, 255});
+
+    WinControlDC later(nullptr, canvas.get());
+    later.BeginDraw();
+    EXPECT_EQ(later.GetNativeHandle(), first);
+    later.FillRect({50, 0, 64, 48}, 0x00FF00);  // the earlier clip would leave it out
+    EXPECT_EQ(At(55, 5), kBlackPixel);          // not shown before the end
+    later.EndDraw();
+    EXPECT_EQ(At(5, 5), kWhitePixel);
+    EXPECT_TRUE(IsBlack(15, 15));
+    EXPECT_EQ(At(35, 35), (CanvasColor{0, 0, 255}));
+    EXPECT_EQ(At(55, 5), (CanvasColor{0, 255, 0}));
+
+    // A canvas of another size gets a buffer of its own.
+    auto other = qv::platform::Canvas::Create(32, 24);
+    WinControlDC elsewhere(nullptr, other.get());
+    elsewhere.BeginDraw();
+    EXPECT_EQ(elsewhere.GetNativeHandle()->Width(), 32);
+    elsewhere.EndDraw();
+}
+
 TEST_F(DrawingTest, ClipRectanglesAreScaledToDevicePixels) {
     ScopedDisplayScale scale(2.0f, 2.0f);
     surface->ApplyDisplayScale();
