@@ -1,9 +1,6 @@
 #include "compute/xCPUKernel.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
 namespace qv::parallel {
 
@@ -79,59 +76,31 @@ bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
 
     const uint32_t threads = std::max(kMinThreads, device->GetWorkerCount());
     for (size_t i = 0; i < launches_.size(); ++i) {
-        RunStage(launches_[i], resolved.data() + firstJob[i], firstJob[i + 1] - firstJob[i],
-                 threads, cancel);
+        RunStage(device->GetWorkerPool(), launches_[i], resolved.data() + firstJob[i],
+                 firstJob[i + 1] - firstJob[i], threads, cancel);
     }
     return !IsCancelled(cancel);
 }
 
-void xCPUKernel::RunStage(const LaunchRecord& launch, const ResolvedJob* jobs, size_t jobCount,
-                          uint32_t threads, const CancelByte* cancel) const {
+void xCPUKernel::RunStage(StageWorkerPool& pool, const LaunchRecord& launch,
+                          const ResolvedJob* jobs, size_t jobCount, uint32_t threads,
+                          const CancelByte* cancel) const {
     const int32_t rows = launch.rows;
     const int32_t chunks = (rows - 1) / chunkRows_ + 1;
-    const int32_t chunkRows = chunkRows_;
-    std::atomic<int32_t> nextChunk{0};
-
-    auto work = [&](int32_t threadIndex) {
-        for (;;) {
-            const int32_t chunk = nextChunk.fetch_add(1, std::memory_order_relaxed);
-            if (chunk >= chunks) {
-                return;
+    auto runChunk = [&](int32_t chunk, int32_t threadIndex) {
+        int32_t first = chunk * chunkRows_;
+        int32_t end = std::min(first + chunkRows_, rows);
+        const xcpu_device::KernelInfo info{chunk, threadIndex, cancel};
+        for (size_t j = 0; j < jobCount; ++j) {
+            if (IsCancelled(cancel)) {
+                break;
             }
-            int32_t first = chunk * chunkRows;
-            int32_t end = std::min(first + chunkRows, rows);
-            const xcpu_device::KernelInfo info{chunk, threadIndex, cancel};
-            for (size_t j = 0; j < jobCount; ++j) {
-                if (IsCancelled(cancel)) {
-                    break;
-                }
-                const KernelRet range = (*jobs[j].function)(*jobs[j].arguments, first, end, info);
-                first = range.first;
-                end = range.end;
-            }
+            const KernelRet range = (*jobs[j].function)(*jobs[j].arguments, first, end, info);
+            first = range.first;
+            end = range.end;
         }
     };
-
-    // Threads beyond the chunk count would find nothing to take.
-    const auto count = static_cast<int32_t>(std::min<int64_t>(threads, chunks));
-    std::vector<std::thread> workers;
-    if (!TryAllocate([&] { workers.reserve(count); })) {
-        work(0);  // no room to keep threads: this thread drains the stage
-        return;
-    }
-    try {
-        for (int32_t t = 0; t < count; ++t) {
-            workers.emplace_back(work, t);
-        }
-    } catch (const std::system_error&) {
-        // The threads that did start drain the whole stage; with none, this thread does.
-        if (workers.empty()) {
-            work(0);
-        }
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    pool.Run(chunks, threads, runChunk);
 }
 
 }  // namespace qv::parallel

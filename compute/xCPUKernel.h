@@ -1,9 +1,11 @@
 #pragma once
 // The CPU kernel object. Every launch is one stage of the run: its rows are split into
-// chunks of 32 rows ([0,32), [32,64), ... the last one short), and T = max(2, the device's
-// worker count) threads take the chunks in ascending order until none is left. All chunks of
-// a stage run in parallel; every stage is joined before the next starts, so a launch may
-// read anything an earlier launch wrote.
+// chunks of 32 rows ([0,32), [32,64), ... the last one short), and up to T = max(2, the
+// device's worker count) threads (the running thread and the device's pool threads) take
+// the chunks in ascending order until none is left; each thread has an index below
+// min(T, chunks) that no other thread of the stage has. All chunks of a stage run in
+// parallel; every stage is finished before the next starts, so a launch may read anything
+// an earlier launch wrote.
 //
 // Cancelling never stops a stage early: once the cancel byte reads 1, the threads keep
 // taking chunks but skip their jobs, so every stage drains quickly. Kernel functions run
@@ -54,8 +56,8 @@ private:
     };
 
     bool CanRun() const;
-    void RunStage(const LaunchRecord& launch, const ResolvedJob* jobs, size_t jobCount,
-                  uint32_t threads, const CancelByte* cancel) const;
+    void RunStage(StageWorkerPool& pool, const LaunchRecord& launch, const ResolvedJob* jobs,
+                  size_t jobCount, uint32_t threads, const CancelByte* cancel) const;
 
     std::vector<LaunchRecord> launches_;
 };

@@ -10,6 +10,11 @@
 // Counters (medians of the iterations): MP/s of the launch path; over_plain, the launch
 // time over the plain loop's (goal: at most 1.10); of_memcpy, for Copy the share of the
 // multi-threaded memcpy bandwidth the launch path reaches (goal: at least 0.70).
+//
+// SmallLaunches shows what a launch costs beyond its rows: one kernel object with
+// kSmallLaunches copy launches over a 640 x 480 image of the same format (15 chunks each),
+// run once; us_per_launch is the median run time over the launch count. An engine's
+// preview run is a hundred or so such launches one after another.
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +42,9 @@ constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
 constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 constexpr int64_t kRgbBytes = kPixels * 6;
+constexpr int32_t kSmallWidth = 640;
+constexpr int32_t kSmallHeight = 480;
+constexpr int32_t kSmallLaunches = 100;
 
 // Both row bodies read their two images by slot, as the engines' kernels do.
 enum class RowSlot : size_t { kSource, kTarget, kCount };
@@ -48,6 +56,14 @@ void CopyRow(const std::vector<KernelArg>& args, int32_t y) {
         return;
     }
     std::memcpy(a.Row(RowSlot::kTarget, y), a.Row(RowSlot::kSource, y), size_t{kWidth} * 6);
+}
+
+void SmallCopyRow(const std::vector<KernelArg>& args, int32_t y) {
+    const RowSlots a(args);
+    if (!a) {
+        return;
+    }
+    std::memcpy(a.Row(RowSlot::kTarget, y), a.Row(RowSlot::kSource, y), size_t{kSmallWidth} * 6);
 }
 
 void YccRow(const std::vector<KernelArg>& args, int32_t y) {
@@ -75,17 +91,18 @@ bool RegisterBenchKernels(qv::parallel::x_device* device) {
     static const qv::filter::KernelEntry kEntries[] = {
         {"bench::copy", qv::filter::RowKernel<CopyRow>},
         {"bench::ycc", qv::filter::RowKernel<YccRow>},
+        {"bench::small_copy", qv::filter::RowKernel<SmallCopyRow>},
     };
     return qv::filter::RegisterKernels(device, kEntries);
 }
 
 struct Fixture {
     Fixture() : device(CreateFilterDevice(u"bench", RegisterBenchKernels)) {
-        auto build = [&](int32_t format) {
+        auto build = [&](int32_t format, int32_t width = kWidth, int32_t height = kHeight) {
             return std::unique_ptr<qv::filter::xImage>(qv::filter::xImageBuilder()
                                                            .SetDevice(device.get())
-                                                           .SetWidth(kWidth)
-                                                           .SetHeight(kHeight)
+                                                           .SetWidth(width)
+                                                           .SetHeight(height)
                                                            .SetFormat(format)
                                                            .SetZeroFill(true)
                                                            .Build());
@@ -93,6 +110,8 @@ struct Fixture {
         source = build(0x90A);
         copy = build(0x90A);
         ycc = build(0x3811);
+        smallSource = build(0x90A, kSmallWidth, kSmallHeight);
+        smallCopy = build(0x90A, kSmallWidth, kSmallHeight);
         uint32_t seed = 1;
         for (int32_t y = 0; y < kHeight; ++y) {
             auto* row = reinterpret_cast<uint16_t*>(source->GetBuffer()->RowPointer(y));
@@ -107,7 +126,7 @@ struct Fixture {
     }
 
     std::unique_ptr<qv::parallel::x_device> device;
-    std::unique_ptr<qv::filter::xImage> source, copy, ycc;
+    std::unique_ptr<qv::filter::xImage> source, copy, ycc, smallSource, smallCopy;
     std::vector<uint8_t> flatSource, flatTarget;
     uint32_t threads = 2;
 };
@@ -204,8 +223,31 @@ void Ycc(benchmark::State& state) {
     TimeLaunchPath(state, "bench::ycc", YccRow, TheFixture().ycc.get());
 }
 
+void SmallLaunches(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    const std::vector<KernelArg> args{KernelArg(f.smallSource->GetBuffer()),
+                                      KernelArg(f.smallCopy->GetBuffer())};
+    std::vector<double> runs;
+    for (auto _ : state) {
+        runs.push_back(Seconds([&] {
+            std::unique_ptr<qv::parallel::xKernel> kernel(f.device->CreateKernel(""));
+            kernel->Prepare();
+            kernel->SetKernelName("bench::small_copy");
+            for (int32_t i = 0; i < kSmallLaunches; ++i) {
+                kernel->Launch(args, kSmallHeight);
+            }
+            qv::parallel::CancelByte cancel{0};
+            kernel->RunKernel(&cancel, true);
+        }));
+        state.SetIterationTime(runs.back());
+    }
+    state.counters["us_per_launch"] = Median(runs) / kSmallLaunches * 1e6;
+    state.counters["threads"] = f.threads;
+}
+
 BENCHMARK(Copy)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(Ycc)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(SmallLaunches)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "compute/tests/ThreadCount.h"
 #include "compute/xCPUKernel.h"
 #include "compute/xcpu_device.h"
 
@@ -172,6 +173,29 @@ TEST_F(KernelTest, CancelledBeforeTheRunCallsNothing) {
     EXPECT_TRUE(calls.empty());
 }
 
+// The first chunk to run cancels; the chunks other threads were already running when it
+// did (one each, at most) finish, every later chunk and the second launch run nothing.
+TEST_F(KernelTest, ACancelDuringARunDrainsTheRestOfTheRun) {
+    CancelByte cancel{0};
+    std::atomic<int32_t> ran{0};
+    device->RegisterKernel("cancel", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                         xcpu_device::KernelInfo) {
+        if (ran.fetch_add(1) == 0) {
+            cancel.store(1);
+        }
+        return KernelRet{first, end};
+    });
+    auto kernel = NewKernel();
+    kernel->SetKernelName("cancel");
+    kernel->Launch({}, 64 * 32);
+    kernel->SetKernelName("record");
+    kernel->Launch({}, 100);
+    EXPECT_FALSE(kernel->RunKernel(&cancel, true));
+    EXPECT_GE(ran.load(), 1);
+    EXPECT_LE(ran.load(), 4);  // the device's 4 threads
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(KernelTest, ACancelByteOtherThanOneLetsTheRunGoOn) {
     auto kernel = NewKernel();
     kernel->SetKernelName("record");
@@ -258,6 +282,97 @@ TEST(CpuKernel, SixteenWorkersRunSixteenThreads) {
         expected.insert(t);
     }
     EXPECT_EQ(ThreadIndexesOfARun(16, 16), expected);
+}
+
+// Kernel objects of one device run from several threads at once (a preview, a final run
+// and batch threads share an engine's device): every chunk of every launch runs once, on
+// thread indexes below the run's thread count.
+TEST(CpuKernel, KernelObjectsOfOneDeviceRunFromSeveralThreadsAtOnce) {
+    constexpr int kCallers = 4;
+    constexpr int kRunsEach = 40;
+    constexpr int32_t kRows = 20 * 32 + 5;  // 21 chunks
+    constexpr int32_t kChunks = 21;
+    std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 6));
+    std::atomic<int32_t> badIndex{0};
+    device->RegisterKernel("count", [&](const std::vector<KernelArg>& args, int32_t first,
+                                        int32_t end, xcpu_device::KernelInfo info) {
+        auto* hits = *static_cast<std::atomic<int32_t>* const*>(args[0].Data());
+        hits[info.chunkIndex].fetch_add(1);
+        if (info.threadIndex < 0 || info.threadIndex >= 6 || first != info.chunkIndex * 32) {
+            badIndex.fetch_add(1);
+        }
+        return KernelRet{first, end};
+    });
+    std::atomic<int32_t> wrongCounts{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&] {
+            for (int r = 0; r < kRunsEach; ++r) {
+                std::vector<std::atomic<int32_t>> hits(3 * kChunks);
+                std::unique_ptr<xKernel> kernel(device->CreateKernel("count"));
+                for (int launch = 0; launch < 3; ++launch) {
+                    std::atomic<int32_t>* base = hits.data() + launch * kChunks;
+                    kernel->Launch({KernelArg(&base, sizeof(base))}, kRows);
+                }
+                EXPECT_TRUE(kernel->RunKernel(nullptr, true));
+                for (const auto& hit : hits) {
+                    wrongCounts.fetch_add(hit.load() != 1 ? 1 : 0);
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    EXPECT_EQ(wrongCounts.load(), 0);
+    EXPECT_EQ(badIndex.load(), 0);
+    EXPECT_LE(device->GetWorkerPool().GetThreadCount(), 5u);
+}
+
+// A kernel that runs a kernel object of its own on the same device finishes, wherever the
+// outer chunk runs.
+TEST(CpuKernel, AKernelRunningAKernelObjectOnItsDeviceFinishes) {
+    std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 4));
+    std::atomic<int32_t> innerRows{0};
+    device->RegisterKernel("inner", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                        xcpu_device::KernelInfo) {
+        innerRows.fetch_add(end - first);
+        return KernelRet{first, end};
+    });
+    device->RegisterKernel("outer", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                        xcpu_device::KernelInfo info) {
+        std::unique_ptr<xKernel> kernel(device->CreateKernel("inner"));
+        kernel->Launch({}, 100);
+        kernel->RunKernel(info.cancel, true);
+        return KernelRet{first, end};
+    });
+    std::unique_ptr<xKernel> kernel(device->CreateKernel("outer"));
+    kernel->Launch({}, 16 * 32);
+    EXPECT_TRUE(kernel->RunKernel(nullptr, true));
+    EXPECT_EQ(innerRows.load(), 16 * 100);
+}
+
+// Engines make and delete their devices with every image of a batch; the threads of a
+// device end with it, and a device that never ran starts none.
+TEST(CpuKernel, DevicesMadeRunAndDeletedLeaveNoThreadBehind) {
+    const size_t threadsBefore = qv::test::ProcessThreadCount();
+    for (uint32_t i = 0; i < 60; ++i) {
+        std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 1 + i % 8));
+        EXPECT_EQ(device->GetWorkerPool().GetThreadCount(), 0u);
+        std::atomic<int32_t> rows{0};
+        device->RegisterKernel("rows", [&](const std::vector<KernelArg>&, int32_t first,
+                                           int32_t end, xcpu_device::KernelInfo) {
+            rows.fetch_add(end - first);
+            return KernelRet{first, end};
+        });
+        if (i % 3 != 2) {
+            std::unique_ptr<xKernel> kernel(device->CreateKernel("rows"));
+            kernel->Launch({}, 1000);
+            ASSERT_TRUE(kernel->RunKernel(nullptr, true));
+            EXPECT_EQ(rows.load(), 1000);
+        }
+    }
+    EXPECT_LE(qv::test::ThreadCountDownTo(threadsBefore), threadsBefore);
 }
 
 TEST(CpuKernel, RunsOnHostThreadsNotOnADevice) {
