@@ -201,6 +201,19 @@ ObjectRegistry::ParameterSignature MaskProcessor::MaskSignature(const CValueList
     return s;
 }
 
+double MaskFeatherRadius(int32_t feathering, uint64_t halfWidth, uint64_t halfHeight,
+                         const FullPictureGeometry* full) {
+    // The feathering grows with the picture; on a reduced copy it is the picture's own,
+    // shrunk with the copy.
+    const bool reduced = full != nullptr && full->IsReduced();
+    const int32_t f =
+        reduced ? SizeFactorFromImageSize(AsSide(full->width), AsSide(full->height), 0, false)
+                : SizeFactorFromImageSize(AsSide(halfWidth), AsSide(halfHeight), 1, false);
+    const double radius = static_cast<double>(std::max(1.0f, static_cast<float>(f) / 10.0f)) *
+                          (feathering * 0.5 + 20.0) / 10.0;
+    return reduced ? radius * full->reduction : radius;
+}
+
 bool MaskProcessor::BuildSkinMask(const CVLPyramid& pyramid, const CValueList& values,
                                   const StageInput& input) {
     const auto v = [&](const char(&key)[5]) { return vl::RunLevelValue(values, -1, FourCC(key)); };
@@ -236,19 +249,8 @@ bool MaskProcessor::BuildSkinMask(const CVLPyramid& pyramid, const CValueList& v
         return false;
     }
     vl::RunCombineSubjectMask(kernel_, maskHalf, maskHalf, faces, opacity);
-    // The feathering grows with the picture; on a reduced copy it is the picture's own,
-    // shrunk with the copy.
-    const FullPictureGeometry* full = input.fullPicture;
-    const bool reduced = full != nullptr && full->IsReduced();
-    const int32_t f =
-        reduced ? SizeFactorFromImageSize(AsSide(full->width), AsSide(full->height), 0, false)
-                : SizeFactorFromImageSize(AsSide(maskHalf->GetWidth()),
-                                          AsSide(maskHalf->GetHeight()), 1, false);
-    double radius = static_cast<double>(std::max(1.0f, static_cast<float>(f) / 10.0f)) *
-                    (v("vlSx") * 0.5 + 20.0) / 10.0;
-    if (reduced) {
-        radius *= full->reduction;
-    }
+    const double radius = MaskFeatherRadius(v("vlSx"), maskHalf->GetWidth(), maskHalf->GetHeight(),
+                                            input.fullPicture);
     return vl::BlurMask(kernel_, maskHalf, maskHalf, level1->GetScratchB()->GetBuffer(), radius);
 }
 

@@ -25,6 +25,13 @@
 #include "engines/portrait/StageInput.h"
 #include "engines/portrait/StageOutput.h"
 
+// The radius input of the mask's blur for the feathering setting ('vlSx') on a half-size mask
+// of halfWidth x halfHeight: max(1, f / 10) x (feathering / 2 + 20) / 10 with f the size
+// factor of the mask measured at full size; on a reduced copy (full) f is the full picture's
+// and the radius shrinks by the reduction.
+double MaskFeatherRadius(int32_t feathering, uint64_t halfWidth, uint64_t halfHeight,
+                         const FullPictureGeometry* full);
+
 class MaskProcessor : public qv::filter::processor::ProcessorBase<StageInput, StageOutput> {
 public:
     struct Helper {

@@ -113,6 +113,23 @@ TEST_F(EngineObject, FacesFeaturesAndMaskColours) {
     EXPECT_EQ(tab->maskColors.at(-1).at(0).hue, 123);
 }
 
+TEST_F(EngineObject, AReducedCopyKnowsThePictureItWasReducedFrom) {
+    FaceMap faces;
+    EXPECT_FALSE(VLFilterSetFullPicture(nullptr, 1000, 800, &faces));
+    ASSERT_NE(Create(400, 320), nullptr);
+    EXPECT_FALSE(tab->fullPicture.IsReduced());
+    EXPECT_FALSE(VLFilterSetFullPicture(tab.get(), 1000, 800, nullptr));
+    EXPECT_FALSE(VLFilterSetFullPicture(tab.get(), 400, 800, &faces));   // not wider
+    EXPECT_FALSE(VLFilterSetFullPicture(tab.get(), 1000, 320, &faces));  // not higher
+    EXPECT_FALSE(tab->fullPicture.IsReduced());
+    ASSERT_TRUE(VLFilterSetFullPicture(tab.get(), 1000, 800, &faces));
+    EXPECT_TRUE(tab->fullPicture.IsReduced());
+    EXPECT_EQ(tab->fullPicture.width, 1000u);
+    EXPECT_EQ(tab->fullPicture.height, 800u);
+    EXPECT_EQ(tab->fullPicture.faces, &faces);
+    EXPECT_DOUBLE_EQ(tab->fullPicture.reduction, 0.4);
+}
+
 TEST_F(EngineObject, LightCurves) {
     ASSERT_NE(Create(320, 320), nullptr);
     EXPECT_FALSE(BuildLightCurves(tab.get(), 0));  // no faces

@@ -130,6 +130,36 @@ protected:
     FaceFeatureData features;
 };
 
+// The feathering's blur follows the picture's size: a half-size mask is measured at full
+// size, and a reduced copy's mask takes the full picture's size factor, shrunk with the copy.
+TEST(MaskFeatherRadius, FollowsTheFullPicture) {
+    FaceMap faces;
+    // 6000 x 4000: f = (6000 - 1500) x 65 / 2500 + 10 = 127; 2000 x 1000: 13 + 10 = 23;
+    // 1000 x 800: -13 + 10 = -3, raised to 5, and max(1, 0.5) = 1.
+    const FullPictureGeometry big{6000, 4000, &faces, 0.4};
+    const FullPictureGeometry small{2000, 1000, &faces, 0.4};
+    const FullPictureGeometry none;
+    struct Case {
+        int32_t feathering;
+        uint64_t halfWidth, halfHeight;
+        const FullPictureGeometry* full;
+        double radius;
+    };
+    const Case cases[] = {
+        {0, 3000, 2000, nullptr, double{12.7f} * 20 / 10},
+        {0, 3000, 2000, &none, double{12.7f} * 20 / 10},
+        {40, 3000, 2000, nullptr, double{12.7f} * 40 / 10},
+        {0, 1200, 800, &big, double{12.7f} * 20 / 10 * 0.4},
+        {100, 400, 200, &small, double{2.3f} * 70 / 10 * 0.4},
+        {0, 500, 400, nullptr, 1.0 * 20 / 10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(MaskFeatherRadius(c.feathering, c.halfWidth, c.halfHeight, c.full),
+                         c.radius)
+            << c.feathering << ", " << c.halfWidth << " x " << c.halfHeight;
+    }
+}
+
 TEST_F(MaskStage, SkinColourCoversTheEllipseAndNotTheBackground) {
     ASSERT_TRUE(Run());
     const xImage* mask = MaskHalf();

@@ -130,6 +130,42 @@ protected:
     }
 };
 
+TEST_F(ReducedPortraitPreview, ACopyIsMadeOnlySmallerAndLargeEnoughForTheEngine) {
+    std::unique_ptr<xImage> photo = LoadPortrait(1);  // 512 x 512
+    ASSERT_NE(photo, nullptr);
+    application.source = photo.get();
+    function->PrepareRun();
+    ASSERT_NE(function->GetImage(), nullptr);
+    velisse::ReducedPortraitRun run;
+    const MaskColorMap colours;
+    for (const ReducedSize refused :
+         {ReducedSize{512, 512}, ReducedSize{512, 400}, ReducedSize{0, 0}, ReducedSize{319, 319}}) {
+        EXPECT_FALSE(run.Make(*function->GetImage(), refused, function->GetFaces(),
+                              function->GetFeatures(), colours))
+            << refused.width << " x " << refused.height;
+        EXPECT_FALSE(run.IsMade());
+    }
+    ASSERT_TRUE(run.Make(*function->GetImage(), {400, 320}, function->GetFaces(),
+                         function->GetFeatures(), colours));
+    EXPECT_TRUE(run.HasSize({400, 320}));
+    EXPECT_FALSE(run.HasSize({400, 321}));
+    const FilterDataTab* engine = run.GetEngine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->source->GetWidth(), 400u);
+    EXPECT_EQ(engine->fullPicture.width, 512u);
+    EXPECT_EQ(engine->fullPicture.height, 512u);
+    EXPECT_EQ(engine->fullPicture.faces, &function->GetFaces());
+    EXPECT_DOUBLE_EQ(engine->fullPicture.reduction, 400.0 / 512.0);
+    ASSERT_NE(engine->faces, nullptr);
+    EXPECT_EQ(engine->faces->size(), function->GetFaces().size());
+    ASSERT_NE(run.GetTarget(), nullptr);
+    EXPECT_EQ(run.GetTarget()->GetHeight(), 320u);
+    run.Release();
+    EXPECT_FALSE(run.IsMade());
+    function->StopFilter();
+    application.source = nullptr;
+}
+
 // Below 100 % the preview runs on the working image reduced to the size shown, with the
 // faces found on the full picture scaled to it, and looks like the full-size run reduced to
 // that size: the face smoothed, its tones those of the full run.
