@@ -283,49 +283,58 @@ TEST_F(XImageToViewImageTest, RefreshDropsTheBitmapsOfChangedTilesOnly) {
 }
 
 // A part of the picture placed in the view writes only the tiles it covers, only where it
-// covers them; the tiles it misses keep their bitmaps.
+// covers them, whether it is copied (interleaved BGR) or converted (planar RGB); the tiles it
+// misses keep their bitmaps.
 TEST_F(XImageToViewImageTest, APlacedPartFillsOnlyWhatItCovers) {
-    auto whole = Engine(0x501, 2600, 40);  // three tiles: 1024, 1024 and 552 wide, all zero
-    CViewImage<RRGGBB8Info> view;
-    ASSERT_TRUE(BuildViewImageFromXImage(whole.get(), nullptr, nullptr, &view, false));
-    ASSERT_EQ(view.TileCount(), 3);
-    const LayoutCase layout{0x501, 1, false, "BGR"};
-    auto part = Engine(0x501, 300, 20);
-    Fill(*part, layout);
-    for (int32_t i = 0; i < 3; ++i)
-        dynamic_cast<CViewImageTileBase*>(view.GetTile(i))
-            ->SetBitmap(0, qv::platform::CreateDisplayBitmap(1, 1, 3,
-                                                             std::vector<uint8_t>(4, 0).data(), 4));
-    ASSERT_TRUE(CopyXImageIntoViewImageTiles(part.get(), &view, 900, 10));
-    const auto pixel = [&](int32_t x, int32_t y) {
-        const CImageTile* tile = view.GetTile(x / 1024);
-        const uint8_t* p =
-            tile->pixels + (y - tile->top) * tile->GetRowBytes() + (x - tile->left) * 3;
-        return std::vector<uint8_t>(p, p + 3);
-    };
-    const auto partPixel = [&](int32_t x, int32_t y) {
-        const std::vector<uint8_t> row = EngineRowBytes(*part, y);
-        return std::vector<uint8_t>(row.begin() + x * 3, row.begin() + x * 3 + 3);
-    };
-    const std::vector<uint8_t> zero(3, 0);
-    // Across the first tile's right edge, at the part's corners, and just outside it.
-    const struct {
-        int32_t x, y;
-        bool inside;
-    } cases[] = {{900, 10, true},  {1023, 15, true},  {1024, 15, true}, {1199, 29, true},
-                 {899, 10, false}, {1200, 10, false}, {900, 9, false},  {1100, 30, false}};
-    for (const auto& c : cases)
-        EXPECT_EQ(pixel(c.x, c.y), c.inside ? partPixel(c.x - 900, c.y - 10) : zero)
-            << c.x << "," << c.y;
-    for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(dynamic_cast<CViewImageTileBase*>(view.GetTile(i))->GetBitmap(0) == nullptr,
-                  i < 2)
-            << "tile " << i;
-    // A part that does not lie inside the view is refused.
-    EXPECT_FALSE(CopyXImageIntoViewImageTiles(part.get(), &view, 2301, 0));
-    EXPECT_FALSE(CopyXImageIntoViewImageTiles(part.get(), &view, 0, 21));
-    EXPECT_FALSE(CopyXImageIntoViewImageTiles(part.get(), &view, -1, 0));
-    EXPECT_TRUE(CopyXImageIntoViewImageTiles(part.get(), &view, 2300, 20));
+    for (const LayoutCase& layout :
+         {LayoutCase{0x501, 1, false, "BGR"}, LayoutCase{0x603, 1, true, "RGB"}}) {
+        SCOPED_TRACE(layout.format);
+        auto whole = Engine(0x501, 2600, 40);  // three tiles: 1024, 1024 and 552 wide, zero
+        CViewImage<RRGGBB8Info> view;
+        ASSERT_TRUE(BuildViewImageFromXImage(whole.get(), nullptr, nullptr, &view, false));
+        ASSERT_EQ(view.TileCount(), 3);
+        auto part = Engine(layout.format, 300, 20);
+        Fill(*part, layout);
+        for (int32_t i = 0; i < 3; ++i)
+            dynamic_cast<CViewImageTileBase*>(view.GetTile(i))
+                ->SetBitmap(0, qv::platform::CreateDisplayBitmap(
+                                   1, 1, 3, std::vector<uint8_t>(4, 0).data(), 4));
+        ASSERT_TRUE(CopyXImageIntoViewImageTiles(part.get(), &view, 900, 10));
+        const auto pixel = [&](int32_t x, int32_t y) {
+            const CImageTile* tile = view.GetTile(x / 1024);
+            const uint8_t* p =
+                tile->pixels + (y - tile->top) * tile->GetRowBytes() + (x - tile->left) * 3;
+            return std::vector<uint8_t>(p, p + 3);
+        };
+        const auto partPixel = [&](int32_t x, int32_t y) {
+            std::vector<uint8_t> want;
+            if (!layout.planar) {
+                const std::vector<uint8_t> row = EngineRowBytes(*part, y);
+                return std::vector<uint8_t>(row.begin() + x * 3, row.begin() + x * 3 + 3);
+            }
+            AppendDisplayPixel(layout, x, y, 3, want);
+            return want;
+        };
+        const std::vector<uint8_t> zero(3, 0);
+        // Across the first tile's right edge, at the part's corners, and just outside it.
+        const struct {
+            int32_t x, y;
+            bool inside;
+        } cases[] = {{900, 10, true},  {1023, 15, true},  {1024, 15, true}, {1199, 29, true},
+                     {899, 10, false}, {1200, 10, false}, {900, 9, false},  {1100, 30, false}};
+        for (const auto& c : cases)
+            EXPECT_EQ(pixel(c.x, c.y), c.inside ? partPixel(c.x - 900, c.y - 10) : zero)
+                << c.x << "," << c.y;
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(dynamic_cast<CViewImageTileBase*>(view.GetTile(i))->GetBitmap(0) == nullptr,
+                      i < 2)
+                << "tile " << i;
+        // A part that does not lie inside the view is refused.
+        EXPECT_FALSE(CopyXImageIntoViewImageTiles(part.get(), &view, 2301, 0));
+        EXPECT_FALSE(CopyXImageIntoViewImageTiles(part.get(), &view, 0, 21));
+        EXPECT_FALSE(CopyXImageIntoViewImageTiles(part.get(), &view, -1, 0));
+        EXPECT_TRUE(CopyXImageIntoViewImageTiles(part.get(), &view, 2300, 20));
+    }
 }
 
 TEST_F(XImageToViewImageTest, ThreeChannelsOfAFourChannelImage) {
