@@ -18,6 +18,7 @@
 #include "plugin/ConsolePresence.h"
 #include "plugin/HostEntry.h"
 #include "plugin/ImageRows.h"
+#include "plugin/RunMemory.h"
 
 namespace qv::plugin {
 
@@ -152,6 +153,8 @@ bool CPSPluginApplication::RunFinal() {
     if (IsOutputLeftToConsole()) {
         return true;
     }
+    // The final run's working memory goes back after Start has answered.
+    RunMemory::KeepFreedBlocks();
     return WriteResultToHost(true);
 }
 

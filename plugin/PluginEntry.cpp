@@ -80,8 +80,8 @@ void RunStart(const PluginProduct& product, pshost::FilterRecord& record) {
         record.propertyProcs->setPropertyProc(pshost::kPropertySignature,
                                               pshost::kPropertyWatchSuspension, 0, 1, nullptr);
     }
-    // Declared before the application, so that what the application frees as it goes is
-    // given back after Start has answered.
+    // Declared before the application, so that what the final run's application frees as it
+    // goes is given back after Start has answered.
     const RunMemory memory;
     PluginRunSteps steps(product.info);
     auto application = MakeApplication(product, &record);

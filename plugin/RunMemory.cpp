@@ -44,15 +44,27 @@ ReleaseThread& Helper() {
     return helper;
 }
 
+// The memory of the Start call under way; host thread only.
+RunMemory* current = nullptr;
+
 }  // namespace
 
 RunMemory::RunMemory() {
     WaitForRelease();
-    kept = std::make_unique<qv::parallel::KeptHostBlocks>();
+    current = this;
 }
 
 RunMemory::~RunMemory() {
-    Helper().Start(std::move(kept));
+    current = nullptr;
+    if (kept) {
+        Helper().Start(std::move(kept));
+    }
+}
+
+void RunMemory::KeepFreedBlocks() {
+    if (current && !current->kept) {
+        current->kept = std::make_unique<qv::parallel::KeptHostBlocks>();
+    }
 }
 
 void RunMemory::WaitForRelease() {

@@ -1,5 +1,5 @@
-// The working memory of a run kept while the run lasts and given back on the helper thread
-// after it, before the next run keeps any.
+// The working memory of a Start call's final run kept from the final run on and given back on
+// the helper thread after the call, before the next call keeps any.
 
 #include "plugin/RunMemory.h"
 
@@ -24,12 +24,20 @@ void MakeAndFree(HostMemoryRegistry& registry) {
     registry.Free(block);
 }
 
-TEST(RunMemoryTest, WhatARunFreesIsGivenBackAfterItAndBeforeTheNextRunKeepsAny) {
+TEST(RunMemoryTest, TheFinalRunsMemoryIsGivenBackAfterTheCallAndBeforeTheNextKeepsAny) {
     HostMemoryRegistry& registry = HostMemoryRegistry::Instance();
     RunMemory::WaitForRelease();
     ASSERT_EQ(registry.GetKeptBytes(), 0u);
+    // Outside a Start call nothing is kept.
+    RunMemory::KeepFreedBlocks();
+    MakeAndFree(registry);
+    EXPECT_EQ(registry.GetKeptBytes(), 0u);
     {
-        const RunMemory run;
+        const RunMemory start;
+        // The window's session, before the final run, keeps nothing.
+        MakeAndFree(registry);
+        EXPECT_EQ(registry.GetKeptBytes(), 0u);
+        RunMemory::KeepFreedBlocks();
         MakeAndFree(registry);
         EXPECT_EQ(registry.GetKeptBytes(), kBlockBytes);
         // Kept for the run's next image of the size, not made anew.
@@ -42,12 +50,14 @@ TEST(RunMemoryTest, WhatARunFreesIsGivenBackAfterItAndBeforeTheNextRunKeepsAny) 
     EXPECT_EQ(registry.GetKeptBytes(), 0u);
 
     {
-        const RunMemory run;
+        const RunMemory start;
+        RunMemory::KeepFreedBlocks();
         MakeAndFree(registry);
     }
-    // The helper may still be at work; the next run waits for it.
+    // The helper may still be at work; the next call waits for it.
     const RunMemory next;
     EXPECT_EQ(registry.GetKeptBytes(), 0u);
+    RunMemory::KeepFreedBlocks();
     MakeAndFree(registry);
     EXPECT_EQ(registry.GetKeptBytes(), kBlockBytes);
 }
