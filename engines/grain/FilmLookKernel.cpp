@@ -40,15 +40,32 @@ constexpr uint32_t kLargestRootInput = 2147483648u;
 // value outside the domains the tables were made for reads an end entry instead of memory
 // past the block: by the reader, or (At) by the step that made the index, which spares the
 // second clamp.
+// The launch's tables (BuildFilmLookLaunchTables): the tone curve of a channel by sample;
+// then by lightness l2 of step 6 a line of kLightnessFields entries (step 9's final
+// lightness and step 8's two toner values); then by toned hue h1 a line of kHueFields entries
+// (step 6's lightness change, step 7's saturation factor and shifted hue, and step 8's cosine
+// and sine at that hue). Each line holds the results of several tables of the block at one
+// index, so a pixel reads one line where it read up to five tables.
+constexpr int64_t kLightnessFields = 4;
+constexpr int64_t kHueFields = 8;
+constexpr int64_t kLightnessLinesAt = kFilmLookToneEntries;
+constexpr int64_t kHueLinesAt = kLightnessLinesAt + kLightnessFields * KDLUT::kTableEntries;
+static_assert(kHueLinesAt + kHueFields * KDLUT::kTableEntries == kFilmLookLaunchEntries);
+
 class Tables {
 public:
-    // tone, when given, is the launch's tone table (BuildFilmLookToneTable).
-    explicit Tables(const int32_t* block, const int32_t* tone = nullptr)
-        : block_(block), tone_(tone) {}
+    // launch, when given, holds the launch's tables (above).
+    explicit Tables(const int32_t* block, const int32_t* launch = nullptr)
+        : block_(block), tone_(launch) {}
 
     bool HasTone() const { return tone_ != nullptr; }
     // The tone curve of a channel through the tone table; only with one.
     int32_t Tone(int32_t c) const { return tone_[std::clamp(c, 0, kWordMax)]; }
+    // The launch's lines by lightness and by hue, or null without them.
+    const int32_t* LightnessLines() const {
+        return tone_ != nullptr ? tone_ + kLightnessLinesAt : nullptr;
+    }
+    const int32_t* HueLines() const { return tone_ != nullptr ? tone_ + kHueLinesAt : nullptr; }
 
     int32_t operator()(KDTable k, int32_t i) const { return At(k, std::clamp(i, 0, kWordMax)); }
     // Table k itself, for loops that read one table at many indices.
@@ -401,8 +418,9 @@ struct LookBlock {
     int32_t alphaWord[kBlockPixels];
     int32_t h0[kBlockPixels], s0[kBlockPixels];  // source hue, saturation (filter darkening)
     int32_t h1[kBlockPixels], s1[kBlockPixels], l1[kBlockPixels];  // toned hue, sat., lightness
+    int32_t brightness[kBlockPixels], factor[kBlockPixels];        // the hue's lightness change and
+    int32_t cosine[kBlockPixels], sine[kBlockPixels];              // saturation factor; trig at h2
     int32_t l2[kBlockPixels], s2[kBlockPixels], h2[kBlockPixels];
-    int32_t lc[kBlockPixels], toneOffset[kBlockPixels];
     int32_t ca[kBlockPixels], cb[kBlockPixels];
     int32_t u[kBlockPixels], v[kBlockPixels];
     int32_t lf[kBlockPixels];
@@ -480,6 +498,42 @@ void BlockTone(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) 
     }
 }
 
+// Step 6's lightness change and step 7's saturation factor and shifted hue at a toned hue h
+// (0 .. 65535), and step 8's cosine and sine at the shifted hue. In black and white the hue
+// is not shifted and the factor is not used.
+struct HueTerms {
+    int32_t brightness, factor, h2, cosine, sine;
+};
+HueTerms HueTermsAt(const FilmLookSettings& s, const Tables& t, int32_t h) {
+    const int32_t h2 = s.monochrome == 1 ? h : ShiftedHue(s, t, h);
+    return {t.At(kBrightnessTable, h), ((s.saturation + t.At(kSaturationTable, h)) >> 3) + 1024, h2,
+            t.At(kCosineTable, h2), t.At(kSineTable, h2)};
+}
+
+// The same for the block's pixels: from the launch's lines when there are, else from the
+// block's tables.
+void BlockHueTerms(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
+    if (const int32_t* lines = t.HueLines(); lines != nullptr) {
+        for (int i = 0; i < n; ++i) {
+            const int32_t* line = lines + std::clamp(k.h1[i], 0, kWordMax) * kHueFields;
+            k.brightness[i] = line[0];
+            k.factor[i] = line[1];
+            k.h2[i] = line[2];
+            k.cosine[i] = line[3];
+            k.sine[i] = line[4];
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const HueTerms terms = HueTermsAt(s, t, std::clamp(k.h1[i], 0, kWordMax));
+        k.brightness[i] = terms.brightness;
+        k.factor[i] = terms.factor;
+        k.h2[i] = terms.h2;
+        k.cosine[i] = terms.cosine;
+        k.sine[i] = terms.sine;
+    }
+}
+
 // Steps 4 to 7.
 void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
     for (int i = 0; i < n; ++i) {
@@ -490,13 +544,12 @@ void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
             k.l1[i] = FilterDarkening(s, k.h0[i], k.s0[i], k.l1[i]);
         }
     }
+    BlockHueTerms(s, t, k, n);
     // The arithmetic shifts by 10 of exact products are their quotients by 1024, truncated
     // instead of rounded down: the two differ only below 0, which the clamp takes to 0.
-    const int32_t* brightness = t.Of(kBrightnessTable);
     for (int i = 0; i < n; ++i) {
         const int32_t l = k.l1[i];
-        const int32_t scaled =
-            Quotient(static_cast<double>(Tent(l)) * Entry(brightness, k.h1[i]), kCentre);
+        const int32_t scaled = Quotient(static_cast<double>(Tent(l)) * k.brightness[i], kCentre);
         const int32_t change = Quotient(static_cast<double>(scaled) * k.s1[i], 524280);
         const double shifted = static_cast<double>(l) * (1024.0 + change) / 1024.0;
         k.l2[i] = static_cast<int32_t>(std::clamp(shifted, 0.0, double{kWordMax}));
@@ -504,69 +557,70 @@ void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
     if (s.monochrome == 1) {
         for (int i = 0; i < n; ++i) {
             k.s2[i] = k.s1[i];
-            k.h2[i] = k.h1[i];
         }
         return;
     }
-    const int32_t globalHue = (s.hueShift * kWordMax) >> 11;
-    const int32_t* saturation = t.Of(kSaturationTable);
-    const int32_t* hueShift = t.Of(kHueShiftTable);
     for (int i = 0; i < n; ++i) {
-        const int32_t factor = ((s.saturation + Entry(saturation, k.h1[i])) >> 3) + 1024;
-        const double shifted = static_cast<double>(k.s1[i]) * factor / 1024.0;
+        const double shifted = static_cast<double>(k.s1[i]) * k.factor[i] / 1024.0;
         k.s2[i] = static_cast<int32_t>(std::clamp(shifted, 0.0, double{kWordMax}));
-        int32_t h2 = k.h1[i] + ((Entry(hueShift, k.h1[i]) * kWordMax / 360) >> 7) + globalHue;
-        h2 = h2 > kWordMax ? h2 - kWordMax : h2;
-        h2 = h2 < 0 ? h2 + kWordMax : h2;
-        k.h2[i] = std::clamp(h2, 0, kWordMax);
     }
 }
 
-// ToningAxis, with the division of a double; h2 within 0 .. 65535.
-inline int32_t BlockToningAxis(const FilmLookSettings& s, const int32_t* axis, const int32_t* trig,
-                               int32_t s2, int32_t h2) {
-    const int32_t v = Quotient(static_cast<double>(s2) * trig[h2], double{kTrigScale});
+// ToningAxis, with the division of a double, from the trig value at the shifted hue.
+inline int32_t BlockToningAxis(const FilmLookSettings& s, const int32_t* axis, int32_t trig,
+                               int32_t s2) {
+    const int32_t v = Quotient(static_cast<double>(s2) * trig, double{kTrigScale});
     const auto f = static_cast<float>(Entry(axis, v + kCoordinateOffset));
     const float faded = f - f * s.toningMix;
     return static_cast<int32_t>(faded);
 }
 
+// Step 9's final lightness and step 8's two toner values at a lightness l2 (0 .. 65535).
+struct LightnessTerms {
+    int32_t lf, ca, cb;
+};
+LightnessTerms LightnessTermsAt(const FilmLookSettings& s, const Tables& t, int32_t l2) {
+    const int32_t lc = t.At(kWordToLumaTable, l2);
+    const int32_t lt = lc + (((512 - s.curveChannelShare) * t(kToneOffsetTable, lc)) >> 9);
+    return {std::clamp(t.At(kLumaToWordTable, std::clamp(lt, 0, kLightnessMax)), 0, kWordMax),
+            t(kGreenRedToningTable, lc), t(kBlueYellowToningTable, lc)};
+}
+
 // Steps 8 and 9 and the chroma coordinates of step 10.
 void BlockToning(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
-    const int32_t* wordToLuma = t.Of(kWordToLumaTable);
-    const int32_t* greenRed = t.Of(kGreenRedToningTable);
-    const int32_t* blueYellow = t.Of(kBlueYellowToningTable);
-    const int32_t* toneOffset = t.Of(kToneOffsetTable);
-    for (int i = 0; i < n; ++i) {
-        k.lc[i] = wordToLuma[k.l2[i]];
-        k.ca[i] = Entry(greenRed, k.lc[i]);
-        k.cb[i] = Entry(blueYellow, k.lc[i]);
-        k.toneOffset[i] = Entry(toneOffset, k.lc[i]);
+    if (const int32_t* lines = t.LightnessLines(); lines != nullptr) {
+        for (int i = 0; i < n; ++i) {
+            const int32_t* line = lines + k.l2[i] * kLightnessFields;
+            k.lf[i] = line[0];
+            k.ca[i] = line[1];
+            k.cb[i] = line[2];
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const LightnessTerms terms = LightnessTermsAt(s, t, k.l2[i]);
+            k.lf[i] = terms.lf;
+            k.ca[i] = terms.ca;
+            k.cb[i] = terms.cb;
+        }
     }
     if (s.monochrome != 1) {
         const int32_t* wordToChroma = t.Of(kWordToChromaTable);
         const int32_t* wordToNegChroma = t.Of(kWordToNegChromaTable);
-        const int32_t* cosine = t.Of(kCosineTable);
-        const int32_t* sine = t.Of(kSineTable);
         for (int i = 0; i < n; ++i) {
             const int32_t tnt = Tent(k.l2[i]);
-            k.ca[i] = BlockToningAxis(s, wordToChroma, cosine, k.s2[i], k.h2[i]) +
-                      ((k.ca[i] * tnt) >> 15);
-            k.cb[i] = BlockToningAxis(s, wordToNegChroma, sine, k.s2[i], k.h2[i]) +
-                      ((k.cb[i] * tnt) >> 15);
+            k.ca[i] =
+                BlockToningAxis(s, wordToChroma, k.cosine[i], k.s2[i]) + ((k.ca[i] * tnt) >> 15);
+            k.cb[i] =
+                BlockToningAxis(s, wordToNegChroma, k.sine[i], k.s2[i]) + ((k.cb[i] * tnt) >> 15);
         }
     }
-    const int32_t lightnessShare = 512 - s.curveChannelShare;
-    const int32_t* lumaToWord = t.Of(kLumaToWordTable);
     const int32_t* chromaToWord = t.Of(kChromaToWordTable);
     const int32_t* negChromaToWord = t.Of(kNegChromaToWordTable);
     for (int i = 0; i < n; ++i) {
         const int32_t ca = std::clamp(k.ca[i], kChromaMin, kChromaMax);
         const int32_t cb = std::clamp(k.cb[i], kChromaMin, kChromaMax);
-        const int32_t lt = k.lc[i] + ((lightnessShare * k.toneOffset[i]) >> 9);
-        k.lf[i] = std::clamp(lumaToWord[std::clamp(lt, 0, kLightnessMax)], 0, kWordMax);
-        k.u[i] = chromaToWord[ca + kChromaOffset];
-        k.v[i] = negChromaToWord[cb + kChromaOffset];
+        k.u[i] = Entry(chromaToWord, ca + kChromaOffset);
+        k.v[i] = Entry(negChromaToWord, cb + kChromaOffset);
     }
 }
 
@@ -909,11 +963,29 @@ void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, i
     StoreStep(w, out);
 }
 
-void BuildFilmLookToneTable(const FilmLookSettings& settings, const int32_t* tables,
-                            int32_t* tone) {
+void BuildFilmLookLaunchTables(const FilmLookSettings& settings, const int32_t* tables,
+                               int32_t* launch) {
     const Tables t(tables);
     for (int32_t c = 0; c <= kWordMax; ++c) {
-        tone[c] = ToneChannel(settings, t, c);
+        launch[c] = ToneChannel(settings, t, c);
+    }
+    for (int32_t l2 = 0; l2 <= kWordMax; ++l2) {
+        const LightnessTerms terms = LightnessTermsAt(settings, t, l2);
+        int32_t* line = launch + kLightnessLinesAt + l2 * kLightnessFields;
+        line[0] = terms.lf;
+        line[1] = terms.ca;
+        line[2] = terms.cb;
+        line[3] = 0;
+    }
+    for (int32_t h = 0; h <= kWordMax; ++h) {
+        const HueTerms terms = HueTermsAt(settings, t, h);
+        int32_t* line = launch + kHueLinesAt + h * kHueFields;
+        std::fill_n(line, kHueFields, 0);
+        line[0] = terms.brightness;
+        line[1] = terms.factor;
+        line[2] = terms.h2;
+        line[3] = terms.cosine;
+        line[4] = terms.sine;
     }
 }
 
@@ -993,7 +1065,7 @@ qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::Kern
     const auto* tone =
         a.Has(ColorSlot::kToneTable)
             ? static_cast<const int32_t*>(generic::RecordOf(
-                  a[ColorSlot::kToneTable], uint64_t{kFilmLookToneEntries} * sizeof(int32_t)))
+                  a[ColorSlot::kToneTable], uint64_t{kFilmLookLaunchEntries} * sizeof(int32_t)))
             : nullptr;
     const LookAids use{narrow.Usable() ? &narrow : nullptr, wide.Usable() ? &wide : nullptr, tone};
     // The row wrapper's loop and cancel test (RowKernel.h), with the cache.

@@ -28,7 +28,7 @@ inline constexpr char kApplyKDColor[] = "kernel::kd::apply_KD_color";
 // table block; the integers and the float as in FilmLookSettings; width; height. They may be
 // followed by a 17th, a buffer of colour caches, one row per worker of the launch, each row
 // the memory of one cache of the source's depth (FilmLookCacheWords words), and an 18th, a
-// buffer of the launch's tone table (BuildFilmLookToneTable), read through its linear memory.
+// buffer of the launch's tables (BuildFilmLookLaunchTables), read through its linear memory.
 
 // The fields of the run's parameter block that shape the look.
 struct FilmLookSettings {
@@ -62,18 +62,26 @@ uint32_t FilmLookRoot(uint32_t n);
 void FilmLookPixel(const FilmLookSettings& settings, const int32_t* tables, int32_t r, int32_t g,
                    int32_t b, int32_t alphaWord, uint16_t* out);
 
-// Entries of a tone table: one per 16-bit sample.
+// Entries of the launch's tables: the tone table, one entry per 16-bit sample, then lines
+// by lightness (4 entries) and by hue (8 entries) for each value 0 .. 65535.
 inline constexpr int32_t kFilmLookToneEntries = 65536;
+inline constexpr int32_t kFilmLookLaunchEntries = 13 * 65536;
 
-// The tone curve of one channel (its three table reads and the curve share) for every
-// sample 0 .. 65535, into tone[kFilmLookToneEntries]: a launch's rows then take a channel's
-// tone from one entry of a table that stays in the processor's cache, where the three reads
-// of the 256 KiB tables mostly miss it for 16-bit samples.
-void BuildFilmLookToneTable(const FilmLookSettings& settings, const int32_t* tables, int32_t* tone);
+// The tables of one launch's settings, into launch[kFilmLookLaunchEntries]: the tone curve
+// of one channel (its three table reads and the curve share) for every sample 0 .. 65535,
+// so that a launch's rows take a channel's tone from one entry of a table that stays in the
+// processor's cache, where the three reads of the 256 KiB tables mostly miss it for 16-bit
+// samples; and the steps that depend on one value alone (the final lightness and the toner
+// values by lightness, the lightness and saturation changes, the shifted hue and its cosine
+// and sine by hue) as one line per value, read once where the pixel read several tables.
+// The same bytes as the block's tables.
+void BuildFilmLookLaunchTables(const FilmLookSettings& settings, const int32_t* tables,
+                               int32_t* launch);
 
 // width pixels of the source row at src (planes of planar layouts planeBytes apart) into
-// width working pixels at dst, with the tone table of these settings and tables when one is
-// given (the same bytes). False, writing nothing, for a code that is no source layout.
+// width working pixels at dst, with the launch's tables of these settings and tables when
+// they are given as tone (the same bytes). False, writing nothing, for a code that is no source
+// layout.
 bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,
                  const uint8_t* src, int64_t planeBytes, int32_t width, uint16_t* dst,
                  const int32_t* tone = nullptr);
@@ -110,7 +118,7 @@ void apply_KD_color(const std::vector<qv::parallel::KernelArg>& args, int32_t y)
 // The kernel function of "kernel::kd::apply_KD_color": with the row body's arguments, the row
 // wrapper around it; with the cache buffer after them, the same rows (and cancel test every
 // 16 rows) through the cache in the buffer's row of the worker's thread index, which a
-// launch must hand to one worker only and fresh (header word 0), and through the tone table
+// launch must hand to one worker only and fresh (header word 0), and through the launch's tables
 // when it follows. A worker without a usable row takes the plain path, one without a tone
 // table the tables' own reads. Either way the bytes are those of the row body.
 qv::parallel::KernelRet apply_KD_color_rows(const std::vector<qv::parallel::KernelArg>& args,

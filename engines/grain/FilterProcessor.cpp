@@ -73,7 +73,7 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
         return false;
     }
     MakeLookCaches();
-    MakeToneTable();
+    MakeLaunchTables();
     LaunchFilmLook(lookupBuffer_.get());
     if (!LaunchBlur()) {
         return false;
@@ -124,20 +124,20 @@ bool FilterProcessor::CheckInput() const {
 // The caches hold the results of one launch's settings and tables, so they are handed only
 // to a film look this stage runs itself, once; on a caller's kernel object the launches may
 // run more than once, the look then takes its plain path.
-void FilterProcessor::MakeToneTable() {
-    toneBuffer_.reset();
-    if (!OwnsKernel() || (toneTable_.size() != static_cast<size_t>(kFilmLookToneEntries) &&
-                          !toneTable_.Allocate(kFilmLookToneEntries))) {
+void FilterProcessor::MakeLaunchTables() {
+    launchBuffer_.reset();
+    if (!OwnsKernel() || (launchTables_.size() != static_cast<size_t>(kFilmLookLaunchEntries) &&
+                          !launchTables_.Allocate(kFilmLookLaunchEntries))) {
         return;
     }
     const KDFilterGlobalData& p = *parameters_;
     const FilmLookSettings settings{p.filterColor, p.monochrome,        p.filterDensity,
                                     p.filterOn,    p.curveChannelShare, p.saturation,
                                     p.hueShift,    p.filterHue,         p.toningMix};
-    BuildFilmLookToneTable(settings, input_->lookupTables->Data(), toneTable_.data());
-    if (!WrapHost(toneBuffer_, 1, uint64_t{kFilmLookToneEntries} * sizeof(int32_t),
-                  toneTable_.data())) {
-        toneBuffer_.reset();
+    BuildFilmLookLaunchTables(settings, input_->lookupTables->Data(), launchTables_.data());
+    if (!WrapHost(launchBuffer_, 1, uint64_t{kFilmLookLaunchEntries} * sizeof(int32_t),
+                  launchTables_.data())) {
+        launchBuffer_.reset();
     }
 }
 
@@ -193,11 +193,11 @@ void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {
                                 p.toningMix,
                                 width,
                                 height};
-    if (lookCacheBuffer_ != nullptr || toneBuffer_ != nullptr) {
+    if (lookCacheBuffer_ != nullptr || launchBuffer_ != nullptr) {
         args.emplace_back(lookCacheBuffer_.get());  // a null buffer: no caches
     }
-    if (toneBuffer_ != nullptr) {
-        args.emplace_back(toneBuffer_.get());
+    if (launchBuffer_ != nullptr) {
+        args.emplace_back(launchBuffer_.get());
     }
     kernel_->SetKernelName(kApplyKDColor);
     kernel_->Launch(args, height);

@@ -62,8 +62,9 @@ private:
     // The film look's colour caches when this stage runs its own launches and a cache
     // serves the source; none when their memory cannot be had.
     void MakeLookCaches();
-    // The film look's tone table, for the same launches; none when its memory cannot be had.
-    void MakeToneTable();
+    // The film look's launch tables, for the same launches; none when their memory cannot be
+    // had.
+    void MakeLaunchTables();
     void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
     bool LaunchBlur();
     bool LaunchGrain(qv::parallel::xKernel& kernel);
@@ -77,8 +78,8 @@ private:
     // The film look's colour caches, one row (and block) per worker, each row cleared by its
     // worker; empty when the look runs without them.
     std::unique_ptr<qv::parallel::xBuffer> lookCacheBuffer_;
-    qv::parallel::HostArray<int32_t> toneTable_;  // BuildFilmLookToneTable's
-    std::unique_ptr<qv::parallel::xBuffer> toneBuffer_;
+    qv::parallel::HostArray<int32_t> launchTables_;  // BuildFilmLookLaunchTables's
+    std::unique_ptr<qv::parallel::xBuffer> launchBuffer_;
     std::unique_ptr<qv::parallel::xBuffer> weightsBuffer_;
     std::array<std::unique_ptr<qv::parallel::xBuffer>, 3> grainBuffers_;
     std::vector<int32_t> weights_;

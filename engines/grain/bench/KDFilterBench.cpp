@@ -20,7 +20,8 @@
 // over the copy's. The summary gives the medians of the repetitions (5 unless
 // --repetitions says) with the goals, and the time of the stages, taken from the run's
 // progress reports. FilmLookRows: the film look alone on one thread over the preview-sized
-// photo, with and without the workers' colour caches (MP/s).
+// photo, without (/0) and with the workers' colour caches, alone (/1) and with the launch's
+// tables built in each iteration, as the engine does (/2) (MP/s).
 
 #include <benchmark/benchmark.h>
 
@@ -429,7 +430,8 @@ void PreviewRun(benchmark::State& state) {
 // does not depend on thread timing, so instruction counts are repeatable.
 void FilmLookRows(benchmark::State& state) {
     namespace kd = qv::filter::processor::kd;
-    const bool cached = state.range(0) == 1;
+    const bool cached = state.range(0) >= 1;
+    const bool launchTables = state.range(0) == 2;
     const Photo& photo = g_preview;
     const int32_t format = SourceFormat(photo.channels, 8);
     std::unique_ptr<xImage> source =
@@ -460,6 +462,7 @@ void FilmLookRows(benchmark::State& state) {
     const uint64_t words = kd::FilmLookCacheWords(format, (pixels + workers - 1) / workers);
     std::vector<uint64_t> memory(workers * words);
     std::vector<uint16_t> out(static_cast<size_t>(pixels) * 4);
+    std::vector<int32_t> launch(launchTables ? kd::kFilmLookLaunchEntries : 0);
     const uint64_t rowBytes = uint64_t{photo.width} * photo.channels;
     double seconds = 0;
     for (auto _ : state) {
@@ -469,13 +472,17 @@ void FilmLookRows(benchmark::State& state) {
             memory[w * words] = 0;  // fresh, as each launch's
             caches.emplace_back(memory.data() + w * words, words);
         }
+        if (launchTables) {
+            kd::BuildFilmLookLaunchTables(settings, lut.Data(), launch.data());
+        }
         for (uint32_t y = 0; y < photo.height; ++y) {
             const uint8_t* row = source->GetBuffer()->GetData() + y * rowBytes;
             uint16_t* dst = out.data() + size_t{y} * photo.width * 4;
             const auto width = static_cast<int32_t>(photo.width);
             if (cached) {
                 kd::FilmLookRowCached(settings, lut.Data(), format, row, 0, width,
-                                      caches[(y / 32) % workers], dst);
+                                      caches[(y / 32) % workers], dst,
+                                      launchTables ? launch.data() : nullptr);
             } else {
                 kd::FilmLookRow(settings, lut.Data(), format, row, 0, width, dst);
             }
@@ -484,7 +491,9 @@ void FilmLookRows(benchmark::State& state) {
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["MP/s"] = double(pixels) * double(state.iterations()) / seconds / 1e6;
-    state.SetLabel(cached ? "colour caches" : "plain rows");
+    state.SetLabel(launchTables ? "colour caches and launch tables"
+                   : cached     ? "colour caches"
+                                : "plain rows");
 }
 
 double Median(std::vector<double> v) {
@@ -553,7 +562,7 @@ void RegisterRuns(int repetitions) {
     for (benchmark::internal::Benchmark* b :
          {benchmark::RegisterBenchmark("FullRun", FullRun)->Arg(8)->Arg(16),
           benchmark::RegisterBenchmark("PreviewRun", PreviewRun)->Arg(8),
-          benchmark::RegisterBenchmark("FilmLookRows", FilmLookRows)->Arg(0)->Arg(1)}) {
+          benchmark::RegisterBenchmark("FilmLookRows", FilmLookRows)->Arg(0)->Arg(1)->Arg(2)}) {
         b->Iterations(1)
             ->Repetitions(repetitions)
             ->ReportAggregatesOnly(true)

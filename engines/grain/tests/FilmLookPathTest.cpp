@@ -166,8 +166,8 @@ protected:
 
     // The tone table of these settings and the current tables.
     const int32_t* ToneTable(const kd::FilmLookSettings& s) {
-        tone.assign(kd::kFilmLookToneEntries, -1);
-        kd::BuildFilmLookToneTable(s, tables.data(), tone.data());
+        tone.assign(kd::kFilmLookLaunchEntries, -1);
+        kd::BuildFilmLookLaunchTables(s, tables.data(), tone.data());
         return tone.data();
     }
 
