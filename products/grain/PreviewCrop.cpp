@@ -28,8 +28,9 @@ PreviewCrop::Rect PreviewCrop::PartFor(const Rect& visible, uint64_t width, uint
         return {};
     const int64_t left = std::max<int64_t>(shown.left - kMargin, 0);
     const int64_t top = std::max<int64_t>(shown.top - kMargin, 0);
-    return {left - left % kAlign, top - top % kAlign, std::min(shown.right + kMargin, w),
-            std::min(shown.bottom + kMargin, h)};
+    const auto stepOn = [](int64_t end) { return (end + kEndStep - 1) / kEndStep * kEndStep; };
+    return {left - left % kAlign, top - top % kAlign, std::min(stepOn(shown.right + kMargin), w),
+            std::min(stepOn(shown.bottom + kMargin), h)};
 }
 
 void PreviewCrop::SetImage(qv::filter::xImage* source) {

@@ -24,6 +24,9 @@ public:
     static constexpr int64_t kMargin = 64;
     // The side of the grain plane the grain kernel repeats.
     static constexpr int64_t kAlign = 1024;
+    // The step of the part's right and bottom edges: a pan takes a new part only after it
+    // has moved the view up to this far, not at every pixel.
+    static constexpr int64_t kEndStep = 512;
 
     // Image pixels, right and bottom exclusive.
     struct Rect {
@@ -37,7 +40,8 @@ public:
 
     // The part of a width x height image to render for the visible rectangle: the
     // rectangle grown by kMargin on every side, its top left corner moved up and left to a
-    // multiple of kAlign, all within the image. Empty when no pixel of the image is visible.
+    // multiple of kAlign and its right and bottom edges on to a multiple of kEndStep, all
+    // within the image. Empty when no pixel of the image is visible.
     static Rect PartFor(const Rect& visible, uint64_t width, uint64_t height);
 
     // The working image; the part held is retired. Not owned; null stops the cropping.

@@ -27,19 +27,19 @@ bool operator==(const Rect& a, const Rect& b) {
 }
 
 // The visible rectangle grown by 64 pixels, its top left corner moved back to a multiple of
-// 1024, all within the image.
+// 1024 and its right and bottom edges on to a multiple of 512, all within the image.
 TEST(PreviewCropPart, GrowsTheVisibleRectangleFromAGrainPlaneCorner) {
     const struct {
         Rect visible;
         uint64_t width, height;
         Rect part;
     } cases[] = {
-        {{1100, 50, 1300, 250}, 2800, 300, {1024, 0, 1364, 300}},
-        {{10, 10, 100, 100}, 2800, 300, {0, 0, 164, 164}},
+        {{1100, 50, 1300, 250}, 2800, 300, {1024, 0, 1536, 300}},
+        {{10, 10, 100, 100}, 2800, 300, {0, 0, 512, 300}},
         // 2036 lies in the plane that starts at 1024.
-        {{2100, 2100, 2200, 2200}, 4000, 3000, {1024, 1024, 2264, 2264}},
+        {{2100, 2100, 2200, 2200}, 4000, 3000, {1024, 1024, 2560, 2560}},
         // 1088 - 64 = 1024 is a plane corner itself.
-        {{1088, 2048, 1500, 2900}, 4000, 3000, {1024, 1024, 1564, 2964}},
+        {{1088, 2048, 1500, 2900}, 4000, 3000, {1024, 1024, 2048, 3000}},
         // A view larger than the image (the image centred in it) covers all of it.
         {{-300, -200, 4300, 3200}, 4000, 3000, {0, 0, 4000, 3000}},
         // Nothing of the image shows.
@@ -145,7 +145,9 @@ TEST_F(PreviewCropTest, APartRendersTheWholeImagesPixelsWhereTheyShow) {
         crop.SetImage(source);
         ASSERT_TRUE(crop.Follow(visible));
         EXPECT_FALSE(crop.Follow(visible));  // the part held covers it
-        ASSERT_TRUE(crop.GetPart() == (Rect{1024, 0, 1364, 300}));
+        // So it does 100 pixels further right, within its step.
+        EXPECT_FALSE(crop.Follow({visible.left + 100, 50, visible.right + 100, 250}));
+        ASSERT_TRUE(crop.GetPart() == (Rect{1024, 0, 1536, 300}));
         FilterImageProvider part(&queue);
         part.SetImages(crop.GetSource(), crop.GetTarget());
         part.SetPlacement(source, 1024, 0);
@@ -161,7 +163,7 @@ TEST_F(PreviewCropTest, APartRendersTheWholeImagesPixelsWhereTheyShow) {
         EXPECT_NE(std::memcmp(PixelAt(*shown, 1200, 100), SourcePixel(*source, 1200, 100), 3), 0);
         // Outside the part the image as loaded.
         EXPECT_EQ(std::memcmp(PixelAt(*shown, 500, 100), SourcePixel(*source, 500, 100), 3), 0);
-        EXPECT_EQ(std::memcmp(PixelAt(*shown, 1364, 299), SourcePixel(*source, 1364, 299), 3), 0);
+        EXPECT_EQ(std::memcmp(PixelAt(*shown, 1536, 299), SourcePixel(*source, 1536, 299), 3), 0);
     }
 }
 
