@@ -1,5 +1,6 @@
 #include "compute/CVLPyramid.h"
 
+#include <algorithm>
 #include <string>
 
 #include "compute/GenericKernels.h"
@@ -47,10 +48,10 @@ uint64_t NextHeight(uint64_t h) {
     return static_cast<uint64_t>(static_cast<float>(h) * 512.0f / 1024.0f + 1.0f);
 }
 
-// The reduction scratch holds a row of sums for every source row, each with one entry of
-// four 32-bit sums per destination column plus one.
-bool ScratchFits(const xImage* scratch, const xImage* source, const xImage* level1) {
-    return scratch->GetBuffer() != nullptr && scratch->GetHeight() >= source->GetHeight() &&
+// Every scratch row holds one entry of four 32-bit sums per level-1 column plus one.
+bool ScratchFits(const xImage* scratch, const xImage* level1) {
+    return scratch->GetBuffer() != nullptr &&
+           scratch->GetHeight() >= PyramidScratchRows(level1->GetDevice()) &&
            scratch->GetRowBytes() >= (level1->GetWidth() + 1) * 16;
 }
 
@@ -121,7 +122,7 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
     std::unique_ptr<qv::parallel::xKernel> kernel(device->CreateKernel(""));
     const xImage* scratch = GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName));
     if (kernel == nullptr || !kernel->Prepare() || scratch == nullptr ||
-        !ScratchFits(scratch, source, pyramid->GetLevel(1))) {
+        !ScratchFits(scratch, pyramid->GetLevel(1))) {
         return false;
     }
     // A launch that cannot be recorded marks the kernel object failed, so the run refuses.
@@ -167,15 +168,27 @@ bool BuildPyramidFromLevels(CVLPyramid* pyramid, const CValueList* values, const
     return true;
 }
 
+uint64_t PyramidScratchRows(const qv::parallel::x_device* device) {
+    // Each worker of a launch keeps the sums of three source rows in rows of its own; a
+    // launch runs on at least two workers.
+    return 3 * uint64_t{std::max<uint32_t>(2, device != nullptr ? device->GetWorkerCount() : 0)};
+}
+
 xImage* AcquirePyramidScratch(const xImage* source) {
-    if (source == nullptr) {
+    if (source == nullptr || source->GetDevice() == nullptr) {
         return nullptr;
     }
     // One entry of sums for every column of level 1 and one more: what the first halving
-    // writes, and more than any later one does.
-    return AcquireNamedBuffer(&GetObjectRegistry(), std::u16string(kPyramidScratchName),
-                              NextWidth(source->GetWidth()) + 1, source->GetHeight(),
-                              kScratchFormat, true);
+    // writes, and more than any later one does. As high as the source, for the two-stage
+    // halving of other stages that take this scratch (rows the one launch does not write are
+    // never touched, so they cost no memory), and at least the rows the one launch needs.
+    // Both halvings write the sums of a row before they read them: blocks a batch kept are
+    // taken without being cleared.
+    return AcquireNamedBuffer(
+        &GetObjectRegistry(), std::u16string(kPyramidScratchName),
+        NextWidth(source->GetWidth()) + 1,
+        std::max<uint64_t>(source->GetHeight(), PyramidScratchRows(source->GetDevice())),
+        kScratchFormat, true, true);
 }
 
 void ReleasePyramidScratch() {
@@ -191,36 +204,28 @@ void LaunchLevelScaleDown(qv::parallel::xKernel* kernel, const xImage* source,
         !(destination->GetFormat() & kYccSpaceBit)) {
         return;
     }
-    using qv::parallel::KernelArg;
-    const KernelArg s(source->GetBuffer()), t(scratch->GetBuffer()), d(destination->GetBuffer());
-    const auto sw = static_cast<int32_t>(source->GetWidth());
-    const auto sh = static_cast<int32_t>(source->GetHeight());
-    const auto dw = static_cast<int32_t>(destination->GetWidth());
-    const auto dh = static_cast<int32_t>(destination->GetHeight());
-    const int32_t even = source->GetWidth() == 2 * destination->GetWidth() ? 1 : 0;
-    const auto launch = [&](const char* name, const std::vector<KernelArg>& args) {
-        kernel->SetKernelName(name);
-        kernel->Launch(args, sh);
-    };
+    generic::ReduceSource kind = generic::ReduceSource::kYcc;
     switch (ReductionOf(source->GetFormat())) {
         case Reduction::kRgb8:
-        case Reduction::kRgb16: {
-            const bool wide = ReductionOf(source->GetFormat()) == Reduction::kRgb16;
-            launch(wide ? generic::kScaleDownRgb16Stage1 : generic::kScaleDownRgb8Stage1,
-                   {s, t, KernelArg(sh), KernelArg(sw), KernelArg(dw), KernelArg(even)});
-            launch(wide ? generic::kScaleDownRgb16Stage2 : generic::kScaleDownRgb8Stage2,
-                   {d, t, KernelArg(sh), KernelArg(dw), KernelArg(dh), KernelArg(dw)});
+            kind = generic::ReduceSource::kRgb8;
             break;
-        }
+        case Reduction::kRgb16:
+            kind = generic::ReduceSource::kRgb16;
+            break;
         case Reduction::kYcc:
-            launch(generic::kScaleDownYccStage1,
-                   {s, t, KernelArg(sw), KernelArg(sh), KernelArg(dw), KernelArg(even)});
-            launch(generic::kScaleDownYccStage2,
-                   {d, t, KernelArg(sh), KernelArg(dw), KernelArg(dh)});
             break;
         case Reduction::kNone:
-            break;
+            return;
     }
+    using qv::parallel::KernelArg;
+    const auto dh = static_cast<int32_t>(destination->GetHeight());
+    const int32_t even = source->GetWidth() == 2 * destination->GetWidth() ? 1 : 0;
+    kernel->SetKernelName(generic::kScaleDownRows);
+    kernel->Launch(
+        {source->GetBuffer(), destination->GetBuffer(), scratch->GetBuffer(),
+         static_cast<int32_t>(source->GetWidth()), static_cast<int32_t>(source->GetHeight()),
+         static_cast<int32_t>(destination->GetWidth()), dh, even, static_cast<int32_t>(kind)},
+        dh);
 }
 
 }  // namespace qv::filter::common

@@ -4,7 +4,7 @@
 // one before, in the YCC working format, made by the two-stage halving kernels.
 //
 // BuildPyramid runs on the engine's job thread; its kernel run uses the device's workers.
-// Level k's two launches finish before level k + 1 starts, so every level is made from the
+// Level k's launch finishes before level k + 1 starts, so every level is made from the
 // finished level before it.
 
 #include <memory>
@@ -71,20 +71,26 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
 bool BuildPyramidFromLevels(CVLPyramid* pyramid, const CValueList* values, const CVLPyramid* source,
                             int32_t levelCount);
 
+// The rows of the halving scratch on device: three for each of its workers, at least two.
+uint64_t PyramidScratchRows(const qv::parallel::x_device* device);
+
 // The halving scratch for a pyramid of source: the registry's image kPyramidScratchName in
-// format 16406 (four 32-bit sums a pixel), as high as the source and one pixel wider than its
-// level 1, as a temporary entry. Null for a null source or when no usable image can be had.
+// format 16406 (four 32-bit sums a pixel), one pixel wider than its level 1 and as high as
+// the source or PyramidScratchRows of its device, whichever is more, as a temporary entry
+// made written before read.
+// Null for a null source, one without a device or when no usable image can be had.
 xImage* AcquirePyramidScratch(const xImage* source);
 
 // Lets go of the halving scratch once the pyramid is built, so that its memory serves the
 // stages that follow.
 void ReleasePyramidScratch();
 
-// Queues the two halving launches that make destination from source (both over the
-// source's height): the 8-bit or 16-bit RGB pair converts to working pixels on the way,
-// the YCC pair averages working pixels; grey sources are read as R = G = B. Nothing is
-// queued for a null kernel, source or destination, images on different or no devices, a
-// destination that is not a working format or a source format of none of these kinds.
+// Queues the halving launch that makes destination from source over the destination's
+// rows (ScaleDown2Average2x_Rows, with the scratch's three rows per worker): 8-bit or
+// 16-bit RGB is converted to working pixels on the way, working pixels are averaged; grey
+// sources are read as R = G = B. Nothing is queued for a null kernel, source or
+// destination, images on different or no devices, a destination that is not a working
+// format or a source format of none of these kinds.
 void LaunchLevelScaleDown(qv::parallel::xKernel* kernel, const xImage* source,
                           const xImage* destination, const xImage* scratch);
 

@@ -23,6 +23,7 @@ std::span<const KernelEntry> GenericKernels() {
         {kScaleDownRgb16Stage2, RowKernel<ScaleDown2Average2x_RGB482YCC_Stage2>},
         {kScaleDownYccStage1, RowKernel<ScaleDown2Average2x_YCC2YCC_Stage1, RowRange::kHalved>},
         {kScaleDownYccStage2, RowKernel<ScaleDown2Average2x_YCC2YCC_Stage2>},
+        {kScaleDownRows, ScaleDown2Average2x_Rows},
     };
     return kKernels;
 }

@@ -27,6 +27,7 @@ inline constexpr char kScaleDownRgb16Stage2[] =
     "kernel::generic::ScaleDown2Average2x_RGB482YCC_Stage2";
 inline constexpr char kScaleDownYccStage1[] = "kernel::generic::ScaleDown2Average2x_YCC2YCC_Stage1";
 inline constexpr char kScaleDownYccStage2[] = "kernel::generic::ScaleDown2Average2x_YCC2YCC_Stage2";
+inline constexpr char kScaleDownRows[] = "kernel::generic::ScaleDown2Average2x_Rows";
 
 // The 14 generic kernels in registration order, each a row wrapper around its row body:
 // the halving stage-1 kernels hand on the destination rows their source rows feed, the

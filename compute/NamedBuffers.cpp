@@ -32,7 +32,8 @@ std::u16string LevelName(const char16_t* base, int32_t level) {
 }  // namespace
 
 xImage* AcquireNamedBuffer(ObjectRegistry* registry, const std::u16string& name, uint64_t width,
-                           uint64_t height, int32_t format, bool temporary) {
+                           uint64_t height, int32_t format, bool temporary,
+                           bool writtenBeforeRead) {
     if (!registry)
         return nullptr;
     const auto lock = registry->Lock();
@@ -49,6 +50,7 @@ xImage* AcquireNamedBuffer(ObjectRegistry* registry, const std::u16string& name,
         entry.object = std::make_unique<xImage>(registry->GetDevice());
         entry.temporary = temporary;
         auto* fresh = static_cast<xImage*>(entry.object.get());
+        fresh->SetWrittenBeforeRead(writtenBeforeRead);
         if (fresh->Allocate(width, height, format, rowBytes, nullptr, true, false, 32, true, false))
             image = fresh;
     });

@@ -24,10 +24,11 @@ class xImage;
 // channels x bytes per channel x width, made on the registry's device when the registered
 // one differs in any of these or is no image (the entry then records temporary). Null for a
 // null registry or when the new image cannot be allocated; the name is then unregistered,
-// so no later lookup finds an image without pixels.
+// so no later lookup finds an image without pixels. A new image is made written before read
+// (xImage::SetWrittenBeforeRead) when asked: its users write every byte they read first.
 qv::filter::xImage* AcquireNamedBuffer(ObjectRegistry* registry, const std::u16string& name,
                                        uint64_t width, uint64_t height, int32_t format,
-                                       bool temporary);
+                                       bool temporary, bool writtenBeforeRead = false);
 
 // The image registered under name; null when the name is absent or holds another object.
 qv::filter::xImage* FindNamedBuffer(ObjectRegistry* registry, const std::u16string& name);

@@ -132,6 +132,18 @@ enum class ReduceYccStage2Slot : size_t {
     kDestHeight,
     kCount,
 };
+enum class ReduceRowsSlot : size_t {
+    kSource,
+    kDest,
+    kScratch,
+    kSourceWidth,
+    kSourceHeight,
+    kDestWidth,
+    kDestHeight,
+    kExactHalf,
+    kSourceKind,
+    kCount,
+};
 enum class EnlargeStage1Slot : size_t {
     kSource,
     kDest,
@@ -441,6 +453,75 @@ void ScaleUp2BicubicYCC_Stage2(const std::vector<qv::parallel::KernelArg>& args,
     const int32_t* r4 = r < height - 3 ? entriesOf(2 * a + 4) : nullptr;
     EnlargeRowsBetween(EnlargeTaps::kCubic, rm2 != nullptr ? rm2 : r0, r0, r2,
                        r4 != nullptr ? r4 : r2, width, dst);
+}
+
+qv::parallel::KernelRet ScaleDown2Average2x_Rows(const std::vector<qv::parallel::KernelArg>& args,
+                                                 int32_t first, int32_t end,
+                                                 qv::parallel::xcpu_device::KernelInfo info) {
+    using enum ReduceRowsSlot;
+    const KernelSlots<ReduceRowsSlot> a(args);
+    const qv::parallel::KernelRet range{first, end};
+    if (!a) {
+        return range;
+    }
+    const int32_t srcWidth = a.Int(kSourceWidth);
+    const int32_t srcHeight = a.Int(kSourceHeight);
+    const int32_t width = a.Int(kDestWidth);
+    const int32_t dstHeight = a.Int(kDestHeight);
+    const int32_t entries = width + (a.Int(kExactHalf) == 0 ? 1 : 0);
+    const int32_t kind = a.Int(kSourceKind);
+    if (width <= 0 || srcHeight <= 0 || kind < static_cast<int32_t>(ReduceSource::kRgb8) ||
+        kind > static_cast<int32_t>(ReduceSource::kYcc)) {
+        return range;
+    }
+    // The worker's three sum rows and the source row each holds (-1: none yet).
+    int32_t* sums[3] = {};
+    int32_t held[3] = {-1, -1, -1};
+    for (int k = 0; k < 3; ++k) {
+        sums[k] = WritableRow<int32_t>(a.Buffer(kScratch), 3 * info.threadIndex + k,
+                                       int64_t{entries} * kEntryBytes);
+        if (sums[k] == nullptr) {
+            return range;
+        }
+    }
+    // The sums of source row r, made into a row that holds none of the rows still wanted.
+    const auto sumsOf = [&](int32_t r, const ReduceRows& wanted) -> const int32_t* {
+        for (int k = 0; k < 3; ++k) {
+            if (held[k] == r) {
+                return sums[k];
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (held[k] != wanted.first && held[k] != wanted.second && held[k] != wanted.third) {
+                const SourceRow in = SourceRowOf(a.Buffer(kSource), r);
+                if (in.data == nullptr ||
+                    !ReduceRowSums(in.format, in.data, in.planeBytes, srcWidth, entries, sums[k])) {
+                    return nullptr;
+                }
+                held[k] = r;
+                return sums[k];
+            }
+        }
+        return nullptr;
+    };
+    for (int32_t row = first; row < end && row < dstHeight; ++row) {
+        if ((row & 15) == 15 && qv::parallel::IsCancelled(info.cancel)) {
+            break;
+        }
+        const ReduceRows rows = ReduceRowsFor(row, srcHeight, dstHeight);
+        if (rows.third >= srcHeight) {
+            continue;
+        }
+        const int32_t* s0 = sumsOf(rows.first, rows);
+        const int32_t* s1 = s0 != nullptr ? sumsOf(rows.second, rows) : nullptr;
+        const int32_t* s2 = s1 != nullptr ? sumsOf(rows.third, rows) : nullptr;
+        auto* out = WritableRow<uint16_t>(a.Buffer(kDest), row, int64_t{width} * kYccBytes);
+        if (s2 == nullptr || out == nullptr) {
+            return range;
+        }
+        ReduceRowsToYcc(static_cast<ReduceSource>(kind), s0, s1, s2, width, out);
+    }
+    return range;
 }
 
 }  // namespace qv::filter::generic

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "compute/KernelArg.h"
+#include "compute/KernelRet.h"
+#include "compute/xcpu_device.h"
 
 namespace qv::filter::generic {
 
@@ -98,5 +100,18 @@ void ScaleDown2Average2x_YCC2YCC_Stage2(const std::vector<qv::parallel::KernelAr
                                         int32_t a);
 void ScaleUp2BicubicYCC_Stage1(const std::vector<qv::parallel::KernelArg>& args, int32_t a);
 void ScaleUp2BicubicYCC_Stage2(const std::vector<qv::parallel::KernelArg>& args, int32_t a);
+
+// The whole halving in one launch over destination rows [first, end) of a chunk, the same
+// pixels as the two stages: each worker keeps the sums of the three source rows a
+// destination row reads in scratch rows 3 t .. 3 t + 2 of its own (t its thread index), and
+// sums a source row only when the row before did not already (the rows 2a - 1, 2a, 2a + 1
+// of row a share one row with the next), so no scratch row per source row is written.
+// Arguments: source, dest, scratch, source W, source H, dest W, dest H, E, the ReduceSource
+// of the source's layout. Rows are tested for the cancel byte as RowKernel does; a chunk with
+// wrong arguments, a missing scratch row or a source layout the halving cannot read does
+// nothing.
+qv::parallel::KernelRet ScaleDown2Average2x_Rows(const std::vector<qv::parallel::KernelArg>& args,
+                                                 int32_t first, int32_t end,
+                                                 qv::parallel::xcpu_device::KernelInfo info);
 
 }  // namespace qv::filter::generic

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "compute/GenericKernels.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/YccPixel.h"
 #include "compute/tests/ImageFixture.h"
+#include "compute/xKernel.h"
+#include "compute/x_device.h"
 
 namespace qv::filter::common {
 namespace {
@@ -22,8 +25,8 @@ using generic::test::Workbench;
 
 constexpr int32_t kScratchFormat = 16406;
 
-// A device, the reduction scratch registered under its name at the source's size, and a
-// pyramid; the scratch leaves the process-wide registry with the fixture.
+// A device, the reduction scratch registered under its name at the source's width (three
+// rows a worker), and a pyramid; the scratch leaves the process-wide registry with the fixture.
 class PyramidTest : public ::testing::Test {
 protected:
     explicit PyramidTest(uint32_t workers = 4) : bench(workers) {}
@@ -47,7 +50,7 @@ protected:
         for (int32_t y = 0; y < static_cast<int32_t>(height); ++y) {
             std::memset(RowOf<uint8_t>(source, y), fill, width * source->GetBitsPerPixel() / 8);
         }
-        RegisterScratch(width, height);
+        RegisterScratch(width, PyramidScratchRows(bench.device()));
         return source;
     }
 
@@ -122,10 +125,9 @@ TEST_F(PyramidTest, ConstantSourceGivesConstantLevels) {
     }
 }
 
-// The reduction scratch is the source's size, so a deeper level's last row may find scratch
-// rows past its own source still holding the sums of the level above. From a 6-row source
-// level 1 has 4 rows and level 2 3 rows, whose last row needs S(4): it must be taken as
-// S(3), not read from the scratch row of level 0's sums.
+// A deeper level's last row may name a row past its own source, where the level above had
+// one. From a 6-row source level 1 has 4 rows and level 2 3 rows, whose last row needs S(4):
+// it must be taken as S(3), not from sums a worker still holds of level 0.
 TEST_F(PyramidTest, DeeperLevelsIgnoreScratchRowsPastTheirSource) {
     xImage* source = Source(8, 6, 0x502, 200);
     ASSERT_TRUE(Build(source, 3));
@@ -232,6 +234,76 @@ TEST_F(PyramidTest, RefusalsBeforeBuildingLeaveThePyramidAsItWas) {
     EXPECT_EQ(pyramid->GetLevelCount(), 3u);
 }
 
+// The one launch over level 1's rows, each worker summing the source rows it needs into rows
+// of its own, gives the bytes of the two stages with a row of sums for every source row:
+// 8-bit, 16-bit and working sources, odd and even sides, heights that leave a short last
+// chunk, and workers whose chunks meet at every kind of row boundary.
+TEST(PyramidHalving, OneLaunchGivesTheBytesOfTheTwoStages) {
+    struct Case {
+        uint64_t width, height;
+        int32_t format;
+        uint32_t workers;
+    };
+    const Case cases[] = {
+        {37, 131, 0x502, 2}, {38, 130, 0x502, 3}, {1, 77, 0x502, 7},        {41, 1, 0x502, 2},
+        {29, 97, 0x90A, 5},  {30, 2, 0x90A, 2},   {23, 101, kYccFormat, 4}, {24, 64, kYccFormat, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << " format " << c.format
+                                          << ", " << c.workers << " workers");
+        Workbench bench(c.workers);
+        xImage* source = bench.Image(c.width, c.height, c.format);
+        const uint64_t rowBytes = c.width * source->GetBitsPerPixel() / 8;
+        for (int32_t y = 0; y < static_cast<int32_t>(c.height); ++y) {
+            uint8_t* row = RowOf<uint8_t>(source, y);
+            for (uint64_t i = 0; i < rowBytes; ++i) {
+                row[i] =
+                    static_cast<uint8_t>((i * 7919 + uint64_t(y) * 104729) * 2654435761u >> 24);
+            }
+        }
+        const uint64_t dw = (c.width + 1) / 2;
+        const uint64_t dh = c.height / 2 + 1;
+        xImage* oneLaunch = bench.Image(dw, dh, kYccFormat);
+        xImage* twoStages = bench.Image(dw, dh, kYccFormat);
+        xImage* rowsPerWorker =
+            bench.Image(dw + 1, PyramidScratchRows(bench.device()), kScratchFormat);
+        xImage* rowPerSourceRow = bench.Image(dw + 1, c.height, kScratchFormat);
+        ASSERT_TRUE(oneLaunch && twoStages && rowsPerWorker && rowPerSourceRow);
+
+        std::unique_ptr<qv::parallel::xKernel> kernel(bench.device()->CreateKernel(""));
+        ASSERT_TRUE(kernel != nullptr && kernel->Prepare());
+        LaunchLevelScaleDown(kernel.get(), source, oneLaunch, rowsPerWorker);
+        ASSERT_TRUE(kernel->RunKernel(nullptr, true));
+
+        using qv::parallel::KernelArg;
+        const auto sw = static_cast<int32_t>(c.width), sh = static_cast<int32_t>(c.height);
+        const auto w = static_cast<int32_t>(dw), h = static_cast<int32_t>(dh);
+        const int32_t even = c.width == 2 * dw ? 1 : 0;
+        const KernelArg s(source->GetBuffer()), t(rowPerSourceRow->GetBuffer()),
+            d(twoStages->GetBuffer());
+        std::unique_ptr<qv::parallel::xKernel> stages(bench.device()->CreateKernel(""));
+        ASSERT_TRUE(stages != nullptr && stages->Prepare());
+        if (c.format == kYccFormat) {
+            stages->SetKernelName(generic::kScaleDownYccStage1);
+            stages->Launch({s, t, sw, sh, w, even}, sh);
+            stages->SetKernelName(generic::kScaleDownYccStage2);
+            stages->Launch({d, t, sh, w, h}, sh);
+        } else {
+            const bool wide = c.format == 0x90A;
+            stages->SetKernelName(wide ? generic::kScaleDownRgb16Stage1
+                                       : generic::kScaleDownRgb8Stage1);
+            stages->Launch({s, t, sh, sw, w, even}, sh);
+            stages->SetKernelName(wide ? generic::kScaleDownRgb16Stage2
+                                       : generic::kScaleDownRgb8Stage2);
+            stages->Launch({d, t, sh, w, h, w}, sh);
+        }
+        ASSERT_TRUE(stages->RunKernel(nullptr, true));
+        const std::vector<uint8_t> made = BytesOf(twoStages, dw * 8);
+        EXPECT_TRUE(std::any_of(made.begin(), made.end(), [](uint8_t b) { return b != 0; }));
+        EXPECT_EQ(BytesOf(oneLaunch, dw * 8), made);
+    }
+}
+
 // A level format outside the working space: false after level 0 was made.
 TEST_F(PyramidTest, LevelFormatMustBeTheWorkingSpace) {
     xImage* source = Source(8, 8, 0x502, 1);
@@ -244,9 +316,13 @@ TEST_F(PyramidTest, MissingOrSmallScratchFails) {
     xImage* source = Source(16, 16, 0x502, 1);
     GetObjectRegistry().ReleaseAll();
     EXPECT_FALSE(Build(source, 2));
-    RegisterScratch(16, 15);  // one row short
+    const uint64_t rows = PyramidScratchRows(bench.device());
+    EXPECT_EQ(rows, 12u);           // three rows for each of the four workers
+    RegisterScratch(16, rows - 1);  // one row short
     EXPECT_FALSE(Build(source, 2));
-    RegisterScratch(16, 16);
+    RegisterScratch(8, rows);  // narrower than level 1 and one entry
+    EXPECT_FALSE(Build(source, 2));
+    RegisterScratch(9, rows);
     EXPECT_TRUE(Build(source, 2));
 }
 
@@ -365,9 +441,10 @@ TEST_F(PyramidTest, PyramidScratchHoldsTheSumsOfLevelOne) {
     xImage* scratch = AcquirePyramidScratch(source);
     ASSERT_NE(scratch, nullptr);
     EXPECT_EQ(scratch->GetFormat(), kScratchFormat);
-    EXPECT_EQ(scratch->GetWidth(), 51u);  // level 1 is 50 wide, and one entry more
-    EXPECT_EQ(scratch->GetHeight(), 20u);
-    EXPECT_EQ(scratch->GetRowBytes(), 816u);  // four 32-bit sums a pixel
+    EXPECT_EQ(scratch->GetWidth(), 51u);          // level 1 is 50 wide, and one entry more
+    EXPECT_EQ(scratch->GetHeight(), 20u);         // as high as the source
+    EXPECT_TRUE(scratch->IsWrittenBeforeRead());  // kept blocks come uncleared
+    EXPECT_EQ(scratch->GetRowBytes(), 816u);      // four 32-bit sums a pixel
     EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName)), scratch);
     {
         const auto lock = GetObjectRegistry().Lock();
@@ -382,9 +459,11 @@ TEST_F(PyramidTest, PyramidScratchHoldsTheSumsOfLevelOne) {
     ReleasePyramidScratch();
     EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName)), nullptr);
     EXPECT_FALSE(Build(source, 2));
-    xImage* odd = bench.Image(101, 20, 0x502);
+    xImage* odd = bench.Image(101, 5, 0x502);
     ASSERT_NE(AcquirePyramidScratch(odd), nullptr);
     EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName))->GetWidth(), 52u);
+    // A source lower than the rows the halving's workers need gets those rows.
+    EXPECT_EQ(GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName))->GetHeight(), 12u);
     EXPECT_TRUE(Build(odd, 2));
     GetObjectRegistry().ReleaseAll();
     GetObjectRegistry().SetDevice(nullptr);

@@ -31,7 +31,7 @@ using test::Workbench;
 
 constexpr int32_t kScratchFormat = 16406;  // four 32-bit channels
 
-TEST(GenericKernels, FourteenKernelsInRegistrationOrder) {
+TEST(GenericKernels, FifteenKernelsInRegistrationOrder) {
     std::vector<std::string> names;
     for (const KernelEntry& entry : GenericKernels()) {
         names.push_back(entry.name);
@@ -46,9 +46,10 @@ TEST(GenericKernels, FourteenKernelsInRegistrationOrder) {
             p + "ScaleUp2BicubicYCC_Stage1", p + "ScaleUp2BicubicYCC_Stage2",
             p + "ScaleDown2Average2x_RGB242YCC_Stage1", p + "ScaleDown2Average2x_RGB482YCC_Stage1",
             p + "ScaleDown2Average2x_RGB242YCC_Stage2", p + "ScaleDown2Average2x_RGB482YCC_Stage2",
-            p + "ScaleDown2Average2x_YCC2YCC_Stage1", p + "ScaleDown2Average2x_YCC2YCC_Stage2"}));
+            p + "ScaleDown2Average2x_YCC2YCC_Stage1", p + "ScaleDown2Average2x_YCC2YCC_Stage2",
+            p + "ScaleDown2Average2x_Rows"}));
     Workbench bench(2);
-    EXPECT_EQ(bench.device()->GetKernelCount(), 14u);
+    EXPECT_EQ(bench.device()->GetKernelCount(), 15u);
 }
 
 // The halving stage-1 kernels hand on the destination rows their source rows feed; the

@@ -21,7 +21,7 @@ public:
     // halving scratch cannot be had, or the build fails.
     bool Process(StageInput* input, PyramidResult* output) override;
 
-    // Acquires the halving scratch in the process-wide registry at the source's size in
+    // Acquires the halving scratch (AcquirePyramidScratch) in the process-wide registry in
     // format 16406, as a temporary entry; false when no usable image came back.
     bool PrepareScratchBuffer();
 };

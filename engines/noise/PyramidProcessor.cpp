@@ -1,5 +1,6 @@
 #include "engines/noise/PyramidProcessor.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "compute/ColourKernels.h"
@@ -38,8 +39,11 @@ bool PyramidProcessor::PrepareScratchBuffer() {
     if (image == nullptr) {
         return false;
     }
-    scratch_ = AcquireSharedBuffer(std::u16string(common::kPyramidScratchName), image->GetWidth(),
-                                   image->GetHeight(), kScratchFormat, true);
+    // The halving needs three rows for each worker of the device; a taller scratch serves too.
+    scratch_ = AcquireSharedBuffer(
+        std::u16string(common::kPyramidScratchName), image->GetWidth(),
+        std::max<uint64_t>(image->GetHeight(), common::PyramidScratchRows(image->GetDevice())),
+        kScratchFormat, true);
     return scratch_ != nullptr;
 }
 

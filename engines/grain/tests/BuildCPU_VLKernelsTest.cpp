@@ -20,7 +20,7 @@ TEST(BuildCPU_VLKernelsTest, WritesTheGenericAndTheFourFilmGrainKernels) {
     ASSERT_TRUE(qv::filter::processor::kd::BuildCPU_VLKernels(device.get()));
     ASSERT_TRUE(
         qv::filter::processor::kd::BuildCPU_VLKernels(device.get()));  // twice: replaced, not added
-    EXPECT_EQ(device->GetKernelCount(), 18u);
+    EXPECT_EQ(device->GetKernelCount(), 19u);
     for (const char* name : {kd::kApplyKDColor, kd::kApplyKDHorizontalBlur,
                              kd::kApplyKDVerticalBlur, kd::kApplyKDGrain}) {
         EXPECT_NE(device->FindKernel(name), nullptr) << name;

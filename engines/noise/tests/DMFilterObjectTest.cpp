@@ -224,9 +224,9 @@ TEST_F(DMFilterObjectTest, RowWrapperStopsAtRowFifteenOfACancelledChunk) {
     // Without a cancel byte every row runs.
     (*kernel)(args, 0, 32, {0, 0, nullptr});
     EXPECT_EQ(dmtest::KernelImages::Px(dst, 0, 31)[0], 2);
-    // The fourteen generic kernels, the seven of the engine and the combination that enlarges
+    // The fifteen generic kernels, the seven of the engine and the combination that enlarges
     // its coarser rows itself.
-    EXPECT_EQ(cpu->GetKernelCount(), 22u);
+    EXPECT_EQ(cpu->GetKernelCount(), 23u);
     EXPECT_FALSE(dm::BuildCPU_VLKernels(nullptr));
 }
 
