@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "compute/HostMemoryRegistry.h"
 #include "compute/xImage.h"
 #include "compute/xcpu_device.h"
 #include "foundation/FourCC.h"
@@ -92,6 +95,38 @@ TEST_F(NamedBuffersTest, ReleasingTemporaryBuffersKeepsThePersistentOnes) {
     EXPECT_EQ(registry.GetSignatures().count(temporary), 0u);
     EXPECT_TRUE(trackedDeleted);  // any temporary object, not only images
     ReleaseTemporaryBuffers(nullptr);
+}
+
+// In a batch an image made under a name takes back the chunk blocks of the image released
+// before it: cleared for an ordinary one, as they were for one written before it is read.
+TEST_F(NamedBuffersTest, WrittenBeforeReadBuffersTakeKeptBlocksAsTheyAre) {
+    // 32 rows of 2048 float pixels: chunk blocks of the kept size.
+    constexpr uint64_t kWidth = 2048;
+    constexpr uint64_t kHeight = 64;
+    constexpr int32_t kFloatFormat = 16407;
+    const std::u16string name = u"tmpEnhBlur";
+    const qv::parallel::KeptHostBlocks keep;
+    for (const bool writtenFirst : {false, true}) {
+        qv::filter::xImage* dirty =
+            AcquireNamedBuffer(&registry, name, kWidth, kHeight, kFloatFormat, true);
+        ASSERT_NE(dirty, nullptr);
+        ASSERT_EQ(32 * dirty->GetRowBytes(), qv::parallel::HostMemoryRegistry::kKeptBlockBytes);
+        for (int32_t y = 0; y < static_cast<int32_t>(kHeight); ++y) {
+            std::memset(dirty->GetBuffer()->RowPointer(y), 0x5A, dirty->GetRowBytes());
+        }
+        ReleaseTemporaryBuffers(&registry);
+        qv::filter::xImage* image =
+            AcquireNamedBuffer(&registry, name, kWidth, kHeight, kFloatFormat, true, writtenFirst);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->IsWrittenBeforeRead(), writtenFirst);
+        std::vector<uint8_t> firstBytes;
+        for (int32_t y = 0; y < static_cast<int32_t>(kHeight); ++y) {
+            firstBytes.push_back(image->GetBuffer()->RowPointer(y)[0]);
+        }
+        EXPECT_EQ(firstBytes, std::vector<uint8_t>(kHeight, writtenFirst ? 0x5A : 0))
+            << "written first " << writtenFirst;
+        ReleaseTemporaryBuffers(&registry);
+    }
 }
 
 TEST_F(NamedBuffersTest, ReleaseAllDropsTheSignaturesToo) {

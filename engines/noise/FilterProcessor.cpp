@@ -82,8 +82,14 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
 bool FilterProcessor::PrepareBuffers() {
     const xImage* level0 = pyramid_->GetLevel(0);
     const uint64_t w0 = level0->GetWidth(), h0 = level0->GetHeight();
-    enhanceBlur_ = AcquireSharedBuffer(MakeEnhanceBlurBufferName(0), w0, h0, kBlurFormat, true);
-    enhanceSharp_ = AcquireSharedBuffer(MakeEnhanceSharpBufferName(0), w0, h0, kSharpFormat, true);
+    // Each level's blur writes the top-left level-sized part of both images (the horizontal
+    // pass every float of its rows, the upward pass every word) before the vertical passes
+    // and the combination read that part, and nothing reads outside it: they need no
+    // clearing, and may take kept blocks as they are.
+    enhanceBlur_ =
+        AcquireSharedBuffer(MakeEnhanceBlurBufferName(0), w0, h0, kBlurFormat, true, true);
+    enhanceSharp_ =
+        AcquireSharedBuffer(MakeEnhanceSharpBufferName(0), w0, h0, kSharpFormat, true, true);
     return enhanceBlur_ != nullptr && enhanceSharp_ != nullptr;
 }
 

@@ -22,13 +22,14 @@ std::u16string LevelName(const char16_t* base, int32_t level) {
 }  // namespace
 
 SharedImage AcquireSharedBuffer(const std::u16string& name, uint64_t width, uint64_t height,
-                                int32_t format, bool temporary) {
+                                int32_t format, bool temporary, bool writtenBeforeRead) {
     ObjectRegistry& registry = GetObjectRegistry();
     // The pool answers a plain pointer; the share is taken by name right after. Another
     // thread may replace the entry in between, so the shared image is checked (through the
     // share, which keeps it alive) and the request repeated when it no longer fits.
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (AcquireNamedBuffer(&registry, name, width, height, format, temporary) == nullptr) {
+        if (AcquireNamedBuffer(&registry, name, width, height, format, temporary,
+                               writtenBeforeRead) == nullptr) {
             return nullptr;
         }
         SharedImage share = registry.ShareImage(name);

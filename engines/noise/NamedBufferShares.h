@@ -19,9 +19,11 @@ namespace qv::filter::processor::dm {
 using SharedImage = std::shared_ptr<qv::filter::xImage>;
 
 // The registry's image under name with exactly that size and format (made when missing or
-// different, with the temporary flag), as a share; null when it cannot be allocated.
+// different, with the temporary flag), as a share; null when it cannot be allocated. One
+// made with writtenBeforeRead may start with another image's bytes instead of zeros (for
+// images the stage writes before reading, AcquireNamedBuffer).
 SharedImage AcquireSharedBuffer(const std::u16string& name, uint64_t width, uint64_t height,
-                                int32_t format, bool temporary);
+                                int32_t format, bool temporary, bool writtenBeforeRead = false);
 // A share of the registry's image under name; null when absent.
 SharedImage FindSharedBuffer(const std::u16string& name);
 
