@@ -12,9 +12,9 @@ namespace {
 // there instead of waiting for threads that may all be busy with the stage around it.
 thread_local const StageWorkerPool* tOwnPool = nullptr;
 
-// How long a thread out of work looks for the next stage before it sleeps: the stages of a
-// run follow one another closely, and waking a sleeping thread costs more than a small
-// stage's rows.
+// How long a thread looks for what it waits for (a pool thread out of work for the next
+// stage, a caller for its helpers' last chunks) before it sleeps: the stages of a run follow
+// one another closely, and waking a sleeping thread costs more than a small stage's rows.
 constexpr auto kLookBeforeSleep = std::chrono::microseconds(100);
 
 }  // namespace
@@ -69,7 +69,20 @@ void StageWorkerPool::RunStage(Stage& stage) {
     Drain(stage, 0);
     std::unique_lock lock(mutex_);
     Unlink(stage);  // every chunk is taken: nobody else may join
-    stage.helpersDone.wait(lock, [&] { return stage.helping == 0; });
+    if (stage.helping.load(std::memory_order_relaxed) != 0) {
+        // The helpers are finishing their last chunks, which rarely takes longer than
+        // waking this thread would. Only the lock tells that a helper is done with the
+        // stage, so it is taken again before the stage may go.
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kLookBeforeSleep;
+        while (stage.helping.load(std::memory_order_relaxed) != 0 &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        lock.lock();
+    }
+    stage.helpersDone.wait(lock,
+                           [&] { return stage.helping.load(std::memory_order_relaxed) == 0; });
 }
 
 void StageWorkerPool::Drain(Stage& stage, int32_t runner) {
@@ -142,13 +155,13 @@ void StageWorkerPool::WorkerLoop() {
             continue;
         }
         const auto runner = static_cast<int32_t>(stage->runners++);
-        ++stage->helping;
+        stage->helping.fetch_add(1, std::memory_order_relaxed);
         lock.unlock();
         Drain(*stage, runner);
         lock.lock();
         // Notified under the lock: the caller may end the stage's life as soon as it sees
         // the count reach 0, which it can only do after this thread lets the lock go.
-        if (--stage->helping == 0) {
+        if (stage->helping.fetch_sub(1, std::memory_order_relaxed) == 1) {
             stage->helpersDone.notify_one();
         }
     }

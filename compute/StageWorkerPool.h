@@ -56,10 +56,10 @@ private:
         const int32_t chunks;
         const uint32_t seats;  // most runners the stage takes: min(threads, chunks)
         std::atomic<int32_t> nextChunk{0};
-        // Guarded by the pool's mutex:
-        uint32_t runners = 1;   // seats taken; the caller holds seat 0
-        uint32_t helping = 0;   // pool threads inside the stage
-        Stage* next = nullptr;  // in the list of open stages
+        // Changed under the pool's mutex only; helping is also read without it.
+        uint32_t runners = 1;              // seats taken; the caller holds seat 0
+        std::atomic<uint32_t> helping{0};  // pool threads inside the stage
+        Stage* next = nullptr;             // in the list of open stages
         std::condition_variable helpersDone;
     };
 
