@@ -1212,11 +1212,4 @@ void CKelvadiFilter::UpdateImageNavigation() {
     ShowNavigation(true);
 }
 
-void CKelvadiFilter::OnImagesAdded() {
-    if (!TakeAddedImages(imageStrip))
-        return;
-    UpdateControls(false);
-    BringToForeground();
-}
-
 }  // namespace kelvadi

@@ -121,9 +121,6 @@ public:
     void ApplyPreviewMode(int32_t mode) override;
     bool CanOK() override;
     bool CanCancel(bool fromClose) override;
-    // Later starts handed images over: entries for them, the strip shows them, and the
-    // window comes to the front.
-    void OnImagesAdded() override;
     CGenericContainer* GetSettingsPanel() override;
     CGenericContainer* GetRightColumn() override { return right; }
 
@@ -153,7 +150,7 @@ public:
     CFilterPresetDropDown* GetPresetDropDown() override { return presetDropDown; }
     CUndoRedoDropDown* GetUndoRedoDropDown() override { return undoRedo; }
     CPreviewManager* GetPreviewManager() override { return previewManager.get(); }
-    CImgBtnContainer* GetImageStrip() { return imageStrip; }
+    CImgBtnContainer* GetImageStrip() override { return imageStrip; }
     CPushButton* GetPreviousButton() { return previous; }
     CPushButton* GetNextButton() { return next; }
     CPushButton* GetAboutButton() { return about; }

@@ -135,8 +135,6 @@ public:
     bool CanCancel(bool fromClose) override;
     // The viewer stops rendering before the program switches to another open image.
     void OnBeforeImageSwitch();
-    // The standalone program's newly arrived images join the strip.
-    void OnImagesAdded() override;
 
     // The viewer takes the keyboard focus while the dialog is active.
     void RestoreFocus() override;
@@ -240,7 +238,7 @@ public:
     CFilterParamGroup* GetSettingsColumn() { return settings; }
     CFilterParamGroup* GetCentralArea() { return central; }
     CFilterParamGroup* GetGroup(int32_t index) { return groups[index]; }
-    CImgBtnContainer* GetImageStrip() { return imageStrip; }
+    CImgBtnContainer* GetImageStrip() override { return imageStrip; }
     CPushButton* GetPreviousButton() { return previous; }
     CPushButton* GetNextButton() { return next; }
     CPushButton* GetAboutButton() { return about; }

@@ -646,11 +646,4 @@ void CVelisseFilterMob::OnBeforeImageSwitch() {
         viewer->CancelRendering();
 }
 
-void CVelisseFilterMob::OnImagesAdded() {
-    if (!TakeAddedImages(imageStrip))
-        return;
-    UpdateControls(false);
-    BringToForeground();
-}
-
 }  // namespace velisse
