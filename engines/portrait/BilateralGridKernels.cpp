@@ -111,17 +111,28 @@ std::vector<MaskRecord> MaskRecordsOf(const FaceDataRefs& refs) {
     return records;
 }
 
-// The largest value of each of the five masks over the records that hold (x, y).
-std::array<int32_t, 5> MasksAt(const std::vector<MaskRecord>& records, int64_t x, int64_t y) {
-    std::array<int32_t, 5> m{};
+using RecordMaskRows = smoothing::RegionMaskRows<5>;
+
+// The records' masks as level-0 row y reads them, for the records whose rectangle holds it.
+std::vector<RecordMaskRows> MaskRowsAt(const std::vector<MaskRecord>& records, int64_t y) {
+    std::vector<RecordMaskRows> rows;
     for (const MaskRecord& record : records) {
-        if (!smoothing::Contains(record.rect, x, y)) {
+        if (y >= record.rect.top && y < record.rect.bottom) {
+            rows.push_back(smoothing::RegionMaskRowsAt(record.rect, record.masks, y));
+        }
+    }
+    return rows;
+}
+
+// The largest value of each of the five masks at level-0 column x over the rows that hold it.
+std::array<int32_t, 5> MasksAt(const std::vector<RecordMaskRows>& rows, int64_t x) {
+    std::array<int32_t, 5> m{};
+    for (const RecordMaskRows& row : rows) {
+        if (!row.Holds(x)) {
             continue;
         }
-        const int64_t column = (x - record.rect.left) >> 1;
-        const int64_t row = (y - record.rect.top) >> 1;
-        for (int k = 0; k < 5; ++k) {
-            m[k] = std::max(m[k], smoothing::MaskAt(record.masks[k], column, row));
+        for (size_t k = 0; k < 5; ++k) {
+            m[k] = std::max(m[k], row.At(k, x));
         }
     }
     return m;
@@ -319,7 +330,8 @@ void BilateralStep4_Interpolate(const std::vector<KernelArg>& args, int32_t y) {
     if (in == nullptr || out == nullptr) {
         return;
     }
-    const std::vector<MaskRecord> records = MaskRecordsOf(smoothing::FaceDataOf(arg[kFaceData]));
+    const std::vector<RecordMaskRows> maskRows =
+        MaskRowsAt(MaskRecordsOf(smoothing::FaceDataOf(arg[kFaceData])), int64_t{y} << level);
     const float gy = static_cast<float>(y) / s + 2.0f;
     const auto iy = static_cast<int32_t>(gy);
     const CubicWeights wy = CatmullRomWeights(gy - static_cast<float>(iy));
@@ -362,7 +374,7 @@ void BilateralStep4_Interpolate(const std::vector<KernelArg>& args, int32_t y) {
                 sliced[c] += wy.w[ry] * across[c];
             }
         }
-        const auto m = MasksAt(records, int64_t{x} << level, int64_t{y} << level);
+        const auto m = MasksAt(maskRows, int64_t{x} << level);
         const int32_t m6 = m[0], m8 = m[1], m4 = m[2], m3 = m[3], m10 = m[4];
         const int32_t base = strength - 32 * m8 - 16 * m4 - 32 * m6 - 12 * m10 + 8 * m3 - 2048;
         const int32_t q =

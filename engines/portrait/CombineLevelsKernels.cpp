@@ -37,40 +37,37 @@ void PackSaturated(uint16_t* p, int64_t y, int64_t cr, int64_t cb, int64_t alpha
 
 // ---- level N ----
 
-struct FaceMasks3 {
-    FaceRect region;
-    const qv::filter::xImage* masks[3];  // 6, 8, 3
-};
+using FaceMaskRows3 = smoothing::RegionMaskRows<3>;  // masks 6, 8, 3
 
-std::vector<FaceMasks3> LevelFaceMasks(const FaceDataRefs& refs) {
-    std::vector<FaceMasks3> faces;
+// The masks 6, 8 and 3 of every face whose region holds level-0 row fy, read once a row.
+std::vector<FaceMaskRows3> LevelFaceMaskRows(const FaceDataRefs& refs, int64_t fy) {
+    std::vector<FaceMaskRows3> faces;
     if (refs.faces == nullptr) {
         return faces;
     }
     for (const auto& [key, face] : *refs.faces) {
-        if (key == kWholeImageKey) {
+        if (key == kWholeImageKey || fy < face.region.top || fy >= face.region.bottom) {
             continue;
         }
-        faces.push_back({face.region,
-                         {smoothing::FindMask(refs.faceFeatures, key, 6),
-                          smoothing::FindMask(refs.faceFeatures, key, 8),
-                          smoothing::FindMask(refs.faceFeatures, key, 3)}});
+        const qv::filter::xImage* masks[3] = {smoothing::FindMask(refs.faceFeatures, key, 6),
+                                              smoothing::FindMask(refs.faceFeatures, key, 8),
+                                              smoothing::FindMask(refs.faceFeatures, key, 3)};
+        faces.push_back(smoothing::RegionMaskRowsAt(face.region, masks, fy));
     }
     return faces;
 }
 
-// The correction strength ap (0..4096) of a level-1 pixel under the skin mask value h.
-int32_t CorrectionStrength(const std::vector<FaceMasks3>& faces, int32_t h, int64_t x, int64_t y) {
+// The correction strength ap (0..4096) of a level-1 pixel in column x under the skin mask
+// value h; faces holds the mask rows of the pixel's row.
+int32_t CorrectionStrength(const std::vector<FaceMaskRows3>& faces, int32_t h, int64_t x) {
     int32_t m[3] = {0, 0, 0};
     const int64_t fx = 2 * x;
-    const int64_t fy = 2 * y;
-    for (const FaceMasks3& face : faces) {
-        if (!smoothing::Contains(face.region, fx, fy)) {
+    for (const FaceMaskRows3& face : faces) {
+        if (!face.Holds(fx)) {
             continue;
         }
-        for (int k = 0; k < 3; ++k) {
-            m[k] = std::max(m[k], smoothing::MaskAt(face.masks[k], (fx - face.region.left) >> 1,
-                                                    (fy - face.region.top) >> 1));
+        for (size_t k = 0; k < 3; ++k) {
+            m[k] = std::max(m[k], face.At(k, fx));
         }
     }
     const int32_t m6 = m[0], m8 = m[1], m3 = m[2];
@@ -510,9 +507,9 @@ void CombineLevelsMultiFaceX(const std::vector<KernelArg>& args, int32_t y) {
         correction
             ? RowOf<const uint16_t>(arg[kMaskHalf], y, 2 * uint64_t{static_cast<uint32_t>(width)})
             : nullptr;
-    const std::vector<FaceMasks3> faces =
-        skin != nullptr ? LevelFaceMasks(smoothing::FaceDataOf(arg[kFaceData]))
-                        : std::vector<FaceMasks3>{};
+    const std::vector<FaceMaskRows3> faces =
+        skin != nullptr ? LevelFaceMaskRows(smoothing::FaceDataOf(arg[kFaceData]), 2 * int64_t{y})
+                        : std::vector<FaceMaskRows3>{};
     for (int32_t x = 0; x < width; ++x) {
         const int64_t i = 4 * int64_t{x};
         const UnpackedPixel p0 = UnpackPackedPixel(rows[0] + i);
@@ -545,8 +542,7 @@ void CombineLevelsMultiFaceX(const std::vector<KernelArg>& args, int32_t y) {
         int64_t cb = cbb + (p0.cb - p1.cb + p3.cb - cbb) * (128 - gcb) / 128;
         int64_t alpha = int64_t{p0.alpha} - p1.alpha + p3.alpha;
         if (correction) {
-            const int32_t ap =
-                skin != nullptr ? CorrectionStrength(faces, skin[x] >> 4, x, y) : 4096;
+            const int32_t ap = skin != nullptr ? CorrectionStrength(faces, skin[x] >> 4, x) : 4096;
             const int64_t asked = (int64_t{ap} * (int64_t{strength} * 32)) >> 12;
             const int64_t k = asked - 4095;
             // Without strength or skin nothing is asked of the pixel: no correction, where the

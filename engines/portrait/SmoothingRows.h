@@ -143,4 +143,34 @@ constexpr bool Contains(const FaceRect& r, int64_t x, int64_t y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
+// The masks of one region as a row of pixels y reads them, in the pixels the region is in:
+// the region's columns and each mask's row (y - top) / 2, fetched once for the row, so that
+// a pixel reads mask k at column x as MaskAt(masks[k], (x - left) / 2, (y - top) / 2) would.
+// A row outside the region holds no column.
+template <size_t N>
+struct RegionMaskRows {
+    int64_t left = 0;
+    int64_t right = 0;
+    MaskRow rows[N];
+
+    bool Holds(int64_t x) const { return x >= left && x < right; }
+    // Mask k at column x of the row; x is one the row holds.
+    int32_t At(size_t k, int64_t x) const { return rows[k].At((x - left) >> 1); }
+};
+
+template <size_t N>
+RegionMaskRows<N> RegionMaskRowsAt(const FaceRect& region,
+                                   const qv::filter::xImage* const (&masks)[N], int64_t y) {
+    RegionMaskRows<N> row;
+    if (y < region.top || y >= region.bottom) {
+        return row;
+    }
+    row.left = region.left;
+    row.right = region.right;
+    for (size_t k = 0; k < N; ++k) {
+        row.rows[k] = MaskRowOf(masks[k], (y - region.top) >> 1);
+    }
+    return row;
+}
+
 }  // namespace vl::smoothing

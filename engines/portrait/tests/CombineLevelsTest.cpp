@@ -414,6 +414,41 @@ TEST(CombineLevels, OnePixelByHand) {
     }
 }
 
+// A level-1 combination of w x h pixels under a full skin mask: P0 20000, P1 18000 and the
+// enlarged next level 19000, gains 0, so that every pixel asks for a correction of 1000.
+struct LevelOneRun {
+    LevelOneRun(int w, int h)
+        : width(w),
+          height(h),
+          device(vl::test::PortraitDevice(2)),
+          p0(vl::test::YccImage(device.get(), w, h, {20000, 0, 0})),
+          p1(vl::test::YccImage(device.get(), w, h, {18000, 0, 0})),
+          p3(vl::test::YccImage(device.get(), w, h, {19000, 0, 0})),
+          out(vl::test::YccImage(device.get(), w, h)),
+          edge(vl::test::NewImage(device.get(), w, h, 0x412, 4)),
+          skin(vl::test::NewImage(device.get(), w, h, 0x814, 2)),
+          gains(vl::test::TableBuffer(device.get(), vl::test::UniformTable(0, 0, 0))) {
+        for (int y = 0; y < h; ++y) {
+            std::memset(skin->GetBuffer()->RowPointer(y), 0xFF, 2 * w);  // 65535 >> 4 = 4095
+        }
+    }
+
+    bool Run(const FaceDataRefs& refs) {
+        const uint8_t unread[24] = {};
+        return vl::test::RunOne(
+            device.get(), vl::kernel::kCombineLevelsMultiFaceX,
+            {p0->GetBuffer(), p1->GetBuffer(), out->GetBuffer(), p3->GetBuffer(), out->GetBuffer(),
+             skin->GetBuffer(), gains.get(), KernelArg(unread, 24), KernelArg(unread, 24),
+             edge->GetBuffer(), KernelArg(&refs, sizeof(refs)), 1, 0, 128, 0, width, height},
+            height);
+    }
+
+    int width, height;
+    std::unique_ptr<qv::parallel::xcpu_device> device;
+    std::unique_ptr<xImage> p0, p1, p3, out, edge, skin;
+    std::unique_ptr<qv::parallel::xBuffer> gains;
+};
+
 // Level 1 with the skin mask and face masks 3, 6 and 8 of one face.
 struct MaskCase {
     uint8_t m3, m6;
@@ -432,33 +467,50 @@ TEST(CombineLevels, LevelOneCorrectionUnderTheMasks) {
         {0, 255, 502, "mask 6 at 255"},
     };
     for (const MaskCase& c : cases) {
-        auto device = vl::test::PortraitDevice(2);
-        auto p0 = vl::test::YccImage(device.get(), 4, 4, {20000, 0, 0});
-        auto p1 = vl::test::YccImage(device.get(), 4, 4, {18000, 0, 0});
-        auto p3 = vl::test::YccImage(device.get(), 4, 4, {19000, 0, 0});
-        auto out = vl::test::YccImage(device.get(), 4, 4);
-        auto edge = vl::test::NewImage(device.get(), 4, 4, 0x412, 4);
-        auto skin = vl::test::NewImage(device.get(), 4, 4, 0x814, 2);
-        for (int y = 0; y < 4; ++y) {
-            std::memset(skin->GetBuffer()->RowPointer(y), 0xFF, 8);  // 65535 >> 4 = 4095
-        }
-        auto gains = vl::test::TableBuffer(device.get(), vl::test::UniformTable(0, 0, 0));
+        LevelOneRun run(4, 4);
         FaceMap faces;
         faces[kWholeImageKey].region = {0, 0, 8, 8};
         faces[0].region = {2, 2, 8, 8};  // level-1 pixel (1, 1) is level-0 (2, 2): mask (0, 0)
         FaceFeatureData features;
-        features[0][3].image = Mask(device.get(), 3, 3, c.m3);
-        features[0][6].image = Mask(device.get(), 3, 3, c.m6);
+        features[0][3].image = Mask(run.device.get(), 3, 3, c.m3);
+        features[0][6].image = Mask(run.device.get(), 3, 3, c.m6);
         const FaceDataRefs refs{&faces, &features, nullptr, nullptr};
-        const uint8_t unread[24] = {};
-        ASSERT_TRUE(vl::test::RunOne(
-            device.get(), vl::kernel::kCombineLevelsMultiFaceX,
-            {p0->GetBuffer(), p1->GetBuffer(), out->GetBuffer(), p3->GetBuffer(), out->GetBuffer(),
-             skin->GetBuffer(), gains.get(), KernelArg(unread, 24), KernelArg(unread, 24),
-             edge->GetBuffer(), KernelArg(&refs, sizeof(refs)), 1, 0, 128, 0, 4, 4},
-            4));
-        EXPECT_EQ(vl::test::GetYcc(out.get(), 1, 1).y, c.expected) << c.how;
-        EXPECT_EQ(vl::test::GetYcc(out.get(), 0, 0).y, 1000) << c.how;  // outside the face
+        ASSERT_TRUE(run.Run(refs));
+        EXPECT_EQ(vl::test::GetYcc(run.out.get(), 1, 1).y, c.expected) << c.how;
+        EXPECT_EQ(vl::test::GetYcc(run.out.get(), 0, 0).y, 1000) << c.how;  // outside the face
+    }
+}
+
+// A face whose region starts at odd level-0 coordinates, with a mask 6 that differs at each
+// pixel: level-1 pixel (x, y) is level-0 (2x, 2y), inside the region {1, 3, 7, 9} for x >= 1
+// and y >= 2, and reads mask 6 at ((2x - 1) / 2, (2y - 3) / 2) = (x - 1, y - 2).
+TEST(CombineLevels, LevelOneCorrectionReadsEachPixelsOwnMaskValue) {
+    const uint8_t mask6[3][3] = {{0, 64, 128}, {255, 0, 64}, {128, 255, 0}};
+    // J = 4096 - 8 x m6, k = J - 4095; 1000 + floor(1000 x k / 4096):
+    // m6 0: 1000; 64: k = -511, 1000 - 125 = 875; 128: k = -1023, 1000 - 250 = 750;
+    // 255: k = -2039, 1000 - 498 = 502. Outside the region nothing lowers the correction.
+    const int32_t expected[5][4] = {{1000, 1000, 1000, 1000},
+                                    {1000, 1000, 1000, 1000},
+                                    {1000, 1000, 875, 750},
+                                    {1000, 502, 1000, 875},
+                                    {1000, 750, 502, 1000}};
+    LevelOneRun run(4, 5);
+    std::shared_ptr<xImage> mask = Mask(run.device.get(), 3, 3, 0);
+    for (int y = 0; y < 3; ++y) {
+        std::memcpy(mask->GetBuffer()->RowPointer(y), mask6[y], 3);
+    }
+    FaceMap faces;
+    faces[kWholeImageKey].region = {0, 0, 8, 10};
+    faces[0].region = {1, 3, 7, 9};
+    FaceFeatureData features;
+    features[0][6].image = mask;
+    const FaceDataRefs refs{&faces, &features, nullptr, nullptr};
+    ASSERT_TRUE(run.Run(refs));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(vl::test::GetYcc(run.out.get(), x, y).y, expected[y][x])
+                << "pixel (" << x << ", " << y << ")";
+        }
     }
 }
 
