@@ -221,11 +221,13 @@ int32_t CFilterParamGroup::GetLayoutHeight() {
         const int32_t children = std::max(0, bounds.bottom - bounds.top);
         return GetCaptionHeight() + children + leadPadding + (HasPadding() ? FarPadding() : 0);
     }
-    int32_t tallest = GetCaptionHeight();
+    // Side by side or overlaid, the children stand below the caption and between the frame
+    // padding above and the far padding below, where SetRect places them.
+    int32_t tallest = 0;
     for (CGenericControl* c = FirstChild(); c != nullptr; c = c->GetNextSibling())
         if (c != captionStrip)
             tallest = std::max(tallest, c->GetLayoutHeight() + 2 * c->GetInnerMargin());
-    return tallest;
+    return GetCaptionHeight() + tallest + (HasPadding() ? framePadding + FarPadding() : 0);
 }
 
 int32_t CFilterParamGroup::GetLayoutWidth() {

@@ -160,6 +160,11 @@ TEST_F(KelvadiFilterWindowTest, TheGrainStyleChoosesWhichGrainSizeBlockShows) {
     Change("kdGs", 0);  // "Film Grain": the automatic resolution block
     EXPECT_TRUE(window->GetAutoResolutionBlock()->IsVisible());
     EXPECT_FALSE(window->GetGrainSizeBlock()->IsVisible());
+    // The section holds the whole block, and the block its last slider.
+    const UiRect section = window->GetSection(CKelvadiFilter::kGrainSizeSection)->GetRect();
+    const UiRect block = window->GetAutoResolutionBlock()->GetRect();
+    EXPECT_LE(block.bottom, section.bottom);
+    EXPECT_LE(window->GetBlurSlider()->GetRect().bottom, block.bottom);
     Change("kdGs", 1);  // "Digital Noise": the three size sliders
     EXPECT_FALSE(window->GetAutoResolutionBlock()->IsVisible());
     EXPECT_TRUE(window->GetGrainSizeBlock()->IsVisible());

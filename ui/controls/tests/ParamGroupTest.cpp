@@ -95,7 +95,57 @@ TEST(ParamGroupTest, ChildrenStackUnderTheCaptionInsideTheFramePadding) {
     // Lead padding on the left, frame padding above and below, the caption on top.
     EXPECT_EQ(a->GetRect(), (UiRect{4, 31, 64, 95}));
     EXPECT_EQ(b->GetRect(), (UiRect{66, 31, 126, 95}));
-    EXPECT_EQ(group->GetLayoutHeight(), 30);  // the tallest child
+    // The caption 26, the frame padding 5 above and below, and the tallest child.
+    EXPECT_EQ(group->GetLayoutHeight(), 26 + 5 + 30 + 5);
+}
+
+TEST(ParamGroupTest, ARowOrOverlayLaidOutAtItsOwnHeightHoldsItsTallestChildWhole) {
+    // Blocks of 115 and 160 with the inner margin of 5 a group has; the second is the
+    // tallest. A framed, titled group sets them below its caption, inside its frame padding.
+    struct Case {
+        int32_t direction, style;
+        const char16_t* title;
+        bool framed;
+        int32_t framePadding, endPadding, vAlign;
+        int32_t height;
+    } cases[] = {
+        // A rounded section of overlaid blocks: caption 48, 10 above, 5 below.
+        {2, 5, u"Grain Size", true, 10, 5, 0, 48 + 10 + 170 + 5},
+        {2, 5, u"Grain Size", true, 10, 5, 1, 48 + 10 + 170 + 5},
+        {1, 0, u"Grain", true, 5, -1, 0, 26 + 5 + 170 + 5},
+        {1, 2, u"Grain", true, 4, 2, 1, 26 + 4 + 170 + 2},
+        {2, 4, u"", true, 3, -1, 0, 3 + 170 + 3},     // untitled: the frame padding alone
+        {2, 5, u"Grain Size", false, 10, 5, 0, 170},  // unframed: no caption, no padding
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction << " " << c.style << " " << c.framed);
+        TestRoot root;
+        CFilterParamGroup* group = AddFilterParamGroup(&root, c.title);
+        ASSERT_NE(group, nullptr);
+        group->SetStyle(c.style);
+        group->SetFramed(c.framed);
+        group->SetFramePadding(c.framePadding);
+        group->SetEndPadding(c.endPadding);
+        group->SetDirection(c.direction);
+        CFilterParamGroup* blocks[2] = {};
+        for (int32_t i = 0; i < 2; ++i) {
+            blocks[i] = AddFilterParamGroup(group, u"");
+            ASSERT_NE(blocks[i], nullptr);
+            blocks[i]->SetFramed(false);
+            blocks[i]->SetHeight(i == 0 ? 115 : 160);
+            blocks[i]->SetWidth(100);
+            blocks[i]->SetVAlign(c.vAlign);
+        }
+        const int32_t height = group->GetLayoutHeight();
+        EXPECT_EQ(height, c.height);
+        group->SetRect({0, 0, 290, height});
+        const int32_t farPadding =
+            c.framed ? (c.endPadding != -1 ? c.endPadding : c.framePadding) : 0;
+        const UiRect tallest = blocks[1]->GetRect();
+        EXPECT_EQ(tallest.Height(), 160);
+        EXPECT_EQ(tallest.bottom, height - farPadding - 5);
+        EXPECT_LE(blocks[0]->GetRect().bottom, tallest.bottom);
+    }
 }
 
 TEST(ParamGroupTest, BackgroundsFollowStyleAndFrame) {
