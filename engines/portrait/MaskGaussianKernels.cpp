@@ -70,15 +70,31 @@ public:
     }
 
     bool IsValid() const { return base_ != nullptr || buffer_ != nullptr; }
+    // A chunked buffer's rows come from the chunk of the row before while they lie in it: a
+    // column pass walks 32 rows of a chunk before it needs the next one.
     T* Row(int32_t y) const {
-        return reinterpret_cast<T*>(base_ != nullptr ? base_ + y * stride_
-                                                     : buffer_->RowPointer(y));
+        if (base_ != nullptr) {
+            return reinterpret_cast<T*>(base_ + y * stride_);
+        }
+        const auto row = static_cast<uint64_t>(y);
+        if (chunk_ == nullptr || row < chunk_->firstRow || row >= chunk_->firstRow + chunk_->rows) {
+            const std::vector<qv::parallel::ChunkRecord>& chunks = buffer_->GetChunks();
+            const uint64_t index = buffer_->GetChunkIndex(y);
+            chunk_ = index < chunks.size() ? &chunks[index] : nullptr;
+            if (chunk_ == nullptr || chunk_->data == nullptr || row < chunk_->firstRow ||
+                row >= chunk_->firstRow + chunk_->rows) {
+                chunk_ = nullptr;
+                return reinterpret_cast<T*>(buffer_->RowPointer(y));
+            }
+        }
+        return reinterpret_cast<T*>(chunk_->data + (row - chunk_->firstRow) * chunk_->rowBytes);
     }
 
 private:
     uint8_t* base_ = nullptr;
     int64_t stride_ = 0;
     const qv::parallel::xBuffer* buffer_ = nullptr;
+    mutable const qv::parallel::ChunkRecord* chunk_ = nullptr;
 };
 
 const GaussianCoefficients* CoefficientsOf(const KernelArg& arg) {

@@ -144,6 +144,51 @@ TEST_F(GaussianImages, ImpulseSpreadsWithTheRequestedSigma) {
     }
 }
 
+// A mask of 100 rows (four 32-row chunks, the last of 4) blurred in chunked images with a
+// chunked line buffer gives the bytes the same blur gives in linear buffers.
+TEST_F(GaussianImages, ChunkedImagesBlurAsLinearBuffersDo) {
+    constexpr int32_t kW = 7, kH = 100;
+    const auto value = [](int32_t x, int32_t y) {
+        return static_cast<uint16_t>((y * 131 + x * 977) % 60000);
+    };
+    const vl::GaussianCoefficients c = vl::GaussianCoefficientsFor(12.0);
+    const auto blur = [&](qv::parallel::xBuffer* from, qv::parallel::xBuffer* line,
+                          qv::parallel::xBuffer* to) {
+        vl::KernelBatch batch(device.get());
+        const KernelArg coefficients(&c, sizeof(c));
+        batch.Launch(vl::kernel::kHGaussianMask,
+                     {KernelArg(from), KernelArg(line), coefficients, KernelArg(kW), KernelArg(kH)},
+                     kH);
+        batch.Launch(vl::kernel::kVGaussianMask,
+                     {KernelArg(line), KernelArg(to), coefficients, KernelArg(kW), KernelArg(kH)},
+                     kW);
+        EXPECT_TRUE(batch.Run(nullptr));
+    };
+    xImage* from = Make(kW, kH, 0x814, kW * 2, false);
+    xImage* to = Make(kW, kH, 0x814, kW * 2, false);
+    xImage* line = Make(kW, kH, 0x814, kW * 8, false);  // kW doubles a row
+    ASSERT_GT(line->GetBuffer()->GetChunks().size(), 1u);
+    qv::parallel::xBuffer* linearFrom = Doubles(kW, kH);  // room for the 16-bit values
+    qv::parallel::xBuffer* linearTo = Doubles(kW, kH);
+    auto* plain = reinterpret_cast<uint16_t*>(linearFrom->GetData());
+    for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+            At16(from, x, y) = plain[y * kW + x] = value(x, y);
+        }
+    }
+    blur(from->GetBuffer(), line->GetBuffer(), to->GetBuffer());
+    blur(linearFrom, Doubles(kW, kH), linearTo);
+    const auto* expected = reinterpret_cast<const uint16_t*>(linearTo->GetData());
+    int32_t changed = 0;
+    for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+            ASSERT_EQ(At16(to, x, y), expected[y * kW + x]) << x << ", " << y;
+            changed += At16(to, x, y) != value(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, kW * kH / 2);  // the blur did change the mask
+}
+
 TEST_F(GaussianImages, EightBitMasksUseTheirRowBytesAndClamp) {
     // Rows of 12 bytes for 9 pixels: the last three bytes of each row are never written.
     xImage* from = Make(9, 6, 0x413, 12, true);
