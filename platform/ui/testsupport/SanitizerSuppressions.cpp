@@ -7,6 +7,19 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 
+// Dynamic thread-local storage: the leak check scans each thread's blocks of the libraries
+// loaded with dlopen (the plug-ins' and the console's thread_locals) from a record it makes when
+// a thread first reaches one. A block glibc hands out at 16 bytes past a page boundary is taken
+// for the header of an older glibc's block, and the 16 bytes before it are read as that header's
+// start and size; under the address sanitizer they are its own chunk header, so the check at the
+// end of the process reads a range at a small address and dies. Where a block lands follows every
+// allocation the program made before, so the fault comes and goes with unrelated changes (two
+// console replay tests hit it). Without the record those blocks are not scanned: a pointer held
+// only there would be reported as a leak, never hidden.
+extern "C" const char* __lsan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+
 // Races: Qt's own worker threads (file-system and font look-ups of the widgets) run inside
 // Qt, and OpenCV's parallel loops on the threads of its TBB pool, neither built with the
 // thread sanitizer, so their memory accesses cannot be checked and are reported falsely (the
