@@ -9,16 +9,6 @@ namespace qv::plugin {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under the address sanitizer a final run keeps nothing: its leak check at the end of the test
-// host's process, after the console's replays of a plug-in that kept its blocks, fails reading
-// its own record of the main thread's thread-local storage (with the leak check off it finds
-// no fault in the same runs).
-constexpr bool kKeepBlocks = false;
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-
 // The helper thread of the last run; joined before another starts, and when the library's
 // statics go (unloading, or the end of the process), so that no thread runs this code after.
 class ReleaseThread {
@@ -72,7 +62,7 @@ RunMemory::~RunMemory() {
 }
 
 void RunMemory::KeepFreedBlocks() {
-    if (kKeepBlocks && current && !current->kept) {
+    if (current && !current->kept) {
         current->kept = std::make_unique<qv::parallel::KeptHostBlocks>();
     }
 }

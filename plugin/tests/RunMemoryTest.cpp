@@ -25,9 +25,6 @@ void MakeAndFree(HostMemoryRegistry& registry) {
 }
 
 TEST(RunMemoryTest, TheFinalRunsMemoryIsGivenBackAfterTheCallAndBeforeTheNextKeepsAny) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "a final run keeps nothing under the address sanitizer";
-#endif
     HostMemoryRegistry& registry = HostMemoryRegistry::Instance();
     RunMemory::WaitForRelease();
     ASSERT_EQ(registry.GetKeptBytes(), 0u);
