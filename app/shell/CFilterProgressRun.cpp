@@ -1,6 +1,7 @@
 #include "app/shell/CFilterProgressRun.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <system_error>
 #include <tuple>
@@ -67,6 +68,13 @@ CFilterProgressRun::~CFilterProgressRun() {
 }
 
 void CFilterProgressRun::StartProgress(int32_t now) {
+    // The C allocator raises its threshold for mapping a block of its own whenever a mapped
+    // block is freed, so the codecs' row buffers and the engine's records of a few MiB come
+    // from the threads' heaps from the second image on and stay there when freed: a batch of
+    // ten 24-megapixel photos ended 50 MiB higher than its first image. A fixed threshold keeps
+    // them mapped and given back when freed; the large working images are kept by the
+    // registry as before.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(qv::parallel::HostMemoryRegistry::kKeptBlockBytes));
     keptBlocks.emplace();
     currentImage = -1;
     nextImage = 0;
