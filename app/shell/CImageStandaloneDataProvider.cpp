@@ -17,34 +17,39 @@
 
 namespace {
 
-// The tile's pixels as rows of 8-bit B, G, R padded to four bytes, the layout colour-managed
-// drawing takes: the tile's own rows when they have it, else a packed copy in scratch (a
-// fourth channel is left out). Null when memory runs out.
-const uint8_t* ColourRows(const CViewImageTileBase& tile, std::vector<uint8_t>& scratch) {
+// Rows of 8-bit B, G, R pixels and the bytes from one to the next.
+struct ColourRowSpan {
+    const uint8_t* rows = nullptr;
+    int64_t rowBytes = 0;
+};
+
+// The tile's pixels as rows of 8-bit B, G, R, the layout colour-managed drawing takes: the
+// tile's own rows when they have it, at their own row length (a tile that views a larger
+// image's pixels), else a copy packed to four-byte rows in scratch (a fourth channel is left
+// out). No rows when memory runs out.
+ColourRowSpan ColourRows(const CViewImageTileBase& tile, std::vector<uint8_t>& scratch) {
     const int32_t width = static_cast<int32_t>(tile.GetWidth());
     const int32_t height = static_cast<int32_t>(tile.GetHeight());
     const int64_t rowBytes = ColorRowBytes(width);
     const auto* typed = dynamic_cast<const ui::image::CImageTile*>(&tile);
     const int64_t pixelBytes = typed ? typed->GetPixelBytes() : 3;
     const int64_t tileRowBytes = typed ? typed->GetRowBytes() : rowBytes;
-    if (pixelBytes == 3 && tileRowBytes == rowBytes)
-        return tile.GetPixels();
+    if (pixelBytes == 3 && tileRowBytes >= int64_t{width} * 3)
+        return {tile.GetPixels(), tileRowBytes};
     if (pixelBytes < 3 ||
         !qv::parallel::TryAllocate([&] { scratch.resize(static_cast<size_t>(rowBytes * height)); }))
-        return nullptr;
+        return {};
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = tile.GetPixels() + y * tileRowBytes;
         uint8_t* out = scratch.data() + y * rowBytes;
         if (pixelBytes == 3) {
-            // Rows of a tile that views a larger image's pixels: the same layout, another
-            // row length.
             std::memcpy(out, in, static_cast<size_t>(width) * 3);
             continue;
         }
         for (int32_t x = 0; x < width; ++x, in += pixelBytes, out += 3)
             std::memcpy(out, in, 3);
     }
-    return scratch.data();
+    return {scratch.data(), rowBytes};
 }
 
 // The tile's cached bitmap, or the one it set aside when its pixels changed, when it is an
@@ -146,25 +151,26 @@ int32_t CImageStandaloneDataProvider::DrawTile(WinControlDC* surface, CViewImage
         return 0;
 
     std::vector<uint8_t> scratch;
-    const uint8_t* rows = ColourRows(*tile, scratch);
-    if (!rows) {
+    ColourRowSpan span = ColourRows(*tile, scratch);
+    if (!span.rows) {
         tile->SetBitmap(0, nullptr);  // it would show other pixels than the tile's
         return 0;
     }
-    const int64_t rowBytes = ColorRowBytes(width);
     // The image's transform is made once for all its tiles; without one (no profile, or one
     // that cannot be used) the file's own values are drawn.
     const qv::platform::ColourTransform* toSrgb = nullptr;
     if (image && image->GetInfo().sourceColorContext && image->GetInfo().displayColorContext)
         toSrgb = FindImageTransform(image->GetInfo().sourceColorContext->iccProfile);
     if (toSrgb) {
+        const int64_t rowBytes = ColorRowBytes(width);
         if (uint8_t* converted = GetColorScratchBuffer(rowBytes, height)) {
-            toSrgb->TransformRows(rows, rowBytes, converted, rowBytes, width, height);
-            rows = converted;
+            toSrgb->TransformRows(span.rows, span.rowBytes, converted, rowBytes, width, height);
+            span = {converted, rowBytes};
         }
     }
     surface->BeginBitmapDraw(bitmap);
-    const bool drawn = surface->DrawColorManagedBits(rows, width, height, {0, 0}, 0, nullptr, 0);
+    const bool drawn =
+        surface->DrawColorManagedRows(span.rows, span.rowBytes, width, height, {0, 0});
     surface->EndBitmapDraw(source, destination);
     return drawn ? 1 : 0;
 }

@@ -559,6 +559,11 @@ void WinControlDC::PutRows(const uint8_t* rows, int64_t rowBytes, int32_t width,
     }
 }
 
+bool WinControlDC::TracksOwnerMonitor() {
+    CGenericControl* control = GetOwner();
+    return control != nullptr && control->TracksMonitor();
+}
+
 bool WinControlDC::DrawColorManagedBits(const uint8_t* rows, int32_t width, int32_t height,
                                         UiPoint destination, int32_t, const uint8_t* iccProfile,
                                         uint32_t profileSize) {
@@ -566,26 +571,36 @@ bool WinControlDC::DrawColorManagedBits(const uint8_t* rows, int32_t width, int3
         return false;
     const int64_t rowBytes = ColorRowBytes(width);
     const uint8_t* source = rows;
-    CGenericControl* control = GetOwner();
-    uint8_t* buffer = nullptr;
-    if (control != nullptr && control->TracksMonitor())
-        buffer = GetColorScratchBuffer(rowBytes, height);
-    if (buffer != nullptr) {
-        if (iccProfile != nullptr && profileSize > 0) {
-            // A broken embedded profile leaves the rows as they are, taken as sRGB.
-            if (const qv::platform::ColourTransform* image =
-                    FindImageTransform({iccProfile, profileSize})) {
-                image->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
-                source = buffer;
-            }
-        }
-        const ColorTransform* screen = FindMonitorTransform(control->CurrentMonitor());
-        if (screen != nullptr && screen->transform != nullptr) {
-            screen->transform->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
+    if (iccProfile != nullptr && profileSize > 0 && TracksOwnerMonitor()) {
+        // A broken embedded profile leaves the rows as they are, taken as sRGB.
+        const qv::platform::ColourTransform* image = FindImageTransform({iccProfile, profileSize});
+        uint8_t* buffer = image != nullptr ? GetColorScratchBuffer(rowBytes, height) : nullptr;
+        if (buffer != nullptr) {
+            image->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
             source = buffer;
         }
     }
-    PutRows(source, rowBytes, width, height, destination);
+    return DrawColorManagedRows(source, rowBytes, width, height, destination);
+}
+
+bool WinControlDC::DrawColorManagedRows(const uint8_t* rows, int64_t rowBytes, int32_t width,
+                                        int32_t height, UiPoint destination) {
+    if (rows == nullptr || width <= 0 || height <= 0)
+        return false;
+    if (TracksOwnerMonitor()) {
+        const ColorTransform* screen = FindMonitorTransform(GetOwner()->CurrentMonitor());
+        const int64_t packedBytes = ColorRowBytes(width);
+        uint8_t* buffer = screen != nullptr && screen->transform != nullptr
+                              ? GetColorScratchBuffer(packedBytes, height)
+                              : nullptr;
+        if (buffer != nullptr) {
+            // In place when the rows are already the scratch buffer's.
+            screen->transform->TransformRows(rows, rowBytes, buffer, packedBytes, width, height);
+            rows = buffer;
+            rowBytes = packedBytes;
+        }
+    }
+    PutRows(rows, rowBytes, width, height, destination);
     return true;
 }
 

@@ -94,6 +94,11 @@ public:
     bool DrawColorManagedBits(const uint8_t* rows, int32_t width, int32_t height,
                               UiPoint destination, int32_t reserved, const uint8_t* iccProfile,
                               uint32_t profileSize) override;
+    // The same drawing without an embedded profile, for rows rowBytes apart (at least three
+    // bytes a pixel): rows that lie in a wider image's block are drawn without packing them
+    // first.
+    bool DrawColorManagedRows(const uint8_t* rows, int64_t rowBytes, int32_t width, int32_t height,
+                              UiPoint destination);
     void BeginDraw() override;
     void EndDraw() override;
     void SetClipRect(const UiRect& rect) override;
@@ -108,6 +113,8 @@ public:
 private:
     // Rows of B, G, R pixels into the target at a device point, unscaled.
     void PutRows(const uint8_t* rows, int64_t rowBytes, int32_t width, int32_t height, UiPoint at);
+    // Whether the owner draws colour-managed for its monitor; false without an owner.
+    bool TracksOwnerMonitor();
 
     qv::platform::Canvas* target;
     qv::platform::Canvas* otherTarget = nullptr;  // the window's canvas while buffering

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/resources/ResourceModule.h"
@@ -108,6 +109,41 @@ TEST_F(ColorManagedTest, AnImageProfileMakesItsTransformOnceForEveryDrawingCall)
         FindImageTransform(std::vector<uint8_t>(64, fill));
     ASSERT_NE(FindImageTransform(LinearProfile()), nullptr);
     EXPECT_NEAR(Draw(GreyRow(128), LinearProfile()), 188, 2);
+}
+
+// Two rows of three pixels that lie in a block of 20-byte rows draw as the same rows packed,
+// as they are or through the monitor's profile.
+TEST_F(ColorManagedTest, RowsOfAWiderBlockDrawAsTheirPackedCopy) {
+    std::vector<uint8_t> block(40), packed(24, 0);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(11 * i + 40);
+    for (int y = 0; y < 2; ++y)
+        std::copy_n(block.begin() + y * 20, 9, packed.begin() + y * 12);
+    struct Case {
+        bool tracks;
+        bool linearMonitor;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        control.tracks = c.tracks;
+        AddMonitorTransform(0, c.linearMonitor ? LinearProfile() : std::span<const uint8_t>{});
+        auto packedCanvas = ui::Canvas::Create(8, 4, ui::CanvasFormat::kRgb32);
+        auto blockCanvas = ui::Canvas::Create(8, 4, ui::CanvasFormat::kRgb32);
+        WinControlDC packedSurface(&control, packedCanvas.get());
+        WinControlDC blockSurface(&control, blockCanvas.get());
+        ASSERT_TRUE(packedSurface.DrawColorManagedBits(packed.data(), 3, 2, {2, 1}, 0, nullptr, 0));
+        ASSERT_TRUE(blockSurface.DrawColorManagedRows(block.data(), 20, 3, 2, {2, 1}));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(blockCanvas->PixelAt(x, y), packedCanvas->PixelAt(x, y))
+                    << c.tracks << c.linearMonitor << " at " << x << "," << y;
+        // The monitor's profile changes the pixels: the case compares converted rows.
+        if (c.linearMonitor)
+            EXPECT_NE(blockCanvas->PixelAt(2, 1).b, block[0]);
+        else
+            EXPECT_EQ(blockCanvas->PixelAt(4, 2).r, block[28]);
+    }
+    AddMonitorTransform(0, {});
+    EXPECT_FALSE(WinControlDC(&control, canvas.get()).DrawColorManagedRows(nullptr, 20, 3, 2, {}));
 }
 
 TEST_F(ColorManagedTest, MonitorEntriesAreKeptRetriedWhenFailedOrChangedAndDroppedWhenGone) {
