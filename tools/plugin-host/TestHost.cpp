@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <string_view>
 
 namespace qv::pluginhost {
@@ -150,7 +149,6 @@ int16_t TestHost::Call(int16_t selector) {
     log.push_back(std::string("call ") + SelectorName(selector));
     entry(selector, selector == pshost::kFilterSelectorAbout ? static_cast<void*>(&about) : &record,
           &data, &result);
-    CopyOutBack();
     log.push_back(std::string("result ") + SelectorName(selector) + " " + std::to_string(result));
     return result;
 }
@@ -258,21 +256,9 @@ static uint8_t* SampleAt(Document& document, int32_t plane, int32_t x, int32_t y
     return document.pixels.data() + static_cast<size_t>(plane) * document.PlaneBytes() + index;
 }
 
-void TestHost::CopyOutBack() {
-    if (IsEmpty(outShown)) {
-        return;
-    }
-    const size_t rowBytes =
-        static_cast<size_t>(outShown.right - outShown.left) * document.SampleBytes();
-    for (int32_t y = outShown.top; y < outShown.bottom; ++y) {
-        std::memcpy(SampleAt(document, outPlane, outShown.left, y),
-                    outBuffer.data() + static_cast<size_t>(y - outShown.top) * rowBytes, rowBytes);
-    }
-    outShown = {};
-}
-
+// The plug-in reads and writes a stripe in the document itself, as a host hands out its own
+// planes: a plane's rows lie document.width samples apart.
 pshost::OSErr TestHost::Advance() {
-    CopyOutBack();
     const bool output = !IsEmpty(record.outRect);
     const pshost::VRect rect = output ? record.outRect : record.inRect;
     const int16_t plane = output ? record.outLoPlane : record.inLoPlane;
@@ -286,32 +272,21 @@ pshost::OSErr TestHost::Advance() {
         log.push_back("failed stripe " + std::to_string(failingStripe));
         return failure;
     }
-    const size_t rowBytes = static_cast<size_t>(rect.right - rect.left) * document.SampleBytes();
-    std::vector<uint8_t>& buffer = output ? outBuffer : inBuffer;
-    buffer.resize(rowBytes * static_cast<size_t>(rect.bottom - rect.top));
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-        std::memcpy(buffer.data() + static_cast<size_t>(y - rect.top) * rowBytes,
-                    SampleAt(document, plane, rect.left, y), rowBytes);
-    }
+    const auto rowBytes =
+        static_cast<int32_t>(static_cast<size_t>(document.width) * document.SampleBytes());
+    uint8_t* samples = SampleAt(document, plane, rect.left, rect.top);
     if (output) {
-        record.outData = buffer.data();
-        record.outRowBytes = static_cast<int32_t>(rowBytes);
-        outShown = rect;
-        outPlane = plane;
+        record.outData = samples;
+        record.outRowBytes = rowBytes;
         return 0;
     }
-    record.inData = buffer.data();
-    record.inRowBytes = static_cast<int32_t>(rowBytes);
+    record.inData = samples;
+    record.inRowBytes = rowBytes;
     if (record.haveMask && !IsEmpty(record.maskRect)) {
-        const size_t maskRow = static_cast<size_t>(rect.right - rect.left);
-        maskBuffer.resize(maskRow * static_cast<size_t>(rect.bottom - rect.top));
-        for (int32_t y = rect.top; y < rect.bottom; ++y) {
-            std::memcpy(maskBuffer.data() + static_cast<size_t>(y - rect.top) * maskRow,
-                        document.mask.data() + static_cast<size_t>(y) * document.width + rect.left,
-                        maskRow);
-        }
-        record.maskData = maskBuffer.data();
-        record.maskRowBytes = static_cast<int32_t>(maskRow);
+        record.maskData = document.mask.data() +
+                          static_cast<size_t>(rect.top) * static_cast<size_t>(document.width) +
+                          static_cast<size_t>(rect.left);
+        record.maskRowBytes = document.width;
     }
     return 0;
 }

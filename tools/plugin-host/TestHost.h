@@ -77,16 +77,10 @@ public:
     pshost::PIDescriptorHandle DescriptorHandle() const { return descriptor.descriptor; }
 
     pshost::FilterRecord& Record() { return record; }
-    // The document, with the stripe the plug-in wrote last taken in.
-    const Document& GetDocument() {
-        CopyOutBack();
-        return document;
-    }
+    // The document, with what the plug-in wrote.
+    const Document& GetDocument() const { return document; }
     // The same, handed over: the host keeps an empty document.
-    Document TakeDocument() {
-        CopyOutBack();
-        return std::move(document);
-    }
+    Document TakeDocument() { return std::move(document); }
     const std::vector<std::string>& Log() const { return log; }
     const std::string& Error() const { return error; }
     // Suites acquired and not released.
@@ -103,7 +97,6 @@ private:
     static pshost::OSErr SetProperty(uint32_t signature, uint32_t key, int32_t index,
                                      intptr_t simple, pshost::Handle complex);
     pshost::OSErr Advance();
-    void CopyOutBack();
 
     Document document;
     pshost::FilterRecord record{};
@@ -113,11 +106,6 @@ private:
     pshost::PIDescriptorParameters descriptor{};
     void* library = nullptr;
     pshost::PluginMainProc entry = nullptr;
-    std::vector<uint8_t> inBuffer;
-    std::vector<uint8_t> maskBuffer;
-    std::vector<uint8_t> outBuffer;
-    pshost::VRect outShown{};
-    int16_t outPlane = -1;
     int32_t stripe = 0;
     int32_t failingStripe = -1;
     pshost::OSErr failure = -1;
