@@ -16,7 +16,6 @@ constexpr int64_t kBlurKey = qv::FourCC("kdBl");
 constexpr int64_t kFilmFormatKey = qv::FourCC("kdFf");
 constexpr int64_t kGrainDensityKey = qv::FourCC("kdGd");
 constexpr int64_t kLuminanceGrainKey = qv::FourCC("stvK");
-constexpr int32_t kMaxBlur = 400;
 
 }  // namespace
 
@@ -89,7 +88,7 @@ void PreviewCrop::AdjustValues(const CValueList& values, CValueList& adjusted) c
         filmFormat, density, values.GetLevelValue(-1, kLuminanceGrainKey), luminance->max);
     adjusted.SetRawValue(kAutoResolutionKey, 0);
     adjusted.SetRawValue(kResolutionKey, whole.resolution);
-    adjusted.SetRawValue(kBlurKey, std::min(whole.blur, kMaxBlur));
+    adjusted.SetRawValue(kBlurKey, whole.blur);  // capped at 400 there
 }
 
 }  // namespace kelvadi
