@@ -7,6 +7,7 @@
 #include "foundation/FourCC.h"
 #include "image/CScaleDownBilinearProcessor.h"
 #include "products/portrait/ShowSkinColorMask.h"
+#include "products/portrait/SkinColorPicking.h"
 #include "ui/controls/ControlDraw.h"
 #include "ui/controls/WinControlDC.h"
 #include "ui/viewer/CViewImage.h"
@@ -20,8 +21,6 @@ using qv::FourCC;
 
 constexpr int64_t kDefaultLevel = -1;
 constexpr uint32_t kMatteKey = FourCC("vlSa");
-constexpr uint32_t kOverrideKeys[] = {FourCC("vlSh"), FourCC("vlSs"), FourCC("vlSt"),
-                                      FourCC("vlSr")};
 constexpr int32_t kBlackMatte = 2;
 constexpr int32_t kFullScale = 1024;
 
@@ -101,7 +100,7 @@ void CImageMaskView::RebuildDisplayImage() {
         if (chosen->currentLevel != kDefaultLevel)
             chosen->values[chosen->currentLevel] = matte;
     }
-    for (const uint32_t key : kOverrideKeys) {
+    for (const uint32_t key : kSkinRangeKeys) {
         CValueData* entry = overrides.Find(key);
         CValueData* into = values.Find(key);
         if (entry == nullptr || into == nullptr)

@@ -19,7 +19,6 @@ namespace {
 using qv::FourCC;
 
 constexpr int64_t kDefaultLevel = -1;
-constexpr uint32_t kRangeKeys[] = {FourCC("vlSh"), FourCC("vlSs"), FourCC("vlSt"), FourCC("vlSr")};
 constexpr uint32_t kAutoSwitchPreference = FourCC("prSe");
 
 bool Inside(const UiRect& rect, UiPoint point) {
@@ -107,7 +106,7 @@ bool CImageVLView::SampleColor(UiPoint point, ColorWord& colour) {
 }
 
 void CImageVLView::SaveSkinValues(CValueDataList& list) {
-    for (const uint32_t key : kRangeKeys) {
+    for (const uint32_t key : kSkinRangeKeys) {
         const CValue value = window->GetValue(key);
         const int32_t v = value.GetValue(value.currentLevel);
         if (CValueData* entry = list.Find(key)) {
@@ -123,7 +122,7 @@ void CImageVLView::SaveSkinValues(CValueDataList& list) {
 }
 
 void CImageVLView::WriteSkinValues(const CValueDataList& list) {
-    for (const uint32_t key : kRangeKeys) {
+    for (const uint32_t key : kSkinRangeKeys) {
         const CValueData* entry = list.Find(key);
         CValue* session = window->FindValue(key);
         if (entry != nullptr && session != nullptr)

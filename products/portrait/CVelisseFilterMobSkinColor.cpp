@@ -19,7 +19,6 @@ namespace {
 using qv::FourCC;
 
 constexpr int64_t kDefaultLevel = -1;
-constexpr uint32_t kRangeKeys[] = {FourCC("vlSh"), FourCC("vlSs"), FourCC("vlSt"), FourCC("vlSr")};
 constexpr uint32_t kDefaultLatitudePreference = FourCC("prMl");
 
 int32_t SkinRangeValues::*const kRangeFields[] = {
@@ -44,14 +43,14 @@ void CVelisseFilterMob::ApplyPickedColor(ColorWord colour, int32_t mode, CValueD
         return;
     std::array<CValue*, 4> definitions{};
     std::array<CValueData*, 4> records{};
-    for (size_t i = 0; i < std::size(kRangeKeys); ++i) {
-        definitions[i] = FindValue(kRangeKeys[i]);
-        records[i] = target != nullptr ? target->Find(kRangeKeys[i]) : definitions[i];
+    for (size_t i = 0; i < std::size(kSkinRangeKeys); ++i) {
+        definitions[i] = FindValue(kSkinRangeKeys[i]);
+        records[i] = target != nullptr ? target->Find(kSkinRangeKeys[i]) : definitions[i];
         if (definitions[i] == nullptr || records[i] == nullptr)
             return;
     }
     SkinRangeValues current;
-    for (size_t i = 0; i < std::size(kRangeKeys); ++i)
+    for (size_t i = 0; i < std::size(kSkinRangeKeys); ++i)
         current.*kRangeFields[i] = records[i]->GetValue(kDefaultLevel);
     CControlApplication* application = GetApplication();
     CValueList* preferences = application != nullptr ? application->GetPreferences() : nullptr;
@@ -63,7 +62,7 @@ void CVelisseFilterMob::ApplyPickedColor(ColorWord colour, int32_t mode, CValueD
                       latitude != nullptr ? latitude->GetValue(latitude->currentLevel) : 0);
     if (!picked)
         return;
-    for (size_t i = 0; i < std::size(kRangeKeys); ++i)
+    for (size_t i = 0; i < std::size(kSkinRangeKeys); ++i)
         WriteBoth(*records[i], (*picked).*kRangeFields[i]);
 }
 
@@ -89,10 +88,10 @@ void CVelisseFilterMob::UpdateColorReadout(std::optional<ColorWord> colour) {
         }
         return;
     }
-    const CValue* hue = FindValue(kRangeKeys[0]);
-    const CValue* saturation = FindValue(kRangeKeys[1]);
-    const CValue* luminance = FindValue(kRangeKeys[2]);
-    const CValue* latitude = FindValue(kRangeKeys[3]);
+    const CValue* hue = FindValue(kSkinRangeKeys[0]);
+    const CValue* saturation = FindValue(kSkinRangeKeys[1]);
+    const CValue* luminance = FindValue(kSkinRangeKeys[2]);
+    const CValue* latitude = FindValue(kSkinRangeKeys[3]);
     if (hue == nullptr || saturation == nullptr || luminance == nullptr || latitude == nullptr)
         return;
     const SkinColorReadout shown =

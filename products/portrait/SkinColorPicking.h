@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/FourCC.h"
+
 class CValue;
 
 // Red in bits 0..7, green in 8..15, blue in 16..23.
@@ -33,7 +35,10 @@ HslBytes HslBytesOf(ColorWord colour);
 // Greys, reds, oranges and the neighbouring magentas: every hue byte outside 43..212.
 bool IsSkinColor(ColorWord colour);
 
-// The skin range's four values 'vlSh', 'vlSs', 'vlSt' and 'vlSr' at level -1.
+// The skin range's four values 'vlSh', 'vlSs', 'vlSt' and 'vlSr' at level -1, and their keys
+// in that order.
+inline constexpr uint32_t kSkinRangeKeys[] = {qv::FourCC("vlSh"), qv::FourCC("vlSs"),
+                                              qv::FourCC("vlSt"), qv::FourCC("vlSr")};
 struct SkinRangeValues {
     int32_t hue = 0;
     int32_t saturation = 0;
