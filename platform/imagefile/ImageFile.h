@@ -122,6 +122,13 @@ struct EncodeOptions {
     // The file the target must still be (as read): when the path names another file by then,
     // or none, nothing is written there.
     std::optional<FileIdentity> expectedIdentity;
+    // Rows still being made while the file is written (an engine finishing them from the top
+    // down): before the writer reads a row past the rows granted so far it asks for the rows
+    // down to it, and the call blocks until at least that many leading rows are final and
+    // answers how many are (the grant). An answer below the count asked refuses: nothing more
+    // is written, the temporary file is removed and the target stays as it was. Every row is
+    // granted before the file is completed. Empty: every row is final.
+    std::function<uint32_t(uint32_t rows)> waitForRows;
 };
 
 // True when this process may write the file at path (it exists and its permissions let it).

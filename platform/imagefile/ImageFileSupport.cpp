@@ -108,4 +108,18 @@ uint8_t* DecodedRow(DecodedImage& image, uint32_t y) {
     return rows + image.rowBytes * size_t{y};
 }
 
+bool RowGate::Reach(uint32_t rows) {
+    if (rows <= granted_)
+        return true;
+    if (refused_)
+        return false;
+    const uint32_t final = wait_(rows);
+    if (final < rows) {
+        refused_ = true;
+        return false;
+    }
+    granted_ = final;
+    return true;
+}
+
 }  // namespace qv::platform

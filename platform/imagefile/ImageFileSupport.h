@@ -49,4 +49,23 @@ bool GrowDecodedRows(DecodedImage& image, uint32_t rows);
 // Pointer to row y of a decoded image; the row must have been grown.
 uint8_t* DecodedRow(DecodedImage& image, uint32_t y);
 
+// A writer's side of EncodeOptions::waitForRows: it asks only when a row lies past the rows
+// granted so far, so a writer may ask row by row at no cost.
+class RowGate {
+public:
+    RowGate(const EncodeOptions& options, uint32_t height)
+        : wait_(options.waitForRows), granted_(options.waitForRows ? 0 : height) {}
+
+    // True once rows [0, rows) may be read; false for good once the wait has refused.
+    bool Reach(uint32_t rows);
+    bool Refused() const { return refused_; }
+    // The failure of a write the wait refused, after the format's prefix.
+    static constexpr char kRefusal[] = "the rows to write were not finished";
+
+private:
+    const std::function<uint32_t(uint32_t)>& wait_;
+    uint32_t granted_;
+    bool refused_ = false;
+};
+
 }  // namespace qv::platform

@@ -266,9 +266,13 @@ int LibraryQuality(float quality) {
     return std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
 }
 
-void WriteJpegRows(jpeg_compress_struct& info, const ImageRows& image, std::vector<uint8_t>& row8) {
+// Stops short, leaving the stream unfinished, when the gate refuses a row.
+void WriteJpegRows(jpeg_compress_struct& info, const ImageRows& image, std::vector<uint8_t>& row8,
+                   RowGate& gate) {
     const size_t samples = size_t{image.width} * static_cast<size_t>(image.channels);
     for (uint32_t y = 0; y < image.height; ++y) {
+        if (!gate.Reach(y + 1))
+            return;
         const uint8_t* source = image.pixels + image.rowBytes * size_t{y};
         JSAMPROW row = row8.data();
         if (image.bitsPerChannel == 16)
@@ -356,6 +360,7 @@ ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, const EncodeOptio
                                                          : 0);
     JpegSession<jpeg_compress_struct> session;
     jpeg_compress_struct& info = session.info;
+    RowGate gate(options, image.height);
     const bool written = session.trap.Run([&] {
         jpeg_create_compress(&info);
         jpeg_stdio_dest(&info, file);
@@ -377,8 +382,10 @@ ImageFileStatus EncodeJpeg(FILE* file, const ImageRows& image, const EncodeOptio
             jpeg_write_icc_profile(&info, options.iccProfile.data(),
                                    static_cast<unsigned int>(options.iccProfile.size()));
         }
-        WriteJpegRows(info, image, row8);
+        WriteJpegRows(info, image, row8, gate);
     });
+    if (gate.Refused())
+        return Failure("JPEG: ", RowGate::kRefusal);
     return written ? ImageFileStatus{} : Failure("JPEG: ", session.trap.Message());
 }
 

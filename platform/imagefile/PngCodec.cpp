@@ -224,6 +224,7 @@ ImageFileStatus EncodePng(FILE* file, const ImageRows& image, const EncodeOption
         png_destroy_write_struct(&png, &info);
         return Failure("PNG: ", "not enough memory to start the encoder");
     }
+    RowGate gate(options, image.height);
     const bool written = trap.Run([&] {
         png_init_io(png, file);
         png_set_IHDR(png, info, image.width, image.height, image.bitsPerChannel,
@@ -245,11 +246,16 @@ ImageFileStatus EncodePng(FILE* file, const ImageRows& image, const EncodeOption
             png_set_swap(png);
         if (options.bgr8 && image.bitsPerChannel == 8 && image.channels >= 3)
             png_set_bgr(png);
-        for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t y = 0; y < image.height; ++y) {
+            if (!gate.Reach(y + 1))
+                return;
             png_write_row(png, image.pixels + image.rowBytes * size_t{y});
+        }
         png_write_end(png, info);
     });
     png_destroy_write_struct(&png, &info);
+    if (gate.Refused())
+        return Failure("PNG: ", RowGate::kRefusal);
     return written ? ImageFileStatus{} : Failure("PNG: ", trap.Message());
 }
 

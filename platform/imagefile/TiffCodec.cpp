@@ -425,7 +425,9 @@ bool SetTiffTags(TIFF* tiff, const ImageRows& image, const EncodeOptions& option
 // Writes the rows strip by strip. Uncompressed packed rows in the file's order go to the file
 // as they are; others through a packed copy, since the library may change the buffer it is
 // given and the caller's rows may be padded.
-bool WriteTiffStrips(TIFF* tiff, const ImageRows& image, TiffCompression compression, bool bgr) {
+// Stops at the first strip whose rows the gate refuses.
+bool WriteTiffStrips(TIFF* tiff, const ImageRows& image, TiffCompression compression, bool bgr,
+                     RowGate& gate) {
     uint32_t rowsPerStrip = 1;
     TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, image.height);
@@ -438,6 +440,8 @@ bool WriteTiffStrips(TIFF* tiff, const ImageRows& image, TiffCompression compres
     uint32_t rows = 0;
     for (uint32_t index = 0, y = 0; y < image.height; ++index, y += rows) {
         rows = std::min(rowsPerStrip, image.height - y);
+        if (!gate.Reach(y + rows))
+            return false;
         const auto bytes = static_cast<tmsize_t>(packedRowBytes * rows);
         if (asTheyAre) {
             // The library only reads the rows it is given to write as they are.
@@ -481,13 +485,16 @@ ImageFileStatus EncodeTiff(FILE* file, const ImageRows& image, const EncodeOptio
     TiffHandle tiff = OpenTiff(stream, "w", messages);
     if (tiff == nullptr)
         return TiffFailure(messages, "the encoder cannot be started");
+    RowGate gate(options, image.height);
     const bool written = SetTiffTags(tiff.get(), image, options) &&
                          SetTiffExtras(tiff.get(), options) &&
                          WriteTiffStrips(tiff.get(), image, options.tiffCompression,
-                                         options.bgr8 && image.bitsPerChannel == 8) &&
+                                         options.bgr8 && image.bitsPerChannel == 8, gate) &&
                          TIFFFlush(tiff.get()) != 0;
     // Closing flushes again; anything it reports is in messages too.
     tiff.reset();
+    if (gate.Refused())
+        return Failure("TIFF: ", RowGate::kRefusal);
     if (!stream.Flush() || stream.Error() != 0)
         return Failure("TIFF: cannot write the file: ", ErrnoText(stream.Error()));
     if (!written || messages.error[0] != '\0')
