@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "compute/FinishedRows.h"
+
 namespace qv::parallel {
 
 namespace {
@@ -37,6 +39,14 @@ bool xCPUKernel::Bind() {
     });
     arguments_.clear();
     return recorded;
+}
+
+bool xCPUKernel::MarkFinishedRows(FinishedRows* rows) {
+    if (launches_.empty()) {
+        return false;
+    }
+    launches_.back().finished = rows;
+    return true;
 }
 
 bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
@@ -88,16 +98,22 @@ void xCPUKernel::RunStage(StageWorkerPool& pool, const LaunchRecord& launch,
     const int32_t rows = launch.rows;
     const int32_t chunks = (rows - 1) / chunkRows_ + 1;
     auto runChunk = [&](int32_t chunk, int32_t threadIndex) {
-        int32_t first = chunk * chunkRows_;
-        int32_t end = std::min(first + chunkRows_, rows);
+        const int32_t chunkFirst = chunk * chunkRows_;
+        const int32_t chunkEnd = std::min(chunkFirst + chunkRows_, rows);
+        int32_t first = chunkFirst;
+        int32_t end = chunkEnd;
         const xcpu_device::KernelInfo info{chunk, threadIndex, cancel};
         for (size_t j = 0; j < jobCount; ++j) {
             if (IsCancelled(cancel)) {
-                break;
+                return;
             }
             const KernelRet range = (*jobs[j].function)(*jobs[j].arguments, first, end, info);
             first = range.first;
             end = range.end;
+        }
+        if (launch.finished != nullptr && !IsCancelled(cancel)) {
+            launch.finished->MarkRows(static_cast<uint32_t>(chunkFirst),
+                                      static_cast<uint32_t>(chunkEnd));
         }
     };
     pool.Run(chunks, threads, runChunk);

@@ -30,6 +30,7 @@ public:
     bool Dispatch() override;
     // Without a launch to bind into, Bind is Dispatch.
     bool Bind() override;
+    bool MarkFinishedRows(FinishedRows* rows) override;
     // True without launches. False, running nothing, when a launched kernel name has no
     // function in the device's table or there are too many stages; else false only when the
     // run was cancelled.
@@ -48,6 +49,7 @@ private:
     struct LaunchRecord {
         int32_t rows = 0;
         std::vector<Job> jobs;
+        FinishedRows* finished = nullptr;  // marked as chunks end; not owned
     };
     // A job with its function looked up, for the duration of a run.
     struct ResolvedJob {

@@ -22,6 +22,7 @@
 
 namespace qv::parallel {
 
+class FinishedRows;
 class x_device;
 
 class xKernel {
@@ -48,6 +49,10 @@ public:
     // runs on each chunk right after the jobs already there, by the same thread, on the row
     // range the previous job returned.
     virtual bool Bind() { return false; }
+    // Lets a reader follow the latest launch: each of its chunks whose jobs have all run
+    // uncancelled marks its rows in rows (FinishedRows.h) as it ends. False, marking nothing,
+    // without a launch or on a kernel that cannot tell when its chunks end.
+    virtual bool MarkFinishedRows(FinishedRows* /*rows*/) { return false; }
     // Runs every launch in order; true unless the cancel byte reads 1 at the end. The second
     // flag is not used by the CPU kernel.
     virtual bool RunKernel(const CancelByte* cancel, bool secondFlag) = 0;

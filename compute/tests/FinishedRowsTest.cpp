@@ -1,0 +1,171 @@
+// A reader follows the rows a run finishes: the leading count grows only over rows marked
+// without a hole above, the last row waits for the run's verdict, a failed run refuses every
+// reader, and a kernel launch marks each chunk once all its bound jobs have run on it, however
+// out of order its chunks end.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "compute/FinishedRows.h"
+#include "compute/xCPUKernel.h"
+#include "compute/xcpu_device.h"
+
+namespace {
+
+using qv::parallel::CancelByte;
+using qv::parallel::FinishedRows;
+using qv::parallel::KernelArg;
+using qv::parallel::KernelRet;
+using qv::parallel::xcpu_device;
+using qv::parallel::xKernel;
+
+// Marks in the order given over 10 rows, with the leading rows final after each.
+TEST(FinishedRows, LeadingRowsGrowOnlyWithoutAHoleAbove) {
+    struct Step {
+        uint32_t first, end;
+        uint32_t final;  // after the mark
+    };
+    const Step kSteps[] = {
+        {4, 6, 0},   // a hole at 0 .. 3
+        {0, 2, 2},   //
+        {8, 12, 2},  // rows past the height are ignored
+        {2, 4, 6},   // joins 4 .. 5
+        {6, 8, 9},   // all rows marked: the last one waits for the verdict
+        {0, 10, 9},  // marked again: nothing changes
+    };
+    FinishedRows rows;
+    rows.Reset(10);
+    for (const Step& step : kSteps) {
+        rows.MarkRows(step.first, step.end);
+        EXPECT_EQ(rows.FinalRows(), step.final) << step.first << " .. " << step.end;
+    }
+    EXPECT_EQ(rows.WaitForRows(9), 9u);
+    rows.Conclude(true);
+    EXPECT_EQ(rows.FinalRows(), 10u);
+    EXPECT_EQ(rows.WaitForRows(10), 10u);
+    EXPECT_EQ(rows.WaitForRows(11), 10u);  // asked past the height: the height
+
+    // A new run starts over; an engine that marks nothing hands every row over at its end.
+    rows.Reset(3);
+    EXPECT_EQ(rows.FinalRows(), 0u);
+    rows.Conclude(true);
+    EXPECT_EQ(rows.WaitForRows(3), 3u);
+}
+
+TEST(FinishedRows, AFailedRunRefusesWaitingAndLaterReaders) {
+    FinishedRows rows;
+    rows.Reset(100);
+    rows.MarkRows(0, 40);
+    uint32_t answer = 1;
+    std::thread reader([&] { answer = rows.WaitForRows(41); });
+    rows.Conclude(false);
+    reader.join();
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(rows.WaitForRows(1), 0u);
+    EXPECT_EQ(rows.FinalRows(), 0u);
+}
+
+TEST(FinishedRows, ARunThatSucceedsWakesAReaderOfTheLastRow) {
+    FinishedRows rows;
+    rows.Reset(5);
+    uint32_t answer = 0;
+    std::thread reader([&] { answer = rows.WaitForRows(5); });
+    rows.MarkRows(0, 5);
+    rows.Conclude(true);
+    reader.join();
+    EXPECT_EQ(answer, 5u);
+}
+
+// A device of six workers runs a launch of 1000 rows (31 full chunks and one of 8) whose
+// chunks end in reverse order of their start (each waits longer the lower it lies), with a
+// second job bound into every chunk. A reader on its own thread takes rows as they are
+// granted and finds each granted row written by both jobs.
+TEST(FinishedRows, AReaderFollowsAKernelLaunchWhoseChunksEndOutOfOrder) {
+    constexpr int32_t kRows = 1000;
+    std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 6));
+    std::vector<std::atomic<uint8_t>> written(kRows);
+    device->RegisterKernel("first", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                        xcpu_device::KernelInfo info) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * (40 - info.chunkIndex)));
+        for (int32_t y = first; y < end; ++y) {
+            written[y].store(1);
+        }
+        return KernelRet{first, end};
+    });
+    device->RegisterKernel("second", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                         xcpu_device::KernelInfo) {
+        for (int32_t y = first; y < end; ++y) {
+            written[y].fetch_add(1);
+        }
+        return KernelRet{first, end};
+    });
+    FinishedRows rows;
+    rows.Reset(kRows);
+    std::unique_ptr<xKernel> kernel(device->CreateKernel(""));
+    ASSERT_TRUE(kernel->Prepare());
+    kernel->SetKernelName("first");
+    kernel->Launch({}, kRows);
+    kernel->SetKernelName("second");
+    ASSERT_TRUE(kernel->Bind());
+    ASSERT_TRUE(kernel->MarkFinishedRows(&rows));
+
+    int32_t unfinishedSeen = 0;
+    int32_t grants = 0;
+    std::thread reader([&] {
+        uint32_t taken = 0;
+        while (taken < kRows) {
+            const uint32_t granted = rows.WaitForRows(taken + 1);
+            if (granted <= taken) {
+                return;
+            }
+            ++grants;
+            for (; taken < granted; ++taken) {
+                unfinishedSeen += written[taken].load() == 2 ? 0 : 1;
+            }
+        }
+    });
+    const bool ran = kernel->RunKernel(nullptr, true);
+    // Before the verdict the last row is held back.
+    EXPECT_EQ(rows.FinalRows(), uint32_t{kRows - 1});
+    rows.Conclude(ran);
+    reader.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(unfinishedSeen, 0);
+    EXPECT_GE(grants, 2);  // followed, not handed over at the end only
+}
+
+// Chunks that a cancel skipped are not marked: the leading rows stop at the first of them.
+TEST(FinishedRows, ChunksSkippedByACancelAreNotMarked) {
+    std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 2));
+    CancelByte cancel{0};
+    device->RegisterKernel("cancelAtThird", [&](const std::vector<KernelArg>&, int32_t first,
+                                                int32_t end, xcpu_device::KernelInfo info) {
+        if (info.chunkIndex == 2) {
+            cancel.store(1);
+        }
+        return KernelRet{first, end};
+    });
+    FinishedRows rows;
+    rows.Reset(320);
+    std::unique_ptr<xKernel> kernel(device->CreateKernel(""));
+    ASSERT_TRUE(kernel->Prepare());
+    kernel->SetKernelName("cancelAtThird");
+    kernel->Launch({}, 320);
+    ASSERT_TRUE(kernel->MarkFinishedRows(&rows));
+    EXPECT_FALSE(kernel->RunKernel(&cancel, true));
+    EXPECT_LE(rows.FinalRows(), 64u);  // chunk 2 (rows 64 .. 95) is never marked
+}
+
+TEST(FinishedRows, AKernelWithoutALaunchMarksNothing) {
+    std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 2));
+    std::unique_ptr<xKernel> kernel(device->CreateKernel(""));
+    FinishedRows rows;
+    EXPECT_FALSE(kernel->MarkFinishedRows(&rows));
+}
+
+}  // namespace
