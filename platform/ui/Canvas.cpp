@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/ui/CanvasImpl.h"
@@ -29,6 +31,118 @@ QString ToQString(std::u16string_view text) {
                    static_cast<qsizetype>(text.size()));
 }
 
+// Whole rows from one image into another of the same size and format.
+void CopyImageRows(const QImage& from, QImage& to) {
+    if (from.bytesPerLine() == to.bytesPerLine()) {
+        std::memcpy(to.bits(), from.constBits(), static_cast<size_t>(to.sizeInBytes()));
+        return;
+    }
+    const size_t rowBytes = static_cast<size_t>(std::min(from.bytesPerLine(), to.bytesPerLine()));
+    for (int y = 0; y < to.height(); ++y)
+        std::memcpy(to.scanLine(y), from.constScanLine(y), rowBytes);
+}
+
+// The canvas no longer stands for the pixels of the one it was to copy.
+void Unlink(Canvas::Impl& copy) {
+    copy.copyOf->copiedBy = nullptr;
+    copy.copyOf = nullptr;
+}
+
+// The copy the canvas still owes, made now: before its pixels are read.
+void SettleCopy(Canvas::Impl& canvas) {
+    if (canvas.copyOf == nullptr)
+        return;
+    const QImage& from = *canvas.copyOf->image;
+    Unlink(canvas);
+    CopyImageRows(from, *canvas.image);
+}
+
+// Before the canvas's pixels change: its own copy is made, and a canvas that stands for its
+// present pixels takes them first.
+void BeforeChange(Canvas::Impl& canvas) {
+    SettleCopy(canvas);
+    if (canvas.copiedBy != nullptr)
+        SettleCopy(*canvas.copiedBy);
+}
+
+// The canvas's image, about to be drawn on.
+QImage* Changing(Canvas::Impl& canvas) {
+    BeforeChange(canvas);
+    return canvas.image;
+}
+
+// A world rectangle in device pixels, as the world scale maps it.
+QRectF ToDevice(const Canvas::Impl& canvas, float left, float top, float right, float bottom) {
+    return QRectF(QPointF(double{left} * canvas.sx, double{top} * canvas.sy),
+                  QPointF(double{right} * canvas.sx, double{bottom} * canvas.sy));
+}
+
+// Whether a fill of the device rectangle reaches every pixel of the canvas.
+bool CoversCanvas(const Canvas::Impl& canvas, const QRectF& device) {
+    if (canvas.clipped && !canvas.clip.contains(canvas.image->rect()))
+        return false;
+    return device.left() <= 0 && device.top() <= 0 && device.right() >= canvas.image->width() &&
+           device.bottom() >= canvas.image->height();
+}
+
+bool IsWhole(double v) {
+    return std::isfinite(v) && std::floor(v) == v;
+}
+
+// An opaque fill of a device rectangle with whole-pixel edges on an opaque 32-bit canvas,
+// written as plain row fills: the pixels the painter would give, without its set-up and
+// span machinery for the large rectangles of window backgrounds. False, drawing nothing, for
+// any other fill.
+bool FillWholePixels(Canvas::Impl& canvas, const QRectF& device, CanvasColor color) {
+    const double l = device.left(), t = device.top(), r = device.right(), b = device.bottom();
+    if (color.a != 255 || canvas.image->format() != QImage::Format_RGB32 || !IsWhole(l) ||
+        !IsWhole(t) || !IsWhole(r) || !IsWhole(b) || l > r || t > b)
+        return false;
+    const QRect bounds = canvas.image->rect();
+    const int x0 = static_cast<int>(std::max<double>(l, 0));
+    const int y0 = static_cast<int>(std::max<double>(t, 0));
+    const int x1 = static_cast<int>(std::min<double>(r, bounds.width()));
+    const int y1 = static_cast<int>(std::min<double>(b, bounds.height()));
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    QRect area(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+    if (canvas.clipped)
+        area &= canvas.clip;
+    if (area.isEmpty())
+        return true;
+    BeforeChange(canvas);
+    const QRgb value = qRgb(color.r, color.g, color.b);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(canvas.image->scanLine(y)) + area.left(), area.width(),
+                    value);
+    return true;
+}
+
+// An unstretched blit between images of one format whose pixels copy as they are (opaque
+// 32-bit or B, G, R), as row copies: the part of the source rectangle inside the source,
+// placed as the blit places it, within the target and its clip. False, copying nothing,
+// for other formats or a canvas copied onto itself.
+bool BlitRows(Canvas::Impl& target, const QImage& source, const QRect& from, QPoint to) {
+    QImage& image = *target.image;
+    const QImage::Format format = image.format();
+    if (&source == &image || source.format() != format ||
+        (format != QImage::Format_RGB32 && format != QImage::Format_BGR888))
+        return false;
+    const QRect inSource = from & source.rect();
+    QRect area = inSource.translated(to - from.topLeft()) & image.rect();
+    if (target.clipped)
+        area &= target.clip;
+    if (area.isEmpty())
+        return true;
+    const QPoint start = area.topLeft() - to + from.topLeft();
+    const int pixelBytes = image.depth() / 8;
+    const size_t bytes = static_cast<size_t>(area.width()) * pixelBytes;
+    for (int y = 0; y < area.height(); ++y)
+        std::memcpy(image.scanLine(area.top() + y) + area.left() * pixelBytes,
+                    source.constScanLine(start.y() + y) + start.x() * pixelBytes, bytes);
+    return true;
+}
+
 // Fills sit on pixel edges; lines sit on pixel centres, half a device pixel further on.
 enum class Placement { kFill, kLine };
 
@@ -36,7 +150,8 @@ enum class Placement { kFill, kLine };
 // drawing calls of the system made and freed their graphics objects per call.
 class CanvasPainter {
 public:
-    CanvasPainter(Canvas::Impl& canvas, bool smooth, Placement placement) : painter_(canvas.image) {
+    CanvasPainter(Canvas::Impl& canvas, bool smooth, Placement placement)
+        : painter_(Changing(canvas)) {
         if (canvas.clipped)
             painter_.setClipRect(canvas.clip);
         painter_.setRenderHint(QPainter::Antialiasing, smooth);
@@ -116,7 +231,13 @@ std::unique_ptr<Canvas> WrapImageInCanvas(QImage& image) {
 
 Canvas::Canvas(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas() {
+    // A canvas that stands for these pixels takes them before they go.
+    if (impl_->copiedBy != nullptr)
+        SettleCopy(*impl_->copiedBy);
+    if (impl_->copyOf != nullptr)
+        Unlink(*impl_);
+}
 
 std::unique_ptr<Canvas> Canvas::Create(int width, int height, CanvasFormat format) {
     if (width <= 0 || height <= 0)
@@ -153,6 +274,7 @@ CanvasFormat Canvas::Format() const {
 }
 
 uint8_t* Canvas::Row(int y) {
+    BeforeChange(*impl_);
     return impl_->image->scanLine(y);
 }
 
@@ -161,6 +283,7 @@ int64_t Canvas::RowBytes() const {
 }
 
 CanvasColor Canvas::PixelAt(int x, int y) const {
+    SettleCopy(*impl_);
     if (!impl_->image->valid(x, y))
         return {};
     const QColor c = impl_->image->pixelColor(x, y);
@@ -190,7 +313,17 @@ void Canvas::ClearClip() {
     impl_->clipped = false;
 }
 
+bool Canvas::IsClipped() const {
+    return impl_->clipped;
+}
+
 void Canvas::FillRect(float left, float top, float right, float bottom, CanvasColor color) {
+    const QRectF device = ToDevice(*impl_, left, top, right, bottom);
+    // An opaque fill over all of the canvas leaves nothing of a copy it still owes.
+    if (color.a == 255 && impl_->copyOf != nullptr && CoversCanvas(*impl_, device))
+        Unlink(*impl_);
+    if (FillWholePixels(*impl_, device, color))
+        return;
     CanvasPainter painter(*impl_, false, Placement::kFill);
     painter->fillRect(WorldRect(left, top, right, bottom), ToQColor(color));
 }
@@ -310,6 +443,11 @@ void Canvas::StretchBlit(const Canvas& source, int x, int y, int width, int heig
                          int dwidth, int dheight) {
     if (width <= 0 || height <= 0 || dwidth <= 0 || dheight <= 0)
         return;
+    SettleCopy(*source.impl_);
+    BeforeChange(*impl_);
+    if (width == dwidth && height == dheight &&
+        BlitRows(*impl_, *source.impl_->image, QRect(x, y, width, height), QPoint(dx, dy)))
+        return;
     QPainter painter(impl_->image);
     if (impl_->clipped)
         painter.setClipRect(impl_->clip);
@@ -318,7 +456,44 @@ void Canvas::StretchBlit(const Canvas& source, int x, int y, int width, int heig
                       QRect(x, y, width, height));
 }
 
+void Canvas::CopyPixelsLater(const Canvas& source) {
+    if (&source == this)
+        return;
+    Impl& from = *source.impl_;
+    SettleCopy(from);
+    // Whatever this canvas owed or was owed to another goes: its pixels are replaced.
+    if (impl_->copyOf != nullptr)
+        Unlink(*impl_);
+    if (impl_->copiedBy != nullptr)
+        SettleCopy(*impl_->copiedBy);
+    if (impl_->clipped || from.image->size() != impl_->image->size() ||
+        from.image->format() != impl_->image->format()) {
+        Blit(source, 0, 0, source.Width(), source.Height(), 0, 0);
+        return;
+    }
+    if (from.copiedBy != nullptr)
+        SettleCopy(*from.copiedBy);
+    impl_->copyOf = &from;
+    from.copiedBy = impl_.get();
+}
+
+bool Canvas::SwapPixels(Canvas& other) {
+    QImage& mine = *impl_->image;
+    QImage& theirs = *other.impl_->image;
+    if (mine.size() != theirs.size() || mine.format() != theirs.format())
+        return false;
+    // A canvas that still owes the copy of the other stands for the same pixels: exchanging
+    // them changes nothing.
+    if (&other == this || impl_->copyOf == other.impl_.get() || other.impl_->copyOf == impl_.get())
+        return true;
+    BeforeChange(*impl_);
+    BeforeChange(*other.impl_);
+    mine.swap(theirs);
+    return true;
+}
+
 bool Canvas::SavePng(const std::string& path) const {
+    SettleCopy(*impl_);
     return impl_->image->save(QString::fromStdString(path), "PNG");
 }
 

@@ -90,6 +90,7 @@ public:
     // out until ClearClip.
     void SetClip(int left, int top, int right, int bottom);
     void ClearClip();
+    bool IsClipped() const;
 
     // World rectangles are left, top, right, bottom.
     void FillRect(float left, float top, float right, float bottom, CanvasColor color);
@@ -132,6 +133,18 @@ public:
     // The same, stretched to dwidth x dheight by taking the nearest source pixel.
     void StretchBlit(const Canvas& source, int x, int y, int width, int height, int dx, int dy,
                      int dwidth, int dheight);
+
+    // This canvas's pixels become the ones source holds now, as a whole-canvas Blit would
+    // make them. Between canvases of one size and format the copy waits until it is needed:
+    // until this canvas is read or drawn on, or source is drawn on or goes. An opaque FillRect
+    // over all of this canvas first makes it needless, so a buffer that a paint pass covers
+    // whole never copies the window it stands in for. Other canvases are copied at once.
+    void CopyPixelsLater(const Canvas& source);
+    // Exchanges the pixels of two canvases of one size and format without copying them (the
+    // clip and world scale stay with each canvas): what a whole-canvas Blit from other would
+    // show here, when other's old pixels are no longer wanted. False, changing nothing, for
+    // canvases of different sizes or formats.
+    bool SwapPixels(Canvas& other);
 
     // For looking at drawings and for generating skins.
     bool SavePng(const std::string& path) const;

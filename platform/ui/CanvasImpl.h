@@ -28,6 +28,10 @@ struct Canvas::Impl {
     float sy = 1.0f;
     bool clipped = false;
     QRect clip;
+    // A copy still owed (CopyPixelsLater): the canvas whose pixels this one's stand for, and
+    // the canvas that stands for this one's. At most one each.
+    Impl* copyOf = nullptr;
+    Impl* copiedBy = nullptr;
 };
 
 // A canvas drawing into an image that lives elsewhere (a window's backing image); the image

@@ -610,11 +610,12 @@ void WinControlDC::BeginDraw() {
         return;
     }
     // One buffer of the target's device size, so every nested control of the pass draws
-    // into it; it starts as a copy of what the target shows.
+    // into it; it starts as what the target shows, copied only when the pass does not paint
+    // over all of it first.
     buffer = TakeBuffer(target->Width(), target->Height());
     if (buffer == nullptr)
         return;
-    buffer->Blit(*target, 0, 0, target->Width(), target->Height(), 0, 0);
+    buffer->CopyPixelsLater(*target);
     otherTarget = target;
     target = buffer.get();
     ApplyDisplayScale();
@@ -625,7 +626,10 @@ void WinControlDC::EndDraw() {
     if (nesting > 0 && --nesting == 0 && otherTarget != nullptr) {
         target = otherTarget;
         otherTarget = nullptr;
-        target->Blit(*buffer, 0, 0, buffer->Width(), buffer->Height(), 0, 0);
+        // The buffer's pixels are shown by trading them for the target's; the target's old
+        // ones are no longer wanted. A clipped target takes the part within its clip.
+        if (target->IsClipped() || !target->SwapPixels(*buffer))
+            target->Blit(*buffer, 0, 0, buffer->Width(), buffer->Height(), 0, 0);
         KeepBuffer(std::move(buffer));
     }
     target->ClearClip();

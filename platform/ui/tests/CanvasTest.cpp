@@ -142,6 +142,210 @@ TEST_F(CanvasTest, AlphaCanvasesStartClearAndKeepTheirAlphaThroughPng) {
     EXPECT_EQ(image->PixelAt(3, 1).a, 0);
 }
 
+// A canvas whose every pixel differs from its neighbours: (x, y, x + y).
+std::unique_ptr<Canvas> Pattern(int width, int height, CanvasFormat format) {
+    auto pattern = Canvas::Create(width, height, format);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pattern->FillRect(x, y, x + 1, y + 1,
+                              CanvasColor{static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                                          static_cast<uint8_t>(x + y + 1)});
+    return pattern;
+}
+
+// The first pixel where two canvases differ, as text; empty when they agree.
+std::string FirstDifference(const Canvas& a, const Canvas& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return "sizes differ";
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const CanvasColor p = a.PixelAt(x, y), q = b.PixelAt(x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b)
+                return "at " + std::to_string(x) + ", " + std::to_string(y);
+        }
+    return {};
+}
+
+// Unstretched blits between opaque 32-bit or B, G, R canvases and large opaque fills with
+// whole-pixel edges are row copies and row fills; alpha canvases still go through the
+// painter. Both must give the same pixels, wherever the rectangles fall.
+TEST_F(CanvasTest, RowCopiesAndRowFillsGiveThePaintersPixels) {
+    struct Blit {
+        int x, y, width, height, dx, dy;
+        bool clipped;
+    } blits[] = {
+        {0, 0, 12, 9, 0, 0, false},  {2, 3, 5, 4, 6, 1, false},    {-3, -2, 8, 6, 4, 4, false},
+        {7, 5, 10, 10, 1, 2, false}, {0, 0, 12, 9, -5, -4, false}, {0, 0, 12, 9, 10, 14, false},
+        {1, 1, 10, 7, 2, 3, true},   {0, 0, 12, 9, 30, 30, false}, {20, 0, 4, 4, 0, 0, false},
+    };
+    for (const CanvasFormat format : {CanvasFormat::kRgb32, CanvasFormat::kBgr24}) {
+        const auto source = Pattern(12, 9, format);
+        const auto alphaSource = Pattern(12, 9, CanvasFormat::kArgb32);
+        for (const Blit& b : blits) {
+            auto rows = Canvas::Create(16, 16, format);
+            auto painted = Canvas::Create(16, 16, CanvasFormat::kArgb32);
+            painted->FillRect(0, 0, 16, 16, kBlack);
+            for (Canvas* target : {rows.get(), painted.get()}) {
+                if (b.clipped)
+                    target->SetClip(3, 2, 9, 8);
+                target->Blit(target == rows.get() ? *source : *alphaSource, b.x, b.y, b.width,
+                             b.height, b.dx, b.dy);
+            }
+            EXPECT_EQ(FirstDifference(*rows, *painted), "")
+                << b.x << ", " << b.y << " to " << b.dx << ", " << b.dy;
+        }
+    }
+    struct Fill {
+        float left, top, right, bottom, scale;
+        bool clipped;
+    } fills[] = {
+        {2, 3, 9, 7, 1, false},    {-4, -4, 30, 30, 1, false}, {1, 1, 4, 3, 2, false},
+        {2.5f, 1, 9, 4, 1, false}, {1, 1, 5, 5, 1.5f, false},  {0, 0, 16, 16, 1, true},
+        {5, 5, 5, 9, 1, false},    {9, 2, 3, 8, 1, false},     {20, 20, 30, 30, 1, false},
+    };
+    for (const Fill& f : fills) {
+        auto rows = Canvas::Create(16, 16);
+        auto painted = Canvas::Create(16, 16, CanvasFormat::kArgb32);
+        painted->FillRect(0, 0, 16, 16, kBlack);
+        for (Canvas* target : {rows.get(), painted.get()}) {
+            target->SetWorldScale(f.scale, f.scale);
+            if (f.clipped)
+                target->SetClip(3, 2, 9, 8);
+            target->FillRect(f.left, f.top, f.right, f.bottom, CanvasColor{200, 120, 40});
+        }
+        EXPECT_EQ(FirstDifference(*rows, *painted), "") << f.left << ", " << f.top;
+    }
+}
+
+// A later copy shows the source's pixels as they were when it was asked for, whatever is
+// drawn first and whenever the source changes or goes; a fill over all of it leaves nothing
+// of them.
+TEST_F(CanvasTest, ALaterCopyShowsTheSourceAsItWasWhenAskedFor) {
+    const CanvasColor red{255, 0, 0}, green{0, 255, 0};
+    enum class Then {
+        kRead,
+        kSourceDrawnOn,
+        kSourceGone,
+        kFilledWhole,
+        kFilledShortOfTheBottom,
+        kFilledShortOfTheLeft,
+        kFilledWholeInClip,
+        kFilledWholeTranslucent,
+        kRowWritten,
+        kSwappedWithSource,
+    };
+    for (const Then then :
+         {Then::kRead, Then::kSourceDrawnOn, Then::kSourceGone, Then::kFilledWhole,
+          Then::kFilledShortOfTheBottom, Then::kFilledShortOfTheLeft, Then::kFilledWholeInClip,
+          Then::kFilledWholeTranslucent, Then::kRowWritten, Then::kSwappedWithSource}) {
+        auto source = Pattern(8, 6, CanvasFormat::kRgb32);
+        const auto original = Pattern(8, 6, CanvasFormat::kRgb32);
+        auto copy = Canvas::Create(8, 6);
+        copy->FillRect(0, 0, 8, 6, green);
+        copy->CopyPixelsLater(*source);
+        auto expected = Pattern(8, 6, CanvasFormat::kRgb32);
+        switch (then) {
+            case Then::kRead:
+                break;
+            case Then::kSourceDrawnOn:
+                source->FillRect(0, 0, 8, 6, red);
+                source->Row(0)[0] = 7;
+                break;
+            case Then::kSourceGone:
+                source.reset();
+                break;
+            case Then::kFilledWhole:
+                copy->FillRect(-1, 0, 9, 6, red);
+                expected->FillRect(0, 0, 8, 6, red);
+                break;
+            case Then::kFilledShortOfTheBottom:
+                copy->FillRect(0, 0, 8, 5, red);
+                expected->FillRect(0, 0, 8, 5, red);
+                break;
+            case Then::kFilledShortOfTheLeft:
+                copy->FillRect(0.5f, 0, 8, 6, red);
+                expected->FillRect(0.5f, 0, 8, 6, red);
+                break;
+            case Then::kFilledWholeInClip:
+                copy->SetClip(1, 1, 8, 6);
+                copy->FillRect(0, 0, 8, 6, red);
+                expected->SetClip(1, 1, 8, 6);
+                expected->FillRect(0, 0, 8, 6, red);
+                break;
+            case Then::kFilledWholeTranslucent:
+                copy->FillRect(0, 0, 8, 6, CanvasColor{255, 0, 0, 128});
+                expected->FillRect(0, 0, 8, 6, CanvasColor{255, 0, 0, 128});
+                break;
+            case Then::kRowWritten:
+                copy->Row(2)[0] = 9;
+                expected->Row(2)[0] = 9;
+                break;
+            case Then::kSwappedWithSource:
+                // Both stand for the source's pixels: the exchange leaves both as they are.
+                ASSERT_TRUE(copy->SwapPixels(*source));
+                EXPECT_EQ(FirstDifference(*source, *original), "");
+                break;
+        }
+        EXPECT_EQ(FirstDifference(*copy, *expected), "") << static_cast<int>(then);
+        if (source != nullptr && then != Then::kSourceDrawnOn)
+            EXPECT_EQ(FirstDifference(*source, *original), "") << static_cast<int>(then);
+    }
+}
+
+TEST_F(CanvasTest, LaterCopiesChainAndOtherSizesOrFormatsOrClippedCanvasesCopyAtOnce) {
+    const CanvasColor red{255, 0, 0};
+    // A copy of a copy: the first still owes its pixels when the second is asked for.
+    auto source = Pattern(8, 6, CanvasFormat::kRgb32);
+    auto first = Canvas::Create(8, 6);
+    auto second = Canvas::Create(8, 6);
+    first->CopyPixelsLater(*source);
+    second->CopyPixelsLater(*first);
+    source->FillRect(0, 0, 8, 6, red);
+    first->FillRect(0, 0, 4, 6, red);
+    const auto original = Pattern(8, 6, CanvasFormat::kRgb32);
+    EXPECT_EQ(FirstDifference(*second, *original), "");
+    EXPECT_EQ(first->PixelAt(3, 0), red);
+    EXPECT_EQ(first->PixelAt(4, 0), original->PixelAt(4, 0));
+    // Two copies asked of one source both get its pixels.
+    auto other = Canvas::Create(8, 6);
+    auto third = Canvas::Create(8, 6);
+    second->CopyPixelsLater(*original);
+    third->CopyPixelsLater(*original);
+    EXPECT_EQ(FirstDifference(*second, *original), "");
+    EXPECT_EQ(FirstDifference(*third, *original), "");
+    // Another format, another size or a clip: copied at once, as a blit does it.
+    auto bgr = Canvas::Create(8, 6, CanvasFormat::kBgr24);
+    bgr->CopyPixelsLater(*original);
+    EXPECT_EQ(FirstDifference(*bgr, *original), "");
+    auto small = Canvas::Create(4, 3);
+    small->CopyPixelsLater(*original);
+    EXPECT_EQ(small->PixelAt(3, 2), original->PixelAt(3, 2));
+    other->SetClip(0, 0, 4, 6);
+    other->CopyPixelsLater(*original);
+    EXPECT_EQ(other->PixelAt(3, 0), original->PixelAt(3, 0));
+    EXPECT_EQ(other->PixelAt(4, 0), kBlack);
+}
+
+TEST_F(CanvasTest, SwappedCanvasesTradeTheirPixelsButNotTheirClipsOrScales) {
+    auto a = Pattern(8, 6, CanvasFormat::kRgb32);
+    auto b = Canvas::Create(8, 6);
+    b->FillRect(0, 0, 8, 6, kWhite);
+    a->SetWorldScale(2, 2);
+    b->SetClip(0, 0, 2, 2);
+    ASSERT_TRUE(a->SwapPixels(*b));
+    EXPECT_EQ(a->PixelAt(5, 4), kWhite);
+    EXPECT_EQ(b->PixelAt(5, 4), (CanvasColor{5, 4, 10}));
+    EXPECT_FLOAT_EQ(a->WorldScaleX(), 2.0f);
+    EXPECT_FALSE(a->IsClipped());
+    EXPECT_TRUE(b->IsClipped());
+    auto wider = Canvas::Create(9, 6);
+    auto bgr = Canvas::Create(8, 6, CanvasFormat::kBgr24);
+    EXPECT_FALSE(a->SwapPixels(*wider));
+    EXPECT_FALSE(a->SwapPixels(*bgr));
+    EXPECT_EQ(a->PixelAt(5, 4), kWhite);
+    EXPECT_EQ(wider->PixelAt(5, 4), kBlack);
+}
+
 TEST(FontTableTest, KnownFacesMapToTheirDejaVuFamilyAndOthersToSans) {
     struct Case {
         std::u16string_view face;

@@ -364,6 +364,85 @@ TEST_F(DrawingTest, ALaterPassOfTheSameSizeTakesTheKeptBufferAsACopyOfTheTarget)
     elsewhere.EndDraw();
 }
 
+// What a pass shows on its target: the drawing made on a copy of what the target showed,
+// put back within the target's clip. Each pass is checked against exactly that, made by
+// hand, after an earlier pass over all of the window left its buffer behind: passes over all
+// of their buffer or part of it, none, clipped ones, onto clipped and B, G, R targets.
+TEST_F(DrawingTest, APassShowsItsDrawingOverWhatTheTargetShowedWithinTheTargetsClip) {
+    enum class Pass { kWhole, kPart, kNothing, kWholeInClip, kTranslucent };
+    struct Case {
+        qv::platform::CanvasFormat format;
+        bool targetClipped;
+        Pass pass;
+    };
+    using qv::platform::CanvasFormat;
+    const Case cases[] = {
+        {CanvasFormat::kRgb32, false, Pass::kWhole},
+        {CanvasFormat::kRgb32, false, Pass::kPart},
+        {CanvasFormat::kRgb32, false, Pass::kNothing},
+        {CanvasFormat::kRgb32, false, Pass::kWholeInClip},
+        {CanvasFormat::kRgb32, false, Pass::kTranslucent},
+        {CanvasFormat::kRgb32, true, Pass::kWhole},
+        {CanvasFormat::kRgb32, true, Pass::kPart},
+        {CanvasFormat::kBgr24, false, Pass::kWhole},
+        {CanvasFormat::kBgr24, false, Pass::kPart},
+    };
+    auto draw = [](WinControlDC& dc, Pass pass) {
+        switch (pass) {
+            case Pass::kWhole:
+                dc.FillRect({0, 0, 64, 48}, 0x204060);
+                dc.DrawLine({3, 3}, {40, 30}, kWhite);
+                break;
+            case Pass::kPart:
+                dc.FillRect({10, 10, 30, 20}, 0x0000FF);
+                dc.DrawText(u"Il", 0, {0, 20, 64, 40}, kWhite, 0, false, 0, false, 0);
+                break;
+            case Pass::kNothing:
+                break;
+            case Pass::kWholeInClip:
+                dc.SetClipRect({5, 5, 60, 40});
+                dc.FillRect({0, 0, 64, 48}, 0x00FF00);
+                break;
+            case Pass::kTranslucent:
+                dc.FillRectAlpha({0, 0, 64, 48}, 0xFFFFFF, 100);
+                break;
+        }
+    };
+    for (const Case& c : cases) {
+        auto target = qv::platform::Canvas::Create(64, 48, c.format);
+        // The pass before, over all of the window, and what was drawn on the window since.
+        WinControlDC earlier(nullptr, target.get());
+        earlier.BeginDraw();
+        earlier.FillRect({0, 0, 64, 48}, 0x808080);
+        earlier.EndDraw();
+        target->FillRect(0, 0, 64, 24, {30, 60, 90});
+        target->StrokeLine(0, 47, 63, 0, {250, 10, 10}, true);
+
+        auto copy = qv::platform::Canvas::Create(64, 48);
+        copy->Blit(*target, 0, 0, 64, 48, 0, 0);
+        WinControlDC byHand(nullptr, copy.get());
+        draw(byHand, c.pass);
+        auto expected = qv::platform::Canvas::Create(64, 48, c.format);
+        expected->Blit(*target, 0, 0, 64, 48, 0, 0);
+        if (c.targetClipped) {
+            expected->SetClip(8, 4, 50, 30);
+            target->SetClip(8, 4, 50, 30);
+        }
+        expected->Blit(*copy, 0, 0, 64, 48, 0, 0);
+
+        WinControlDC pass(nullptr, target.get());
+        pass.BeginDraw();
+        draw(pass, c.pass);
+        pass.EndDraw();
+        bool same = true;
+        for (int y = 0; y < 48 && same; ++y)
+            for (int x = 0; x < 64 && same; ++x)
+                same = target->PixelAt(x, y) == expected->PixelAt(x, y);
+        EXPECT_TRUE(same) << static_cast<int>(c.format) << " " << c.targetClipped << " "
+                          << static_cast<int>(c.pass);
+    }
+}
+
 TEST_F(DrawingTest, ClipRectanglesAreScaledToDevicePixels) {
     ScopedDisplayScale scale(2.0f, 2.0f);
     surface->ApplyDisplayScale();
