@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "image/CImageProcessorThreadController.h"
+#include "image/RowBands.h"
 #include "image/TileWorkerPool.h"
 
 namespace ui::image {
@@ -20,19 +22,6 @@ bool PairWanted(const CImageTile& source, const CImageTile& target, bool onlyRea
     return !onlyReady || (source.ready && !target.ready);
 }
 
-// Target rows of one band: enough work to outweigh handing it out, few enough that a run's
-// bands outnumber its threads many times over.
-constexpr int32_t kBandRows = 64;
-// Target pixels per thread below which another thread costs more than it saves.
-constexpr int64_t kPixelsPerThread = int64_t{1} << 14;
-
-struct RowBand {
-    const CImageTile* source;
-    CImageTile* target;
-    int32_t firstRow;
-    int32_t endRow;
-};
-
 // The bands of one run and what its threads share. Every thread makes and frees its own
 // job data, so that the threads do that at once rather than the calling thread for all.
 struct BandRun {
@@ -40,8 +29,7 @@ struct BandRun {
     CImage* source = nullptr;
     CImage* target = nullptr;
     const void* parameter = nullptr;
-    std::vector<RowBand> bands;
-    std::atomic<size_t> nextBand{0};
+    RowBands* bands = nullptr;
     std::mutex mutex;
     std::condition_variable done;
     std::atomic<int32_t> tasksLeft{0};  // changed under mutex, so that a waiter sees its end
@@ -49,12 +37,7 @@ struct BandRun {
 
 void RunBands(BandRun& run) {
     void* jobData = run.processor->CreateJobData(*run.source, *run.target, run.parameter);
-    for (size_t i = run.nextBand.fetch_add(1); i < run.bands.size();
-         i = run.nextBand.fetch_add(1)) {
-        const RowBand& band = run.bands[i];
-        run.processor->ProcessTileRows(*band.source, *band.target, jobData, band.firstRow,
-                                       band.endRow);
-    }
+    run.bands->Run(*run.processor, jobData, nullptr);
     run.processor->FreeJobData(jobData);
 }
 
@@ -134,34 +117,24 @@ void CImageProcessor::Process(CImage& source, CImage& target, const void* parame
 
 void CImageProcessor::ProcessRowBands(CImage& source, CImage& target, const void* parameter,
                                       bool onlyReady) {
+    std::vector<RowBands::Pair> pairs;
+    for (int32_t i = 0; i < source.TileCount(); ++i) {
+        CImageTile* s = source.GetTile(i);
+        CImageTile* t = target.GetTile(i);
+        if (PairWanted(*s, *t, onlyReady))
+            pairs.push_back({s, t});
+    }
+    if (pairs.empty())
+        return;
+    RowBands bands(std::move(pairs));
     BandRun run;
     run.processor = this;
     run.source = &source;
     run.target = &target;
     run.parameter = parameter;
-    std::vector<std::pair<const CImageTile*, CImageTile*>> pairs;
-    int64_t pixels = 0;
-    for (int32_t i = 0; i < source.TileCount(); ++i) {
-        CImageTile* s = source.GetTile(i);
-        CImageTile* t = target.GetTile(i);
-        if (PairWanted(*s, *t, onlyReady))
-            pairs.emplace_back(s, t);
-    }
-    if (pairs.empty())
-        return;
-    // Down each column of tiles in turn: the tiles of one column share their column layout,
-    // which a thread's job data then keeps from one band to its next.
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const auto& a, const auto& b) { return a.first->left < b.first->left; });
-    for (const auto& [s, t] : pairs) {
-        pixels += int64_t{t->Width()} * t->Height();
-        for (int32_t y = 0; y < t->Height(); y += kBandRows)
-            run.bands.push_back({s, t, y, std::min(t->Height(), y + kBandRows)});
-    }
-    const int64_t wanted = std::max<int64_t>(1, pixels / kPixelsPerThread);
-    const int32_t threads = ProcessThreadCount(
-        std::thread::hardware_concurrency(),
-        static_cast<int32_t>(std::min<int64_t>(wanted, static_cast<int64_t>(run.bands.size()))));
+    run.bands = &bands;
+    const int32_t threads =
+        bands.ThreadsWanted(ProcessThreadCount(std::thread::hardware_concurrency(), INT32_MAX));
     // Handed over at once: one by one, the pool's waiting threads would contend for its
     // lock with every further hand-over.
     const auto helpers = static_cast<size_t>(threads - 1);
@@ -177,8 +150,8 @@ void CImageProcessor::ProcessRowBands(CImage& source, CImage& target, const void
     }
     RunBands(run);
     WaitForTasks(run);
-    for (const auto& [s, t] : pairs)
-        t->ready = s->ready;
+    for (const RowBands::Pair& pair : bands.Pairs())
+        pair.target->ready = pair.source->ready;
 }
 
 }  // namespace ui::image

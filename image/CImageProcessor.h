@@ -57,9 +57,10 @@ public:
     // Whether ProcessTileRows serves: the work on a pair then splits into bands of target
     // rows that may run one after another or at once on different job data.
     virtual bool SplitsTileRows() const { return false; }
-    // Target rows [firstRow, endRow) of one pair, as ProcessTile makes them.
+    // Target rows [firstRow, endRow) of one pair, as ProcessTile makes them; a set stop flag
+    // may end the work between rows (stop is null when the caller cannot stop it).
     virtual void ProcessTileRows(const CImageTile& source, CImageTile& target, void* jobData,
-                                 int32_t firstRow, int32_t endRow) {}
+                                 int32_t firstRow, int32_t endRow, const StopFlag* stop) {}
 
 private:
     void ProcessRowBands(CImage& source, CImage& target, const void* parameter, bool onlyReady);

@@ -22,7 +22,8 @@ CImageProcessorThreadController::ThreadObject* AsTileJob(qv::util::CThreadObject
 bool CImageProcessorThreadController::ThreadObject::IsSame(
     const qv::util::CThreadObject* other) const {
     const auto* job = static_cast<const ThreadObject*>(other);
-    return job != nullptr && job->sourceTile == sourceTile && job->jobId == jobId;
+    return job != nullptr && job->sourceTile == sourceTile && job->jobId == jobId &&
+           job->bands == bands && job->share == share;
 }
 
 CImageProcessorThreadController::~CImageProcessorThreadController() {
@@ -42,8 +43,8 @@ void CImageProcessorThreadController::AddJobData(int64_t jobId, void* jobData) {
     jobScratch[jobId].idle.push_back(jobData);
 }
 
-bool CImageProcessorThreadController::QueueTileJob(int64_t jobId, const CImageTile* source,
-                                                   CImageTile* target, bool atFront, bool jobFlag) {
+CImageProcessorThreadController::ThreadObject* CImageProcessorThreadController::NewTileJob(
+    int64_t jobId, const CImageTile* source, CImageTile* target) {
     std::unique_ptr<ThreadObject> job;
     if (!objectPool.empty()) {
         job = std::move(objectPool.back());
@@ -58,9 +59,34 @@ bool CImageProcessorThreadController::QueueTileJob(int64_t jobId, const CImageTi
     job->jobId = jobId;
     job->jobData = nullptr;
     job->stopped = false;
+    job->bands = nullptr;
+    job->share = 0;
     ThreadObject* object = job.get();
     objectsInUse.push_back(std::move(job));
-    return QueueEntry(object, atFront, jobFlag);
+    return object;
+}
+
+bool CImageProcessorThreadController::QueueTileJob(int64_t jobId, const CImageTile* source,
+                                                   CImageTile* target, bool atFront, bool jobFlag) {
+    return QueueEntry(NewTileJob(jobId, source, target), atFront, jobFlag);
+}
+
+int32_t CImageProcessorThreadController::QueueRowBands(int64_t jobId,
+                                                       std::vector<RowBands::Pair> pairs,
+                                                       int32_t maxShares) {
+    const auto record = jobScratch.find(jobId);
+    if (record == jobScratch.end() || pairs.empty())
+        return 0;
+    record->second.bands = std::make_unique<RowBands>(std::move(pairs));
+    RowBands* bands = record->second.bands.get();
+    const int32_t shares = bands->ThreadsWanted(maxShares);
+    for (int32_t i = 0; i < shares; ++i) {
+        ThreadObject* job = NewTileJob(jobId, nullptr, nullptr);
+        job->bands = bands;
+        job->share = i;
+        QueueEntry(job, false, true);
+    }
+    return shares;
 }
 
 void CImageProcessorThreadController::RemoveJob(int64_t jobId) {
@@ -71,6 +97,9 @@ void CImageProcessorThreadController::RemoveJob(int64_t jobId) {
         runningJobs.push_back(object);
     for (qv::util::CThreadObject* object : runningJobs)
         Cancel(object);
+    // Pending ones would run on the freed job data and bands.
+    while (qv::util::CThreadObject* object = PendingAt(0, owner))
+        CancelPending(object);
     if (const auto record = jobScratch.find(jobId); record != jobScratch.end()) {
         FreeRecord(jobId, record->second);
         jobScratch.erase(record);
@@ -88,6 +117,7 @@ void CImageProcessorThreadController::FreeRecord(int64_t jobId, JobRecord& recor
     }
     record.idle.clear();
     record.inUse.clear();
+    record.bands.reset();
 }
 
 void CImageProcessorThreadController::ClearJobs() {
@@ -118,7 +148,9 @@ void CImageProcessorThreadController::WaitForRunningJob(qv::util::OwnerKey /*own
 void CImageProcessorThreadController::RunJob(qv::util::CThreadObject* object, bool jobFlag,
                                              qv::util::StopFlag* stopFlag) {
     ThreadObject* job = AsTileJob(object);
-    if (job->processor != nullptr)
+    if (job->processor != nullptr && job->bands != nullptr)
+        job->bands->Run(*job->processor, job->jobData, stopFlag);
+    else if (job->processor != nullptr)
         job->processor->RunTile(*job->sourceTile, *job->targetTile, job->jobData, stopFlag);
     // Read after the work: a tile asked to stop may be only partly written.
     job->stopped = StopRequested(stopFlag);
@@ -153,7 +185,15 @@ bool CImageProcessorThreadController::OnEntryFinished(qv::util::CThreadObject* o
 
 bool CImageProcessorThreadController::AskHandlersFinished(qv::util::CThreadObject* object) {
     ThreadObject* job = AsTileJob(object);
-    job->targetTile->ready = !job->stopped && job->sourceTile->ready;
+    if (job->bands != nullptr) {
+        // A pair is whole once all of its bands have run, whoever ran them.
+        const std::vector<RowBands::Pair>& pairs = job->bands->Pairs();
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (job->bands->PairDone(i))
+                pairs[i].target->ready = pairs[i].source->ready;
+    } else {
+        job->targetTile->ready = !job->stopped && job->sourceTile->ready;
+    }
     return CThreadController::AskHandlersFinished(object);
 }
 

@@ -5,7 +5,9 @@
 // tile job that starts borrows one of the run's idle job data objects and returns it when it
 // is collected; the target tile then takes the source tile's ready flag, unless the tile job
 // was asked to stop, which may have left the target partly written: such a tile is marked
-// not ready.
+// not ready. A run may instead be queued as bands of target rows (QueueRowBands): then each
+// tile job is one thread's share of the bands, and a target tile takes its source tile's
+// ready flag once all of its bands have run.
 //
 // Threads: everything here runs on the controlling thread; worker threads only run the
 // processor's RunTile. The worker threads are the process's shared tile workers
@@ -17,9 +19,11 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "foundation/CThreadController.h"
 #include "image/CImageProcessor.h"
+#include "image/RowBands.h"
 
 namespace ui::image {
 
@@ -31,8 +35,10 @@ public:
         CImageTile* targetTile = nullptr;        // not owned
         CImageProcessor* processor = nullptr;    // null when the job id has none
         int64_t jobId = 0;
-        void* jobData = nullptr;  // lent while the tile job runs
-        bool stopped = false;     // the tile job was asked to stop while it ran
+        void* jobData = nullptr;    // lent while the tile job runs
+        bool stopped = false;       // the tile job was asked to stop while it ran
+        RowBands* bands = nullptr;  // a share of the run's bands instead of one tile pair
+        int32_t share = 0;          // which share of them
 
         // Every run is an owner of its own.
         qv::util::OwnerKey GetOwner() const override {
@@ -53,7 +59,12 @@ public:
     // Queues the tile pair for the run; the controller's QueueEntry answer.
     bool QueueTileJob(int64_t jobId, const CImageTile* source, CImageTile* target, bool atFront,
                       bool jobFlag);
-    // Cancels the run's running tile jobs, frees its job data and forgets it.
+    // Queues the pairs as bands of target rows, in as many shares (tile jobs) as are worth
+    // running at once, at most maxShares; the number of shares, each of which needs a job
+    // data object of its own (AddJobData). 0 for no pairs or a run without a record.
+    int32_t QueueRowBands(int64_t jobId, std::vector<RowBands::Pair> pairs, int32_t maxShares);
+    // Cancels the run's running tile jobs, drops its pending ones, frees its job data and
+    // forgets it.
     void RemoveJob(int64_t jobId);
     // Frees the job data of every run and forgets all runs.
     void ClearJobs();
@@ -81,7 +92,10 @@ private:
     struct JobRecord {
         std::deque<void*> idle;
         std::list<void*> inUse;
+        std::unique_ptr<RowBands> bands;  // the run's bands, when queued as bands
     };
+    // A tile job object from the pool, set up for the run; null without memory.
+    ThreadObject* NewTileJob(int64_t jobId, const CImageTile* source, CImageTile* target);
     void FreeRecord(int64_t jobId, JobRecord& record);
 
     std::map<int64_t, CImageProcessor*> jobProcessors;

@@ -37,8 +37,9 @@ public:
     }
     bool SplitsTileRows() const override { return true; }
     void ProcessTileRows(const CImageTile& source, CImageTile& target, void* jobData,
-                         int32_t firstRow, int32_t endRow) override {
-        Rows(source, target, jobData, nullptr, firstRow, endRow);
+                         int32_t firstRow, int32_t endRow, const StopFlag* stop) override {
+        if (!StopRequested(stop))
+            Rows(source, target, jobData, stop, firstRow, endRow);
     }
 
 private:

@@ -209,7 +209,8 @@ void ExpectBandsMatchWholeTiles(int32_t a) {
     for (int32_t i = 0; i < source->TileCount(); ++i) {
         CImageTile* t = target->GetTile(i);
         for (int32_t end = t->Height(); end > 0; end -= 7)
-            processor.ProcessTileRows(*source->GetTile(i), *t, data, std::max(0, end - 7), end);
+            processor.ProcessTileRows(*source->GetTile(i), *t, data, std::max(0, end - 7), end,
+                                      nullptr);
     }
     processor.FreeJobData(data);
     EXPECT_EQ(test::ReadPicture(*target), test::ScaleBilinearInline<P>(*source, a)) << a;

@@ -1,6 +1,7 @@
 #include "ui/viewer/CImageScaleDown.h"
 
 #include <algorithm>
+#include <vector>
 
 CImageScaleDown::CImageScaleDown(int32_t maxThreads)
     : rgbProcessor(std::make_unique<RgbProcessor>()),
@@ -30,22 +31,21 @@ bool CImageScaleDown::ScaleDown(ui::image::CImage* source, ui::image::CImage* ta
     if (source == nullptr || target == nullptr)
         return false;
     DropJob();
-    const int32_t threads = std::max(std::min(maxThreads, source->TileCount()), 1);
-    controller.SetMaxThreads(threads);
     ui::image::CImageProcessor* processor = rgbProcessor.get();
     if (source->channels == 4)
         processor = rgbaProcessor.get();
     const int64_t id = controller.CreateJob(processor);
-    for (int32_t i = 0; i < threads; ++i)
-        controller.AddJobData(id, processor->CreateJobData(*source, *target, &ratio));
     currentJob = id;
     target->SetTilesReady(false);
-    for (int32_t i = 0; i < source->TileCount(); ++i) {
-        ui::image::CImageTile* s = source->GetTile(i);
-        ui::image::CImageTile* t = target->GetTile(i);
-        if (!t->ready)
-            controller.QueueTileJob(id, s, t, false, true);
-    }
+    std::vector<ui::image::RowBands::Pair> pairs;
+    for (int32_t i = 0; i < source->TileCount(); ++i)
+        pairs.push_back({source->GetTile(i), target->GetTile(i)});
+    // Every worker takes bands of rows of any tile, so that none idles while one large tile
+    // is still being made.
+    const int32_t shares = controller.QueueRowBands(id, std::move(pairs), maxThreads);
+    controller.SetMaxThreads(std::max(shares, 1));
+    for (int32_t i = 0; i < shares; ++i)
+        controller.AddJobData(id, processor->CreateJobData(*source, *target, &ratio));
     return true;
 }
 

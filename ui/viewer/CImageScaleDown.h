@@ -1,6 +1,7 @@
 #pragma once
-// Makes a scaled-down copy of a view image in the background: one tile job per tile pair on
-// up to four worker threads (or the count given) with the bilinear processor, and a completion
+// Makes a scaled-down copy of a view image in the background: the bilinear processor's bands
+// of target rows, shared out to up to four worker threads (or the count given; fewer for a
+// small image), each taking the next band of any tile until none is left, and a completion
 // callback on the user-interface thread when the last tile is done. Only one job is current: a new
 // request or a cancellation stops and drops the previous one, whose callback then never comes, so
 // no partly scaled image is ever reported complete.
@@ -21,15 +22,16 @@
 
 class CImageScaleDown : public qv::util::CThreadHandler {
 public:
-    // At most maxThreads workers, and never more than the source has tiles.
+    // At most maxThreads workers, and never more than the target has bands of rows.
     explicit CImageScaleDown(int32_t maxThreads = 4);
     CImageScaleDown(const CImageScaleDown&) = delete;
     CImageScaleDown& operator=(const CImageScaleDown&) = delete;
     ~CImageScaleDown() override;
 
-    // Ends the previous job (its running tiles are asked to stop and waited for, its pending
-    // tiles dropped) and queues every tile of target, marked not ready, to be scaled from
-    // the same tile of source at ratio / 1024. The target's grid must come from the source's
+    // Ends the previous job (its running workers are asked to stop and waited for, its
+    // pending ones dropped) and queues every tile of target, marked not ready, to be scaled
+    // from the same tile of source at ratio / 1024; each target tile is marked ready once
+    // all of its rows are made. The target's grid must come from the source's
     // at that ratio. Nothing runs until WaitForJob. False, changing nothing, for a null
     // image.
     bool ScaleDown(ui::image::CImage* source, ui::image::CImage* target, int32_t ratio);
