@@ -51,6 +51,8 @@ int32_t ColourFormat(int32_t bits) {
     }
 }
 
+// A processing image in row chunks of one block, as the standalone program's engine images
+// are: the block's pages can be advised as large pages as a whole (ChunkBringIn).
 qv::filter::xImage* BuildImage(qv::parallel::x_device* device, int32_t width, int32_t height,
                                uint64_t rowBytes, int32_t format) {
     return qv::filter::xImageBuilder()
@@ -59,6 +61,8 @@ qv::filter::xImage* BuildImage(qv::parallel::x_device* device, int32_t width, in
         .SetHeight(static_cast<uint64_t>(height))
         .SetRowBytes(rowBytes)
         .SetFormat(format)
+        .SetChunked(true)
+        .SetContiguous(true)
         .Build();
 }
 

@@ -1,7 +1,8 @@
 // The Kelvadi 3 plug-in's whole Start on a 24-megapixel document through the test host (the
 // stripes read into the processing image, the session, the engine's final run and the
 // write-back) beside the engine's own final run through the product's function object on
-// the same pixels, already in a planar processing image.
+// the same pixels, already in a planar processing image laid out as the plug-in's (row chunks
+// of one block).
 //
 //   qv_plugin_bench_HostRoundTripBench [benchmark flags]
 //
@@ -104,6 +105,8 @@ EngineTimes TimeEngineRun(qv::pluginhost::Document document, bool keepBlocks) {
                                                   .SetWidth(kWidth)
                                                   .SetHeight(kHeight)
                                                   .SetFormat(document.depth == 16 ? 0x0A0B : 0x0603)
+                                                  .SetChunked(true)
+                                                  .SetContiguous(true)
                                                   .Build());
     if (!image) {
         return {};
