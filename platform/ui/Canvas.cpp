@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/CanvasImpl.h"
+#include "platform/ui/RowBands.h"
 #include "platform/ui/UiFont.h"
 #include "platform/ui/UiFontImpl.h"
 
@@ -33,13 +34,14 @@ QString ToQString(std::u16string_view text) {
 
 // Whole rows from one image into another of the same size and format.
 void CopyImageRows(const QImage& from, QImage& to) {
-    if (from.bytesPerLine() == to.bytesPerLine()) {
-        std::memcpy(to.bits(), from.constBits(), static_cast<size_t>(to.sizeInBytes()));
-        return;
-    }
-    const size_t rowBytes = static_cast<size_t>(std::min(from.bytesPerLine(), to.bytesPerLine()));
-    for (int y = 0; y < to.height(); ++y)
-        std::memcpy(to.scanLine(y), from.constScanLine(y), rowBytes);
+    uint8_t* out = to.bits();
+    const uint8_t* in = from.constBits();
+    const int64_t outPitch = to.bytesPerLine(), inPitch = from.bytesPerLine();
+    const size_t rowBytes = static_cast<size_t>(std::min(outPitch, inPitch));
+    ForRowBands(to.height(), outPitch, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::memcpy(out + y * outPitch, in + y * inPitch, rowBytes);
+    });
 }
 
 // The canvas no longer stands for the pixels of the one it was to copy.
@@ -112,9 +114,12 @@ bool FillWholePixels(Canvas::Impl& canvas, const QRectF& device, CanvasColor col
         return true;
     BeforeChange(canvas);
     const QRgb value = qRgb(color.r, color.g, color.b);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        std::fill_n(reinterpret_cast<QRgb*>(canvas.image->scanLine(y)) + area.left(), area.width(),
-                    value);
+    const int64_t pitch = canvas.image->bytesPerLine();
+    uint8_t* topLeft = canvas.image->bits() + area.top() * pitch + int64_t{area.left()} * 4;
+    ForRowBands(area.height(), int64_t{area.width()} * 4, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(topLeft + y * pitch), area.width(), value);
+    });
     return true;
 }
 
@@ -136,10 +141,14 @@ bool BlitRows(Canvas::Impl& target, const QImage& source, const QRect& from, QPo
         return true;
     const QPoint start = area.topLeft() - to + from.topLeft();
     const int pixelBytes = image.depth() / 8;
+    const int64_t outPitch = image.bytesPerLine(), inPitch = source.bytesPerLine();
+    uint8_t* out = image.bits() + area.top() * outPitch + int64_t{area.left()} * pixelBytes;
+    const uint8_t* in = source.constBits() + start.y() * inPitch + int64_t{start.x()} * pixelBytes;
     const size_t bytes = static_cast<size_t>(area.width()) * pixelBytes;
-    for (int y = 0; y < area.height(); ++y)
-        std::memcpy(image.scanLine(area.top() + y) + area.left() * pixelBytes,
-                    source.constScanLine(start.y() + y) + start.x() * pixelBytes, bytes);
+    ForRowBands(area.height(), static_cast<int64_t>(bytes), [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::memcpy(out + y * outPitch, in + y * inPitch, bytes);
+    });
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasImage.h"
+#include "platform/ui/RowBands.h"
 #include "platform/ui/UiFont.h"
 #include "platform/ui/WidgetApplication.h"
 #include "ui/controls/CGenericControl.h"
@@ -548,15 +549,22 @@ void WinControlDC::PutRows(const uint8_t* rows, int64_t rowBytes, int32_t width,
     if (x0 >= x1 || y0 >= y1)
         return;
     const bool bgr = target->Format() == ui::CanvasFormat::kBgr24;
-    for (int32_t y = y0; y < y1; ++y) {
-        const uint8_t* source = rows + int64_t{y - at.y} * rowBytes + int64_t{x0 - at.x} * 3;
-        uint8_t* out = target->Row(y);
-        if (bgr) {
-            std::copy_n(source, int64_t{x1 - x0} * 3, out + int64_t{x0} * 3);
-            continue;
+    const int64_t pixelBytes = bgr ? 3 : 4;
+    // Row addresses from the first: taking a row readies the whole canvas for drawing,
+    // once, on this thread.
+    uint8_t* topLeft = target->Row(y0) + int64_t{x0} * pixelBytes;
+    const int64_t pitch = target->RowBytes();
+    const uint8_t* first = rows + int64_t{y0 - at.y} * rowBytes + int64_t{x0 - at.x} * 3;
+    ui::ForRowBands(y1 - y0, (x1 - x0) * pixelBytes, [&](int32_t from, int32_t end) {
+        for (int32_t y = from; y < end; ++y) {
+            const uint8_t* source = first + y * rowBytes;
+            uint8_t* out = topLeft + y * pitch;
+            if (bgr)
+                std::copy_n(source, int64_t{x1 - x0} * 3, out);
+            else
+                WidenBgrRow(source, x1 - x0, out);
         }
-        WidenBgrRow(source, x1 - x0, out + int64_t{x0} * 4);
-    }
+    });
 }
 
 bool WinControlDC::TracksOwnerMonitor() {

@@ -142,14 +142,20 @@ TEST_F(CanvasTest, AlphaCanvasesStartClearAndKeepTheirAlphaThroughPng) {
     EXPECT_EQ(image->PixelAt(3, 1).a, 0);
 }
 
-// A canvas whose every pixel differs from its neighbours: (x, y, x + y).
+// A canvas whose neighbouring pixels all differ: (x, y, x + y + 1), low bytes.
 std::unique_ptr<Canvas> Pattern(int width, int height, CanvasFormat format) {
     auto pattern = Canvas::Create(width, height, format);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pattern->FillRect(x, y, x + 1, y + 1,
-                              CanvasColor{static_cast<uint8_t>(x), static_cast<uint8_t>(y),
-                                          static_cast<uint8_t>(x + y + 1)});
+    const int pixelBytes = format == CanvasFormat::kBgr24 ? 3 : 4;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = pattern->Row(y);
+        for (int x = 0; x < width; ++x, row += pixelBytes) {
+            row[0] = static_cast<uint8_t>(x + y + 1);
+            row[1] = static_cast<uint8_t>(y);
+            row[2] = static_cast<uint8_t>(x);
+            if (pixelBytes == 4)
+                row[3] = 255;
+        }
+    }
     return pattern;
 }
 
@@ -168,23 +174,30 @@ std::string FirstDifference(const Canvas& a, const Canvas& b) {
 
 // Unstretched blits between opaque 32-bit or B, G, R canvases and large opaque fills with
 // whole-pixel edges are row copies and row fills; alpha canvases still go through the
-// painter. Both must give the same pixels, wherever the rectangles fall.
+// painter. Both must give the same pixels, wherever the rectangles fall; the large cases are
+// cut into bands for several threads.
 TEST_F(CanvasTest, RowCopiesAndRowFillsGiveThePaintersPixels) {
     struct Blit {
         int x, y, width, height, dx, dy;
         bool clipped;
+        bool large;  // a 700 x 520 source onto 640 x 480, else 12 x 9 onto 16 x 16
     } blits[] = {
-        {0, 0, 12, 9, 0, 0, false},  {2, 3, 5, 4, 6, 1, false},    {-3, -2, 8, 6, 4, 4, false},
-        {7, 5, 10, 10, 1, 2, false}, {0, 0, 12, 9, -5, -4, false}, {0, 0, 12, 9, 10, 14, false},
-        {1, 1, 10, 7, 2, 3, true},   {0, 0, 12, 9, 30, 30, false}, {20, 0, 4, 4, 0, 0, false},
+        {0, 0, 12, 9, 0, 0, false, false},    {2, 3, 5, 4, 6, 1, false, false},
+        {-3, -2, 8, 6, 4, 4, false, false},   {7, 5, 10, 10, 1, 2, false, false},
+        {0, 0, 12, 9, -5, -4, false, false},  {0, 0, 12, 9, 10, 14, false, false},
+        {1, 1, 10, 7, 2, 3, true, false},     {0, 0, 12, 9, 30, 30, false, false},
+        {20, 0, 4, 4, 0, 0, false, false},    {0, 0, 700, 520, 0, 0, false, true},
+        {5, 9, 690, 500, -7, 3, false, true}, {0, 0, 700, 520, 0, 0, true, true},
     };
     for (const CanvasFormat format : {CanvasFormat::kRgb32, CanvasFormat::kBgr24}) {
-        const auto source = Pattern(12, 9, format);
-        const auto alphaSource = Pattern(12, 9, CanvasFormat::kArgb32);
         for (const Blit& b : blits) {
-            auto rows = Canvas::Create(16, 16, format);
-            auto painted = Canvas::Create(16, 16, CanvasFormat::kArgb32);
-            painted->FillRect(0, 0, 16, 16, kBlack);
+            const auto source = Pattern(b.large ? 700 : 12, b.large ? 520 : 9, format);
+            const auto alphaSource =
+                Pattern(b.large ? 700 : 12, b.large ? 520 : 9, CanvasFormat::kArgb32);
+            const int width = b.large ? 640 : 16, height = b.large ? 480 : 16;
+            auto rows = Canvas::Create(width, height, format);
+            auto painted = Canvas::Create(width, height, CanvasFormat::kArgb32);
+            painted->FillRect(0, 0, width, height, kBlack);
             for (Canvas* target : {rows.get(), painted.get()}) {
                 if (b.clipped)
                     target->SetClip(3, 2, 9, 8);
@@ -199,14 +212,15 @@ TEST_F(CanvasTest, RowCopiesAndRowFillsGiveThePaintersPixels) {
         float left, top, right, bottom, scale;
         bool clipped;
     } fills[] = {
-        {2, 3, 9, 7, 1, false},    {-4, -4, 30, 30, 1, false}, {1, 1, 4, 3, 2, false},
-        {2.5f, 1, 9, 4, 1, false}, {1, 1, 5, 5, 1.5f, false},  {0, 0, 16, 16, 1, true},
-        {5, 5, 5, 9, 1, false},    {9, 2, 3, 8, 1, false},     {20, 20, 30, 30, 1, false},
+        {2, 3, 9, 7, 1, false},      {-4, -4, 30, 30, 1, false}, {1, 1, 4, 3, 2, false},
+        {2.5f, 1, 9, 4, 1, false},   {1, 1, 5, 5, 1.5f, false},  {0, 0, 16, 16, 1, true},
+        {5, 5, 5, 9, 1, false},      {9, 2, 3, 8, 1, false},     {20, 20, 30, 30, 1, false},
+        {-1, 3, 700, 470, 1, false}, {1, 2, 300, 230, 2, false},
     };
     for (const Fill& f : fills) {
-        auto rows = Canvas::Create(16, 16);
-        auto painted = Canvas::Create(16, 16, CanvasFormat::kArgb32);
-        painted->FillRect(0, 0, 16, 16, kBlack);
+        auto rows = Canvas::Create(640, 480);
+        auto painted = Canvas::Create(640, 480, CanvasFormat::kArgb32);
+        painted->FillRect(0, 0, 640, 480, kBlack);
         for (Canvas* target : {rows.get(), painted.get()}) {
             target->SetWorldScale(f.scale, f.scale);
             if (f.clipped)

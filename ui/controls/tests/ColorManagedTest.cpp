@@ -146,6 +146,35 @@ TEST_F(ColorManagedTest, RowsOfAWiderBlockDrawAsTheirPackedCopy) {
     EXPECT_FALSE(WinControlDC(&control, canvas.get()).DrawColorManagedRows(nullptr, 20, 3, 2, {}));
 }
 
+// Rows large enough to be put on several threads land as one pass would put them: every
+// pixel from its own place in the block, clipped at the canvas's edges, widened to opaque
+// 32-bit pixels or copied as B, G, R.
+TEST_F(ColorManagedTest, LargeBlocksLandPixelForPixelWithinTheCanvas) {
+    constexpr int32_t kWidth = 700, kHeight = 520;
+    constexpr int64_t kRowBytes = kWidth * 3 + 5;
+    std::vector<uint8_t> block(static_cast<size_t>(kRowBytes * kHeight));
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i * 7 + i / 4093);
+    control.tracks = false;
+    for (const ui::CanvasFormat format : {ui::CanvasFormat::kRgb32, ui::CanvasFormat::kBgr24}) {
+        auto target = ui::Canvas::Create(690, 500, format);
+        WinControlDC surface(&control, target.get());
+        ASSERT_TRUE(
+            surface.DrawColorManagedRows(block.data(), kRowBytes, kWidth, kHeight, {-3, 2}));
+        bool same = true;
+        for (int y = 0; y < target->Height() && same; ++y)
+            for (int x = 0; x < target->Width() && same; ++x) {
+                ui::CanvasColor expected{};
+                if (y >= 2) {
+                    const uint8_t* at = block.data() + (y - 2) * kRowBytes + (x + 3) * 3;
+                    expected = {at[2], at[1], at[0]};
+                }
+                same = target->PixelAt(x, y) == expected;
+                EXPECT_TRUE(same) << static_cast<int>(format) << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(ColorManagedTest, MonitorEntriesAreKeptRetriedWhenFailedOrChangedAndDroppedWhenGone) {
     AddMonitorTransform(0, LinearProfile());
     const ui::ColourTransform* first = FindMonitorTransform(0)->transform.get();
