@@ -24,6 +24,7 @@
 #include "foundation/CValueList.h"
 
 namespace qv::parallel {
+class FinishedRows;
 class x_device;
 class xKernel;
 }  // namespace qv::parallel
@@ -82,6 +83,12 @@ public:
     const std::shared_ptr<xImage>& GetTarget() const { return target_; }
     void SetTarget(std::shared_ptr<xImage> target) { target_ = std::move(target); }
     const std::shared_ptr<common::CVLPyramid>& GetPyramid() const { return pyramid_; }
+    // The reader of the target's rows that the runs let follow them (FinishedRows.h): an
+    // engine that can tell when target rows are done marks them there as it goes; one that
+    // cannot marks none, and its owner's conclusion hands every row over at once. Null for
+    // none; set while no run is in progress, and it must outlive the runs it serves.
+    qv::parallel::FinishedRows* GetFinishedRows() const { return finishedRows_; }
+    void SetFinishedRows(qv::parallel::FinishedRows* rows) { finishedRows_ = rows; }
     // 1 while asynchronous runs are in flight (RunAsync); changed only with atomic exchanges.
     std::atomic<uint8_t>& GetRunning() { return running_; }
 
@@ -90,8 +97,9 @@ protected:
     std::shared_ptr<common::CVLPyramid> pyramid_;
     std::shared_ptr<xImage> source_;
     std::shared_ptr<xImage> target_;
-    qv::parallel::x_device* device_ = nullptr;  // owned
-    qv::parallel::xKernel* kernel_ = nullptr;   // owned, made on device_
+    qv::parallel::x_device* device_ = nullptr;            // owned
+    qv::parallel::xKernel* kernel_ = nullptr;             // owned, made on device_
+    qv::parallel::FinishedRows* finishedRows_ = nullptr;  // not owned
 
 private:
     void AsynchronousRunStarted();

@@ -106,6 +106,18 @@ bool SetFilterTarget(Handle* handle, Holder* holder) {
     return true;
 }
 
+// The reader that the engine's runs let follow the target's rows (FilterDataTab.h); null
+// for none.
+template <class Handle>
+bool SetFilterFinishedRows(Handle* handle, qv::parallel::FinishedRows* rows) {
+    auto* engine = EngineOf(handle);
+    if (engine == nullptr) {
+        return false;
+    }
+    engine->SetFinishedRows(rows);
+    return true;
+}
+
 // Writes (min, max, default) for every range record of the engine, in id order.
 template <class Handle>
 bool GetFilterParameterRanges(Handle* handle, int32_t* triples) {

@@ -98,10 +98,8 @@ void xCPUKernel::RunStage(StageWorkerPool& pool, const LaunchRecord& launch,
     const int32_t rows = launch.rows;
     const int32_t chunks = (rows - 1) / chunkRows_ + 1;
     auto runChunk = [&](int32_t chunk, int32_t threadIndex) {
-        const int32_t chunkFirst = chunk * chunkRows_;
-        const int32_t chunkEnd = std::min(chunkFirst + chunkRows_, rows);
-        int32_t first = chunkFirst;
-        int32_t end = chunkEnd;
+        int32_t first = chunk * chunkRows_;
+        int32_t end = std::min(first + chunkRows_, rows);
         const xcpu_device::KernelInfo info{chunk, threadIndex, cancel};
         for (size_t j = 0; j < jobCount; ++j) {
             if (IsCancelled(cancel)) {
@@ -111,9 +109,8 @@ void xCPUKernel::RunStage(StageWorkerPool& pool, const LaunchRecord& launch,
             first = range.first;
             end = range.end;
         }
-        if (launch.finished != nullptr && !IsCancelled(cancel)) {
-            launch.finished->MarkRows(static_cast<uint32_t>(chunkFirst),
-                                      static_cast<uint32_t>(chunkEnd));
+        if (launch.finished != nullptr && !IsCancelled(cancel) && first < end && first >= 0) {
+            launch.finished->MarkRows(static_cast<uint32_t>(first), static_cast<uint32_t>(end));
         }
     };
     pool.Run(chunks, threads, runChunk);

@@ -50,8 +50,9 @@ public:
     // range the previous job returned.
     virtual bool Bind() { return false; }
     // Lets a reader follow the latest launch: each of its chunks whose jobs have all run
-    // uncancelled marks its rows in rows (FinishedRows.h) as it ends. False, marking nothing,
-    // without a launch or on a kernel that cannot tell when its chunks end.
+    // uncancelled marks in rows (FinishedRows.h), as it ends, the row range its last job
+    // returned (the chunk's own rows, unless a job hands on other rows). False, marking
+    // nothing, without a launch or on a kernel that cannot tell when its chunks end.
     virtual bool MarkFinishedRows(FinishedRows* /*rows*/) { return false; }
     // Runs every launch in order; true unless the cancel byte reads 1 at the end. The second
     // flag is not used by the CPU kernel.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -137,6 +138,32 @@ TEST(FinishedRows, AReaderFollowsAKernelLaunchWhoseChunksEndOutOfOrder) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(unfinishedSeen, 0);
     EXPECT_GE(grants, 2);  // followed, not handed over at the end only
+}
+
+// A chunk marks the rows its last job hands on: here each chunk but the first finishes the
+// rows of the chunk above it, and the last one its own as well.
+TEST(FinishedRows, AChunkMarksTheRowsItsLastJobHandsOn) {
+    constexpr int32_t kRows = 100;  // chunks 0 .. 3, the last of 4 rows
+    std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 1));
+    device->RegisterKernel("lagged", [](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                        xcpu_device::KernelInfo) {
+        return KernelRet{std::max(0, first - 32), end == kRows ? end : first};
+    });
+    FinishedRows rows;
+    rows.Reset(kRows);
+    std::unique_ptr<xKernel> kernel(device->CreateKernel(""));
+    ASSERT_TRUE(kernel->Prepare());
+    kernel->SetKernelName("lagged");
+    kernel->Launch({}, 64);  // chunks 0 and 1 only: rows 0 .. 31 finished
+    ASSERT_TRUE(kernel->MarkFinishedRows(&rows));
+    ASSERT_TRUE(kernel->RunKernel(nullptr, true));
+    EXPECT_EQ(rows.FinalRows(), 32u);
+    kernel.reset(device->CreateKernel(""));
+    kernel->SetKernelName("lagged");
+    kernel->Launch({}, kRows);
+    ASSERT_TRUE(kernel->MarkFinishedRows(&rows));
+    ASSERT_TRUE(kernel->RunKernel(nullptr, true));
+    EXPECT_EQ(rows.FinalRows(), uint32_t{kRows - 1});  // every row, the last held back
 }
 
 // Chunks that a cancel skipped are not marked: the leading rows stop at the first of them.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "compute/CVLPyramid.h"
+#include "compute/NoThrow.h"
 #include "compute/YccPixel.h"
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
@@ -74,20 +75,38 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     }
     MakeLookCaches();
     MakeLaunchTables();
+    if (FollowsLook()) {
+        // The grain runs on each chunk right after the film look, so the chunk's rows are
+        // done as it ends. The planes must be there before the first chunk.
+        if (planes_ != nullptr && !planes_->Wait(input->cancel)) {
+            return false;
+        }
+        LaunchFilmLook(lookupBuffer_.get());
+        return LaunchGrain(*kernel_, true) && kernel_->RunKernel(input->cancel, true);
+    }
     LaunchFilmLook(lookupBuffer_.get());
     if (!LaunchBlur()) {
         return false;
     }
     if (!planesLater) {
-        return LaunchGrain(*kernel_) && (!OwnsKernel() || kernel_->RunKernel(input->cancel, true));
+        return LaunchGrain(*kernel_, false) &&
+               (!OwnsKernel() || kernel_->RunKernel(input->cancel, true));
     }
     if (!kernel_->RunKernel(input->cancel, true) || !planes_->Wait(input->cancel)) {
         return false;
     }
     // A kernel object runs every launch it holds: the grain launch gets one of its own.
     const std::unique_ptr<qv::parallel::xKernel> grain(device_->CreateKernel(""));
-    return grain != nullptr && grain->Prepare() && LaunchGrain(*grain) &&
+    return grain != nullptr && grain->Prepare() && LaunchGrain(*grain, false) &&
            grain->RunKernel(input->cancel, true);
+}
+
+bool FilterProcessor::Blurs() const {
+    return input_->scratchB != nullptr && parameters_->params.blurAmount > 0;
+}
+
+bool FilterProcessor::FollowsLook() const {
+    return input_->finishedRows != nullptr && OwnsKernel() && !Blurs();
 }
 
 bool FilterProcessor::BuildBlurWeights(float x) {
@@ -206,7 +225,7 @@ void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {
 bool FilterProcessor::LaunchBlur() {
     const StageInput& in = *input_;
     const KDFilterParams& p = parameters_->params;
-    if (in.scratchB == nullptr || p.blurAmount <= 0) {
+    if (!Blurs()) {
         return true;
     }
     BuildBlurWeights(static_cast<float>(p.blurAmount) / 20.0f);
@@ -226,7 +245,7 @@ bool FilterProcessor::LaunchBlur() {
     return true;
 }
 
-bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel) {
+bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel, bool bound) {
     const StageInput& in = *input_;
     KDFilterGlobalData& p = *parameters_;
     for (size_t k = 0; k < grainBuffers_.size(); ++k) {
@@ -243,13 +262,34 @@ bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel) {
     const GrainAmount& amount = p.grainAmounts[0];
     const GrainResponse& response = p.grainResponses[0];
     kernel.SetKernelName(kApplyKDGrain);
-    kernel.Launch(
-        {in.scratchA->GetBuffer(), in.target->GetBuffer(), in.pyramid->GetLevel(1)->GetBuffer(),
-         grainBuffers_[0].get(), grainBuffers_[1].get(), grainBuffers_[2].get(), kGrainPlaneSide,
-         amount.luma, amount.chromaRed, amount.chromaBlue, p.monochromeSource != 0 ? 1 : 0,
-         KernelArg(&response, static_cast<uint32_t>(sizeof response)), width, height},
-        height);
-    return true;
+    const std::vector<KernelArg> args{in.scratchA->GetBuffer(),
+                                      in.target->GetBuffer(),
+                                      in.pyramid->GetLevel(1)->GetBuffer(),
+                                      grainBuffers_[0].get(),
+                                      grainBuffers_[1].get(),
+                                      grainBuffers_[2].get(),
+                                      kGrainPlaneSide,
+                                      amount.luma,
+                                      amount.chromaRed,
+                                      amount.chromaBlue,
+                                      p.monochromeSource != 0 ? 1 : 0,
+                                      KernelArg(&response, static_cast<uint32_t>(sizeof response)),
+                                      width,
+                                      height};
+    if (bound) {
+        std::vector<KernelArg>& current = kernel.GetArguments();
+        if (!qv::parallel::TryAllocate([&] { current = args; }) || !kernel.Bind()) {
+            return false;
+        }
+    } else {
+        kernel.Launch(args, height);
+    }
+    // The grain writes the target's last pixels: a reader may take each chunk of this launch
+    // as it ends.
+    if (in.finishedRows != nullptr && OwnsKernel()) {
+        kernel.MarkFinishedRows(in.finishedRows);
+    }
+    return !kernel.HasFailed();
 }
 
 bool FilterProcessor::WrapHost(std::unique_ptr<qv::parallel::xBuffer>& slot, uint64_t rows,

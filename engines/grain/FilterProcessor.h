@@ -13,6 +13,13 @@
 // launches and the source has 8-bit or 16-bit samples, each worker of the film look keeps the
 // working pixels of the colours it meets in a colour cache of its own (FilmLookColourCache.h):
 // the same bytes, with the look computed about once per colour and worker.
+//
+// When a reader follows the target's rows (the input's finishedRows: an encoder writing the
+// file meanwhile), the stage's own launches mark each chunk of the grain as it ends. Without
+// a blur the grain is then bound into the chunks of the film look (rows are independent in
+// both, so the target rows of a chunk are done as the chunk ends, in place as well), after
+// the planes are waited for; with a blur the rows come as the grain launch after it ends its
+// chunks, since the vertical pass reads rows of the chunks around. The same bytes either way.
 
 #include <array>
 #include <cstdint>
@@ -66,8 +73,17 @@ private:
     // had.
     void MakeLaunchTables();
     void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
+    // The run blurs the film look before the grain.
+    bool Blurs() const;
+    // A reader follows the target's rows, and the grain can run on each chunk right after
+    // the film look (no blur, whose vertical pass reads the chunks around; this stage's own
+    // launches).
+    bool FollowsLook() const;
     bool LaunchBlur();
-    bool LaunchGrain(qv::parallel::xKernel& kernel);
+    // The grain launch over every row, or with bound the grain bound into the chunks of the
+    // film look's launch; on this stage's own launches its chunks mark the input's finished
+    // rows as they end.
+    bool LaunchGrain(qv::parallel::xKernel& kernel, bool bound);
     // A buffer over caller memory on the source's device, replacing slot's previous buffer.
     bool WrapHost(std::unique_ptr<qv::parallel::xBuffer>& slot, uint64_t rows, uint64_t rowBytes,
                   void* memory);

@@ -113,7 +113,7 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
         PyramidResult unused;
         StageInput filterInput{runValues,           nullptr,         block,        source.get(),
                                scratchA_.get(),     scratchB_.get(), target.get(), pyramid.get(),
-                               lookupTables_.get(), cancel};
+                               lookupTables_.get(), cancel,          finishedRows_};
         if (!FilterProcessor(device_, nullptr, &grainPlanes_).Process(&filterInput, &unused)) {
             return false;
         }

@@ -44,6 +44,10 @@ bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image) {
     return frame::SetFilterTarget(handle, image);
 }
 
+bool KDFilterSetFinishedRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows) {
+    return frame::SetFilterFinishedRows(handle, rows);
+}
+
 bool KDFilterPrepare(KDFilterObject* handle) {
     KDFilterDataTab* engine = frame::EngineOf(handle);
     if (engine == nullptr || engine->GetSource() == nullptr) {

@@ -19,6 +19,10 @@
 #include <functional>
 #include <memory>
 
+namespace qv::parallel {
+class FinishedRows;
+}
+
 namespace qv::filter {
 class xImage;
 namespace processor::kd {
@@ -57,6 +61,11 @@ void KDFilterReleaseImage(KDFilterImage** image);
 // The engine's source or target becomes a reference to the holder's image.
 bool KDFilterSetSource(KDFilterObject* handle, KDFilterImage* image);
 bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image);
+// The reader that the runs let follow the target's rows (FinishedRows.h): without a blur the
+// grain follows the film look chunk by chunk and each chunk's rows are marked as it ends;
+// with a blur, whose vertical pass reads rows of the chunks around, rows are marked as the
+// grain launch after the blur ends its chunks. Null for none (the rows are then not marked).
+bool KDFilterSetFinishedRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows);
 
 // The two-level source pyramid and the histogram on its half-size level; false without a
 // source or when either fails. A run needs a successful preparation for its source.

@@ -6,6 +6,10 @@
 
 class CValueList;
 
+namespace qv::parallel {
+class FinishedRows;
+}
+
 namespace qv::filter {
 class xImage;
 namespace common {
@@ -29,6 +33,8 @@ struct StageInput {
     common::CVLPyramid* pyramid = nullptr;     // filter stage
     KDLUT* lookupTables = nullptr;             // filter stage
     const qv::parallel::CancelByte* cancel = nullptr;  // 1 = cancel; may be null
+    qv::parallel::FinishedRows* finishedRows =
+        nullptr;  // filter stage: target rows done; may be null
 };
 
 }  // namespace qv::filter::processor::kd

@@ -1,0 +1,112 @@
+// A run whose target rows a reader follows (KDFilterSetFinishedRows) gives the bytes of a run
+// without one, with and without the blur, from 8 and 16 bits, in place as the final run works,
+// on heights that are no multiple of the 32-row chunk; and every row a reader was granted is
+// already what the run leaves there at its end.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compute/FinishedRows.h"
+#include "engines/grain/KDFilterObject.h"
+#include "engines/grain/tests/KDRunFixture.h"
+
+namespace {
+
+using qv::filter::xImage;
+using qv::parallel::FinishedRows;
+
+constexpr int32_t kIdAutoResolution = 1;
+constexpr int32_t kIdBlur = 4;
+
+struct FollowedCase {
+    int32_t format;
+    uint64_t width, height;
+    int32_t blur;  // 0: the grain follows the film look chunk by chunk
+};
+const FollowedCase kFollowedCases[] = {
+    {0x501, 61, 133, 0},   // 8-bit BGR, 4 chunks and one of 5 rows
+    {0x501, 61, 133, 30},  //
+    {0x90a, 45, 70, 0},    // 16-bit RGB, 2 chunks and one of 6 rows
+    {0x90a, 45, 70, 60},   //
+    {0x501, 33, 32, 0},    // one whole chunk
+    {0x501, 20, 7, 30},    // one short chunk
+};
+
+class FollowedRunTest : public kdtest::KDRunFixture {
+protected:
+    // Runs the engine in place over image (film grain, colour grain, a look), a reader
+    // following the rows when rows is given, and concludes the rows with the run's answer.
+    void RunInPlace(const FollowedCase& c, xImage* image, FinishedRows* rows) {
+        KDFilterObject* handle = KDFilterCreate();
+        EXPECT_NE(handle, nullptr);
+        KDFilterImage* holder = KDFilterCreateImage(image);
+        EXPECT_TRUE(KDFilterSetSource(handle, holder));
+        EXPECT_TRUE(KDFilterSetTarget(handle, holder));
+        KDFilterReleaseImage(&holder);
+        const std::vector<std::pair<int32_t, int32_t>> look = {
+            {62, 60}, {63, 40}, {kIdAutoResolution, 0}, {kIdBlur, c.blur}, {11, 25}, {6, 20}};
+        for (const auto& [id, value] : look) {
+            EXPECT_TRUE(KDFilterSetParameter(handle, id, value));
+        }
+        EXPECT_TRUE(KDFilterSetFinishedRows(handle, rows));
+        EXPECT_TRUE(KDFilterPrepare(handle));
+        const bool ran = KDFilterRunSync(handle, nullptr);
+        EXPECT_TRUE(ran);
+        if (rows != nullptr) {
+            rows->Conclude(ran);
+        }
+        KDFilterDestroy(&handle);
+    }
+
+    xImage* NewPicture(const FollowedCase& c) {
+        return KDRunFixture::NewPicture(c.width, c.height, c.format);
+    }
+
+    std::vector<uint8_t> RowBytes(const xImage* image, uint64_t y) const {
+        const uint64_t bytes = image->GetWidth() * (image->GetBytesPerChannel() * 3);
+        const uint8_t* row = PlaneRow(image, y, 0);
+        return {row, row + bytes};
+    }
+};
+
+TEST_F(FollowedRunTest, FollowedRunGivesThePlainRunsBytes) {
+    for (const FollowedCase& c : kFollowedCases) {
+        SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height) + " blur " + std::to_string(c.blur));
+        xImage* plainImage = NewPicture(c);
+        RunInPlace(c, plainImage, nullptr);
+        const uint64_t plain = HashOf(plainImage);
+
+        // The reader copies each row as it is granted; the copies must be the rows the run
+        // leaves at its end.
+        FinishedRows rows;
+        rows.Reset(static_cast<uint32_t>(c.height));
+        xImage* image = NewPicture(c);
+        std::vector<std::vector<uint8_t>> taken;
+        std::thread reader([&] {
+            uint32_t next = 0;
+            while (next < c.height) {
+                const uint32_t granted = rows.WaitForRows(next + 1);
+                if (granted <= next) {
+                    return;
+                }
+                for (; next < granted; ++next) {
+                    taken.push_back(RowBytes(image, next));
+                }
+            }
+        });
+        RunInPlace(c, image, &rows);
+        reader.join();
+        EXPECT_EQ(HashOf(image), plain);
+        ASSERT_EQ(taken.size(), c.height);
+        for (uint64_t y = 0; y < c.height; ++y) {
+            EXPECT_EQ(taken[y], RowBytes(image, y)) << "row " << y;
+        }
+    }
+}
+
+}  // namespace
