@@ -90,7 +90,8 @@ bool CFileStandaloneImage::LoadImage(bool* cancelled) {
     return imageLoaded;
 }
 
-bool CFileStandaloneImage::Save(CPhotoApplication& application) {
+bool CFileStandaloneImage::Save(CPhotoApplication& application,
+                                qv::parallel::FinishedRows* followed) {
     if (!imageLoaded) {
         info.lastError = "the picture is not loaded";
         return false;
@@ -98,5 +99,5 @@ bool CFileStandaloneImage::Save(CPhotoApplication& application) {
     const CPreferences preferences = *application.GetPreferences();
     info.jpegQuality = GetJpegQuality(preferences);
     info.tiffCompression = GetTiffCompression(preferences);
-    return EncodeImageFile(path, info, image.get(), application.GetProduct());
+    return EncodeImageFile(path, info, image.get(), application.GetProduct(), followed);
 }

@@ -36,7 +36,8 @@ public:
     // Takes the JPEG quality ('prJp') and the TIFF compression ('prTC') from a copy of the
     // application's preferences and writes the picture through a temporary file beside the
     // original, which is replaced only once the new file is whole.
-    bool Save(CPhotoApplication& application) override;
+    bool Save(CPhotoApplication& application,
+              qv::parallel::FinishedRows* followed = nullptr) override;
 
 private:
     std::u16string path;

@@ -4,10 +4,10 @@
 #include <malloc.h>
 
 #include <system_error>
-#include <tuple>
 #include <utility>
 
 #include "app/shell/CStandalonePluginApplication.h"
+#include "app/shell/CVLApplicationMeta.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
 #include "foundation/ValueDataCopy.h"
@@ -58,7 +58,7 @@ CFilterProgressRun::CFilterProgressRun(CStandalonePluginApplication& application
     : application(application) {}
 
 CFilterProgressRun::~CFilterProgressRun() {
-    for (std::thread* thread : {&worker, &helper}) {
+    for (std::thread* thread : {&worker, &saver, &helper}) {
         if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
             thread->join();
         } else if (thread->joinable()) {
@@ -132,35 +132,30 @@ void CFilterProgressRun::Fail(int32_t index, const std::string& reason) {
     application.GetBatchFailures().push_back({image ? image->GetFilePath() : u"", reason});
 }
 
-void CFilterProgressRun::FinishSavedImage() {
-    if (saving.image < 0) {
-        return;
-    }
-    CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
-    if (saving.answer) {
-        application.CountSaved();
-    } else {
-        Fail(saving.image, image->GetInfo().lastError);
-    }
-    image->ReleaseImage();
-    saving.image = -1;
-}
-
-int32_t CFilterProgressRun::FinishFilteredImage() {
+void CFilterProgressRun::FinishFilteredImage() {
     if (!filterPending) {
-        return -1;
+        return;
     }
     filterPending = false;
     CFileStandaloneImage* image = application.GetOpenImages()->At(currentImage);
-    if (!application.IsCancelled()) {
-        // An image the filter did not render is not saved: that would only recompress it.
-        if (rendered) {
-            return currentImage;
-        }
+    // Without a saver the image is saved now that the filter has ended, unless it was not
+    // rendered or the run was cancelled meanwhile.
+    if (saveAtStepEnd && rendered && !application.IsCancelled()) {
+        saving.answer = image->Save(application);
+    }
+    saveAtStepEnd = false;
+    saving.image = -1;
+    if (saving.answer) {
+        application.CountSaved();
+    } else if (rendered) {
+        // The filter had finished, so the save failed on its own.
+        Fail(currentImage, image->GetInfo().lastError);
+    } else if (!application.IsCancelled()) {
+        // An image the filter did not render is not saved (its save stopped without touching
+        // the file): that would only recompress it.
         Fail(currentImage, "the image could not be filtered");
     }
     image->ReleaseImage();
-    return -1;
 }
 
 int32_t CFilterProgressRun::FinishReadImage() {
@@ -222,7 +217,7 @@ int32_t CFilterProgressRun::LoadNextImage() {
 }
 
 void CFilterProgressRun::JoinThreads(bool withWorker) {
-    for (std::thread* thread : {&helper, &worker}) {
+    for (std::thread* thread : {&saver, &helper, &worker}) {
         if (thread->joinable() && (withWorker || thread != &worker)) {
             thread->join();  // it has ended its job and touches nothing more
         }
@@ -247,41 +242,58 @@ void CFilterProgressRun::StartFilter(int32_t index) {
     }
     application.SetDataProvider(entry.imageProvider.get());
     ApplyValueData(application.GetSession()->values.entries, entry.values.entries);
+    saving.image = currentImage;
+    saving.answer = false;
+    saveAtStepEnd = false;
+    const qv::filter::xImage* pixels = application.GetOpenImages()->At(currentImage)->GetImage();
+    finishedRows.Reset(pixels != nullptr ? static_cast<uint32_t>(pixels->GetHeight()) : 0);
+    if (CVLApplicationMeta* function = application.GetFunction()) {
+        function->SetFinishedRows(&finishedRows);
+    }
     try {
         worker = std::thread(RunBatchWorker, self);
         ++jobsRunning;
     } catch (const std::system_error&) {
         // No worker: the image counts as not filtered, and the next step moves on.
-    }
-}
-
-void CFilterProgressRun::StartHelpers(int32_t toSave, int32_t toRead) {
-    saving.image = toSave;
-    loading.image = toRead;
-    if (toSave < 0 && toRead < 0) {
+        finishedRows.Conclude(false);
         return;
     }
     try {
-        helper = std::thread(RunHelpers, self);
+        saver = std::thread(RunHelperJob, self, &CFilterProgressRun::saving,
+                            &CFilterProgressRun::SaveFiltered);
         ++jobsRunning;
     } catch (const std::system_error&) {
-        // No thread: the jobs are done here.
-        std::tie(saving.answer, loading.answer) = DoHelperJobs();
+        saveAtStepEnd = true;
     }
 }
 
-std::pair<bool, bool> CFilterProgressRun::DoHelperJobs() {
-    bool saved = false;
-    bool read = false;
-    if (saving.image >= 0) {
-        CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
-        saved = image->Save(application);
-        image->ReleaseImage();  // counted when the step ends, from the answer and its info
+void CFilterProgressRun::StartHelper(int32_t toRead) {
+    loading.image = toRead;
+    loading.answer = false;
+    if (toRead < 0) {
+        return;
     }
-    if (loading.image >= 0) {
-        read = application.GetOpenImages()->At(loading.image)->LoadImage();
+    try {
+        helper = std::thread(RunHelperJob, self, &CFilterProgressRun::loading,
+                             &CFilterProgressRun::ReadNext);
+        ++jobsRunning;
+    } catch (const std::system_error&) {
+        loading.answer = ReadNext();  // no thread: the read is done here
     }
-    return {saved, read};
+}
+
+bool CFilterProgressRun::SaveFiltered() {
+    CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
+    const bool saved = image->Save(application, &finishedRows);
+    // A save that failed early must not take the pixels from under the filter: they go only
+    // once the filter has ended.
+    finishedRows.WaitForRows(UINT32_MAX);
+    image->ReleaseImage();  // counted when the step ends, from the answer and its info
+    return saved;
+}
+
+bool CFilterProgressRun::ReadNext() {
+    return application.GetOpenImages()->At(loading.image)->LoadImage();
 }
 
 std::function<void()> CFilterProgressRun::EndJob() {
@@ -291,13 +303,9 @@ std::function<void()> CFilterProgressRun::EndJob() {
 }
 
 void CFilterProgressRun::Settle() {
-    FinishSavedImage();
-    const int32_t unsaved = FinishFilteredImage();
-    const int32_t unread = FinishReadImage();
-    for (int32_t index : {unsaved, unread}) {
-        if (index >= 0) {
-            application.GetOpenImages()->At(index)->ReleaseImage();
-        }
+    FinishFilteredImage();
+    if (const int32_t unread = FinishReadImage(); unread >= 0) {
+        application.GetOpenImages()->At(unread)->ReleaseImage();
     }
 }
 
@@ -313,20 +321,19 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     if (!stepReady) {
         return false;
     }
-    // The step has ended: the saved image is counted, the filtered one goes to be saved and
-    // the one read ahead to be filtered, while the next one is read. The save and the read
-    // start first: the worker, which frees the engine's memory after its image, is joined
-    // only as the next filter starts.
+    // The step has ended: the filtered and saved image is counted and the one read ahead
+    // goes to be filtered and saved, while the next one is read. The read starts first: the
+    // worker, which frees the engine's memory after its image, is joined only as the next
+    // filter starts.
     JoinThreads(false);
-    FinishSavedImage();
-    const int32_t toSave = FinishFilteredImage();
+    FinishFilteredImage();
     int32_t toFilter = FinishReadImage();
     if (toFilter < 0) {
         toFilter = LoadNextImage();  // the first image, or the one after an image refused
     }
     // Images that joined get their entries before the worker starts, which reads the
     // application's entry list (PrepareCurrentImage) while it filters.
-    StartHelpers(toSave, toFilter >= 0 ? TakeNextImage() : -1);
+    StartHelper(toFilter >= 0 ? TakeNextImage() : -1);
     if (toFilter >= 0) {
         StartFilter(toFilter);
     } else {
@@ -340,7 +347,7 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     }
     lock.unlock();
     // Nothing was left to start (or no thread could be had and the jobs ran here).
-    if (toSave >= 0 || toFilter >= 0) {
+    if (toFilter >= 0) {
         return false;
     }
     CanOK();
@@ -350,6 +357,9 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
 bool CFilterProgressRun::CanOK() {
     clock.running = false;
     JoinThreads(true);  // without the lock, which the threads take to end their jobs
+    if (CVLApplicationMeta* function = application.GetFunction()) {
+        function->SetFinishedRows(nullptr);
+    }
     for (int32_t i = 0; i < application.GetEntryCount(); ++i) {
         application.GetEntry(i)->imageProvider->SetOwner(nullptr);
     }
@@ -402,6 +412,8 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
         return;
     }
     const bool done = run->application.RenderFinalImage();
+    // The saver takes the last rows only now, once the image is known to be rendered.
+    run->finishedRows.Conclude(done);
     std::function<void()> listener;
     {
         std::lock_guard lock(run->mutex);
@@ -418,17 +430,17 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
     run->application.ReleaseFinalRun();
 }
 
-void CFilterProgressRun::RunHelpers(std::weak_ptr<CFilterProgressRun> weak) {
+void CFilterProgressRun::RunHelperJob(std::weak_ptr<CFilterProgressRun> weak,
+                                      HelperJob CFilterProgressRun::*job, JobWork work) {
     std::shared_ptr<CFilterProgressRun> run = weak.lock();
     if (!run) {
         return;
     }
-    const auto [saved, read] = run->DoHelperJobs();
+    const bool answer = ((*run).*work)();
     std::function<void()> listener;
     {
         std::lock_guard lock(run->mutex);
-        run->saving.answer = saved;
-        run->loading.answer = read;
+        ((*run).*job).answer = answer;
         listener = run->EndJob();
     }
     run->stepDone.notify_all();

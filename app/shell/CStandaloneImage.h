@@ -16,6 +16,9 @@
 #include "compute/xImage.h"
 
 class CPhotoApplication;
+namespace qv::parallel {
+class FinishedRows;
+}
 
 class CStandaloneImage {
 public:
@@ -30,8 +33,11 @@ public:
     // cleared. False when it cannot be read: info.lastError says why.
     virtual bool LoadImage(bool* cancelled = nullptr) = 0;
     // Saves the full picture over the file with the application's save preferences; false
-    // when nothing was saved (not loaded, or the write failed: info.lastError says why).
-    virtual bool Save(CPhotoApplication& application) = 0;
+    // when nothing was saved (not loaded, or the write failed: info.lastError says why). With
+    // followed, the picture's rows are still being filtered and the file is written as they
+    // are finished (ImageFileEncoding.h); a run that fails leaves the file as it was.
+    virtual bool Save(CPhotoApplication& application,
+                      qv::parallel::FinishedRows* followed = nullptr) = 0;
     // Deletes that picture when it is loaded.
     virtual void ReleaseThumbnail();
     virtual void ReleaseImage();

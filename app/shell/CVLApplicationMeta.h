@@ -20,6 +20,9 @@ class CImageVLFilterMob;
 namespace qv::filter {
 class xImage;
 }
+namespace qv::parallel {
+class FinishedRows;
+}
 
 class CVLApplicationMeta {
 public:
@@ -77,6 +80,11 @@ public:
     // (hundreds of megabytes for a large photo). A final run makes them all again, so the
     // batch run frees them as soon as an image is filtered, while the image is being saved.
     virtual void ReleaseFinalRun() {}
+    // The reader that the final runs let follow the working image's rows (FinishedRows.h), so
+    // that the file is written while the engine works further down; null for none. A product
+    // whose engine can tell when rows are done hands it to the engine; the others ignore it,
+    // and their rows come all at once when the run's owner concludes the run.
+    virtual void SetFinishedRows(qv::parallel::FinishedRows* rows) {}
 
 protected:
     // Replaces lastRunValues with the session's values and answers whether the next run is

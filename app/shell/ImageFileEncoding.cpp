@@ -7,6 +7,7 @@
 
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/ImageOrientation.h"
+#include "compute/FinishedRows.h"
 #include "compute/xImage.h"
 #include "foundation/TextHelpers.h"
 #include "platform/imagefile/ImageFile.h"
@@ -18,6 +19,9 @@ using qv::platform::ImageRows;
 namespace {
 
 constexpr char16_t kMaker[] = u"Qorvane";
+constexpr char kUnfinished[] = "the filter did not finish the picture";
+// Asked of a followed run: every row, which FinishedRows caps at the height.
+constexpr uint32_t kAllRows = UINT32_MAX;
 
 // TIFF compression and predictor tag values.
 constexpr uint16_t kTiffNone = 1;
@@ -232,7 +236,8 @@ void CopyImageMetadata(EncodeOptions& frame, qv::platform::ImageMetadata& writer
 }
 
 bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
-                     const qv::filter::xImage* image, const ProductInfo& product) {
+                     const qv::filter::xImage* image, const ProductInfo& product,
+                     qv::parallel::FinishedRows* followed) {
     const std::string file = WideToAnsi(path);
     const std::optional<ImageFileFormat> container = SavedFormat(file, info);
     info.lastError.clear();
@@ -271,6 +276,12 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
         stored.rows.rowBytes = image->GetRowBytes();
         stored.rows.pixels = image->Data();
         options.bgr8 = true;
+        if (followed != nullptr) {
+            options.waitForRows = [followed](uint32_t rows) { return followed->WaitForRows(rows); };
+        }
+    } else if (followed != nullptr && followed->WaitForRows(kAllRows) < image->GetHeight()) {
+        info.lastError = kUnfinished;
+        return false;
     } else if (!StorePixels(*image, layout, info.alpha, stored)) {
         stored.rows.pixels = nullptr;
     }
@@ -280,7 +291,10 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     }
     const qv::platform::ImageFileStatus status =
         qv::platform::EncodeImageFile(file, stored.rows, options);
-    info.lastError = status.error;
+    // A refusal of the rows is the run's failure, not the file's.
+    info.lastError = followed != nullptr && !status.ok() && followed->FinalRows() == 0
+                         ? std::string(kUnfinished)
+                         : status.error;
     // The path now names the file just written, which a later save replaces.
     if (status.ok() && overRead)
         info.fileIdentity = qv::platform::IdentityOfFile(file);

@@ -23,6 +23,9 @@
 namespace qv::filter {
 class xImage;
 }
+namespace qv::parallel {
+class FinishedRows;
+}
 
 // True when the path's extension, compared without regard to case, is ".jpg", ".jpeg", ".jpe"
 // or ".jfif" (JPEG), or ".tif" or ".tiff" (TIFF); false for an empty path.
@@ -51,5 +54,11 @@ void CopyImageMetadata(qv::platform::EncodeOptions& frame, qv::platform::ImageMe
 // when the new file replaced the target. False before anything is written for no image, a
 // format of neither kind (a PNG file), an image whose format is not info's, or an info that
 // keeps the original (keepOriginalReason).
+//
+// With followed, the image's rows are still being made (FinishedRows.h): rows written as they
+// are go to the file as they are finished; rows that must be turned back, made grey, narrowed
+// or joined by the alpha are written once all are. A run that fails or is cancelled leaves
+// the file as it was, and the save fails saying the picture was not finished.
 bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
-                     const qv::filter::xImage* image, const ProductInfo& product);
+                     const qv::filter::xImage* image, const ProductInfo& product,
+                     qv::parallel::FinishedRows* followed = nullptr);

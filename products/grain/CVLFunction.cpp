@@ -165,6 +165,9 @@ bool CVLFunction::API_RunFilter(bool reinit) {
             return false;
         }
     }
+    if (!KDFilterSetFinishedRows(engine, finishedRows)) {
+        return false;
+    }
     CPhotoApplication* owner = application;
     const bool forward = final;
     return KDFilterRunSync(engine, [owner, forward](KDFilterObject*, int32_t, int32_t percent) {

@@ -68,6 +68,8 @@ public:
     int32_t GetThreadCount() override { return threadCount; }
     void StopFilter() override;
     void ReleaseFinalRun() override;
+    // Handed to the engine of every final run from now on.
+    void SetFinishedRows(qv::parallel::FinishedRows* rows) override { finishedRows = rows; }
 
     // Asks the application for the source, working and (unless final) preview target
     // images and attaches them to the engine; false, holding none, without a working image.
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<qv::filter::xImage> previewTarget;
     std::unique_ptr<qv::filter::xImage> secondImage;
     KDFilterObject* engine = nullptr;
+    qv::parallel::FinishedRows* finishedRows = nullptr;  // not owned
     std::map<int64_t, int32_t> keyMap;
 };
 
