@@ -267,6 +267,7 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     // Colour shown as stored at the file's depth: the engine image's rows are written as they
     // are; otherwise they are turned back, made grey, narrowed or joined by the alpha first.
     StoredPixels stored;
+    bool refused = false;  // the followed rows were refused: the run failed
     if (!layout.grey && !layout.alpha && layout.orientation == 1 &&
         layout.bits == EngineBits(*image)) {
         stored.rows.width = static_cast<uint32_t>(image->GetWidth());
@@ -277,7 +278,11 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
         stored.rows.pixels = image->Data();
         options.bgr8 = true;
         if (followed != nullptr) {
-            options.waitForRows = [followed](uint32_t rows) { return followed->WaitForRows(rows); };
+            options.waitForRows = [followed, &refused](uint32_t rows) {
+                const uint32_t final = followed->WaitForRows(rows);
+                refused = final < rows;
+                return final;
+            };
         }
     } else if (followed != nullptr && followed->WaitForRows(kAllRows) < image->GetHeight()) {
         info.lastError = kUnfinished;
@@ -292,9 +297,7 @@ bool EncodeImageFile(const std::u16string& path, ImageFileInfo& info,
     const qv::platform::ImageFileStatus status =
         qv::platform::EncodeImageFile(file, stored.rows, options);
     // A refusal of the rows is the run's failure, not the file's.
-    info.lastError = followed != nullptr && !status.ok() && followed->FinalRows() == 0
-                         ? std::string(kUnfinished)
-                         : status.error;
+    info.lastError = refused ? std::string(kUnfinished) : status.error;
     // The path now names the file just written, which a later save replaces.
     if (status.ok() && overRead)
         info.fileIdentity = qv::platform::IdentityOfFile(file);
