@@ -164,7 +164,8 @@ int32_t CImageStandaloneDataProvider::DrawTile(WinControlDC* surface, CViewImage
     if (toSrgb) {
         const int64_t rowBytes = ColorRowBytes(width);
         if (uint8_t* converted = GetColorScratchBuffer(rowBytes, height)) {
-            toSrgb->TransformRows(span.rows, span.rowBytes, converted, rowBytes, width, height);
+            TransformColorRows(*toSrgb, span.rows, span.rowBytes, converted, rowBytes, width,
+                               height);
             span = {converted, rowBytes};
         }
     }

@@ -3,7 +3,8 @@
 // memory (an image's embedded profile, a monitor's profile), from a file, or is the built-in
 // sRGB profile. Transforms translate rows of 8-bit three-channel pixels in the byte order
 // the caller names, into another buffer or in place. Profiles and transforms may be used on
-// any thread, one thread at a time each.
+// any thread, one thread at a time each; a transform may also convert different rows on
+// several threads at once (lcms2 keeps each call's cache apart).
 
 #include <cstdint>
 #include <filesystem>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/colour/MonitorProfile.h"
+#include "platform/ui/RowBands.h"
 #include "ui/controls/CGenericControl.h"
 
 namespace ui = qv::platform;
@@ -139,4 +140,13 @@ void CGenericControl::UpdateMonitorProfiles() {
     if (current == ui::kNoMonitor)
         return;
     AddMonitorTransform(current, ui::ReadMonitorProfile(current));
+}
+
+void TransformColorRows(const qv::platform::ColourTransform& transform, const uint8_t* source,
+                        int64_t sourceStride, uint8_t* target, int64_t targetStride, int32_t width,
+                        int32_t height) {
+    qv::platform::ForRowBands(height, int64_t{width} * 3, [&](int32_t first, int32_t end) {
+        transform.TransformRows(source + first * sourceStride, sourceStride,
+                                target + first * targetStride, targetStride, width, end - first);
+    });
 }

@@ -49,3 +49,9 @@ int64_t ColorRowBytes(int32_t width);
 // The process-wide scratch buffer of at least rowBytes x rows bytes; it only grows. Null
 // when the size is not positive or memory runs out.
 uint8_t* GetColorScratchBuffer(int64_t rowBytes, int64_t rows);
+// The transform's TransformRows over the rows, cut into bands for several threads when they
+// are many (a preview's tiles through a profile cost tens of milliseconds on one core); in
+// place when source and target are the same rows with the same stride.
+void TransformColorRows(const qv::platform::ColourTransform& transform, const uint8_t* source,
+                        int64_t sourceStride, uint8_t* target, int64_t targetStride, int32_t width,
+                        int32_t height);

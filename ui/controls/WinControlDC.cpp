@@ -584,7 +584,7 @@ bool WinControlDC::DrawColorManagedBits(const uint8_t* rows, int32_t width, int3
         const qv::platform::ColourTransform* image = FindImageTransform({iccProfile, profileSize});
         uint8_t* buffer = image != nullptr ? GetColorScratchBuffer(rowBytes, height) : nullptr;
         if (buffer != nullptr) {
-            image->TransformRows(source, rowBytes, buffer, rowBytes, width, height);
+            TransformColorRows(*image, source, rowBytes, buffer, rowBytes, width, height);
             source = buffer;
         }
     }
@@ -603,7 +603,8 @@ bool WinControlDC::DrawColorManagedRows(const uint8_t* rows, int64_t rowBytes, i
                               : nullptr;
         if (buffer != nullptr) {
             // In place when the rows are already the scratch buffer's.
-            screen->transform->TransformRows(rows, rowBytes, buffer, packedBytes, width, height);
+            TransformColorRows(*screen->transform, rows, rowBytes, buffer, packedBytes, width,
+                               height);
             rows = buffer;
             rowBytes = packedBytes;
         }

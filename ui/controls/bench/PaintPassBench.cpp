@@ -4,7 +4,10 @@
 //   WholeWindowPass         a 2560 x 1600 pass that fills all of its buffer, as the preview
 //                           viewer's background does;
 //   PartialWindowPass       the same window with a pass that fills a 100 x 100 square only,
-//                           so the rest of the buffer must show what the window showed.
+//                           so the rest of the buffer must show what the window showed;
+//   ProfiledRows/1, /0      a 2406 x 1600 preview's B, G, R rows through an image profile,
+//                           as a file with one draws its tiles: in bands on several threads
+//                           (1) or in one call (0).
 //
 //   qv_ui_controls_bench_PaintPassBench [benchmark flags]
 
@@ -12,12 +15,15 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <vector>
 
 #include "foundation/CValue.h"
+#include "platform/resources/ResourceModule.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/WidgetApplication.h"
 #include "ui/controls/CFilterSlider.h"
 #include "ui/controls/CPushButton.h"
+#include "ui/controls/ColorManagedDisplay.h"
 #include "ui/controls/WinControlDC.h"
 #include "ui/controls/tests/ControlTestSupport.h"
 
@@ -73,6 +79,27 @@ void PartialWindowPass(benchmark::State& state) {
     WindowPass(state, 100);
 }
 BENCHMARK(PartialWindowPass)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void ProfiledRows(benchmark::State& state) {
+    const qv::platform::ColourTransform* transform = FindImageTransform(
+        qv::platform::FindResource(qv::platform::CurrentResourceModule(), "ICC", 1));
+    if (transform == nullptr) {
+        state.SkipWithError("no test profile");
+        return;
+    }
+    constexpr int32_t kWidth = 2406, kHeight = 1600;
+    const int64_t stride = ColorRowBytes(kWidth);
+    std::vector<uint8_t> rows(static_cast<size_t>(stride * kHeight), 90), converted(rows.size());
+    for (auto _ : state) {
+        if (state.range(0) != 0)
+            TransformColorRows(*transform, rows.data(), stride, converted.data(), stride, kWidth,
+                               kHeight);
+        else
+            transform->TransformRows(rows.data(), stride, converted.data(), stride, kWidth,
+                                     kHeight);
+    }
+}
+BENCHMARK(ProfiledRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

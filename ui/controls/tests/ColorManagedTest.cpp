@@ -175,6 +175,31 @@ TEST_F(ColorManagedTest, LargeBlocksLandPixelForPixelWithinTheCanvas) {
     }
 }
 
+// Many rows through a profile, cut into bands for several threads, convert as one call
+// over all of them does, into other rows or in place.
+TEST_F(ColorManagedTest, RowsConvertedInBandsMatchOneCallOverAllOfThem) {
+    const ui::ColourTransform* linear = FindImageTransform(LinearProfile());
+    ASSERT_NE(linear, nullptr);
+    constexpr int32_t kWidth = 700, kHeight = 520;
+    constexpr int64_t kStride = kWidth * 3 + 4;
+    std::vector<uint8_t> block(static_cast<size_t>(kStride * kHeight));
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i * 13 + i / 997);
+    std::vector<uint8_t> once(block.size()), banded(block.size()), inPlace = block;
+    linear->TransformRows(block.data(), kStride, once.data(), kStride, kWidth, kHeight);
+    TransformColorRows(*linear, block.data(), kStride, banded.data(), kStride, kWidth, kHeight);
+    TransformColorRows(*linear, inPlace.data(), kStride, inPlace.data(), kStride, kWidth, kHeight);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const auto row = [&](const std::vector<uint8_t>& rows) {
+            return std::vector<uint8_t>(rows.begin() + y * kStride,
+                                        rows.begin() + y * kStride + kWidth * 3);
+        };
+        ASSERT_EQ(row(banded), row(once)) << y;
+        ASSERT_EQ(row(inPlace), row(once)) << y;
+    }
+    EXPECT_NE(once, block);  // the profile changes the values
+}
+
 TEST_F(ColorManagedTest, MonitorEntriesAreKeptRetriedWhenFailedOrChangedAndDroppedWhenGone) {
     AddMonitorTransform(0, LinearProfile());
     const ui::ColourTransform* first = FindMonitorTransform(0)->transform.get();
