@@ -18,6 +18,7 @@ bool BuildCPU_VLKernels(qv::parallel::x_device* device) {
         kernels.push_back({kApplyKDColor, apply_KD_color_rows});  // the row wrapper, or with caches
         kernels.push_back({kApplyKDHorizontalBlur, RowKernel<apply_KD_horizontal_blur>});
         kernels.push_back({kApplyKDVerticalBlur, RowKernel<apply_KD_vertical_blur>});
+        kernels.push_back({kFollowHorizontalBlur, follow_horizontal_blur});
         kernels.push_back({kApplyKDGrain, RowKernel<apply_KD_grain>});
         return kernels;
     }();

@@ -75,17 +75,18 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     }
     MakeLookCaches();
     MakeLaunchTables();
-    if (FollowsLook()) {
-        // The grain runs on each chunk right after the film look, so the chunk's rows are
-        // done as it ends. The planes must be there before the first chunk.
+    if (FollowsRows()) {
+        // The blur and the grain run in the film look's chunks, so rows are done as chunks
+        // end. The planes must be there before the first chunk.
         if (planes_ != nullptr && !planes_->Wait(input->cancel)) {
             return false;
         }
         LaunchFilmLook(lookupBuffer_.get());
-        return LaunchGrain(*kernel_, true) && kernel_->RunKernel(input->cancel, true);
+        return LaunchBlur(true) && LaunchGrain(*kernel_, true) &&
+               kernel_->RunKernel(input->cancel, true);
     }
     LaunchFilmLook(lookupBuffer_.get());
-    if (!LaunchBlur()) {
+    if (!LaunchBlur(false)) {
         return false;
     }
     if (!planesLater) {
@@ -105,8 +106,17 @@ bool FilterProcessor::Blurs() const {
     return input_->scratchB != nullptr && parameters_->params.blurAmount > 0;
 }
 
-bool FilterProcessor::FollowsLook() const {
-    return input_->finishedRows != nullptr && OwnsKernel() && !Blurs();
+bool FilterProcessor::FollowsRows() const {
+    return input_->finishedRows != nullptr && OwnsKernel() &&
+           (!Blurs() ||
+            BlurRadius(parameters_->params.blurAmount) <= qv::parallel::xKernel::kChunkRows);
+}
+
+bool FilterProcessor::Bind(qv::parallel::xKernel& kernel, std::string_view name,
+                           const std::vector<KernelArg>& args) {
+    kernel.SetKernelName(name);
+    std::vector<KernelArg>& current = kernel.GetArguments();
+    return qv::parallel::TryAllocate([&] { current = args; }) && kernel.Bind();
 }
 
 bool FilterProcessor::BuildBlurWeights(float x) {
@@ -222,7 +232,7 @@ void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {
     kernel_->Launch(args, height);
 }
 
-bool FilterProcessor::LaunchBlur() {
+bool FilterProcessor::LaunchBlur(bool bound) {
     const StageInput& in = *input_;
     const KDFilterParams& p = parameters_->params;
     if (!Blurs()) {
@@ -236,13 +246,28 @@ bool FilterProcessor::LaunchBlur() {
     const auto height = static_cast<int32_t>(in.source->GetHeight());
     qv::parallel::xBuffer* a = in.scratchA->GetBuffer();
     qv::parallel::xBuffer* b = in.scratchB->GetBuffer();
-    kernel_->SetKernelName(kApplyKDHorizontalBlur);
-    kernel_->Launch({a, b, weightsBuffer_.get(), p.blurAmount, p.grainStyle, width, height},
-                    height);
-    kernel_->SetKernelName(kApplyKDVerticalBlur);
-    kernel_->Launch({b, a, weightsBuffer_.get(), p.blurAmount, p.grainStyle, width, height},
-                    height);
-    return true;
+    const std::vector<KernelArg> horizontal{
+        a, b, weightsBuffer_.get(), p.blurAmount, p.grainStyle, width, height};
+    const std::vector<KernelArg> vertical{
+        b, a, weightsBuffer_.get(), p.blurAmount, p.grainStyle, width, height};
+    if (!bound) {
+        kernel_->SetKernelName(kApplyKDHorizontalBlur);
+        kernel_->Launch(horizontal, height);
+        kernel_->SetKernelName(kApplyKDVerticalBlur);
+        kernel_->Launch(vertical, height);
+        return true;
+    }
+    // In the film look's chunks: the vertical pass of each chunk's rows waits for the
+    // horizontal pass of the chunks around them (follow_horizontal_blur).
+    constexpr int32_t kChunkRows = qv::parallel::xKernel::kChunkRows;
+    const auto chunks = static_cast<size_t>((height - 1) / kChunkRows + 1);
+    if (!qv::parallel::TryAllocate([&] { chunkFlags_.assign(chunks, 0); }) ||
+        !WrapHost(flagsBuffer_, 1, chunks, chunkFlags_.data())) {
+        return false;
+    }
+    return Bind(*kernel_, kApplyKDHorizontalBlur, horizontal) &&
+           Bind(*kernel_, kFollowHorizontalBlur, {flagsBuffer_.get(), kChunkRows, height}) &&
+           Bind(*kernel_, kApplyKDVerticalBlur, vertical);
 }
 
 bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel, bool bound) {
@@ -261,7 +286,6 @@ bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel, bool bound) {
     const auto height = static_cast<int32_t>(in.source->GetHeight());
     const GrainAmount& amount = p.grainAmounts[0];
     const GrainResponse& response = p.grainResponses[0];
-    kernel.SetKernelName(kApplyKDGrain);
     const std::vector<KernelArg> args{in.scratchA->GetBuffer(),
                                       in.target->GetBuffer(),
                                       in.pyramid->GetLevel(1)->GetBuffer(),
@@ -277,11 +301,11 @@ bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel, bool bound) {
                                       width,
                                       height};
     if (bound) {
-        std::vector<KernelArg>& current = kernel.GetArguments();
-        if (!qv::parallel::TryAllocate([&] { current = args; }) || !kernel.Bind()) {
+        if (!Bind(kernel, kApplyKDGrain, args)) {
             return false;
         }
     } else {
+        kernel.SetKernelName(kApplyKDGrain);
         kernel.Launch(args, height);
     }
     // The grain writes the target's last pixels: a reader may take each chunk of this launch

@@ -15,18 +15,23 @@
 // the same bytes, with the look computed about once per colour and worker.
 //
 // When a reader follows the target's rows (the input's finishedRows: an encoder writing the
-// file meanwhile), the stage's own launches mark each chunk of the grain as it ends. Without
-// a blur the grain is then bound into the chunks of the film look (rows are independent in
-// both, so the target rows of a chunk are done as the chunk ends, in place as well), after
-// the planes are waited for; with a blur the rows come as the grain launch after it ends its
-// chunks, since the vertical pass reads rows of the chunks around. The same bytes either way.
+// file meanwhile), the stage's own launches mark the rows each chunk of the grain finishes,
+// and the blur and the grain are bound into the chunks of the film look, after the planes
+// are waited for: the look, the horizontal blur and the grain read only their own rows, so
+// without a blur a chunk's target rows are done as the chunk ends (in place as well); the
+// vertical blur reads rows up to its radius (at most 26, within a chunk's 32) away, so with a
+// blur each chunk finishes the rows of the chunk above once the horizontal blur of the
+// chunks around them is done (follow_horizontal_blur in GrainBlurKernels.h), one chunk
+// behind the look. The same bytes either way.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "compute/HostArray.h"
+#include "compute/KernelArg.h"
 #include "compute/ProcessorBase.h"
 #include "compute/xBuffer.h"
 #include "engines/grain/GrainPlaneCache.h"
@@ -75,11 +80,14 @@ private:
     void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
     // The run blurs the film look before the grain.
     bool Blurs() const;
-    // A reader follows the target's rows, and the grain can run on each chunk right after
-    // the film look (no blur, whose vertical pass reads the chunks around; this stage's own
-    // launches).
-    bool FollowsLook() const;
-    bool LaunchBlur();
+    // A reader follows the target's rows, and the blur and the grain can run in the chunks
+    // of the film look (this stage's own launches; a blur radius within a chunk's rows).
+    bool FollowsRows() const;
+    // Binds name with args into the chunks of kernel's latest launch.
+    static bool Bind(qv::parallel::xKernel& kernel, std::string_view name,
+                     const std::vector<qv::parallel::KernelArg>& args);
+    // Both blur passes as launches of their own, or with bound in the film look's chunks.
+    bool LaunchBlur(bool bound);
     // The grain launch over every row, or with bound the grain bound into the chunks of the
     // film look's launch; on this stage's own launches its chunks mark the input's finished
     // rows as they end.
@@ -97,6 +105,9 @@ private:
     qv::parallel::HostArray<int32_t> launchTables_;  // BuildFilmLookLaunchTables's
     std::unique_ptr<qv::parallel::xBuffer> launchBuffer_;
     std::unique_ptr<qv::parallel::xBuffer> weightsBuffer_;
+    // One flag a chunk for the blur bound into the film look's chunks.
+    std::vector<uint8_t> chunkFlags_;
+    std::unique_ptr<qv::parallel::xBuffer> flagsBuffer_;
     std::array<std::unique_ptr<qv::parallel::xBuffer>, 3> grainBuffers_;
     std::vector<int32_t> weights_;
 };

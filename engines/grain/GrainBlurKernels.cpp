@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "compute/KernelRows.h"
 #include "compute/KernelSlots.h"
@@ -346,6 +348,40 @@ void apply_KD_vertical_blur(const std::vector<qv::parallel::KernelArg>& args, in
         }
     }
     VerticalBlurRow(rows.data(), setup.width, setup.weights, setup.radius, out);
+}
+
+qv::parallel::KernelRet follow_horizontal_blur(const std::vector<qv::parallel::KernelArg>& args,
+                                               int32_t first, int32_t end,
+                                               qv::parallel::xcpu_device::KernelInfo info) {
+    const qv::parallel::KernelRet none{first, first};
+    if (args.size() != 3 || args[1].intValue <= 0 || args[2].intValue <= 0) {
+        return none;
+    }
+    const int32_t chunkRows = args[1].intValue;
+    const int32_t height = args[2].intValue;
+    const int32_t chunks = (height - 1) / chunkRows + 1;
+    const int32_t chunk = info.chunkIndex;
+    // The flags are the one thing a kernel writes in its arguments: atomically, each chunk its
+    // own.
+    auto* flags = static_cast<uint8_t*>(
+        const_cast<void*>(generic::RecordOf(args[0], static_cast<uint64_t>(chunks))));
+    if (flags == nullptr || chunk < 0 || chunk >= chunks) {
+        return none;
+    }
+    std::atomic_ref<uint8_t>(flags[chunk]).store(1, std::memory_order_release);
+    const bool last = chunk == chunks - 1;
+    if (chunk == 0 && !last) {
+        return none;
+    }
+    for (int32_t k = std::max(0, chunk - 2); k < chunk; ++k) {
+        while (std::atomic_ref<uint8_t>(flags[k]).load(std::memory_order_acquire) == 0) {
+            if (qv::parallel::IsCancelled(info.cancel)) {
+                return none;
+            }
+            std::this_thread::yield();
+        }
+    }
+    return {std::max(0, first - chunkRows), last ? end : first};
 }
 
 }  // namespace qv::filter::processor::kd

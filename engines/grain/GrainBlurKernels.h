@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "compute/KernelArg.h"
+#include "compute/KernelRet.h"
+#include "compute/xcpu_device.h"
 
 namespace qv::filter::processor::kd {
 
@@ -52,5 +54,21 @@ void VerticalBlurRow(const uint16_t* const* rows, int32_t width, const int32_t* 
 // Row bodies of the two kernels.
 void apply_KD_horizontal_blur(const std::vector<qv::parallel::KernelArg>& args, int32_t y);
 void apply_KD_vertical_blur(const std::vector<qv::parallel::KernelArg>& args, int32_t y);
+
+// "kernel::kd::follow_horizontal_blur" lets one launch run the film look, both blur passes and
+// the grain chunk by chunk, so that finished rows come while the launch runs: bound after the
+// horizontal blur in each chunk, it records that the chunk's horizontal blur is done, waits
+// until the chunks from two above to its own have recorded theirs (the vertical blur of a row
+// reads rows up to its radius away, which must not exceed the chunk's rows), and hands on the
+// rows of the chunk above for the vertical blur and the grain; the last chunk hands on its
+// own rows as well, the first (unless it is the last) none. The waits only ever look up the
+// rows, at chunks taken earlier and running, so the launch always ends. Arguments (3): the
+// chunks' flags (a buffer of one byte a chunk, 0 before the launch, read through its linear
+// memory and set atomically), the rows of a chunk and the height. A wrong argument count or a
+// short flag buffer hands on no row; so does a wait that meets the cancel byte at 1.
+inline constexpr char kFollowHorizontalBlur[] = "kernel::kd::follow_horizontal_blur";
+qv::parallel::KernelRet follow_horizontal_blur(const std::vector<qv::parallel::KernelArg>& args,
+                                               int32_t first, int32_t end,
+                                               qv::parallel::xcpu_device::KernelInfo info);
 
 }  // namespace qv::filter::processor::kd

@@ -15,14 +15,15 @@ namespace kd = qv::filter::processor::kd;
 
 namespace {
 
-TEST(BuildCPU_VLKernelsTest, WritesTheGenericAndTheFourFilmGrainKernels) {
+TEST(BuildCPU_VLKernelsTest, WritesTheGenericAndTheFiveFilmGrainKernels) {
     std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("test", 2));
     ASSERT_TRUE(qv::filter::processor::kd::BuildCPU_VLKernels(device.get()));
     ASSERT_TRUE(
         qv::filter::processor::kd::BuildCPU_VLKernels(device.get()));  // twice: replaced, not added
-    EXPECT_EQ(device->GetKernelCount(), 19u);
-    for (const char* name : {kd::kApplyKDColor, kd::kApplyKDHorizontalBlur,
-                             kd::kApplyKDVerticalBlur, kd::kApplyKDGrain}) {
+    EXPECT_EQ(device->GetKernelCount(), 20u);
+    for (const char* name :
+         {kd::kApplyKDColor, kd::kApplyKDHorizontalBlur, kd::kApplyKDVerticalBlur,
+          kd::kApplyKDGrain, kd::kFollowHorizontalBlur}) {
         EXPECT_NE(device->FindKernel(name), nullptr) << name;
     }
     for (const qv::filter::KernelEntry& entry : qv::filter::generic::GenericKernels()) {

@@ -1,7 +1,8 @@
-// A run whose target rows a reader follows (KDFilterSetFinishedRows) gives the bytes of a run
-// without one, with and without the blur, from 8 and 16 bits, in place as the final run works,
-// on heights that are no multiple of the 32-row chunk; and every row a reader was granted is
-// already what the run leaves there at its end.
+// A run whose target rows a reader follows (KDFilterSetFinishedRows) runs the blur and the
+// grain in the film look's chunks and gives the bytes of a run without one, with and without
+// the blur (up to its widest), from 8 and 16 bits, in place as the final run works, on heights
+// that are no multiple of the 32-row chunk; and every row a reader was granted is already what
+// the run leaves there at its end.
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,14 @@ struct FollowedCase {
     int32_t blur;  // 0: the grain follows the film look chunk by chunk
 };
 const FollowedCase kFollowedCases[] = {
-    {0x501, 61, 133, 0},   // 8-bit BGR, 4 chunks and one of 5 rows
-    {0x501, 61, 133, 30},  //
-    {0x90a, 45, 70, 0},    // 16-bit RGB, 2 chunks and one of 6 rows
-    {0x90a, 45, 70, 60},   //
-    {0x501, 33, 32, 0},    // one whole chunk
-    {0x501, 20, 7, 30},    // one short chunk
+    {0x501, 61, 133, 0},    // 8-bit BGR, 4 chunks and one of 5 rows
+    {0x501, 61, 133, 30},   //
+    {0x90a, 45, 70, 0},     // 16-bit RGB, 2 chunks and one of 6 rows
+    {0x90a, 45, 70, 60},    //
+    {0x501, 33, 32, 0},     // one whole chunk
+    {0x501, 20, 7, 30},     // one short chunk
+    {0x501, 37, 230, 400},  // the widest blur, 26 rows a side, over 8 chunks
+    {0x90a, 37, 64, 400},   // two whole chunks
 };
 
 class FollowedRunTest : public kdtest::KDRunFixture {

@@ -441,3 +441,56 @@ TEST(GrainBlurRowPath, ZeroWeightTapsLeftOutGiveTheSameWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows the bound blur step hands on, with every chunk's horizontal pass done: chunk c the
+// rows of chunk c - 1, the last one its own as well, the first none (32-row chunks).
+TEST(FollowHorizontalBlur, HandsOnTheRowsOfTheChunkAbove) {
+    struct Case {
+        int32_t height, chunk, first, end;  // the chunk's rows [first, end)
+        int32_t handedFirst, handedEnd;
+    };
+    const Case kCases[] = {
+        {100, 0, 0, 32, 0, 0},       // none yet: its vertical pass needs the chunk below
+        {100, 1, 32, 64, 0, 32},     //
+        {100, 2, 64, 96, 32, 64},    //
+        {100, 3, 96, 100, 64, 100},  // the last, 4 rows: its own rows too
+        {20, 0, 0, 20, 0, 20},       // one chunk: all of it
+        {64, 1, 32, 64, 0, 64},      // a whole last chunk
+    };
+    for (const Case& c : kCases) {
+        std::vector<uint8_t> flags(static_cast<size_t>((c.height + 31) / 32), 1);
+        std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("t", 2));
+        std::unique_ptr<qv::parallel::xBuffer> buffer(
+            device->CreateBufferFromHost(1, flags.size(), flags.data()));
+        const std::vector<qv::parallel::KernelArg> args{buffer.get(), 32, c.height};
+        const qv::parallel::KernelRet range =
+            kd::follow_horizontal_blur(args, c.first, c.end, {c.chunk, 0, nullptr});
+        EXPECT_EQ(range.first, c.handedFirst) << c.height << " chunk " << c.chunk;
+        EXPECT_EQ(range.end, c.handedEnd) << c.height << " chunk " << c.chunk;
+    }
+}
+
+// A chunk waiting for the one above it gives up, handing on nothing, once the run is
+// cancelled; its own flag is set all the same. Bad arguments hand on nothing.
+TEST(FollowHorizontalBlur, ACancelEndsTheWaitAndBadArgumentsHandOnNothing) {
+    std::vector<uint8_t> flags(4, 0);
+    std::unique_ptr<qv::parallel::xcpu_device> device(qv::parallel::CreateCpuDevice("t", 2));
+    std::unique_ptr<qv::parallel::xBuffer> buffer(
+        device->CreateBufferFromHost(1, flags.size(), flags.data()));
+    const qv::parallel::CancelByte cancel{1};
+    const std::vector<qv::parallel::KernelArg> args{buffer.get(), 32, 128};
+    qv::parallel::KernelRet range = kd::follow_horizontal_blur(args, 64, 96, {2, 0, &cancel});
+    EXPECT_EQ(range.first, range.end);
+    EXPECT_EQ(flags, (std::vector<uint8_t>{0, 0, 1, 0}));
+    range = kd::follow_horizontal_blur({buffer.get(), 32}, 64, 96, {2, 0, nullptr});
+    EXPECT_EQ(range.first, range.end);
+    std::vector<uint8_t> short_(1, 1);
+    std::unique_ptr<qv::parallel::xBuffer> shortBuffer(
+        device->CreateBufferFromHost(1, short_.size(), short_.data()));
+    range = kd::follow_horizontal_blur({shortBuffer.get(), 32, 128}, 64, 96, {2, 0, nullptr});
+    EXPECT_EQ(range.first, range.end);
+}
+
+}  // namespace
