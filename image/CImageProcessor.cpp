@@ -1,11 +1,7 @@
 #include "image/CImageProcessor.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,42 +22,17 @@ bool PairWanted(const CImageTile& source, const CImageTile& target, bool onlyRea
 // job data, so that the threads do that at once rather than the calling thread for all.
 struct BandRun {
     CImageProcessor* processor = nullptr;
-    CImage* source = nullptr;
-    CImage* target = nullptr;
+    const CImage* source = nullptr;
+    const CImage* target = nullptr;
     const void* parameter = nullptr;
     RowBands* bands = nullptr;
-    std::mutex mutex;
-    std::condition_variable done;
-    std::atomic<int32_t> tasksLeft{0};  // changed under mutex, so that a waiter sees its end
 };
 
-void RunBands(BandRun& run) {
+void RunBands(void* context) {
+    auto& run = *static_cast<BandRun*>(context);
     void* jobData = run.processor->CreateJobData(*run.source, *run.target, run.parameter);
     run.bands->Run(*run.processor, jobData, nullptr);
     run.processor->FreeJobData(jobData);
-}
-
-// A pool thread's share; the run may end the moment the count reaches 0, so nothing of it
-// is touched after the lock is let go.
-void BandTask(void* context) {
-    auto& run = *static_cast<BandRun*>(context);
-    RunBands(run);
-    const std::lock_guard lock(run.mutex);
-    --run.tasksLeft;
-    run.done.notify_all();
-}
-
-// The other threads end their last bands within about one band's time of the calling
-// thread; waiting that long without sleeping saves the wake-up.
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(500);
-
-void WaitForTasks(BandRun& run) {
-    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-    while (run.tasksLeft.load(std::memory_order_acquire) != 0 &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-    std::unique_lock lock(run.mutex);
-    run.done.wait(lock, [&] { return run.tasksLeft.load() == 0; });
 }
 
 }  // namespace
@@ -115,6 +86,13 @@ void CImageProcessor::Process(CImage& source, CImage& target, const void* parame
         controller.WaitForOwner(true, static_cast<qv::util::OwnerKey>(jobId));
 }
 
+void CImageProcessor::ProcessBands(RowBands& bands, const CImage& source, const CImage& target,
+                                   const void* parameter, int32_t maxThreads) {
+    BandRun run{this, &source, &target, parameter, &bands};
+    TileWorkerPool::Shared().RunTogether(&RunBands, &run,
+                                         static_cast<size_t>(bands.ThreadsWanted(maxThreads)));
+}
+
 void CImageProcessor::ProcessRowBands(CImage& source, CImage& target, const void* parameter,
                                       bool onlyReady) {
     std::vector<RowBands::Pair> pairs;
@@ -127,29 +105,8 @@ void CImageProcessor::ProcessRowBands(CImage& source, CImage& target, const void
     if (pairs.empty())
         return;
     RowBands bands(std::move(pairs));
-    BandRun run;
-    run.processor = this;
-    run.source = &source;
-    run.target = &target;
-    run.parameter = parameter;
-    run.bands = &bands;
-    const int32_t threads =
-        bands.ThreadsWanted(ProcessThreadCount(std::thread::hardware_concurrency(), INT32_MAX));
-    // Handed over at once: one by one, the pool's waiting threads would contend for its
-    // lock with every further hand-over.
-    const auto helpers = static_cast<size_t>(threads - 1);
-    {
-        const std::lock_guard lock(run.mutex);
-        run.tasksLeft += static_cast<int32_t>(helpers);
-    }
-    if (const size_t queued = TileWorkerPool::Shared().RunTasks(&BandTask, &run, helpers);
-        queued < helpers) {
-        // The threads there share the bands out without the missing ones.
-        const std::lock_guard lock(run.mutex);
-        run.tasksLeft -= static_cast<int32_t>(helpers - queued);
-    }
-    RunBands(run);
-    WaitForTasks(run);
+    ProcessBands(bands, source, target, parameter,
+                 ProcessThreadCount(std::thread::hardware_concurrency(), INT32_MAX));
     for (const RowBands::Pair& pair : bands.Pairs())
         pair.target->ready = pair.source->ready;
 }

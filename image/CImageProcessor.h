@@ -20,6 +20,8 @@
 
 namespace ui::image {
 
+class RowBands;
+
 // The worker threads Process uses: one per tile up to the logical processors, and one when
 // the platform cannot tell how many it has (reports 0).
 int32_t ProcessThreadCount(uint32_t logicalProcessors, int32_t tileCount);
@@ -57,6 +59,12 @@ public:
     // Whether ProcessTileRows serves: the work on a pair then splits into bands of target
     // rows that may run one after another or at once on different job data.
     virtual bool SplitsTileRows() const { return false; }
+    // The bands (of pairs of source and target) on the calling thread and as many shared
+    // tile workers as they are worth, at most maxThreads threads in all
+    // (TileWorkerPool::RunTogether), each with job data of its own; returns when every band
+    // is made. Ready flags are the caller's to set.
+    void ProcessBands(RowBands& bands, const CImage& source, const CImage& target,
+                      const void* parameter, int32_t maxThreads);
     // Target rows [firstRow, endRow) of one pair, as ProcessTile makes them; a set stop flag
     // may end the work between rows (stop is null when the caller cannot stop it).
     virtual void ProcessTileRows(const CImageTile& source, CImageTile& target, void* jobData,

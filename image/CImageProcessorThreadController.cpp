@@ -89,6 +89,17 @@ int32_t CImageProcessorThreadController::QueueRowBands(int64_t jobId,
     return shares;
 }
 
+RowBands* CImageProcessorThreadController::ClaimRowBands(int64_t jobId) {
+    const auto record = jobScratch.find(jobId);
+    const auto owner = static_cast<qv::util::OwnerKey>(jobId);
+    if (record == jobScratch.end() || record->second.bands == nullptr || HasRunning(owner) ||
+        record->second.bands->Begun())
+        return nullptr;
+    while (qv::util::CThreadObject* object = PendingAt(0, owner))
+        CancelPending(object);
+    return record->second.bands.get();
+}
+
 void CImageProcessorThreadController::RemoveJob(int64_t jobId) {
     const auto owner = static_cast<qv::util::OwnerKey>(jobId);
     // Cancelling changes the running list, so the tile jobs are collected first.

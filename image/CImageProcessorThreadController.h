@@ -63,6 +63,10 @@ public:
     // running at once, at most maxShares; the number of shares, each of which needs a job
     // data object of its own (AddJobData). 0 for no pairs or a run without a record.
     int32_t QueueRowBands(int64_t jobId, std::vector<RowBands::Pair> pairs, int32_t maxShares);
+    // The run's bands for the calling thread to make itself (with pool threads of its
+    // choosing) when none of its shares has started yet: its pending shares are dropped, and
+    // the bands stay the run's. Null for a run without bands or with a share begun.
+    RowBands* ClaimRowBands(int64_t jobId);
     // Cancels the run's running tile jobs, drops its pending ones, frees its job data and
     // forgets it.
     void RemoveJob(int64_t jobId);

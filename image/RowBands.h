@@ -47,6 +47,8 @@ public:
     // Runs bands until none is left or stop is set; a band the stop cut short leaves its
     // pair not done for good.
     void Run(CImageProcessor& processor, void* jobData, const StopFlag* stop);
+    // Some thread has taken a band.
+    bool Begun() const { return nextBand.load(std::memory_order_relaxed) != 0; }
     // Every band of pair i has run.
     bool PairDone(size_t i) const;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <new>
 
 #include "compute/NoThrow.h"
 
@@ -11,6 +13,39 @@ namespace {
 
 // How long a thread out of work looks for more before it sleeps.
 constexpr auto kLookBeforeSleep = std::chrono::microseconds(200);
+
+// The runs of one RunTogether call and what they share. The block outlives the call: a
+// helper the pool starts only after the call has ended finds it closed and leaves at once.
+struct Together {
+    void (*task)(void*);
+    void* context;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool closed = false;  // the call no longer waits for helpers to join
+    // Helpers inside the task; changed under mutex, so that a waiter sees its end.
+    std::atomic<int32_t> active{0};
+};
+
+// The helpers end their last share within about one share's time of the calling thread;
+// waiting that long without sleeping saves the wake-up.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(500);
+
+// A pool thread's run; it owns one reference to the block.
+void HelperRun(void* reference) {
+    const std::unique_ptr<std::shared_ptr<Together>> owned(
+        static_cast<std::shared_ptr<Together>*>(reference));
+    Together& together = **owned;
+    {
+        const std::lock_guard lock(together.mutex);
+        if (together.closed)
+            return;
+        ++together.active;
+    }
+    together.task(together.context);
+    const std::lock_guard lock(together.mutex);
+    --together.active;
+    together.done.notify_all();
+}
 
 }  // namespace
 
@@ -44,6 +79,38 @@ bool TileWorkerPool::RunTask(void (*task)(void*), void* context) {
 
 size_t TileWorkerPool::RunTasks(void (*task)(void*), void* context, size_t count) {
     return Queue({nullptr, nullptr, task, context}, count);
+}
+
+void TileWorkerPool::RunTogether(void (*task)(void*), void* context, size_t threads) {
+    std::shared_ptr<Together> together;
+    try {
+        together = std::make_shared<Together>();
+    } catch (const std::bad_alloc&) {
+        task(context);  // alone, as the pool would run it without threads to spare
+        return;
+    }
+    together->task = task;
+    together->context = context;
+    for (size_t i = 1; i < threads; ++i) {
+        auto* reference = qv::parallel::NewOrNull<std::shared_ptr<Together>>(together);
+        if (reference == nullptr)
+            break;
+        if (!RunTask(&HelperRun, reference)) {
+            delete reference;
+            break;
+        }
+    }
+    task(context);
+    // The work is shared out: once this thread's run ends, only the helpers already inside
+    // it are waited for; the others are not started late on work that is done.
+    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    while (together->active.load(std::memory_order_acquire) != 0 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+    }
+    std::unique_lock lock(together->mutex);
+    together->closed = true;
+    together->done.wait(lock, [&] { return together->active.load() == 0; });
 }
 
 size_t TileWorkerPool::Queue(const Job& job, size_t count) {

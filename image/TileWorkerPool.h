@@ -56,6 +56,13 @@ public:
     // number queued, fewer than count only when no room or thread could be had.
     size_t RunTasks(void (*task)(void*), void* context, size_t count);
 
+    // Runs task (context) on the calling thread and on up to threads - 1 of the pool's, for
+    // work that the runs share out among themselves: once the calling thread's run returns,
+    // the call waits for the runs that have begun on pool threads, and the pool threads that
+    // had not come to theirs yet skip them. So the work is done even when the pool has no
+    // thread to spare, and a busy machine's late threads do not hold the caller up.
+    void RunTogether(void (*task)(void*), void* context, size_t threads);
+
     size_t GetThreadCount() const;
     // How many jobs the pool has finished so far.
     uint64_t GetFinishedCount() const;

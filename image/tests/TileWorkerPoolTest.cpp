@@ -99,6 +99,58 @@ TEST(TileWorkerPoolTest, TasksHandedOverAtOnceAllRunWithinTheCap) {
     EXPECT_LE(gMostAtOnce.load(), 4);
 }
 
+// Work shared out by an atomic counter, as RunTogether's callers share theirs.
+struct SharedWork {
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::atomic<int> runs{0};
+    int items = 0;
+};
+
+void TakeItems(void* context) {
+    auto& work = *static_cast<SharedWork*>(context);
+    ++work.runs;
+    while (work.next.fetch_add(1) < work.items) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ++work.done;
+    }
+}
+
+void HoldUntilReleased(void* context) {
+    auto& release = *static_cast<std::atomic<bool>*>(context);
+    while (!release.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The calling thread takes its share beside the pool's threads; when the pool has no thread
+// to spare it does all of the work alone, returns without waiting for the pool, and the
+// helper the pool comes to later skips the work that is done.
+TEST(TileWorkerPoolTest, RunTogetherWorksOnTheCallingThreadAndSkipsLateHelpers) {
+    TileWorkerPool pool(4);
+    SharedWork shared;
+    shared.items = 40;
+    pool.RunTogether(TakeItems, &shared, 4);
+    EXPECT_EQ(shared.done.load(), 40);
+    EXPECT_GE(shared.runs.load(), 1);
+    EXPECT_LE(shared.runs.load(), 4);
+
+    TileWorkerPool busy(1);
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(busy.RunTask(HoldUntilReleased, &release));
+    SharedWork alone;
+    alone.items = 10;
+    busy.RunTogether(TakeItems, &alone, 3);
+    EXPECT_EQ(alone.done.load(), 10);
+    EXPECT_EQ(alone.runs.load(), 1);  // the pool's only thread is held
+    release = true;
+    WaitForJobs(busy, 3);  // the held task and the two helpers, which found the work done
+    EXPECT_EQ(alone.runs.load(), 1);
+
+    SharedWork none;
+    pool.RunTogether(TakeItems, &none, 0);  // no threads asked for: the caller's run alone
+    EXPECT_EQ(none.runs.load(), 1);
+}
+
 TEST(TileWorkerPoolTest, WaitingForAFinishReturnsAtOnceWhenOneWasMissed) {
     TileWorkerPool pool(1);
     ASSERT_TRUE(pool.Run(RecordJob, nullptr));

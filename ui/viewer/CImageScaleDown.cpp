@@ -36,6 +36,10 @@ bool CImageScaleDown::ScaleDown(ui::image::CImage* source, ui::image::CImage* ta
         processor = rgbaProcessor.get();
     const int64_t id = controller.CreateJob(processor);
     currentJob = id;
+    jobProcessor = processor;
+    jobSource = source;
+    jobTarget = target;
+    jobRatio = ratio;
     target->SetTilesReady(false);
     std::vector<ui::image::RowBands::Pair> pairs;
     for (int32_t i = 0; i < source->TileCount(); ++i)
@@ -52,6 +56,17 @@ bool CImageScaleDown::ScaleDown(ui::image::CImage* source, ui::image::CImage* ta
 bool CImageScaleDown::WaitForJob(bool wait) {
     if (currentJob == 0)
         return false;
+    // Waited for anyway, the job is made by this thread too, and the workers a busy machine
+    // starts late are not waited for.
+    if (ui::image::RowBands* bands = wait ? controller.ClaimRowBands(currentJob) : nullptr) {
+        jobProcessor->ProcessBands(*bands, *jobSource, *jobTarget, &jobRatio, maxThreads);
+        const std::vector<ui::image::RowBands::Pair>& pairs = bands->Pairs();
+        for (size_t i = 0; i < pairs.size(); ++i)
+            pairs[i].target->ready = bands->PairDone(i) && pairs[i].source->ready;
+        if (onComplete)
+            onComplete();
+        return true;
+    }
     controller.WaitForOwner(wait, static_cast<qv::util::OwnerKey>(currentJob));
     return true;
 }

@@ -36,7 +36,8 @@ public:
     // image.
     bool ScaleDown(ui::image::CImage* source, ui::image::CImage* target, int32_t ratio);
     // False without a current job. Otherwise without wait: makes sure the controller's pump
-    // timer runs; with wait: pumps on this thread until the job is done. True.
+    // timer runs; with wait: until the job is done, made on this thread and the shared tile
+    // workers when none of its workers has started yet, else pumped on this thread. True.
     bool WaitForJob(bool wait);
     // Stops and drops the current job; its callback is not called.
     void Cancel();
@@ -65,6 +66,11 @@ protected:
     std::unique_ptr<RgbaProcessor> rgbaProcessor;
     ui::image::CImageProcessorThreadController controller;
     int64_t currentJob = 0;
+    // What the current job scales, for a waited job made on this thread.
+    ui::image::CImageProcessor* jobProcessor = nullptr;
+    const ui::image::CImage* jobSource = nullptr;
+    const ui::image::CImage* jobTarget = nullptr;
+    int32_t jobRatio = 0;
     int32_t maxThreads;
     std::atomic<uint8_t> busy{0};  // 1 while a job is being ended
 };

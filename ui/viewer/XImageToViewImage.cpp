@@ -1,8 +1,10 @@
 #include "ui/viewer/XImageToViewImage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "compute/xBuffer.h"
 #include "image/CImageTile.h"
 #include "image/PixelTypes.h"
+#include "image/TileWorkerPool.h"
 #include "platform/loop/UiLoop.h"
 
 namespace {
@@ -112,11 +115,13 @@ Overlap OverlapOf(const Sources& from, const CImageTile& tile) {
             std::min(tile.right, right), std::min(tile.bottom, bottom)};
 }
 
-// Fills the tile's rows where the engine image covers them; whether any byte of them changed
-// (a copied row that holds the same bytes already is left as it is; converted rows count as
-// changed).
-bool FillTile(const Sources& from, CImageTile& tile) {
-    const Overlap part = OverlapOf(from, tile);
+// Fills rows [top, bottom) (view coordinates) of the tile where the engine image covers
+// them; whether any byte of them changed (a copied row that holds the same bytes already is
+// left as it is; converted rows count as changed).
+bool FillTileRows(const Sources& from, CImageTile& tile, int32_t top, int32_t bottom) {
+    Overlap part = OverlapOf(from, tile);
+    part.top = std::max(part.top, top);
+    part.bottom = std::min(part.bottom, bottom);
     if (part.Empty())
         return false;
     const int32_t width = part.right - part.left;
@@ -168,33 +173,57 @@ bool FillTile(const Sources& from, CImageTile& tile) {
     return true;
 }
 
-// One thread per tile the engine image covers, started in batches of the hardware threads
-// (at least 2) and joined in start order before the next batch starts. Answers for each tile
-// whether its pixels changed.
-std::vector<uint8_t> FillTiles(const Sources& from, CImage& view) {
-    const auto batch = static_cast<size_t>(std::max(2u, std::thread::hardware_concurrency()));
-    std::vector<uint8_t> changed(static_cast<size_t>(view.TileCount()), 0);
-    std::vector<int32_t> covered;
-    for (int32_t i = 0; i < view.TileCount(); ++i)
-        if (!OverlapOf(from, *view.GetTile(i)).Empty())
-            covered.push_back(i);
-    std::vector<std::thread> threads;
-    for (size_t first = 0; first < covered.size(); first += batch) {
-        const size_t end = std::min(covered.size(), first + batch);
-        try {
-            for (size_t k = first; k < end; ++k)
-                threads.emplace_back([&from, &view, &changed, i = covered[k]] {
-                    changed[static_cast<size_t>(i)] = FillTile(from, *view.GetTile(i));
-                });
-        } catch (...) {
-            for (std::thread& thread : threads)
-                thread.join();
-            throw;
-        }
-        for (std::thread& thread : threads)
-            thread.join();
-        threads.clear();
+// Rows of one band: a few hundred microseconds of copying, so that a run's bands outnumber
+// its threads many times over.
+constexpr int32_t kFillBandRows = 32;
+// Covered pixels per thread below which another thread costs more than it saves.
+constexpr int64_t kFillPixelsPerThread = int64_t{1} << 16;
+
+// The bands of the covered tiles' rows, taken one at a time by whichever thread asks next;
+// each band records whether it changed a byte of its tile.
+struct FillRun {
+    struct Band {
+        int32_t tile;
+        int32_t top, bottom;  // view coordinates
+    };
+    const Sources* from;
+    CImage* view;
+    std::vector<Band> bands;
+    std::unique_ptr<std::atomic<uint8_t>[]> changed;  // per band
+    std::atomic<size_t> next{0};
+};
+
+void FillBands(void* context) {
+    auto& run = *static_cast<FillRun*>(context);
+    for (size_t i = run.next.fetch_add(1); i < run.bands.size(); i = run.next.fetch_add(1)) {
+        const FillRun::Band& band = run.bands[i];
+        const bool changed =
+            FillTileRows(*run.from, *run.view->GetTile(band.tile), band.top, band.bottom);
+        run.changed[i].store(changed ? 1 : 0, std::memory_order_relaxed);
     }
+}
+
+// The covered rows of every tile the engine image covers, in bands shared out to the calling
+// thread and the shared tile workers. Answers for each tile whether its pixels changed.
+std::vector<uint8_t> FillTiles(const Sources& from, CImage& view) {
+    FillRun run{&from, &view};
+    int64_t pixels = 0;
+    for (int32_t i = 0; i < view.TileCount(); ++i) {
+        const Overlap part = OverlapOf(from, *view.GetTile(i));
+        if (part.Empty())
+            continue;
+        pixels += int64_t{part.right - part.left} * (part.bottom - part.top);
+        for (int32_t y = part.top; y < part.bottom; y += kFillBandRows)
+            run.bands.push_back({i, y, std::min(part.bottom, y + kFillBandRows)});
+    }
+    run.changed = std::make_unique<std::atomic<uint8_t>[]>(run.bands.size());
+    const int64_t wanted = std::clamp<int64_t>(
+        std::min<int64_t>(pixels / kFillPixelsPerThread, static_cast<int64_t>(run.bands.size())), 1,
+        std::max(1u, std::thread::hardware_concurrency()));
+    ui::image::TileWorkerPool::Shared().RunTogether(&FillBands, &run, static_cast<size_t>(wanted));
+    std::vector<uint8_t> changed(static_cast<size_t>(view.TileCount()), 0);
+    for (size_t i = 0; i < run.bands.size(); ++i)
+        changed[static_cast<size_t>(run.bands[i].tile)] |= run.changed[i].load();
     return changed;
 }
 

@@ -4,8 +4,8 @@
 // image, cuts it into tiles of 1024 x 1024 and fills them. Preview providers try the
 // refresh first and rebuild when it refuses.
 //
-// Tiles are filled on one thread per tile, in batches of the hardware threads (at least
-// 2), and both calls return when every tile is filled. The engine images must not change
+// Tiles are filled in bands of rows shared out to the calling thread and the shared tile
+// workers, and both calls return when every tile is filled. The engine images must not change
 // meanwhile. An engine image whose pixels a tile holds byte for byte (interleaved, with the
 // tile's bytes per pixel) is copied row by row; every other one - planar, 16-bit, YCC, or
 // of another channel count - is converted into 8-bit display pixels (B, G, R, and alpha for

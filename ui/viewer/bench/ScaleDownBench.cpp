@@ -2,6 +2,8 @@
 // 1024), each beside OpenCV's cv::resize of the same pixels in the same run:
 //   - the bilinear scale-down to 2560 x 1707 (a = 437), threaded and on one thread,
 //     against INTER_LINEAR and INTER_AREA to the same size;
+//   - the viewer's display image of a 2560 x 1707 preview at 94 % (a = 962), threaded and on
+//     one thread, against INTER_LINEAR to the same size;
 //   - the four-level preview pyramid (three halvings), threaded as the pyramid builds it and
 //     on one thread, into levels laid out once (as OpenCV's matrices stay from run to run),
 //     against three INTER_LINEAR and three INTER_AREA halvings; and threaded in a new
@@ -44,6 +46,21 @@ void Describe(CImage& image) {
     image.formatCode = ui::image::kFormat8Bit;
 }
 
+// A view image of tiles of 1024 with the bytes of an 8-bit BGR matrix.
+void FillView(Image& view, const cv::Mat& mat) {
+    Describe(view);
+    view.width = mat.cols;
+    view.height = mat.rows;
+    view.SplitIntoTiles(1024, 1024, false);
+    for (int32_t i = 0; i < view.TileCount(); ++i) {
+        ui::image::CImageTile* tile = view.GetTile(i);
+        for (int32_t y = 0; y < tile->Height(); ++y)
+            std::memcpy(tile->pixels + y * tile->GetRowBytes(),
+                        mat.ptr(tile->top + y) + tile->left * 3, size_t(tile->Width()) * 3);
+    }
+    view.SetTilesReady(true);
+}
+
 // One picture, as a view image and as an OpenCV matrix with the same bytes.
 struct Picture {
     Image view;
@@ -52,23 +69,34 @@ struct Picture {
     Picture() : mat(kHeight, kWidth, CV_8UC3) {
         cv::randu(mat, cv::Scalar::all(0), cv::Scalar::all(256));
         cv::GaussianBlur(mat, mat, cv::Size(9, 9), 0);  // photo-like, not white noise
-        Describe(view);
-        view.width = kWidth;
-        view.height = kHeight;
-        view.SplitIntoTiles(1024, 1024, false);
-        for (int32_t i = 0; i < view.TileCount(); ++i) {
-            ui::image::CImageTile* tile = view.GetTile(i);
-            for (int32_t y = 0; y < tile->Height(); ++y)
-                std::memcpy(tile->pixels + y * tile->GetRowBytes(),
-                            mat.ptr(tile->top + y) + tile->left * 3, size_t(tile->Width()) * 3);
-        }
-        view.SetTilesReady(true);
+        FillView(view, mat);
     }
 };
 
 Picture& SharedPicture() {
     static Picture picture;
     return picture;
+}
+
+constexpr int32_t kPreviewWidth = 2560;
+constexpr int32_t kPreviewHeight = 1707;
+constexpr int32_t kDisplayRatio = 962;   // 94 %
+constexpr int32_t kDisplayWidth = 2405;  // 2560 x 962 / 1024
+constexpr int32_t kDisplayHeight = 1603;
+
+// The top left 2560 x 1707 of the picture, as the preview a viewer shows.
+struct Preview {
+    Image view;
+    cv::Mat mat;
+
+    Preview() : mat(SharedPicture().mat(cv::Rect(0, 0, kPreviewWidth, kPreviewHeight)).clone()) {
+        FillView(view, mat);
+    }
+};
+
+Preview& SharedPreview() {
+    static Preview preview;
+    return preview;
 }
 
 void SetRate(benchmark::State& state) {
@@ -91,6 +119,37 @@ void BM_Bilinear(benchmark::State& state, bool threaded) {
         benchmark::DoNotOptimize(target.GetTile(0)->pixels);
     }
     SetRate(state);
+}
+
+void BM_Display(benchmark::State& state, bool threaded) {
+    Preview& preview = SharedPreview();
+    Image target;
+    Describe(target);
+    CImage::CreateScaledTileGrid(target, preview.view, kDisplayRatio, 1024, false, false);
+    ui::image::CScaleDownBilinearProcessor<Tile, Tile> processor;
+    int32_t ratio = kDisplayRatio;
+    for (auto _ : state) {
+        if (threaded)
+            processor.Process(preview.view, target, &ratio, false);
+        else
+            processor.RunInline(preview.view, target, &ratio, false);
+        benchmark::DoNotOptimize(target.GetTile(0)->pixels);
+    }
+    state.counters["source MP/s"] =
+        benchmark::Counter(double(kPreviewWidth) * kPreviewHeight / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ResizeDisplay(benchmark::State& state, bool threaded) {
+    Preview& preview = SharedPreview();
+    cv::setNumThreads(threaded ? -1 : 1);
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::resize(preview.mat, out, cv::Size(kDisplayWidth, kDisplayHeight), 0, 0,
+                   cv::INTER_LINEAR);
+        benchmark::DoNotOptimize(out.data);
+    }
+    cv::setNumThreads(-1);
 }
 
 void BM_Resize(benchmark::State& state, int interpolation, bool threaded) {
@@ -194,6 +253,8 @@ public:
             {"Bilinear/threaded", "Resize/area"},
             {"Bilinear/one_thread", "Resize/linear_one_thread"},
             {"Bilinear/one_thread", "Resize/area_one_thread"},
+            {"Display/threaded", "ResizeDisplay/linear"},
+            {"Display/one_thread", "ResizeDisplay/linear_one_thread"},
             {"Pyramid/four_levels", "ResizePyramid/linear"},
             {"Pyramid/four_levels", "ResizePyramid/area"},
             {"Pyramid/new_four_levels", "ResizePyramid/linear"},
@@ -226,6 +287,10 @@ int main(int argc, char** argv) {
     };
     add("Bilinear/threaded", [](benchmark::State& s) { BM_Bilinear(s, true); });
     add("Bilinear/one_thread", [](benchmark::State& s) { BM_Bilinear(s, false); });
+    add("Display/threaded", [](benchmark::State& s) { BM_Display(s, true); });
+    add("Display/one_thread", [](benchmark::State& s) { BM_Display(s, false); });
+    add("ResizeDisplay/linear", [](benchmark::State& s) { BM_ResizeDisplay(s, true); });
+    add("ResizeDisplay/linear_one_thread", [](benchmark::State& s) { BM_ResizeDisplay(s, false); });
     add("Resize/linear", [](benchmark::State& s) { BM_Resize(s, cv::INTER_LINEAR, true); });
     add("Resize/area", [](benchmark::State& s) { BM_Resize(s, cv::INTER_AREA, true); });
     add("Resize/linear_one_thread",

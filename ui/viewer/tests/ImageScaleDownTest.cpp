@@ -114,17 +114,20 @@ protected:
         return ReadPicture(*target);
     }
 
-    // A service of the given workers scales noise as the processor does tile by tile.
+    // A service of the given workers scales noise as the processor does tile by tile,
+    // waited for on this thread (which then works too) or run from the pump timer.
     template <class P>
     static void ExpectSharedRun(int32_t width, int32_t height, int32_t tile, int32_t ratio,
-                                int32_t workers) {
+                                int32_t workers, bool waited) {
         auto source = Noise<P>(width, height, tile);
         auto target = MakeViewTarget<P>(*source, ratio, 1024);
         CImageScaleDown service(workers);
         int done = 0;
         ASSERT_TRUE(service.ScaleDown(source.get(), target.get(), ratio));
         service.onComplete = [&] { ++done; };
-        service.WaitForJob(true);
+        service.WaitForJob(waited);
+        ASSERT_TRUE(PumpUntil([&] { return done > 0; }));
+        PumpAFewTimes();
         EXPECT_EQ(done, 1);
         EXPECT_TRUE(target->AreAllTilesReady());
         EXPECT_EQ(ReadPicture(*target), Expected<P>(*source, ratio));
@@ -149,7 +152,8 @@ TEST_F(ImageScaleDownTest, ScalesEveryTileAndReportsOnce) {
 }
 
 // Odd sizes, tiles of unequal size, ratios with and without whole weights, both pixel
-// layouts, one worker to more than the machine has: the bytes the tile by tile run makes.
+// layouts, one worker to more than the machine has, waited for or not: the bytes the tile by
+// tile run makes.
 TEST_F(ImageScaleDownTest, WorkersSharingBandsMakeTheBytesOfTheTileByTileRun) {
     struct Case {
         int32_t width, height, tile, ratio, workers;
@@ -165,10 +169,14 @@ TEST_F(ImageScaleDownTest, WorkersSharingBandsMakeTheBytesOfTheTileByTileRun) {
         SCOPED_TRACE(::testing::Message()
                      << c.width << " x " << c.height << " tiles " << c.tile << " a " << c.ratio
                      << " workers " << c.workers << (c.alpha ? " RGBA" : " RGB"));
-        if (c.alpha)
-            ExpectSharedRun<RRGGBBAA8Info>(c.width, c.height, c.tile, c.ratio, c.workers);
-        else
-            ExpectSharedRun<RRGGBB8Info>(c.width, c.height, c.tile, c.ratio, c.workers);
+        for (const bool waited : {true, false}) {
+            SCOPED_TRACE(waited ? "waited" : "pumped");
+            if (c.alpha)
+                ExpectSharedRun<RRGGBBAA8Info>(c.width, c.height, c.tile, c.ratio, c.workers,
+                                               waited);
+            else
+                ExpectSharedRun<RRGGBB8Info>(c.width, c.height, c.tile, c.ratio, c.workers, waited);
+        }
     }
 }
 

@@ -257,29 +257,66 @@ TEST_F(XImageToViewImageTest, RebuildCutsTilesOf1024) {
 }
 
 TEST_F(XImageToViewImageTest, RefreshDropsTheBitmapsOfChangedTilesOnly) {
-    auto engine = Engine(0x501, 1536, 2);  // two tiles: 1024 and 512 wide
-    CViewImage<RRGGBB8Info> view;
-    ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, false));
-    ASSERT_EQ(view.TileCount(), 2);
-    auto bitmaps = [&](int32_t i) -> CViewImageTileBase& {
-        return *dynamic_cast<CViewImageTileBase*>(view.GetTile(i));
+    // Two tiles, 1024 and 512 wide; rows 0 and 1, and rows of later bands of rows.
+    for (const int32_t changedRow : {1, 70, 99}) {
+        SCOPED_TRACE(changedRow);
+        auto engine = Engine(0x501, 1536, changedRow < 2 ? 2 : 100);
+        CViewImage<RRGGBB8Info> view;
+        ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &view, false));
+        ASSERT_EQ(view.TileCount(), 2);
+        auto bitmaps = [&](int32_t i) -> CViewImageTileBase& {
+            return *dynamic_cast<CViewImageTileBase*>(view.GetTile(i));
+        };
+        for (int32_t i = 0; i < 2; ++i)
+            bitmaps(i).SetBitmap(0, qv::platform::CreateDisplayBitmap(
+                                        1, 1, 3, std::vector<uint8_t>(4, 0).data(), 4));
+        // The same pixels again: both tiles keep what they show.
+        ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &view));
+        EXPECT_NE(bitmaps(0).GetBitmap(0), nullptr);
+        EXPECT_NE(bitmaps(1).GetBitmap(0), nullptr);
+        // One byte of one row of the second tile changes: only that tile takes the new
+        // pixels and drops its bitmap.
+        uint8_t* changed = engine->GetBuffer()->RowPointer(changedRow) + 1535 * 3 + 2;
+        *changed = static_cast<uint8_t>(*changed + 1);
+        ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &view));
+        EXPECT_NE(bitmaps(0).GetBitmap(0), nullptr);
+        EXPECT_EQ(bitmaps(1).GetBitmap(0), nullptr);
+        const CImageTile* second = view.GetTile(1);
+        EXPECT_EQ(second->pixels[second->GetRowBytes() * changedRow + 511 * 3 + 2], *changed);
+    }
+}
+
+// Odd sizes whose tiles are filled in many bands of rows, the last ones short, copied and
+// converted, rebuilt and refreshed: every pixel as the engine image gives it.
+TEST_F(XImageToViewImageTest, TallAndOddSizesFillEveryRow) {
+    const LayoutCase layouts[] = {
+        {0x501, 1, false, "BGR"},   {0x603, 1, true, "RGB"},   {0x909, 2, false, "BGR"},
+        {0x1507, 1, false, "BGRA"}, {0x1a10, 2, true, "RGBA"},
     };
-    for (int32_t i = 0; i < 2; ++i)
-        bitmaps(i).SetBitmap(
-            0, qv::platform::CreateDisplayBitmap(1, 1, 3, std::vector<uint8_t>(4, 0).data(), 4));
-    // The same pixels again: both tiles keep what they show.
-    ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &view));
-    EXPECT_NE(bitmaps(0).GetBitmap(0), nullptr);
-    EXPECT_NE(bitmaps(1).GetBitmap(0), nullptr);
-    // One byte of the second tile's last row changes: only that tile takes the new pixels
-    // and drops its bitmap.
-    uint8_t* last = engine->GetBuffer()->RowPointer(1) + 1535 * 3 + 2;
-    *last = static_cast<uint8_t>(*last + 1);
-    ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &view));
-    EXPECT_NE(bitmaps(0).GetBitmap(0), nullptr);
-    EXPECT_EQ(bitmaps(1).GetBitmap(0), nullptr);
-    const CImageTile* second = view.GetTile(1);
-    EXPECT_EQ(second->pixels[second->GetRowBytes() + 511 * 3 + 2], *last);
+    struct Size {
+        uint64_t width, height;
+    } sizes[] = {{1, 1}, {7, 301}, {1031, 97}, {2049, 65}};
+    for (const LayoutCase& layout : layouts) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(::testing::Message() << std::hex << layout.format << std::dec << " "
+                                              << size.width << " x " << size.height);
+            auto engine = Engine(layout.format, size.width, size.height);
+            ASSERT_NE(engine, nullptr);
+            Fill(*engine, layout);
+            CViewImage<RRGGBB8Info> rgb;
+            ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &rgb, false));
+            ExpectDisplayPixels(*engine, layout, rgb);
+            CViewImage<RRGGBBAA8Info> rgba;
+            ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &rgba, false));
+            for (int32_t i = 0; i < rgba.TileCount(); ++i) {
+                CImageTile* tile = rgba.GetTile(i);
+                std::memset(tile->pixels, 0,
+                            static_cast<size_t>(tile->GetRowBytes() * tile->Height()));
+            }
+            ASSERT_TRUE(CopyXImageToViewImageTiles(engine.get(), &rgba));
+            ExpectDisplayPixels(*engine, layout, rgba);
+        }
+    }
 }
 
 // A part of the picture placed in the view writes only the tiles it covers, only where it
