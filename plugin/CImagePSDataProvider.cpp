@@ -9,6 +9,7 @@
 #include "plugin/HostEntry.h"
 #include "plugin/HostPreview.h"
 #include "plugin/HostSamples.h"
+#include "plugin/RowTeam.h"
 
 namespace qv::plugin {
 
@@ -17,6 +18,9 @@ namespace {
 constexpr pshost::Fixed kFixedOne = 0x10000;
 constexpr int16_t kPaddingNone = 255;
 constexpr size_t kLabBatch = 10000;
+// The rows of a plane that one thread of a row team converts at a time: a few microseconds
+// of work.
+constexpr int32_t kBandRows = 4;
 
 pshost::VRect MakeRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return {y0, x0, y1, x1};
@@ -46,6 +50,22 @@ void WriteColourRow(HostSample* out, const Source* source, const uint8_t* mask, 
     }
     for (int32_t x = 0; x < width; ++x) {
         out[x] = static_cast<HostSample>(BlendThroughMask(toHost(source[x]), out[x], mask[x]));
+    }
+}
+
+// Lowers one host row of the layer's transparency to the result's t (framework 16-bit
+// samples); fully opaque samples leave the layer's own.
+void LowerTransparencyRow(uint8_t* out, const uint16_t* t, int32_t width, bool sixteen) {
+    for (int32_t x = 0; x < width; ++x) {
+        if (t[x] == 65535) {
+            continue;
+        }
+        if (sixteen) {
+            auto* o = reinterpret_cast<uint16_t*>(out);
+            o[x] = std::min<uint16_t>(o[x], FrameworkToHostSixteen(t[x]));
+        } else {
+            out[x] = std::min<uint8_t>(out[x], static_cast<uint8_t>(t[x] >> 8));
+        }
     }
 }
 
@@ -98,26 +118,29 @@ bool CImagePSDataProvider::CopyInputPlane(uint8_t* target, int64_t targetRowByte
     if (!record->inData || record->inRowBytes < hostRow) {
         return Fail(pshost::kParamErr);
     }
-    for (int32_t y = 0; y < height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(record->inData) +
-                          static_cast<int64_t>(y) * record->inRowBytes;
-        uint8_t* out = target + static_cast<int64_t>(y) * targetRowBytes;
-        if (!hostSixteen) {
-            std::memcpy(out, row, static_cast<size_t>(width));
-            continue;
-        }
-        const auto* samples = reinterpret_cast<const uint16_t*>(row);
-        if (sixteen) {
-            auto* words = reinterpret_cast<uint16_t*>(out);
-            for (int32_t x = 0; x < width; ++x) {
-                words[x] = HostToFrameworkSixteen(samples[x]);
+    const auto* in = static_cast<const uint8_t*>(record->inData);
+    const int64_t inRowBytes = record->inRowBytes;
+    RowTeam::ForRows(team, height, kBandRows, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const uint8_t* row = in + static_cast<int64_t>(y) * inRowBytes;
+            uint8_t* out = target + static_cast<int64_t>(y) * targetRowBytes;
+            if (!hostSixteen) {
+                std::memcpy(out, row, static_cast<size_t>(width));
+                continue;
             }
-        } else {
-            for (int32_t x = 0; x < width; ++x) {
-                out[x] = HostSixteenToEight(samples[x]);
+            const auto* samples = reinterpret_cast<const uint16_t*>(row);
+            if (sixteen) {
+                auto* words = reinterpret_cast<uint16_t*>(out);
+                for (int32_t x = 0; x < width; ++x) {
+                    words[x] = HostToFrameworkSixteen(samples[x]);
+                }
+            } else {
+                for (int32_t x = 0; x < width; ++x) {
+                    out[x] = HostSixteenToEight(samples[x]);
+                }
             }
         }
-    }
+    });
     return true;
 }
 
@@ -264,36 +287,30 @@ bool CImagePSDataProvider::WriteHostTile(const void* pixels, const void* transpa
                 return Fail(pshost::kParamErr);
             }
             const bool isTransparency = plane == planes;
-            for (int32_t y = 0; y < height; ++y) {
-                uint8_t* out = static_cast<uint8_t*>(record->outData) +
-                               static_cast<int64_t>(y) * record->outRowBytes;
-                const uint8_t* rowMask = mask ? mask + static_cast<size_t>(y) * width : nullptr;
-                if (isTransparency) {
-                    const auto* t = static_cast<const uint16_t*>(transparency) +
-                                    static_cast<size_t>(y) * transparencyStride;
-                    for (int32_t x = 0; x < width; ++x) {
-                        if (t[x] == 65535) {
-                            continue;  // fully opaque: the layer keeps its own transparency
-                        }
-                        if (sixteen) {
-                            auto* o = reinterpret_cast<uint16_t*>(out);
-                            o[x] = std::min<uint16_t>(o[x], FrameworkToHostSixteen(t[x]));
-                        } else {
-                            out[x] = std::min<uint8_t>(out[x], static_cast<uint8_t>(t[x] >> 8));
-                        }
+            auto* outData = static_cast<uint8_t*>(record->outData);
+            const int64_t outRowBytes = record->outRowBytes;
+            RowTeam::ForRows(team, height, kBandRows, [&](int32_t first, int32_t end) {
+                for (int32_t y = first; y < end; ++y) {
+                    uint8_t* out = outData + static_cast<int64_t>(y) * outRowBytes;
+                    const uint8_t* rowMask = mask ? mask + static_cast<size_t>(y) * width : nullptr;
+                    if (isTransparency) {
+                        LowerTransparencyRow(out,
+                                             static_cast<const uint16_t*>(transparency) +
+                                                 static_cast<size_t>(y) * transparencyStride,
+                                             width, sixteen);
+                        continue;
                     }
-                    continue;
+                    const size_t start = plane * planeSamples + static_cast<size_t>(y) * rowStride;
+                    if (sixteen) {
+                        WriteColourRow(reinterpret_cast<uint16_t*>(out),
+                                       static_cast<const uint16_t*>(pixels) + start, rowMask, width,
+                                       [](uint16_t v) { return FrameworkToHostSixteen(v); });
+                    } else {
+                        WriteColourRow(out, static_cast<const uint8_t*>(pixels) + start, rowMask,
+                                       width, [](uint8_t v) { return uint32_t{v}; });
+                    }
                 }
-                const size_t start = plane * planeSamples + static_cast<size_t>(y) * rowStride;
-                if (sixteen) {
-                    WriteColourRow(reinterpret_cast<uint16_t*>(out),
-                                   static_cast<const uint16_t*>(pixels) + start, rowMask, width,
-                                   [](uint16_t v) { return FrameworkToHostSixteen(v); });
-                } else {
-                    WriteColourRow(out, static_cast<const uint8_t*>(pixels) + start, rowMask, width,
-                                   [](uint8_t v) { return uint32_t{v}; });
-                }
-            }
+            });
         }
     }
     ++writtenStripes;

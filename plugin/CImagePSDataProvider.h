@@ -9,7 +9,8 @@
 // stripe does not fit what was asked, a failed Lab conversion - makes the read or the write
 // answer false and is kept (LastFailure), so that a run whose write-back failed is not
 // reported as done. Pixels outside the selection are written back exactly as they were.
-// Host thread only.
+// Host thread only: a row team it shares its planes' rows with (ShareRowsWith) converts
+// samples and never calls the host.
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@
 class CPhotoApplication;
 
 namespace qv::plugin {
+
+class RowTeam;
 
 class CImagePSDataProvider : public CImageDataProvider {
 public:
@@ -78,6 +81,10 @@ public:
     void GetPixelColor(const ui::image::CImage* image, int32_t x, int32_t y,
                        uint32_t* colour) override;
 
+    // While set, the rows of each plane read or written are shared with team's threads
+    // (RowTeam): the host is still called from this thread only. Null: this thread alone.
+    void ShareRowsWith(RowTeam* rowTeam) { team = rowTeam; }
+
     pshost::FilterRecord* GetRecord() const { return record; }
     int32_t GetWrittenStripes() const { return writtenStripes; }
     // The first failure's code: the host's answer, or the suite's; 0 when none.
@@ -94,6 +101,7 @@ private:
 
     pshost::FilterRecord* record;
     CPhotoApplication* owner;
+    RowTeam* team = nullptr;
     int32_t writtenStripes = 0;
     int32_t failure = 0;
 };

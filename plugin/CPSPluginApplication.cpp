@@ -18,6 +18,7 @@
 #include "plugin/ConsolePresence.h"
 #include "plugin/HostEntry.h"
 #include "plugin/ImageRows.h"
+#include "plugin/RowTeam.h"
 #include "plugin/RunMemory.h"
 
 namespace qv::plugin {
@@ -28,6 +29,10 @@ constexpr int32_t kSmallestSide = 320;
 // Threads that bring a new processing image into memory: more gain little, as the system
 // serialises part of the work.
 constexpr unsigned kBringInThreads = 4;
+// Threads that convert a stripe loop's planes beside the host's thread: the conversion is
+// bound by memory, which four threads come near filling.
+constexpr unsigned kRowTeamHelpers = 3;
+constexpr uint64_t kRowTeamPixels = uint64_t{2} << 20;
 constexpr uint32_t kOutputMode = qv::FourCC("pdOu");
 constexpr uint32_t kSelectionKey = qv::FourCC("stvS");
 constexpr uint32_t kRunFromConsole = qv::FourCC("cnRn");
@@ -71,6 +76,28 @@ int32_t SessionValue(CPhotoApplication& application, uint32_t key, int32_t fallb
     const CValue* value = application.FindSessionValue(key);
     return value ? value->GetValue(value->currentLevel) : fallback;
 }
+
+// For as long as it lives, the provider shares the rows of every plane of a stripe loop over
+// an image of the given size with a row team; of a small image, whose planes take less time
+// than the team's threads take to start and stop on a busy machine, with none.
+class SharedRows {
+public:
+    SharedRows(CImagePSDataProvider& provider, uint64_t pixels)
+        : provider(provider), team(pixels >= kRowTeamPixels ? TeamHelpers() : 0) {
+        provider.ShareRowsWith(&team);
+    }
+    ~SharedRows() { provider.ShareRowsWith(nullptr); }
+    SharedRows(const SharedRows&) = delete;
+    SharedRows& operator=(const SharedRows&) = delete;
+
+private:
+    static unsigned TeamHelpers() {
+        return std::min(std::max(std::thread::hardware_concurrency(), 1u) - 1, kRowTeamHelpers);
+    }
+
+    CImagePSDataProvider& provider;
+    RowTeam team;
+};
 
 }  // namespace
 
@@ -210,6 +237,8 @@ std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildH
     // Declared after the images, so that its workers have stopped before the images go.
     ChunkBringIn bringIn(maskChunks ? std::vector{&chunks, maskChunks} : std::vector{&chunks},
                          std::clamp(std::thread::hardware_concurrency(), 1u, kBringInThreads));
+    const SharedRows sharedRows(*host,
+                                static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
     // Each stripe goes straight into its chunk: planes of the chunk's rows one after another,
     // as the host's planes come, and the transparency as the fourth.
     uint64_t y = 0;
@@ -297,6 +326,7 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
     const uint64_t sampleBytes = result->GetBytesPerChannel();
     const auto width = static_cast<int32_t>(result->GetWidth());
     const auto stripes = static_cast<int32_t>(chunks.size());
+    const SharedRows sharedRows(*provider, result->GetWidth() * result->GetHeight());
     uint64_t y = 0;
     for (size_t index = 0; index < chunks.size(); ++index) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugin/HostEntry.h"
+#include "plugin/RowTeam.h"
 #include "tools/plugin-host/DocumentFile.h"
 #include "tools/plugin-host/TestHost.h"
 
@@ -15,6 +16,17 @@ namespace {
 
 using qv::pluginhost::Document;
 using qv::pluginhost::TestHost;
+
+// A result plane stack for a write of width x height: three planes of rowStride-sample rows
+// and a transparency plane, with values that differ from row to row and sample to sample.
+template <typename Sample>
+std::vector<Sample> ResultPlanes(int32_t rowStride, int32_t height, int32_t planes) {
+    std::vector<Sample> planeData(static_cast<size_t>(rowStride) * height * planes);
+    for (size_t i = 0; i < planeData.size(); ++i) {
+        planeData[i] = static_cast<Sample>(i * 2654435761u >> (sizeof(Sample) == 1 ? 24 : 16));
+    }
+    return planeData;
+}
 
 // A document whose samples are given plane by plane (host values).
 Document SmallDocument(int32_t width, int32_t height, int32_t depth, int32_t planes,
@@ -208,6 +220,56 @@ TEST_F(ProviderTest, LabWithoutTheColourSpaceSuiteFails) {
     const uint16_t pixels[6] = {};
     EXPECT_FALSE(provider->WriteHostTile(pixels, nullptr, nullptr, 0, 0, 2, 1, 1, 2, 0));
     EXPECT_EQ(Word(host->GetDocument().pixels, 0), 9);
+}
+
+// The rows of every plane shared with a row team: the stripes read the same buffers, write
+// the same document bytes and make the same host calls as on the host's thread alone, at
+// both depths, with a selection and a transparent layer.
+TEST_F(ProviderTest, ARowTeamReadsAndWritesWhatTheHostsThreadAloneDoes) {
+    constexpr int32_t kWidth = 37;
+    constexpr int32_t kHeight = 45;
+    constexpr int32_t kStride = 40;
+    RowTeam team(3);
+    for (const int32_t depth : {8, 16}) {
+        Document document = qv::pluginhost::MakeSyntheticDocument(kWidth, kHeight, depth, 3);
+        qv::pluginhost::AddEllipseSelection(document);
+        qv::pluginhost::AddTransparency(document);
+        struct Outcome {
+            CImageTileData tile;
+            std::vector<uint8_t> pixels;
+            std::vector<uint8_t> transparency;
+            std::vector<std::string> log;
+        };
+        Outcome outcomes[2];
+        for (const bool shared : {false, true}) {
+            Outcome& outcome = outcomes[shared ? 1 : 0];
+            Start(document);
+            provider->ShareRowsWith(shared ? &team : nullptr);
+            ASSERT_TRUE(provider->ReadHostTile(&outcome.tile, 0, 3, kWidth, 40, false));
+            const auto transparency = ResultPlanes<uint16_t>(kWidth, kHeight, 1);
+            const std::vector<uint8_t> mask(document.mask);
+            if (depth == 16) {
+                const auto pixels = ResultPlanes<uint16_t>(kStride, kHeight, 3);
+                ASSERT_TRUE(provider->WriteHostTile(pixels.data(), transparency.data(), mask.data(),
+                                                    0, 0, kWidth, kHeight, 1, kStride, kWidth));
+            } else {
+                const auto pixels = ResultPlanes<uint8_t>(kStride, kHeight, 3);
+                ASSERT_TRUE(provider->WriteHostTile(pixels.data(), transparency.data(), mask.data(),
+                                                    0, 0, kWidth, kHeight, 1, kStride, kWidth));
+            }
+            outcome.pixels = host->GetDocument().pixels;
+            outcome.transparency = host->GetDocument().transparency;
+            outcome.log = host->Log();
+            provider->ShareRowsWith(nullptr);
+        }
+        EXPECT_EQ(outcomes[1].tile.Colour(), outcomes[0].tile.Colour()) << depth;
+        EXPECT_EQ(outcomes[1].tile.Mask(), outcomes[0].tile.Mask()) << depth;
+        EXPECT_EQ(outcomes[1].tile.Transparency(), outcomes[0].tile.Transparency()) << depth;
+        EXPECT_EQ(outcomes[1].pixels, outcomes[0].pixels) << depth;
+        EXPECT_EQ(outcomes[1].transparency, outcomes[0].transparency) << depth;
+        EXPECT_NE(outcomes[1].pixels, document.pixels) << depth;  // the write changed them
+        EXPECT_EQ(outcomes[1].log, outcomes[0].log) << depth;
+    }
 }
 
 }  // namespace
