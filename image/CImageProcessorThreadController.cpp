@@ -23,7 +23,7 @@ bool CImageProcessorThreadController::ThreadObject::IsSame(
     const qv::util::CThreadObject* other) const {
     const auto* job = static_cast<const ThreadObject*>(other);
     return job != nullptr && job->sourceTile == sourceTile && job->jobId == jobId &&
-           job->bands == bands && job->share == share;
+           job->shares == shares && job->share == share;
 }
 
 CImageProcessorThreadController::~CImageProcessorThreadController() {
@@ -59,7 +59,7 @@ CImageProcessorThreadController::ThreadObject* CImageProcessorThreadController::
     job->jobId = jobId;
     job->jobData = nullptr;
     job->stopped = false;
-    job->bands = nullptr;
+    job->shares = nullptr;
     job->share = 0;
     ThreadObject* object = job.get();
     objectsInUse.push_back(std::move(job));
@@ -73,31 +73,34 @@ bool CImageProcessorThreadController::QueueTileJob(int64_t jobId, const CImageTi
 
 int32_t CImageProcessorThreadController::QueueRowBands(int64_t jobId,
                                                        std::vector<RowBands::Pair> pairs,
-                                                       int32_t maxShares) {
+                                                       int32_t maxShares, const CImage& source,
+                                                       const CImage& target,
+                                                       const void* parameter) {
     const auto record = jobScratch.find(jobId);
     if (record == jobScratch.end() || pairs.empty())
         return 0;
-    record->second.bands = std::make_unique<RowBands>(std::move(pairs));
-    RowBands* bands = record->second.bands.get();
-    const int32_t shares = bands->ThreadsWanted(maxShares);
-    for (int32_t i = 0; i < shares; ++i) {
+    record->second.bands =
+        std::make_unique<BandShares>(std::move(pairs), source, target, parameter);
+    BandShares* shares = record->second.bands.get();
+    const int32_t count = shares->bands.ThreadsWanted(maxShares);
+    for (int32_t i = 0; i < count; ++i) {
         ThreadObject* job = NewTileJob(jobId, nullptr, nullptr);
-        job->bands = bands;
+        job->shares = shares;
         job->share = i;
         QueueEntry(job, false, true);
     }
-    return shares;
+    return count;
 }
 
 RowBands* CImageProcessorThreadController::ClaimRowBands(int64_t jobId) {
     const auto record = jobScratch.find(jobId);
     const auto owner = static_cast<qv::util::OwnerKey>(jobId);
     if (record == jobScratch.end() || record->second.bands == nullptr || HasRunning(owner) ||
-        record->second.bands->Begun())
+        record->second.bands->bands.Begun())
         return nullptr;
     while (qv::util::CThreadObject* object = PendingAt(0, owner))
         CancelPending(object);
-    return record->second.bands.get();
+    return &record->second.bands->bands;
 }
 
 void CImageProcessorThreadController::RemoveJob(int64_t jobId) {
@@ -159,9 +162,15 @@ void CImageProcessorThreadController::WaitForRunningJob(qv::util::OwnerKey /*own
 void CImageProcessorThreadController::RunJob(qv::util::CThreadObject* object, bool jobFlag,
                                              qv::util::StopFlag* stopFlag) {
     ThreadObject* job = AsTileJob(object);
-    if (job->processor != nullptr && job->bands != nullptr)
-        job->bands->Run(*job->processor, job->jobData, stopFlag);
-    else if (job->processor != nullptr)
+    if (job->processor != nullptr && job->shares != nullptr) {
+        // Made here, so that the workers make theirs at once rather than the controlling
+        // thread all of them before the run.
+        const BandShares& shares = *job->shares;
+        void* jobData =
+            job->processor->CreateJobData(shares.source, shares.target, shares.parameter);
+        job->shares->bands.Run(*job->processor, jobData, stopFlag);
+        job->processor->FreeJobData(jobData);
+    } else if (job->processor != nullptr)
         job->processor->RunTile(*job->sourceTile, *job->targetTile, job->jobData, stopFlag);
     // Read after the work: a tile asked to stop may be only partly written.
     job->stopped = StopRequested(stopFlag);
@@ -196,11 +205,12 @@ bool CImageProcessorThreadController::OnEntryFinished(qv::util::CThreadObject* o
 
 bool CImageProcessorThreadController::AskHandlersFinished(qv::util::CThreadObject* object) {
     ThreadObject* job = AsTileJob(object);
-    if (job->bands != nullptr) {
+    if (job->shares != nullptr) {
         // A pair is whole once all of its bands have run, whoever ran them.
-        const std::vector<RowBands::Pair>& pairs = job->bands->Pairs();
+        const RowBands& bands = job->shares->bands;
+        const std::vector<RowBands::Pair>& pairs = bands.Pairs();
         for (size_t i = 0; i < pairs.size(); ++i)
-            if (job->bands->PairDone(i))
+            if (bands.PairDone(i))
                 pairs[i].target->ready = pairs[i].source->ready;
     } else {
         job->targetTile->ready = !job->stopped && job->sourceTile->ready;

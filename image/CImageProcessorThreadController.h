@@ -6,8 +6,9 @@
 // is collected; the target tile then takes the source tile's ready flag, unless the tile job
 // was asked to stop, which may have left the target partly written: such a tile is marked
 // not ready. A run may instead be queued as bands of target rows (QueueRowBands): then each
-// tile job is one thread's share of the bands, and a target tile takes its source tile's
-// ready flag once all of its bands have run.
+// tile job is one thread's share of the bands, with job data it makes and frees on its
+// worker, and a target tile takes its source tile's ready flag once all of its bands have
+// run.
 //
 // Threads: everything here runs on the controlling thread; worker threads only run the
 // processor's RunTile. The worker threads are the process's shared tile workers
@@ -29,16 +30,27 @@ namespace ui::image {
 
 class CImageProcessorThreadController : public qv::util::CThreadController {
 public:
+    // A run queued as bands, and what each share makes its job data from.
+    struct BandShares {
+        BandShares(std::vector<RowBands::Pair> pairs, const CImage& source, const CImage& target,
+                   const void* parameter)
+            : bands(std::move(pairs)), source(source), target(target), parameter(parameter) {}
+        RowBands bands;
+        const CImage& source;
+        const CImage& target;
+        const void* parameter;
+    };
+
     // One tile job.
     struct ThreadObject : qv::util::CThreadObject {
         const CImageTile* sourceTile = nullptr;  // not owned
         CImageTile* targetTile = nullptr;        // not owned
         CImageProcessor* processor = nullptr;    // null when the job id has none
         int64_t jobId = 0;
-        void* jobData = nullptr;    // lent while the tile job runs
-        bool stopped = false;       // the tile job was asked to stop while it ran
-        RowBands* bands = nullptr;  // a share of the run's bands instead of one tile pair
-        int32_t share = 0;          // which share of them
+        void* jobData = nullptr;       // lent while the tile job runs
+        bool stopped = false;          // the tile job was asked to stop while it ran
+        BandShares* shares = nullptr;  // a share of the run's bands instead of one tile pair
+        int32_t share = 0;             // which share of them
 
         // Every run is an owner of its own.
         qv::util::OwnerKey GetOwner() const override {
@@ -59,10 +71,12 @@ public:
     // Queues the tile pair for the run; the controller's QueueEntry answer.
     bool QueueTileJob(int64_t jobId, const CImageTile* source, CImageTile* target, bool atFront,
                       bool jobFlag);
-    // Queues the pairs as bands of target rows, in as many shares (tile jobs) as are worth
-    // running at once, at most maxShares; the number of shares, each of which needs a job
-    // data object of its own (AddJobData). 0 for no pairs or a run without a record.
-    int32_t QueueRowBands(int64_t jobId, std::vector<RowBands::Pair> pairs, int32_t maxShares);
+    // Queues the pairs of source and target as bands of target rows, in as many shares
+    // (tile jobs) as are worth running at once, at most maxShares; each share makes its job
+    // data from the images and parameter, which must outlive the run. The number of shares;
+    // 0 for no pairs or a run without a record.
+    int32_t QueueRowBands(int64_t jobId, std::vector<RowBands::Pair> pairs, int32_t maxShares,
+                          const CImage& source, const CImage& target, const void* parameter);
     // The run's bands for the calling thread to make itself (with pool threads of its
     // choosing) when none of its shares has started yet: its pending shares are dropped, and
     // the bands stay the run's. Null for a run without bands or with a share begun.
@@ -96,7 +110,7 @@ private:
     struct JobRecord {
         std::deque<void*> idle;
         std::list<void*> inUse;
-        std::unique_ptr<RowBands> bands;  // the run's bands, when queued as bands
+        std::unique_ptr<BandShares> bands;  // the run's bands, when queued as bands
     };
     // A tile job object from the pool, set up for the run; null without memory.
     ThreadObject* NewTileJob(int64_t jobId, const CImageTile* source, CImageTile* target);

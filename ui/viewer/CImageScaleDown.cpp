@@ -46,10 +46,9 @@ bool CImageScaleDown::ScaleDown(ui::image::CImage* source, ui::image::CImage* ta
         pairs.push_back({source->GetTile(i), target->GetTile(i)});
     // Every worker takes bands of rows of any tile, so that none idles while one large tile
     // is still being made.
-    const int32_t shares = controller.QueueRowBands(id, std::move(pairs), maxThreads);
+    const int32_t shares =
+        controller.QueueRowBands(id, std::move(pairs), maxThreads, *source, *target, &jobRatio);
     controller.SetMaxThreads(std::max(shares, 1));
-    for (int32_t i = 0; i < shares; ++i)
-        controller.AddJobData(id, processor->CreateJobData(*source, *target, &ratio));
     return true;
 }
 
