@@ -58,7 +58,7 @@ CFilterProgressRun::CFilterProgressRun(CStandalonePluginApplication& application
     : application(application) {}
 
 CFilterProgressRun::~CFilterProgressRun() {
-    for (std::thread* thread : {&worker, &saver, &helper}) {
+    for (std::thread* thread : {&worker, &helper}) {
         if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
             thread->join();
         } else if (thread->joinable()) {
@@ -132,30 +132,48 @@ void CFilterProgressRun::Fail(int32_t index, const std::string& reason) {
     application.GetBatchFailures().push_back({image ? image->GetFilePath() : u"", reason});
 }
 
-void CFilterProgressRun::FinishFilteredImage() {
-    if (!filterPending) {
+void CFilterProgressRun::FinishSavedImage() {
+    if (saving.image < 0) {
         return;
+    }
+    CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
+    if (saving.answer) {
+        application.CountSaved();
+    } else {
+        Fail(saving.image, image->GetInfo().lastError);
+    }
+    image->ReleaseImage();
+    saving.image = -1;
+}
+
+int32_t CFilterProgressRun::FinishFilteredImage() {
+    if (!filterPending) {
+        return -1;
     }
     filterPending = false;
     CFileStandaloneImage* image = application.GetOpenImages()->At(currentImage);
-    // Without a saver the image is saved now that the filter has ended, unless it was not
-    // rendered or the run was cancelled meanwhile.
-    if (saveAtStepEnd && rendered && !application.IsCancelled()) {
-        saving.answer = image->Save(application);
+    if (following.image == currentImage) {
+        following.image = -1;
+        if (following.answer) {
+            application.CountSaved();
+        } else if (rendered) {
+            Fail(currentImage, image->GetInfo().lastError);  // the filter had finished
+        } else if (!application.IsCancelled()) {
+            // The save stopped without touching the file.
+            Fail(currentImage, "the image could not be filtered");
+        }
+        image->ReleaseImage();
+        return -1;
     }
-    saveAtStepEnd = false;
-    saving.image = -1;
-    if (saving.answer) {
-        application.CountSaved();
-    } else if (rendered) {
-        // The filter had finished, so the save failed on its own.
-        Fail(currentImage, image->GetInfo().lastError);
-    } else if (!application.IsCancelled()) {
-        // An image the filter did not render is not saved (its save stopped without touching
-        // the file): that would only recompress it.
+    if (!application.IsCancelled()) {
+        // An image the filter did not render is not saved: that would only recompress it.
+        if (rendered) {
+            return currentImage;
+        }
         Fail(currentImage, "the image could not be filtered");
     }
     image->ReleaseImage();
+    return -1;
 }
 
 int32_t CFilterProgressRun::FinishReadImage() {
@@ -217,7 +235,7 @@ int32_t CFilterProgressRun::LoadNextImage() {
 }
 
 void CFilterProgressRun::JoinThreads(bool withWorker) {
-    for (std::thread* thread : {&saver, &helper, &worker}) {
+    for (std::thread* thread : {&helper, &worker}) {
         if (thread->joinable() && (withWorker || thread != &worker)) {
             thread->join();  // it has ended its job and touches nothing more
         }
@@ -242,48 +260,48 @@ void CFilterProgressRun::StartFilter(int32_t index) {
     }
     application.SetDataProvider(entry.imageProvider.get());
     ApplyValueData(application.GetSession()->values.entries, entry.values.entries);
-    saving.image = currentImage;
-    saving.answer = false;
-    saveAtStepEnd = false;
-    const qv::filter::xImage* pixels = application.GetOpenImages()->At(currentImage)->GetImage();
-    finishedRows.Reset(pixels != nullptr ? static_cast<uint32_t>(pixels->GetHeight()) : 0);
-    if (CVLApplicationMeta* function = application.GetFunction()) {
-        function->SetFinishedRows(&finishedRows);
-    }
     try {
         worker = std::thread(RunBatchWorker, self);
         ++jobsRunning;
     } catch (const std::system_error&) {
         // No worker: the image counts as not filtered, and the next step moves on.
         finishedRows.Conclude(false);
-        return;
-    }
-    try {
-        saver = std::thread(RunHelperJob, self, &CFilterProgressRun::saving,
-                            &CFilterProgressRun::SaveFiltered);
-        ++jobsRunning;
-    } catch (const std::system_error&) {
-        saveAtStepEnd = true;
     }
 }
 
-void CFilterProgressRun::StartHelper(int32_t toRead) {
+void CFilterProgressRun::PrepareRows(int32_t toFilter, int32_t toFollow) {
+    const qv::filter::xImage* pixels =
+        toFilter >= 0 ? application.GetOpenImages()->At(toFilter)->GetImage() : nullptr;
+    finishedRows.Reset(pixels != nullptr ? static_cast<uint32_t>(pixels->GetHeight()) : 0);
+    if (CVLApplicationMeta* function = application.GetFunction()) {
+        function->SetFinishedRows(toFollow >= 0 ? &finishedRows : nullptr);
+    }
+}
+
+void CFilterProgressRun::StartHelpers(int32_t toSave, int32_t toFollow, int32_t toRead) {
+    saving.image = toSave;
+    following.image = toFollow;
+    following.answer = false;
     loading.image = toRead;
-    loading.answer = false;
-    if (toRead < 0) {
+    if (toSave < 0 && toFollow < 0 && toRead < 0) {
         return;
     }
     try {
-        helper = std::thread(RunHelperJob, self, &CFilterProgressRun::loading,
-                             &CFilterProgressRun::ReadNext);
+        helper = std::thread(RunHelpers, self);
         ++jobsRunning;
     } catch (const std::system_error&) {
-        loading.answer = ReadNext();  // no thread: the read is done here
+        // No thread: the jobs are done here, but the following save would hold this thread
+        // for the whole filter: its image is saved in the next step as the others are.
+        if (toFollow >= 0) {
+            following.image = -1;
+            PrepareRows(toFollow, -1);
+        }
+        SetAnswers(DoHelperJobs());
     }
 }
 
-bool CFilterProgressRun::SaveFiltered() {
-    CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
+bool CFilterProgressRun::SaveFollowing(int32_t index) {
+    CFileStandaloneImage* image = application.GetOpenImages()->At(index);
     const bool saved = image->Save(application, &finishedRows);
     // A save that failed early must not take the pixels from under the filter: they go only
     // once the filter has ended.
@@ -292,8 +310,26 @@ bool CFilterProgressRun::SaveFiltered() {
     return saved;
 }
 
-bool CFilterProgressRun::ReadNext() {
-    return application.GetOpenImages()->At(loading.image)->LoadImage();
+CFilterProgressRun::HelperAnswers CFilterProgressRun::DoHelperJobs() {
+    HelperAnswers answers;
+    if (saving.image >= 0) {
+        CFileStandaloneImage* image = application.GetOpenImages()->At(saving.image);
+        answers.saved = image->Save(application);
+        image->ReleaseImage();  // counted when the step ends, from the answer and its info
+    }
+    if (following.image >= 0) {
+        answers.followed = SaveFollowing(following.image);
+    }
+    if (loading.image >= 0) {
+        answers.read = application.GetOpenImages()->At(loading.image)->LoadImage();
+    }
+    return answers;
+}
+
+void CFilterProgressRun::SetAnswers(const HelperAnswers& answers) {
+    saving.answer = answers.saved;
+    following.answer = answers.followed;
+    loading.answer = answers.read;
 }
 
 std::function<void()> CFilterProgressRun::EndJob() {
@@ -303,9 +339,13 @@ std::function<void()> CFilterProgressRun::EndJob() {
 }
 
 void CFilterProgressRun::Settle() {
-    FinishFilteredImage();
-    if (const int32_t unread = FinishReadImage(); unread >= 0) {
-        application.GetOpenImages()->At(unread)->ReleaseImage();
+    FinishSavedImage();
+    const int32_t unsaved = FinishFilteredImage();
+    const int32_t unread = FinishReadImage();
+    for (int32_t index : {unsaved, unread}) {
+        if (index >= 0) {
+            application.GetOpenImages()->At(index)->ReleaseImage();
+        }
     }
 }
 
@@ -321,19 +361,24 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     if (!stepReady) {
         return false;
     }
-    // The step has ended: the filtered and saved image is counted and the one read ahead
-    // goes to be filtered and saved, while the next one is read. The read starts first: the
-    // worker, which frees the engine's memory after its image, is joined only as the next
-    // filter starts.
+    // The step has ended: the saved image is counted, the filtered one goes to be saved and
+    // the one read ahead to be filtered, while the next one is read. The save and the read
+    // start first: the worker, which frees the engine's memory after its image, is joined
+    // only as the next filter starts.
     JoinThreads(false);
-    FinishFilteredImage();
+    FinishSavedImage();
+    const int32_t toSave = FinishFilteredImage();
     int32_t toFilter = FinishReadImage();
     if (toFilter < 0) {
         toFilter = LoadNextImage();  // the first image, or the one after an image refused
     }
     // Images that joined get their entries before the worker starts, which reads the
-    // application's entry list (PrepareCurrentImage) while it filters.
-    StartHelper(toFilter >= 0 ? TakeNextImage() : -1);
+    // application's entry list (PrepareCurrentImage) while it filters. With none left to
+    // read, the image filtered now is the last: its file is written as it is filtered.
+    const int32_t toRead = toFilter >= 0 ? TakeNextImage() : -1;
+    const int32_t toFollow = toRead < 0 ? toFilter : -1;
+    PrepareRows(toFilter, toFollow);
+    StartHelpers(toSave, toFollow, toRead);
     if (toFilter >= 0) {
         StartFilter(toFilter);
     } else {
@@ -347,7 +392,7 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     }
     lock.unlock();
     // Nothing was left to start (or no thread could be had and the jobs ran here).
-    if (toFilter >= 0) {
+    if (toSave >= 0 || toFilter >= 0) {
         return false;
     }
     CanOK();
@@ -412,7 +457,7 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
         return;
     }
     const bool done = run->application.RenderFinalImage();
-    // The saver takes the last rows only now, once the image is known to be rendered.
+    // A following save takes the last rows only now, once the image is known to be rendered.
     run->finishedRows.Conclude(done);
     std::function<void()> listener;
     {
@@ -430,17 +475,16 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
     run->application.ReleaseFinalRun();
 }
 
-void CFilterProgressRun::RunHelperJob(std::weak_ptr<CFilterProgressRun> weak,
-                                      HelperJob CFilterProgressRun::*job, JobWork work) {
+void CFilterProgressRun::RunHelpers(std::weak_ptr<CFilterProgressRun> weak) {
     std::shared_ptr<CFilterProgressRun> run = weak.lock();
     if (!run) {
         return;
     }
-    const bool answer = ((*run).*work)();
+    const HelperAnswers answers = run->DoHelperJobs();
     std::function<void()> listener;
     {
         std::lock_guard lock(run->mutex);
-        ((*run).*job).answer = answer;
+        run->SetAnswers(answers);
         listener = run->EndJob();
     }
     run->stepDone.notify_all();

@@ -1,13 +1,17 @@
 #pragma once
 // The final batch run behind the progress dialog: every open image in turn is loaded, filtered
 // at full size and saved over its file, driven by the half-second tick (OnProgressTimer) and
-// by the end of each step. The run goes in steps of up to three jobs on three threads: while
-// image N is filtered (the worker), the saver writes its file, taking each row as the engine
-// finishes it (FinishedRows.h: an engine that cannot tell hands every row over at its end),
-// and the helper thread reads image N + 1, so the codecs' time hides behind the filter's with
-// two photos open beside the engine's working images; a step ends when all of its jobs have,
-// and then the saved image is counted and the one read goes to be filtered. They are saved in
-// their order. The first image, and one after an image that was refused, are read on the UI
+// by the end of each step. The run goes in steps of up to three jobs on two threads: while
+// image N is filtered (the worker), the helper thread saves image N - 1, lets its pixels go
+// and then reads image N + 1 into the memory they gave back, so the codecs' time hides behind
+// the filter's with two photos open beside the engine's working images; a step ends when all
+// of its jobs have, and then the saved image is counted, the filtered one goes to be saved and
+// the one read to be filtered. They are saved in their order. The last image is saved in its
+// own step instead: once nothing is left to read, the helper thread writes its file as the
+// engine finishes its rows (FinishedRows.h; an engine that cannot tell hands every row over
+// at its end), so that the last encode hides behind the last filter too, while in the steps
+// before the encode of each image hides behind the filter of the next. The first image, and
+// one after an image that was refused, are read on the UI
 // thread as the step starts. The dialog window, or the text of a run without windows, shows
 // it through CProgressView; Cancel is CanCancel.
 //
@@ -23,7 +27,7 @@
 // next step, as Cancel does.
 //
 // Threads: the tick, CanOK and CanCancel run on the UI thread; RunBatchWorker on the worker,
-// RunHelperJob on the saver and the helper thread; the data providers call IsCancelled and
+// RunHelpers on the helper thread; the data providers call IsCancelled and
 // SetProgress from the filter's worker thread. The one lock guards the step's jobs and their
 // answers, the current image, the percentage and the application's cancelled flag as the
 // threads see it. The run is shared-owned: each thread holds a strong reference only while
@@ -89,10 +93,12 @@ public:
     // open are let go unsaved and the providers lose their owner. True.
     bool CanOK();
     // Cancels the run at once: no further image is started; the one being filtered is
-    // finished on its worker but not saved (its save stops and leaves the file as it was),
-    // the one being read is let go; an image whose filter had finished before the cancel is
-    // saved whole. True when no job was running (the run has ended); otherwise false, and the
-    // next tick after the step's jobs ends the run.
+    // finished on its worker but not saved (the last image's save, which follows its filter,
+    // stops and leaves the file as it was, unless the filter had finished before the cancel),
+    // the one being read is let go, and the one being saved (filtered before the cancel) is
+    // saved whole, as it would have been before the filter after it started. True when no job
+    // was running (the run has ended); otherwise false, and the next tick after the step's
+    // jobs ends the run.
     bool CanCancel();
     // Waits at most timeout for the step's jobs to end; true when they have.
     bool WaitForStep(std::chrono::milliseconds timeout);
@@ -108,22 +114,30 @@ public:
     static void RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak);
 
 private:
-    // A job beside the filter: the save of the image being filtered, or the read of the
-    // image after it.
+    // A job beside the filter: the save of the image filtered before it, the save of the last
+    // image as it is filtered, or the read of the image after it.
     struct HelperJob {
         int32_t image = -1;   // none
         bool answer = false;  // the save's or the read's
     };
-    using JobWork = bool (CFilterProgressRun::*)();
-    // The body of the saver and of the helper thread: work's answer goes to job, and the job
-    // ends.
-    static void RunHelperJob(std::weak_ptr<CFilterProgressRun> weak,
-                             HelperJob CFilterProgressRun::*job, JobWork work);
-    // Saves the image being filtered as its rows are finished and lets its pixels go; reads
-    // the image of the loading job. Without the lock; the jobs' images are set before they
-    // start and stay until the step ends.
-    bool SaveFiltered();
-    bool ReadNext();
+    // The helper thread's body: the step's save and then its read (DoHelperJobs).
+    static void RunHelpers(std::weak_ptr<CFilterProgressRun> weak);
+    // Saves the image of the saving job and lets its pixels go, then reads the image of the
+    // loading job, so that the read takes the memory the saved image gave back: two photos,
+    // not three, are open beside the engine's working images; or, after the save, writes the
+    // file of the following job's image as its rows are filtered (the two never come in one
+    // step). Without the lock; the jobs' images are set before it starts and stay until the
+    // step ends. The answers go to the jobs under the lock (SetAnswers).
+    struct HelperAnswers {
+        bool saved = false;
+        bool followed = false;
+        bool read = false;
+    };
+    HelperAnswers DoHelperJobs();
+    void SetAnswers(const HelperAnswers& answers);
+    // Saves the image being filtered as its rows are finished; its pixels go only once the
+    // filter has ended. Without the lock.
+    bool SaveFollowing(int32_t index);
 
     explicit CFilterProgressRun(CStandalonePluginApplication& application);
     // Entries, run values and the run as owner for the open images that have no entry yet;
@@ -133,9 +147,13 @@ private:
     // they have none yet) the start values with 'prBo' set, else the current values, marked
     // inherited.
     void GiveRunValues(int32_t index, bool startValues);
-    // The ends of the step's jobs, under the lock. The filtered image is counted when it was
-    // saved, recorded with why not unless the run was cancelled, and let go.
-    void FinishFilteredImage();
+    // The ends of the step's jobs, under the lock. The saved image is counted (or recorded
+    // with why not) and let go.
+    void FinishSavedImage();
+    // The filtered image to save; -1 when none was filtered, when the run is cancelled (the
+    // image is let go), when it was not rendered (recorded, let go) or when it was saved as
+    // it was filtered (counted, or recorded with why not; let go).
+    int32_t FinishFilteredImage();
     // The image read ahead when it may be filtered; -1 when none was read, when the run is
     // cancelled (it is let go) or when it is refused (AcceptLoaded).
     int32_t FinishReadImage();
@@ -148,16 +166,21 @@ private:
     // Reads the next images on this thread until one may be filtered; -1 when none is left
     // or the run is cancelled. Under the lock.
     int32_t LoadNextImage();
-    // Starts the worker on the image and the saver on its file, or the read of toRead (-1 for
-    // none) on the helper thread. Without a worker the image counts as not filtered; without a
-    // saver it is saved as the step ends; without a helper it is read here. Under the lock.
+    // Starts the worker on the image, or the helper jobs (the save of toSave, the save of
+    // toFollow as it is filtered, the read of toRead, each -1 for none) on the helper thread;
+    // without a thread the helper jobs are done here, except the following save, whose image
+    // is then saved in the next step as the others are. The rows of the image filtered next
+    // are prepared before either starts (PrepareRows). Under the lock.
     void StartFilter(int32_t index);
-    void StartHelper(int32_t toRead);
+    void StartHelpers(int32_t toSave, int32_t toFollow, int32_t toRead);
+    // The engine of the image to filter is handed the rows to follow when its file is written
+    // as it is filtered (toFollow), none otherwise: following costs the engine the overlap of
+    // its grain planes with the film look, which pays only when an encode waits for it.
+    void PrepareRows(int32_t toFilter, int32_t toFollow);
     // One job has ended: the listener to call when the step has. Under the lock.
     std::function<void()> EndJob();
-    // Joins the saver and the helper thread, whose jobs have ended, and with withWorker the
-    // worker too, which may still be freeing the engine's memory after its image (all of them
-    // without the lock held).
+    // Joins the helper thread, whose jobs have ended, and with withWorker the worker too, which may
+    // still be freeing the engine's memory after its image (all of them without the lock held).
     void JoinThreads(bool withWorker);
     // The ends of the last step's jobs as the run ends: a finished save counts, the other
     // images are let go unsaved. Under the lock.
@@ -175,17 +198,16 @@ private:
     int32_t currentImage = -1;     // the image filtered last or now
     bool filterPending = false;    // the current image's filter has not been finished
     int32_t jobsRunning = 0;
-    bool stepReady = true;       // no job is running
-    bool rendered = false;       // the worker's answer for the current image
-    bool saveAtStepEnd = false;  // no saver could be started for the current image
+    bool stepReady = true;  // no job is running
+    bool rendered = false;  // the worker's answer for the current image
     bool ended = false;
     std::thread worker;
-    std::thread saver;
     std::thread helper;
     HelperJob saving;
+    HelperJob following;  // the last image, saved as it is filtered
     HelperJob loading;
-    // The rows of the current image the filter has finished: the saver follows them, the
-    // worker concludes them with its answer.
+    // The rows of the image being filtered: the following save takes them as they are
+    // finished, the worker concludes them with its answer.
     qv::parallel::FinishedRows finishedRows;
     // From the start to the end of the run, the engine's and the decoder's freed blocks are
     // kept for the next image of the same size (HostMemoryRegistry.h).

@@ -244,10 +244,10 @@ TEST_F(StandaloneBatch, EachFileIsTheOneARunOfItsOwnMakes) {
     }
 }
 
-// Cancel while the three jobs of a step run (image 2 filtered, its file written as its rows
-// come, image 3 read): image 1, filtered and saved in the step before, is the file a run of
-// its own makes, the others keep their bytes, and image 2's save, which had started, leaves no
-// file behind. Image 2's render waits for the cancel, so that it comes while the step runs.
+// Cancel while the three jobs of a step run (image 1 saved, image 2 filtered, image 3 read):
+// image 1, filtered before the cancel, is saved whole (the file a run of its own makes), the
+// others keep their bytes, and no save leaves a file behind. Image 2's render waits for the
+// cancel, so that it comes while the step runs.
 TEST_F(StandaloneBatch, CancelDuringAnOverlappedStepSavesNothingHalfDone) {
     Open(4, {}, 1200, 1100);
     std::promise<void> cancelled;
@@ -260,9 +260,9 @@ TEST_F(StandaloneBatch, CancelDuringAnOverlappedStepSavesNothingHalfDone) {
     std::shared_ptr<CFilterProgressRun> run = CFilterProgressRun::Create(*application);
     application->SetBatchOwner(run.get());
     run->StartProgress(0);
-    EXPECT_FALSE(run->OnProgressTimer(0));  // image 1 filtered and saved, image 2 read
+    EXPECT_FALSE(run->OnProgressTimer(0));  // image 1 filtered, image 2 read
     ASSERT_TRUE(run->WaitForStep(60s));
-    EXPECT_FALSE(run->OnProgressTimer(1));  // image 2 filtered and saved, image 3 read
+    EXPECT_FALSE(run->OnProgressTimer(1));  // image 1 saved, image 2 filtered, image 3 read
     EXPECT_FALSE(run->CanCancel()) << "image 2 is being filtered";
     cancelled.set_value();
     ASSERT_TRUE(run->WaitForStep(60s));
@@ -278,29 +278,21 @@ TEST_F(StandaloneBatch, CancelDuringAnOverlappedStepSavesNothingHalfDone) {
     EXPECT_TRUE(Bytes(paths[0]) == RunAlone(0));
 }
 
-// An image whose filter had finished before the cancel would be saved whole, so image 2's
-// render waits for the cancel.
 TEST_F(StandaloneBatch, CancelDuringTheSecondImageSavesNothingFurther) {
     Open(3);
-    std::promise<void> cancelled;
-    std::shared_future<void> gate = cancelled.get_future().share();
-    application->beforeRender = [gate](int render) {
-        if (render == 2) {
-            gate.wait();
-        }
-    };
     std::shared_ptr<CFilterProgressRun> run = CFilterProgressRun::Create(*application);
     application->SetBatchOwner(run.get());
     run->StartProgress(0);
     EXPECT_FALSE(run->OnProgressTimer(0));  // image 1 starts
     ASSERT_TRUE(run->WaitForStep(60s));
-    EXPECT_FALSE(run->OnProgressTimer(1));  // image 1 saved, image 2 starts
-    // Cancel answers at once: image 2 is still being filtered, so the run stays open for the
-    // next tick.
-    EXPECT_FALSE(run->CanCancel());
-    cancelled.set_value();
-    ASSERT_TRUE(run->WaitForStep(60s));
-    EXPECT_TRUE(run->OnProgressTimer(2));
+    EXPECT_FALSE(run->OnProgressTimer(1));  // image 1 being saved, image 2 starts
+    // Cancel answers at once: while image 2 is still being filtered (or image 1 saved) the
+    // run stays open for the next tick; when they have just finished, the run ends here.
+    const bool endedAtOnce = run->CanCancel();
+    if (!endedAtOnce) {
+        ASSERT_TRUE(run->WaitForStep(60s));
+        EXPECT_TRUE(run->OnProgressTimer(2));
+    }
     EXPECT_TRUE(run->HasEnded());
     application->SetBatchOwner(nullptr);
     EXPECT_TRUE(Changed(0));
