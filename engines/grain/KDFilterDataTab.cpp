@@ -80,17 +80,9 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
     KDFilterGlobalData* block = parameters.globalData.get();
 
     report(10, 20);
-    stage.emplace("_L_D_FILTER[Calc_Update_LUT]");
-    if (lookupTables_ == nullptr) {
-        auto tables = std::make_shared<KDLUT>();
-        if (!tables->Build(true)) {
-            return false;
-        }
-        lookupTables_ = std::move(tables);
-    }
-    lookupTables_->Update(block->params);
-
-    report(20, 30);
+    // The grain planes are built on a thread of their own from the parameter block alone:
+    // they start before the look-up tables, which they do not need, so that a filter stage
+    // that waits for them (one whose rows a reader follows) waits less.
     stage.emplace("_L_D_FILTER[Calc_GRAIN]");
     {
         PyramidResult unused;
@@ -102,6 +94,17 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
             return false;
         }
     }
+    stage.emplace("_L_D_FILTER[Calc_Update_LUT]");
+    if (lookupTables_ == nullptr) {
+        auto tables = std::make_shared<KDLUT>();
+        if (!tables->Build(true)) {
+            return false;
+        }
+        lookupTables_ = std::move(tables);
+    }
+    lookupTables_->Update(block->params);
+
+    report(20, 30);
     const KDFilterParams& derived = block->params;
     if (!EnsureScratchImages(source.get(), derived.blurAmount > 0 && derived.grainStyle == 0)) {
         return false;

@@ -2,10 +2,10 @@
 // The film-grain engine object behind a KDFilterObject handle: a filter data tab with the
 // engine's look-up tables, two scratch images, the caller's run state and the luminance
 // histogram. Its run is a fixed chain of four stages on the tab's worker thread, one job at
-// a time: parameters (FilterParamsProcessor), look-up tables (KDLUT), grain planes
-// (FilterGrainProcessor) and filter (FilterProcessor), from the attached source into the
-// attached target, with progress pairs (0, 5), (5, 10), (10, 20), (20, 30), (40, 70),
-// (100, 100) between them.
+// a time: parameters (FilterParamsProcessor), grain planes (FilterGrainProcessor, which
+// starts their build on a thread of its own), look-up tables (KDLUT) and filter
+// (FilterProcessor), from the attached source into the attached target, with progress pairs
+// (0, 5), (5, 10), (10, 20), (20, 30), (40, 70), (100, 100) between them.
 //
 // The look-up tables and scratch images stay with the engine from run to run, so that a
 // parameter change costs only the stages; the scratch images follow the size of the source
