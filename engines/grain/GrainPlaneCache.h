@@ -7,11 +7,11 @@
 // filter stage waits for it before the grain launch and hands the kernel the planes where
 // they lie, so that no run copies them.
 //
-// Start and Wait are called by one thread (the engine's job thread), Start before Wait in
-// each run. The build thread touches only the cache's own builder; it stops when a Start
-// with other inputs replaces it or the cache is destroyed, never because a job is
-// cancelled: the next run may well want the same planes. A build that cannot get its memory
-// fails, and the next Start tries again.
+// Start and Wait are called by one thread at a time (the engine's job thread, Start before
+// Wait in each run; the owner's thread may Start the planes while no run is in progress). The build
+// thread touches only the cache's own builder; it stops when a Start with other inputs replaces it
+// or the cache is destroyed, never because a job is cancelled: the next run may well want the same
+// planes. A build that cannot get its memory fails, and the next Start tries again.
 
 #include <condition_variable>
 #include <cstdint>

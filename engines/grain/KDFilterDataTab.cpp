@@ -153,6 +153,24 @@ bool KDFilterDataTab::ComputeHistogram() {
     return ComputePyramidHistogram(pyramid_, histogram_);
 }
 
+bool KDFilterDataTab::StartGrainPlanes() {
+    if (source_ == nullptr || values_ == nullptr) {
+        return false;
+    }
+    PyramidResult parameters;
+    StageInput parameterInput;
+    parameterInput.values = values_.get();
+    parameterInput.source = source_.get();
+    if (!FilterParamsProcessor().Process(&parameterInput, &parameters)) {
+        return false;
+    }
+    PyramidResult unused;
+    StageInput grainInput;
+    grainInput.parameters = parameters.globalData.get();
+    grainInput.source = source_.get();
+    return FilterGrainProcessor(device_, nullptr, &grainPlanes_).Process(&grainInput, &unused);
+}
+
 bool KDFilterDataTab::EnsureScratchImages(const xImage* source, bool blur) {
     if (source == nullptr) {
         return false;

@@ -52,6 +52,12 @@ public:
     // The 256 counts of the pyramid's half-size level; false, the counts unchanged, without
     // a two-level working pyramid.
     bool ComputeHistogram();
+    // Starts the build of the grain planes of the tab's values for the source, as a run's
+    // grain stage does; false without a source or values, or when the parameter stage fails.
+    // While no run is in progress.
+    bool StartGrainPlanes();
+    // Builds of grain planes started so far (GrainPlaneCache::GetBuildCount).
+    int32_t GetGrainPlaneBuilds() const { return grainPlanes_.GetBuildCount(); }
     // Makes scratch image A of the source's size in the working format when it is missing or
     // of another size, and B the same way for a run that blurs (a run that does not drops B:
     // the filter stage needs it only for the blur, and it is as large as A); true when the

@@ -59,6 +59,13 @@ bool KDFilterPrepare(KDFilterObject* handle) {
     return prepared;
 }
 
+bool KDFilterStartGrainPlanes(KDFilterObject* handle) {
+    KDFilterDataTab* engine = frame::EngineOf(handle);
+    bool started = false;
+    qv::parallel::TryAllocate([&] { started = engine != nullptr && engine->StartGrainPlanes(); });
+    return started;
+}
+
 bool KDFilterGetHistogram(KDFilterObject* handle, int32_t** counts) {
     KDFilterDataTab* engine = frame::EngineOf(handle);
     if (engine == nullptr || counts == nullptr) {

@@ -61,10 +61,10 @@ void KDFilterReleaseImage(KDFilterImage** image);
 // The engine's source or target becomes a reference to the holder's image.
 bool KDFilterSetSource(KDFilterObject* handle, KDFilterImage* image);
 bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image);
-// The reader that the runs let follow the target's rows (FinishedRows.h): without a blur the
-// grain follows the film look chunk by chunk and each chunk's rows are marked as it ends;
-// with a blur, whose vertical pass reads rows of the chunks around, rows are marked as the
-// grain launch after the blur ends its chunks. Null for none (the rows are then not marked).
+// The reader that the runs let follow the target's rows (FinishedRows.h): the blur and the
+// grain run in the film look's chunks and each chunk's finished rows are marked as it ends,
+// one chunk behind the look with a blur, whose vertical pass reads rows of the chunks
+// around (FilterProcessor.h). Null for none (the rows are then not marked).
 bool KDFilterSetFinishedRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows);
 
 // The two-level source pyramid and the histogram on its half-size level; false without a
@@ -74,6 +74,11 @@ bool KDFilterPrepare(KDFilterObject* handle);
 // preparation) in *counts. The counts stay valid until the next preparation or the end of
 // the engine.
 bool KDFilterGetHistogram(KDFilterObject* handle, int32_t** counts);
+// Starts building the grain planes of the parameters set so far for the attached source on a
+// thread of their own, so that they are made while the engine is prepared; a run whose grain
+// parameters are the same takes them as they are (GrainPlaneCache.h). False without a source
+// or when the parameter block cannot be made. Called while no run is in progress.
+bool KDFilterStartGrainPlanes(KDFilterObject* handle);
 
 // Writes (min, max, default) for every engine id in id order: 78 triples, 234 values.
 bool KDFilterGetParameterRanges(KDFilterObject* handle, int32_t* triples);

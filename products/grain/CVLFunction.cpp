@@ -152,9 +152,6 @@ bool CVLFunction::API_RunFilter(bool reinit) {
         SetFinal(true);
         DeclareFilterParameters();
         AttachEngineImages(false);
-        if (engine) {
-            PrepareEngine();
-        }
     }
     if (!workingImage || !final || !engine || !application) {
         return false;
@@ -164,6 +161,12 @@ bool CVLFunction::API_RunFilter(bool reinit) {
         if (!KDFilterSetParameter(engine, index, values.GetLevelValue(-1, key))) {
             return false;
         }
+    }
+    if (reinit) {
+        // The grain planes need only the values: they are built while the engine makes its
+        // pyramid, and the run takes them.
+        KDFilterStartGrainPlanes(engine);
+        PrepareEngine();
     }
     if (!KDFilterSetFinishedRows(engine, finishedRows)) {
         return false;

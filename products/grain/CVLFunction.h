@@ -54,9 +54,10 @@ public:
     uint32_t GetDefaultPresetId() override;
     void SetFinal(bool value) override { final = value; }
     // With reinit: final, a fresh engine and key map, the full-depth images attached in
-    // place, the engine prepared. Then, with a working image, the final flag and an engine,
-    // hands every key-mapped value (level -1) to the engine and runs it synchronously; the
-    // run's answer. False, running nothing, otherwise or when the engine refuses an index.
+    // place. Then, with a working image, the final flag and an engine, hands every key-mapped
+    // value (level -1) to the engine, with reinit starts its grain planes and prepares it
+    // (the planes are built meanwhile), and runs it synchronously; the run's answer. False,
+    // running nothing, otherwise or when the engine refuses an index.
     bool API_RunFilter(bool reinit) override;
     qv::filter::xImage* GetImage() override { return workingImage.get(); }
     qv::filter::xImage* GetSecondImage() override { return secondImage.get(); }

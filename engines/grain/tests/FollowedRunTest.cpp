@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compute/FinishedRows.h"
+#include "engines/grain/KDFilterDataTab.h"
 #include "engines/grain/KDFilterObject.h"
 #include "engines/grain/tests/KDRunFixture.h"
 
@@ -42,8 +43,11 @@ const FollowedCase kFollowedCases[] = {
 class FollowedRunTest : public kdtest::KDRunFixture {
 protected:
     // Runs the engine in place over image (film grain, colour grain, a look), a reader
-    // following the rows when rows is given, and concludes the rows with the run's answer.
-    void RunInPlace(const FollowedCase& c, xImage* image, FinishedRows* rows) {
+    // following the rows when rows is given, and concludes the rows with the run's answer;
+    // with startPlanes the grain planes are started before the preparation, as the final run
+    // does. The grain plane builds the engine started.
+    int32_t RunInPlace(const FollowedCase& c, xImage* image, FinishedRows* rows,
+                       bool startPlanes = false) {
         KDFilterObject* handle = KDFilterCreate();
         EXPECT_NE(handle, nullptr);
         KDFilterImage* holder = KDFilterCreateImage(image);
@@ -56,13 +60,18 @@ protected:
             EXPECT_TRUE(KDFilterSetParameter(handle, id, value));
         }
         EXPECT_TRUE(KDFilterSetFinishedRows(handle, rows));
+        if (startPlanes) {
+            EXPECT_TRUE(KDFilterStartGrainPlanes(handle));
+        }
         EXPECT_TRUE(KDFilterPrepare(handle));
         const bool ran = KDFilterRunSync(handle, nullptr);
         EXPECT_TRUE(ran);
         if (rows != nullptr) {
             rows->Conclude(ran);
         }
+        const int32_t builds = handle->engine->GetGrainPlaneBuilds();
         KDFilterDestroy(&handle);
+        return builds;
     }
 
     xImage* NewPicture(const FollowedCase& c) {
@@ -109,6 +118,21 @@ TEST_F(FollowedRunTest, FollowedRunGivesThePlainRunsBytes) {
         for (uint64_t y = 0; y < c.height; ++y) {
             EXPECT_EQ(taken[y], RowBytes(image, y)) << "row " << y;
         }
+    }
+}
+
+// Grain planes started before the preparation serve the run that follows: it builds none of
+// its own, and its bytes are those of a run that built them itself.
+TEST_F(FollowedRunTest, PlanesStartedBeforeThePreparationServeTheRun) {
+    for (const FollowedCase& c : {kFollowedCases[0], kFollowedCases[3]}) {
+        SCOPED_TRACE(c.blur);
+        xImage* plain = NewPicture(c);
+        EXPECT_EQ(RunInPlace(c, plain, nullptr), 1);
+        xImage* early = NewPicture(c);
+        FinishedRows rows;
+        rows.Reset(static_cast<uint32_t>(c.height));
+        EXPECT_EQ(RunInPlace(c, early, &rows, true), 1);
+        EXPECT_EQ(HashOf(early), HashOf(plain));
     }
 }
 
