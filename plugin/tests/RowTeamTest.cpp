@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -24,16 +25,16 @@ TEST(RowTeam, EveryRowRunsOnceInBandsOfAtMostTheBandsRows) {
         RowTeam team(helpers);
         for (const Case c : cases) {
             std::vector<int> runs(static_cast<size_t>(c.rows), 0);
-            bool bandTooLong = false;
+            std::atomic<int> wrongBands{0};  // bands are run on several threads
             RowTeam::ForRows(&team, c.rows, c.bandRows, [&](int32_t first, int32_t end) {
                 // Without threads the caller runs all rows at once.
                 const int32_t longest = team.Helpers() == 0 ? c.rows : std::max(c.bandRows, 1);
-                bandTooLong |= end - first > longest || first >= end;
+                wrongBands += end - first > longest || first >= end ? 1 : 0;
                 for (int32_t y = first; y < end; ++y) {
                     ++runs[static_cast<size_t>(y)];
                 }
             });
-            EXPECT_FALSE(bandTooLong) << helpers << ": " << c.rows << " / " << c.bandRows;
+            EXPECT_EQ(wrongBands.load(), 0) << helpers << ": " << c.rows << " / " << c.bandRows;
             EXPECT_EQ(runs, std::vector<int>(static_cast<size_t>(c.rows), 1))
                 << helpers << ": " << c.rows << " / " << c.bandRows;
         }
