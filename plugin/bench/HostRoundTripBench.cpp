@@ -12,8 +12,11 @@
 // and the time the engine's run takes to give its working memory back afterwards, with the
 // ratio over the two. The plug-in's Start keeps the blocks its run frees for the run's later
 // images and gives them back after it has answered (plugin/RunMemory.h); the engine's run is
-// also timed that way, and the round trip's ratio over that run is printed too: what the
-// bridge itself adds.
+// also timed that way, and the round trip's ratio over that run is printed too. Last, that
+// run with the session steps the plug-in's Start takes around its run (the application made,
+// its preferences, presets and last-used settings loaded, the settings saved and the
+// application deleted after), the pixels already in the image: the round trip over it is
+// what the bridge itself adds, reading the document in and writing the result back.
 
 #include <benchmark/benchmark.h>
 
@@ -81,25 +84,30 @@ void WaitForThePluginsRelease() {
 struct EngineTimes {
     double run = 0;      // the final run
     double release = 0;  // giving back what the run made, as the plug-in's session does at its end
+    double session = 0;  // the run with the session's steps before and after it, as in a Start
 };
 
 // The function object's final run on the document's pixels in a new session (as the
 // plug-in's Start makes one: nothing the engine keeps between runs is warm), then the release
 // of its images, its engine and the session; zeros when the run failed. With keepBlocks the
 // blocks the run frees are kept for its later images, and the release includes giving them
-// back.
+// back. The session's time leaves out only the image's filling and that last giving back, as
+// a Start gives them back after it has answered.
 EngineTimes TimeEngineRun(qv::pluginhost::Document document, bool keepBlocks) {
     std::optional<qv::parallel::KeptHostBlocks> kept;
     if (keepBlocks) {
         kept.emplace();
     }
+    const auto made = Clock::now();
     auto application = std::make_unique<shelltest::TestPhotoApplication>(
         qv::filter::processor::kd::BuildCPU_VLKernels);
     auto* function = new kelvadi::CVLFunction(application.get());
     application->SetFunction(function);
     application->LoadPreferences();
+    application->ImportOldPresets();
     application->LoadPresets(true);
     application->GetSession()->LoadLastUsed();
+    const auto loaded = Clock::now();
     std::unique_ptr<qv::filter::xImage> image(qv::filter::xImageBuilder()
                                                   .SetDevice(application->GetDevice())
                                                   .SetWidth(kWidth)
@@ -116,17 +124,21 @@ EngineTimes TimeEngineRun(qv::pluginhost::Document document, bool keepBlocks) {
     const auto start = Clock::now();
     const bool ran = function->API_RunFilter(true);
     const auto ended = Clock::now();
+    application->GetSession()->SaveLastUsed();
+    const auto saved = Clock::now();
     function->ReleaseImages();
     application->source = nullptr;
     image.reset();
     application.reset();
+    const auto closed = Clock::now();
     kept.reset();
     const auto released = Clock::now();
     if (!ran) {
         return {};
     }
-    return {std::chrono::duration<double>(ended - start).count(),
-            std::chrono::duration<double>(released - ended).count()};
+    using Seconds = std::chrono::duration<double>;
+    return {Seconds(ended - start).count(), Seconds(released - saved).count(),
+            Seconds(loaded - made).count() + Seconds(closed - start).count()};
 }
 
 // Each iteration times the two back to back, so that both meet the same load.
@@ -155,6 +167,8 @@ void RoundTripOverEngine(benchmark::State& state) {
         g_seconds[{"RatioWithRelease", depth}].push_back(host / (engine + times.release));
         g_seconds[{"EngineRunKeeping", depth}].push_back(keeping.run);
         g_seconds[{"RatioKeeping", depth}].push_back(host / keeping.run);
+        g_seconds[{"EngineSession", depth}].push_back(keeping.session);
+        g_seconds[{"RatioSession", depth}].push_back(host / keeping.session);
     }
 }
 
@@ -201,6 +215,11 @@ int main(int argc, char** argv) {
             "%.3f s; the round trip over it: %.3fx\n",
             Median(g_seconds[{"EngineRunKeeping", depth}]),
             Median(g_seconds[{"RatioKeeping", depth}]));
+        std::printf(
+            "        that run with the session's steps around it, as in a Start: %.3f s; the "
+            "round trip over it (what the bridge adds): %.3fx\n",
+            Median(g_seconds[{"EngineSession", depth}]),
+            Median(g_seconds[{"RatioSession", depth}]));
     }
     return 0;
 }
