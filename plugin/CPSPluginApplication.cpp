@@ -57,7 +57,7 @@ int32_t ColourFormat(int32_t bits) {
 }
 
 // A processing image in row chunks of one block, as the standalone program's engine images
-// are: the block's pages can be advised as large pages as a whole (ChunkBringIn).
+// are: one mapping to make and give back instead of one a chunk.
 qv::filter::xImage* BuildImage(qv::parallel::x_device* device, int32_t width, int32_t height,
                                uint64_t rowBytes, int32_t format) {
     return qv::filter::xImageBuilder()

@@ -5,10 +5,9 @@
 // after page. The workers take the chunks in order, so the host's thread, which waits for
 // each chunk before it writes into it, rarely waits at all.
 //
-// Only for chunks of a new image, which read as zeros and are written whole: their pages are
-// advised as large pages (platform::AdviseLargePages) and a zero is written into each. Destroying
-// the object stops the workers and waits for them; the chunks must outlive it. When no thread can
-// be started the chunks are left to the host's thread.
+// Only for chunks of a new image, which read as zeros: a zero is written into each of their
+// pages. Destroying the object stops the workers and waits for them; the chunks must outlive
+// it. When no thread can be started the chunks are left to the host's thread.
 
 #include <atomic>
 #include <condition_variable>

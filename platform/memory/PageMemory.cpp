@@ -61,25 +61,4 @@ void ClearPages(void* block, size_t bytes) {
     }
 }
 
-void AdviseLargePages(void* block, size_t bytes) {
-#if defined(MADV_HUGEPAGE)
-    if (block == nullptr) {
-        return;
-    }
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    if (bytes > UINTPTR_MAX - start) {
-        return;
-    }
-    const uintptr_t first = (start + page - 1) / page * page;
-    const uintptr_t end = (start + bytes) / page * page;
-    if (end > first) {
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // a hint only
-    }
-#else
-    (void)block;
-    (void)bytes;
-#endif
-}
-
 }  // namespace qv::platform

@@ -23,11 +23,4 @@ void FreePages(void* block, size_t bytes);
 // memory, where writing the whole block would bring every page in.
 void ClearPages(void* block, size_t bytes);
 
-// Asks the system to back the whole pages inside block with large pages where it can, for
-// memory that is written whole soon after (an image filled from outside): every first
-// touch of a small page costs a fault, and a large page takes one for 512 of them. Not for
-// blocks only partly written, since a large page comes into memory whole. A hint: where
-// the system declines, or the block holds no whole page, nothing changes.
-void AdviseLargePages(void* block, size_t bytes);
-
 }  // namespace qv::platform

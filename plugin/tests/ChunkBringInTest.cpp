@@ -14,8 +14,7 @@
 namespace qv::plugin {
 namespace {
 
-// Chunks of one block (the plug-in's images, whose pages are advised as large pages in runs)
-// or each of its own.
+// Chunks of one block (the plug-in's images) or each of its own.
 std::unique_ptr<qv::filter::xImage> NewImage(qv::parallel::x_device* device, int32_t format,
                                              bool oneBlock = true) {
     return std::unique_ptr<qv::filter::xImage>(qv::filter::xImageBuilder()

@@ -10,7 +10,6 @@
 
 namespace {
 
-using qv::platform::AdviseLargePages;
 using qv::platform::AllocatePages;
 using qv::platform::ClearPages;
 using qv::platform::FreePages;
@@ -105,44 +104,6 @@ TEST(PageMemory, ClearedBlocksReadAsZerosAndUnwrittenPagesStayOut) {
         FreePages(block, c.bytes);
     }
     ClearPages(nullptr, 4096);  // does nothing
-}
-
-// Advising large pages changes no byte: a whole block, or a range that starts and ends inside
-// pages, holds what is written, keeps its neighbours' bytes, and still clears to zeros for
-// reuse (dropping parts of large pages). Null, empty and overflowing ranges do nothing.
-TEST(PageMemory, AdvisedBlocksHoldTheirBytesAndClearToZeros) {
-    constexpr size_t kBytes = size_t{8} << 20;
-    struct Case {
-        size_t offset;
-        size_t length;
-    };
-    for (const Case c : {Case{0, kBytes}, Case{100, kBytes - 5000}, Case{4096 + 1, 3000}}) {
-        auto* block = static_cast<uint8_t*>(AllocatePages(kBytes));
-        ASSERT_NE(block, nullptr);
-        std::memset(block, 0x5A, kBytes);
-        AdviseLargePages(block + c.offset, c.length);
-        for (size_t i = c.offset; i < c.offset + c.length; ++i) {
-            block[i] = static_cast<uint8_t>(i * 7);
-        }
-        size_t wrong = 0;
-        for (size_t i = 0; i < kBytes; ++i) {
-            const bool inside = i >= c.offset && i < c.offset + c.length;
-            wrong += block[i] != (inside ? static_cast<uint8_t>(i * 7) : uint8_t{0x5A});
-        }
-        EXPECT_EQ(wrong, 0u) << c.offset;
-        ClearPages(block, kBytes);
-        uint64_t sum = 0;
-        for (size_t i = 0; i < kBytes; ++i) {
-            sum += block[i];
-        }
-        EXPECT_EQ(sum, 0u) << c.offset;
-        FreePages(block, kBytes);
-    }
-    uint8_t byte = 3;
-    AdviseLargePages(nullptr, kBytes);
-    AdviseLargePages(&byte, 0);
-    AdviseLargePages(&byte, std::numeric_limits<size_t>::max());
-    EXPECT_EQ(byte, 3);
 }
 
 }  // namespace
