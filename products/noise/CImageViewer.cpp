@@ -64,6 +64,7 @@ CImageViewer::CImageViewer(CGenericContainer* parent, const char16_t* caption)
 
 CImageViewer::~CImageViewer() {
     *alive = nullptr;
+    resultPending = false;  // level 0 goes with the viewer
     SetFunction(nullptr);
     pollTimer.Stop();
     beforeScaler.Cancel();
@@ -71,6 +72,8 @@ CImageViewer::~CImageViewer() {
 }
 
 void CImageViewer::SetFunction(PreviewRunSource* newFunction) {
+    if (function != newFunction)
+        CopyPendingResult();  // while the result is still there
     if (function && function != newFunction)
         function->DetachViewer(&progress);
     function = newFunction;
@@ -84,8 +87,10 @@ bool CImageViewer::SetSourceImage(const qv::filter::xImage* engineImage) {
     afterPyramid.reset();
     beforeDisplay.reset();
     afterDisplay.reset();
+    resultRows.reset();
     source.reset();
     afterLevelsPending = false;
+    resultPending = false;
     beforeGrid = afterGrid = {};
     imagesShown = false;
     renderStarted = false;
@@ -120,6 +125,7 @@ bool CImageViewer::MakeImages(const qv::filter::xImage& engineImage) {
                         view->bitsPerPixel, view->channels);
     beforeDisplay = std::make_unique<CViewImage<P>>();
     afterDisplay = std::make_unique<CViewImage<P>>();
+    resultRows = std::make_unique<CViewImage<P>>();
     DescribeLike(*beforeDisplay, *view);
     DescribeLike(*afterDisplay, *view);
     source = std::move(view);
@@ -311,6 +317,10 @@ bool CImageViewer::RenderLevel(ui::image::CImage& display, Pyramid& pyramid,
     rendering = false;
     if (pyramid.GetLevelCount() == 0)
         return false;
+    // The take renders the result from its own rows; any other render reads level 0, which
+    // must hold it by then.
+    if (&display == afterDisplay.get() && !renderingFromResult)
+        CopyPendingResult();
     display.InvalidateTiles();
     if (scale >= kFullScale) {
         // Level 0's tiles are stretched when drawn; the display grid only places them.
@@ -331,7 +341,8 @@ bool CImageViewer::RenderLevel(ui::image::CImage& display, Pyramid& pyramid,
     if (&display == afterDisplay.get() && TakeShownSizeResult())
         return false;
     display.SetTilesReady(false);
-    rendering = scaler.ScaleDown(from, &display, ratio);
+    const bool fromResult = renderingFromResult && &display == afterDisplay.get() && level == 0;
+    rendering = scaler.ScaleDown(fromResult ? resultRows.get() : from, &display, ratio);
     return rendering;
 }
 
@@ -411,6 +422,8 @@ bool CImageViewer::StartPendingPreviewRun() {
         (afterDisplay->width != source->width || afterDisplay->height != source->height);
     function->SetPreviewShownSize(reducedView ? static_cast<uint64_t>(afterDisplay->width) : 0,
                                   reducedView ? static_cast<uint64_t>(afterDisplay->height) : 0);
+    // A run writes its result anew: level 0 takes the last one first.
+    CopyPendingResult();
     if (!function->UpdatePreview(&progress))
         return false;
     pollTimer.Stop();
@@ -440,12 +453,25 @@ void CImageViewer::OnPoll() {
             InvalidateWithLinked();
         return;
     }
-    if (!CopyXImageToViewImageTiles(result, level0))
-        BuildViewImageFromXImage(result, nullptr, function->GetPreviewSecondImage(), level0, true);
-    level0->SetTilesReady(true);
+    // A scale drawn from level 0 renders the result from its own rows, and level 0 takes it
+    // after the paint; otherwise level 0 takes it first.
+    resultPending = scale < kFullScale && DrawnLevel(*afterPyramid) == 0 && !inRenderPass &&
+                    ShowXImageRowsInGrid(result, *level0, *resultRows);
+    if (!resultPending) {
+        if (!CopyXImageToViewImageTiles(result, level0))
+            BuildViewImageFromXImage(result, nullptr, function->GetPreviewSecondImage(), level0,
+                                     true);
+        level0->SetTilesReady(true);
+    }
     // The coarser levels wait until the result is on screen, unless the render needs them.
     afterLevelsPending = afterPyramid->GetLevelCount() > 1;
+    renderingFromResult = resultPending;
     RequestRender(true, false, true);
+    renderingFromResult = false;
+    if (resultPending)
+        afterScaler.Cancel();  // the finished job forgets the rows it was given
+    resultRows->DeleteTiles();
+    resultRows->source = nullptr;
     InvalidateWithLinked();
 }
 
@@ -466,9 +492,22 @@ bool CImageViewer::TakeShownSizeResult() {
     return true;
 }
 
+void CImageViewer::CopyPendingResult() {
+    if (!resultPending)
+        return;
+    resultPending = false;
+    ui::image::CImage* level0 = afterPyramid ? afterPyramid->GetLevel(0) : nullptr;
+    const qv::filter::xImage* result = function ? function->GetPreviewResult() : nullptr;
+    if (level0 && result && CopyXImageToViewImageTiles(result, level0))
+        level0->SetTilesReady(true);
+}
+
 void CImageViewer::BuildPendingLevels(int32_t level) {
+    if (level == kPyramidLevels)
+        CopyPendingResult();  // after the paint
     if (!afterLevelsPending || level == 0 || !afterPyramid)
         return;
+    CopyPendingResult();
     afterLevelsPending = false;
     afterPyramid->BuildLevels(false, 0);
 }
@@ -491,6 +530,8 @@ void CImageViewer::Paint(ControlDraw& surface) {
         ui::image::CImage* before = PanePixels(*beforeDisplay, beforeReady, *beforePyramid);
         BuildPendingLevels(afterReady ? 0 : DrawnLevel(*afterPyramid));
         ui::image::CImage* after = PanePixels(*afterDisplay, afterReady, *afterPyramid);
+        if (after != afterDisplay.get())
+            CopyPendingResult();  // the pane draws level 0's tiles
         SetPaneImages(0, before, beforeDisplay.get());
         if (showBefore)
             SetPaneImages(1, before, beforeDisplay.get());
@@ -503,8 +544,8 @@ void CImageViewer::Paint(ControlDraw& surface) {
     }
     SetProgress(progress.percent.load());
     CImageViewerEx::Paint(surface);
-    // The result is on screen: the coarser levels are made from it next.
-    if (afterLevelsPending) {
+    // The result is on screen: level 0 and the coarser levels are made from it next.
+    if (afterLevelsPending || resultPending) {
         qv::platform::PostToUiThread([viewer = alive] {
             if (*viewer != nullptr)
                 (*viewer)->BuildPendingLevels(CImageViewer::kPyramidLevels);

@@ -7,12 +7,15 @@
 // display image tile by tile on worker threads (below 100 % from the smallest adequate
 // level; above it level 0's tiles are stretched and nothing is rendered). It asks the
 // function object for a preview run when it paints, shows the run's progress, and polls
-// every 10 ms for the finished run, whose result it copies into the after pyramid (at once
+// every 10 ms for the finished run, whose result it takes into the after pyramid (at once
 // when the function object tells it that the run has ended); below 100 % it tells the
 // function object the size it shows the after image at, and a result of that size goes
-// straight into the after display image. A full-size result is rendered and painted from
-// level 0 first when the scale draws from it; the coarser levels are made from it after
-// that paint, or before anything draws from them.
+// straight into the after display image. A full-size result at a scale drawn from level 0
+// is rendered into the display image straight from its own rows when level 0 would hold
+// its bytes as they are, and painted; level 0 takes it after that paint, or before anything
+// else reads level 0 or a new run may write the result anew. Any other full-size result
+// goes into level 0 first. The coarser levels are made from level 0 after the paint, or
+// before anything draws from them.
 //
 // The drawing of the panes, the grooves, the progress box and the Before and After labels is
 // the multi-pane viewer's (CImageViewerEx): pane 0 shows the before image, pane 1 the after
@@ -116,8 +119,9 @@ public:
     bool IsPolling() const { return pollTimer.GetTimerId() != 0; }
     // Stops all rendering and forgets the preview run's progress.
     void CancelRendering();
-    // Levels 1 to 3 of the after pyramid still have to be made from the result in level 0.
-    bool AreLevelsPending() const { return afterLevelsPending; }
+    // Level 0 of the after pyramid still has to take the result, or levels 1 to 3 still
+    // have to be made from it.
+    bool AreLevelsPending() const { return afterLevelsPending || resultPending; }
     // One render pass: the before display image (unless skipBefore) and the after display
     // image from their pyramids at the current scale; dropBitmaps first drops every cached
     // device bitmap; wait pumps on this thread until the pass is done. A pass asked for while
@@ -170,8 +174,11 @@ private:
     // result. False, taking nothing, for a result of another size or none.
     bool TakeShownSizeResult();
     // Makes the after pyramid's pending levels when level (the one something draws from)
-    // is one of them.
+    // is one of them; level 0 first, when the result is still to be copied there.
     void BuildPendingLevels(int32_t level);
+    // Copies the taken result into level 0 of the after pyramid when it is still shown
+    // from its own rows.
+    void CopyPendingResult();
     // The level the scale draws from below 100 %, 0 above it.
     int32_t DrawnLevel(const ui::image::CImagePyramid& pyramid) const;
     void OnRenderDone(bool after);
@@ -204,6 +211,12 @@ private:
     bool afterReady = false;
     bool inRenderPass = false;
     bool afterLevelsPending = false;
+    // The taken result is in the after display but not yet in level 0; resultRows lays
+    // level 0's grid over the result's rows while the take renders from them, and lets go
+    // of them when the take's render is done.
+    bool resultPending = false;
+    bool renderingFromResult = false;
+    std::unique_ptr<ui::image::CImage> resultRows;
     DisplayGrid beforeGrid;
     DisplayGrid afterGrid;
     bool renderAgain = false;

@@ -261,6 +261,29 @@ bool CopyXImageIntoViewImageTiles(const xImage* engine, CImage* view, int32_t le
     return true;
 }
 
+bool ShowXImageRowsInGrid(const xImage* engine, const CImage& like, CImage& view) {
+    view.DeleteTiles();
+    view.source = nullptr;
+    if (engine == nullptr || engine->GetBuffer() == nullptr ||
+        engine->GetWidth() != static_cast<uint64_t>(like.width) ||
+        engine->GetHeight() != static_cast<uint64_t>(like.height) || like.TileCount() == 0 ||
+        !CopiesBytes(*engine, like.GetTile(0)->GetPixelBytes()))
+        return false;
+    view.bitsPerPixel = like.bitsPerPixel;
+    view.channels = like.channels;
+    view.formatCode = like.formatCode;
+    view.flipped = like.flipped;
+    if (!CImage::CreateScaledTileGrid(view, like, 1, 1, true, false)) {
+        view.DeleteTiles();
+        return false;
+    }
+    // Read only: the tiles' rows are the engine image's.
+    view.source = const_cast<xImage*>(engine);
+    view.rowBytes = static_cast<int64_t>(engine->GetRowBytes());
+    view.SetTilesReady(true);
+    return true;
+}
+
 bool BuildViewImageFromXImage(const xImage* engine, const xImage* mask, const xImage* second,
                               CImage* view, bool threeChannels) {
     if (engine == nullptr || view == nullptr)

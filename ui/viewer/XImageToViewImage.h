@@ -26,6 +26,15 @@ bool CopyXImageToViewImageTiles(const qv::filter::xImage* engine, ui::image::CIm
 bool CopyXImageIntoViewImageTiles(const qv::filter::xImage* engine, ui::image::CImage* view,
                                   int32_t left, int32_t top);
 
+// Lays view out with the tile grid of like, which shows an engine image of the same size,
+// over the engine image's own rows instead of pixels of its own, for readers of its tiles
+// that then read what a copy into like would hold: the engine image is attached to view and
+// its tiles are ready. Refused (view emptied) for a null engine image, another size, or
+// pixels that a copy would convert (planar, 16-bit or of other bytes per pixel than the
+// tiles'). The engine image must outlive view's use and stay unchanged meanwhile.
+bool ShowXImageRowsInGrid(const qv::filter::xImage* engine, const ui::image::CImage& like,
+                          ui::image::CImage& view);
+
 // Sets the view up from the engine image - format code, size, bits per pixel and channels
 // (three channels of a four-channel image with threeChannels), not flipped - cuts it into
 // tiles of 1024 x 1024 and fills them. A mask (8-bit, one channel, the engine image's size)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "compute/xBuffer.h"
@@ -431,6 +432,48 @@ TEST_F(CImageViewerResultTest, ARenderAtTheSameScaleKeepsTheDisplayPixelsAndFill
     viewer->SetZoom(40, nullptr);
     reference->SetZoom(40, nullptr);
     EXPECT_EQ(TileBytes(*viewer->GetAfterDisplay()), TileBytes(*reference->GetBeforeDisplay()));
+}
+
+// At a scale drawn from level 0 the result is rendered straight from its own rows; level 0
+// takes it after the paint that shows it, or before a new run may write the result anew, or
+// before a zoom reads level 0, whichever comes first.
+TEST_F(CImageViewerResultTest, ATakeFromLevelZeroFillsLevelZeroAfterThePaint) {
+    const std::vector<uint8_t> wanted = TileBytes(*reference->GetBeforePyramid()->GetLevel(0));
+    reference->SetZoom(70, nullptr);
+    const std::vector<uint8_t> shown = TileBytes(*reference->GetBeforeDisplay());
+    for (const char* next : {"paint", "run", "zoom"}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(Show(2600, 1900));
+        const ui::image::CImage& level0 = *viewer->GetAfterPyramid()->GetLevel(0);
+        const std::vector<uint8_t> unfiltered = TileBytes(level0);
+        viewer->SetZoom(70, nullptr);  // scale 704 from level 0
+        runs.wanted = true;
+        ASSERT_TRUE(viewer->StartPendingPreviewRun());
+        runs.End();
+        ASSERT_TRUE(qv::platform::test::PumpUntil(
+            [&] { return !viewer->IsPolling() && !viewer->IsRendering(); },
+            std::chrono::seconds(60)));
+        EXPECT_EQ(TileBytes(*viewer->GetAfterDisplay()), shown);
+        EXPECT_TRUE(viewer->AreLevelsPending());
+        EXPECT_EQ(TileBytes(level0), unfiltered);
+        if (next == std::string("paint")) {
+            Paint();
+            EXPECT_TRUE(qv::platform::test::PumpUntil([&] { return !viewer->AreLevelsPending(); },
+                                                      std::chrono::seconds(60)));
+        } else if (next == std::string("run")) {
+            runs.wanted = true;
+            ASSERT_TRUE(viewer->StartPendingPreviewRun());
+        } else {
+            viewer->SetZoom(100, nullptr);
+        }
+        EXPECT_EQ(TileBytes(level0), wanted);
+        EXPECT_TRUE(level0.AreAllTilesReady());
+        if (next == std::string("run"))
+            runs.End();
+        ASSERT_TRUE(qv::platform::test::PumpUntil(
+            [&] { return !viewer->IsPolling() && !viewer->IsRendering(); },
+            std::chrono::seconds(60)));
+    }
 }
 
 // A function object whose run ends at once with a result of the size the viewer last said

@@ -319,6 +319,45 @@ TEST_F(XImageToViewImageTest, TallAndOddSizesFillEveryRow) {
     }
 }
 
+// A grid over an engine image's own rows reads what a copy of it holds, tile by tile; pixels
+// a copy would convert, or another size, are refused.
+TEST_F(XImageToViewImageTest, AGridOverTheRowsReadsWhatACopyHolds) {
+    const LayoutCase bgr{0x501, 1, false, "BGR"};
+    auto engine = Engine(bgr.format, 2049, 97);
+    ASSERT_NE(engine, nullptr);
+    Fill(*engine, bgr);
+    CViewImage<RRGGBB8Info> copy;
+    ASSERT_TRUE(BuildViewImageFromXImage(engine.get(), nullptr, nullptr, &copy, false));
+    CViewImage<RRGGBB8Info> rows;
+    ASSERT_TRUE(ShowXImageRowsInGrid(engine.get(), copy, rows));
+    ASSERT_EQ(rows.TileCount(), copy.TileCount());
+    EXPECT_TRUE(rows.AreAllTilesReady());
+    for (int32_t i = 0; i < rows.TileCount(); ++i) {
+        const CImageTile* tile = rows.GetTile(i);
+        const CImageTile* copied = copy.GetTile(i);
+        ASSERT_EQ(tile->left, copied->left);
+        ASSERT_EQ(tile->bottom, copied->bottom);
+        for (int32_t y = 0; y < tile->Height(); ++y) {
+            int32_t end = 0;
+            const uint8_t* row = tile->RowRun(0, y, &end);
+            ASSERT_NE(row, nullptr);
+            ASSERT_EQ(0, std::memcmp(row, copied->pixels + y * copied->GetRowBytes(),
+                                     static_cast<size_t>(tile->Width()) * 3))
+                << "tile " << i << " row " << y;
+        }
+    }
+    // Converted pixels, another size, none: refused, the grid emptied.
+    for (const int32_t format : {0x603, 0x909}) {
+        auto other = Engine(format, 2049, 97);
+        EXPECT_FALSE(ShowXImageRowsInGrid(other.get(), copy, rows)) << std::hex << format;
+        EXPECT_EQ(rows.TileCount(), 0);
+        EXPECT_EQ(rows.source, nullptr);
+    }
+    auto smaller = Engine(bgr.format, 2048, 97);
+    EXPECT_FALSE(ShowXImageRowsInGrid(smaller.get(), copy, rows));
+    EXPECT_FALSE(ShowXImageRowsInGrid(nullptr, copy, rows));
+}
+
 // A part of the picture placed in the view writes only the tiles it covers, only where it
 // covers them, whether it is copied (interleaved BGR) or converted (planar RGB); the tiles it
 // misses keep their bitmaps.
