@@ -100,17 +100,23 @@ void TileWorkerPool::RunTogether(void (*task)(void*), void* context, size_t thre
             break;
         }
     }
-    task(context);
     // The work is shared out: once this thread's run ends, only the helpers already inside
-    // it are waited for; the others are not started late on work that is done.
-    const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
-    while (together->active.load(std::memory_order_acquire) != 0 &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::yield();
-    }
-    std::unique_lock lock(together->mutex);
-    together->closed = true;
-    together->done.wait(lock, [&] { return together->active.load() == 0; });
+    // it are waited for; the others are not started late on work that is done. Waited for
+    // also when the task throws, since the helpers may be working on the caller's data.
+    struct Close {
+        Together& together;
+        ~Close() {
+            const auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+            while (together.active.load(std::memory_order_acquire) != 0 &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::yield();
+            }
+            std::unique_lock lock(together.mutex);
+            together.closed = true;
+            together.done.wait(lock, [&] { return together.active.load() == 0; });
+        }
+    } close{*together};
+    task(context);
 }
 
 size_t TileWorkerPool::Queue(const Job& job, size_t count) {

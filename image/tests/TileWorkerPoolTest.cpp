@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -149,6 +150,35 @@ TEST(TileWorkerPoolTest, RunTogetherWorksOnTheCallingThreadAndSkipsLateHelpers) 
     SharedWork none;
     pool.RunTogether(TakeItems, &none, 0);  // no threads asked for: the caller's run alone
     EXPECT_EQ(none.runs.load(), 1);
+}
+
+// Work of which the calling thread's share fails: the call ends with the failure only once
+// no helper is inside the work any more.
+struct FailingWork {
+    std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> inside{0};
+    std::atomic<int> helperRuns{0};
+};
+
+void FailOnTheCaller(void* context) {
+    auto& work = *static_cast<FailingWork*>(context);
+    if (std::this_thread::get_id() == work.caller) {
+        // Long enough for the helpers to be inside.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        throw std::runtime_error("share failed");
+    }
+    ++work.inside;
+    ++work.helperRuns;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --work.inside;
+}
+
+TEST(TileWorkerPoolTest, RunTogetherWaitsForItsHelpersWhenTheCallersShareFails) {
+    TileWorkerPool pool(3);
+    FailingWork work;
+    EXPECT_THROW(pool.RunTogether(FailOnTheCaller, &work, 3), std::runtime_error);
+    EXPECT_EQ(work.inside.load(), 0);
+    EXPECT_LE(work.helperRuns.load(), 2);
 }
 
 TEST(TileWorkerPoolTest, WaitingForAFinishReturnsAtOnceWhenOneWasMissed) {
