@@ -204,12 +204,14 @@ bool CImagePSDataProvider::ReadHostStripe(const StripeTarget& target, int32_t x0
             if (!record->maskData || record->maskRowBytes < width) {
                 return Fail(pshost::kParamErr);
             }
-            for (int32_t y = 0; y < height; ++y) {
-                std::memcpy(target.mask + y * target.maskRowBytes,
-                            static_cast<const uint8_t*>(record->maskData) +
-                                static_cast<int64_t>(y) * record->maskRowBytes,
-                            static_cast<size_t>(width));
-            }
+            const auto* maskIn = static_cast<const uint8_t*>(record->maskData);
+            const int64_t maskInRowBytes = record->maskRowBytes;
+            RowTeam::ForRows(team, height, kBandRows, [&](int32_t first, int32_t end) {
+                for (int32_t y = first; y < end; ++y) {
+                    std::memcpy(target.mask + y * target.maskRowBytes, maskIn + y * maskInRowBytes,
+                                static_cast<size_t>(width));
+                }
+            });
         }
     }
     if (planes == 1) {
