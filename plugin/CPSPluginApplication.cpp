@@ -26,9 +26,10 @@ namespace qv::plugin {
 namespace {
 
 constexpr int32_t kSmallestSide = 320;
-// Threads that bring a new processing image into memory: more gain little, as the system
-// serialises part of the work.
-constexpr unsigned kBringInThreads = 4;
+// Threads that bring a new processing image into memory. The first touch of each page costs
+// the system a few microseconds, some of it serialised: a 24-megapixel 16-bit read took
+// about 37 ms with four, 26 with eight, 24 with twelve (load 15 to 25).
+constexpr unsigned kBringInThreads = 8;
 // Threads that convert a stripe loop's planes beside the host's thread: the conversion is
 // bound by memory, which four threads come near filling.
 constexpr unsigned kRowTeamHelpers = 3;
