@@ -92,7 +92,7 @@ bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
     return !IsCancelled(cancel);
 }
 
-void xCPUKernel::RunStage(StageWorkerPool& pool, const LaunchRecord& launch,
+void xCPUKernel::RunStage(platform::StageWorkerPool& pool, const LaunchRecord& launch,
                           const ResolvedJob* jobs, size_t jobCount, uint32_t threads,
                           const CancelByte* cancel) const {
     const int32_t rows = launch.rows;

@@ -58,8 +58,9 @@ private:
     };
 
     bool CanRun() const;
-    void RunStage(StageWorkerPool& pool, const LaunchRecord& launch, const ResolvedJob* jobs,
-                  size_t jobCount, uint32_t threads, const CancelByte* cancel) const;
+    void RunStage(platform::StageWorkerPool& pool, const LaunchRecord& launch,
+                  const ResolvedJob* jobs, size_t jobCount, uint32_t threads,
+                  const CancelByte* cancel) const;
 
     std::vector<LaunchRecord> launches_;
 };

@@ -1,7 +1,7 @@
 #pragma once
-// The CPU device: buffers in host memory, kernels run on the device's worker threads
-// (xCPUKernel, StageWorkerPool), which start with the first stage that wants them and are
-// joined when the device is deleted. It holds the table of named kernel functions that
+// The CPU device: buffers in host memory, kernels run on the device's own worker threads
+// (xCPUKernel, platform::StageWorkerPool), which start with the first stage that wants them
+// and are joined when the device is deleted. It holds the table of named kernel functions that
 // kernel objects run; the engine's kernel registry fills it right after the device is made,
 // and it must not change while a run is in progress (worker threads only look names up).
 // Kernel objects of one device may run from several threads at once.
@@ -16,8 +16,8 @@
 #include "compute/CancelByte.h"
 #include "compute/KernelArg.h"
 #include "compute/KernelRet.h"
-#include "compute/StageWorkerPool.h"
 #include "compute/x_device.h"
+#include "platform/sync/StageWorkerPool.h"
 
 namespace qv::parallel {
 
@@ -61,14 +61,14 @@ public:
 
     // The threads this device's stages run on; running a stage changes nothing a caller
     // of the device sees, so a const device hands it out.
-    StageWorkerPool& GetWorkerPool() const { return workers_; }
+    platform::StageWorkerPool& GetWorkerPool() const { return workers_; }
 
 private:
     friend xcpu_device* CreateCpuDevice(std::string_view name, uint32_t hardwareThreads);
 
     std::unordered_map<std::string, KernelFunction> kernels_;
     // Last, so that its threads are joined before anything they might use goes.
-    mutable StageWorkerPool workers_;
+    mutable platform::StageWorkerPool workers_;
 };
 
 // A new CPU device owned by the caller, planning for the machine's hardware threads. The

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "compute/tests/ThreadCount.h"
 #include "compute/xCPUKernel.h"
 #include "compute/xcpu_device.h"
+#include "platform/sync/tests/ThreadCount.h"
 
 namespace {
 

@@ -1,11 +1,8 @@
 #include "platform/ui/RowBands.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/sync/StageWorkerPool.h"
 
 namespace qv::platform {
 
@@ -15,102 +12,14 @@ namespace {
 // that taking one costs nothing next to moving it.
 constexpr int64_t kBandBytes = int64_t{256} << 10;
 
-// One caller's rows, on its stack until every runner has left them.
-struct RowBandJob {
-    int rows = 0;
-    int bands = 0;
-    RowBandWork work = nullptr;
-    void* context = nullptr;
-    std::atomic<int> nextBand{0};
-    int unfinished = 0;  // bands not yet run; under the runner's mutex
-    int inside = 0;      // helpers taking bands; under the runner's mutex
-
-    // Runs bands while any are left; the count it ran.
-    int TakeBands() {
-        int ran = 0;
-        for (int band = nextBand.fetch_add(1); band < bands; band = nextBand.fetch_add(1)) {
-            work(context, static_cast<int>(int64_t{rows} * band / bands),
-                 static_cast<int>(int64_t{rows} * (band + 1) / bands));
-            ++ran;
-        }
-        return ran;
-    }
-};
-
-class RowBandRunner {
-public:
-    ~RowBandRunner() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closing_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& helper : helpers_)
-            helper.join();
-    }
-
-    // False when another caller's bands are running: the caller then does its own alone.
-    bool Run(RowBandJob& job) {
-        std::unique_lock<std::mutex> running(runMutex_, std::try_to_lock);
-        if (!running.owns_lock())
-            return false;
-        job.unfinished = job.bands;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            StartHelpers();
-            job_ = &job;
-            ++generation_;
-        }
-        wake_.notify_all();
-        const int ran = job.TakeBands();
-        std::unique_lock<std::mutex> lock(mutex_);
-        job.unfinished -= ran;
-        done_.wait(lock, [&] { return job.unfinished == 0 && job.inside == 0; });
-        job_ = nullptr;
-        return true;
-    }
-
-private:
-    // Under the mutex.
-    void StartHelpers() {
-        while (helpers_.size() < static_cast<size_t>(kRowBandHelpers)) {
-            try {
-                helpers_.emplace_back([this] { HelperLoop(); });
-            } catch (...) {
-                return;  // no more threads to be had: fewer runners
-            }
-        }
-    }
-
-    void HelperLoop() {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return closing_ || (job_ != nullptr && generation_ != seen); });
-            if (closing_)
-                return;
-            seen = generation_;
-            RowBandJob& job = *job_;
-            ++job.inside;
-            lock.unlock();
-            const int ran = job.TakeBands();
-            lock.lock();
-            job.unfinished -= ran;
-            --job.inside;
-            if (job.unfinished == 0 && job.inside == 0)
-                done_.notify_all();
-        }
-    }
-
-    std::mutex runMutex_;  // one caller's bands at a time
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::vector<std::thread> helpers_;
-    bool closing_ = false;
-    uint64_t generation_ = 0;
-    RowBandJob* job_ = nullptr;
-};
+// The helpers every caller's bands share. Several callers may cut their rows at once: each
+// drains its own bands and waits only for the helpers still in them. Joined at process exit,
+// when no canvas is painted any more; a band that cuts rows of its own on a helper runs them
+// there alone.
+StageWorkerPool& RowBandPool() {
+    static StageWorkerPool pool;
+    return pool;
+}
 
 }  // namespace
 
@@ -118,17 +27,17 @@ void RunRowBands(int rows, int64_t rowBytes, RowBandWork work, void* context) {
     if (rows <= 0)
         return;
     const int64_t bytes = int64_t{rows} * std::max<int64_t>(rowBytes, 0);
-    if (bytes >= kParallelBytes) {
-        static RowBandRunner runner;
-        RowBandJob job;
-        job.rows = rows;
-        job.bands = static_cast<int>(std::min<int64_t>(rows, bytes / kBandBytes));
-        job.work = work;
-        job.context = context;
-        if (job.bands >= 2 && runner.Run(job))
-            return;
+    const int bands =
+        bytes >= kParallelBytes ? static_cast<int>(std::min<int64_t>(rows, bytes / kBandBytes)) : 1;
+    if (bands < 2) {
+        work(context, 0, rows);
+        return;
     }
-    work(context, 0, rows);
+    auto band = [&](int32_t index, int32_t) {
+        work(context, static_cast<int>(int64_t{rows} * index / bands),
+             static_cast<int>(int64_t{rows} * (index + 1) / bands));
+    };
+    RowBandPool().Run(bands, kRowBandHelpers + 1, band);
 }
 
 }  // namespace qv::platform

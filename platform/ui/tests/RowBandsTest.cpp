@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ struct Coverage {
             if (count.load() != 1)
                 return false;
         return true;
+    }
+    size_t Runners() const {
+        return std::set<std::thread::id>(threads.begin(), threads.end()).size();
     }
     std::vector<std::atomic<int>> counts;
     std::vector<std::pair<int, int>> bands;
@@ -60,8 +64,10 @@ TEST(RowBandsTest, EveryRowIsCoveredOnceAndSmallWorkStaysOnTheCaller) {
             continue;
         }
         EXPECT_EQ(coverage.bands.size() > 1, c.split) << c.rows;
-        if (!c.split)
+        EXPECT_LE(coverage.Runners(), static_cast<size_t>(kRowBandHelpers + 1)) << c.rows;
+        if (!c.split) {
             EXPECT_EQ(coverage.threads.front(), std::this_thread::get_id());
+        }
         for (const auto& [first, end] : coverage.bands)
             EXPECT_LT(first, end) << c.rows;
     }
@@ -86,6 +92,33 @@ TEST(RowBandsTest, CallersAtTheSameTimeEachGetTheirOwnRows) {
     other.join();
     EXPECT_TRUE(first->EachRowOnce());
     EXPECT_TRUE(second->EachRowOnce());
+}
+
+// Bands that cut rows of their own: every inner call covers its rows once too, and one made
+// on a helper thread runs there alone instead of waiting for helpers busy with the outer rows.
+TEST(RowBandsTest, BandsThatCutRowsOfTheirOwnFinish) {
+    constexpr int kRows = 400;
+    constexpr int64_t kRowBytes = 16 << 10;
+    Coverage outer(kRows);
+    std::atomic<int> innerCalls{0};
+    std::atomic<int> failures{0};
+    const std::thread::id caller = std::this_thread::get_id();
+    ForRowBands(kRows, kRowBytes, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            outer.counts[static_cast<size_t>(y)].fetch_add(1);
+        Coverage inner(kRows);
+        inner.Run(kRows, kRowBytes);
+        const bool split = inner.bands.size() > 1;
+        const bool onHelper = std::this_thread::get_id() != caller;
+        const bool alone =
+            inner.Runners() == 1 && inner.threads.front() == std::this_thread::get_id();
+        if (!inner.EachRowOnce() || !split || (onHelper && !alone))
+            failures.fetch_add(1);
+        innerCalls.fetch_add(1);
+    });
+    EXPECT_TRUE(outer.EachRowOnce());
+    EXPECT_GT(innerCalls.load(), 1);
+    EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace

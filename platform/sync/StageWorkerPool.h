@@ -1,19 +1,20 @@
 #pragma once
-// The worker threads a CPU device keeps for the stages its kernel objects run. Starting and
-// joining a system thread for every stage cost more than the rows of a small stage, so the
-// threads stay with the device: they start when a stage first wants them and are joined
-// when the pool goes (with its device).
+// Worker threads kept for stages of work that the calling thread shares with them. Starting
+// and joining a system thread for every stage cost more than the work of a small stage, so
+// the threads stay with the pool: they start when a stage first wants them and are joined
+// when the pool goes. The CPU device keeps one for its kernels' stages; the canvases' large
+// row copies share one process-wide pool.
 //
 // A stage is a count of chunks, each run exactly once, and a thread limit T. The calling
 // thread always runs chunks itself (runner 0), and up to T - 1 pool threads join it while
 // chunks are left; every runner takes the next chunk with one atomic increment. Run returns
 // once every chunk has finished. A runner's index is unique among the runners of the stage
-// and below min(T, chunks), so a kernel may keep scratch per index.
+// and below min(T, chunks), so a body may keep scratch per index.
 //
 // Several threads may run stages on one pool at once: each caller drains its own stage, and
 // an idle pool thread joins the stage with the fewest runners, so no caller waits behind
-// another's whole stage. A stage run from inside one of the pool's own threads (a kernel
-// that runs a kernel object) runs on that thread alone. When no thread can be started, the
+// another's whole stage. A stage run from inside one of the pool's own threads (a chunk that
+// runs a stage of its own) runs on that thread alone. When no thread can be started, the
 // caller drains its stages alone.
 
 #include <atomic>
@@ -24,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-namespace qv::parallel {
+namespace qv::platform {
 
 class StageWorkerPool {
 public:
@@ -87,4 +88,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace qv::parallel
+}  // namespace qv::platform

@@ -1,6 +1,6 @@
-#include "compute/StageWorkerPool.h"
+#include "platform/sync/StageWorkerPool.h"
 
-#include "compute/tests/ThreadCount.h"
+#include "platform/sync/tests/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using qv::parallel::StageWorkerPool;
+using qv::platform::StageWorkerPool;
 using Clock = std::chrono::steady_clock;
 
 // What one stage saw: how often each chunk ran, and which thread ran as which runner.
@@ -171,8 +171,8 @@ TEST(StageWorkerPool, ACallerDoesNotWaitForAnotherCallersStage) {
     longCaller.join();
 }
 
-// A chunk that runs a stage of its own on the pool (as a kernel running a kernel object
-// would) must not wait for threads that are busy with the stage around it.
+// A chunk that runs a stage of its own on the pool (as a kernel that runs a kernel object
+// does) must not wait for threads that are busy with the stage around it.
 TEST(StageWorkerPool, AStageRunFromInsideAStageFinishes) {
     StageWorkerPool pool;
     std::atomic<int32_t> inner{0};

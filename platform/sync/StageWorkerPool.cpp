@@ -1,10 +1,10 @@
-#include "compute/StageWorkerPool.h"
+#include "platform/sync/StageWorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
 
-namespace qv::parallel {
+namespace qv::platform {
 
 namespace {
 
@@ -167,4 +167,4 @@ void StageWorkerPool::WorkerLoop() {
     }
 }
 
-}  // namespace qv::parallel
+}  // namespace qv::platform
