@@ -77,7 +77,7 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     MakeLaunchTables();
     if (FollowsRows()) {
         // The blur and the grain run in the film look's chunks, so rows are done as chunks
-        // end. The planes must be there before the first chunk.
+        // end; the planes are there.
         if (planes_ != nullptr && !planes_->Wait(input->cancel)) {
             return false;
         }
@@ -107,7 +107,10 @@ bool FilterProcessor::Blurs() const {
 }
 
 bool FilterProcessor::FollowsRows() const {
+    // Planes still in the making would hold every chunk back: the launches then run one after
+    // another, the planes' build beside the film look, and the rows come with the grain.
     return input_->finishedRows != nullptr && OwnsKernel() &&
+           (planes_ == nullptr || planes_->IsReady()) &&
            (!Blurs() ||
             BlurRadius(parameters_->params.blurAmount) <= qv::parallel::xKernel::kChunkRows);
 }

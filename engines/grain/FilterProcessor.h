@@ -16,13 +16,13 @@
 //
 // When a reader follows the target's rows (the input's finishedRows: an encoder writing the
 // file meanwhile), the stage's own launches mark the rows each chunk of the grain finishes,
-// and the blur and the grain are bound into the chunks of the film look, after the planes
-// are waited for: the look, the horizontal blur and the grain read only their own rows, so
-// without a blur a chunk's target rows are done as the chunk ends (in place as well); the
-// vertical blur reads rows up to its radius (at most 26, within a chunk's 32) away, so with a
-// blur each chunk finishes the rows of the chunk above once the horizontal blur of the
-// chunks around them is done (follow_horizontal_blur in GrainBlurKernels.h), one chunk
-// behind the look. The same bytes either way.
+// and when the planes are complete as the stage starts (the final run starts them early),
+// the blur and the grain are bound into the chunks of the film look: the look, the horizontal blur
+// and the grain read only their own rows, so without a blur a chunk's target rows are done as the
+// chunk ends (in place as well); the vertical blur reads rows up to its radius (at most 26, within
+// a chunk's 32) away, so with a blur each chunk finishes the rows of the chunk above once the
+// horizontal blur of the chunks around them is done (follow_horizontal_blur in GrainBlurKernels.h),
+// one chunk behind the look. The same bytes either way.
 
 #include <array>
 #include <cstdint>
@@ -81,7 +81,8 @@ private:
     // The run blurs the film look before the grain.
     bool Blurs() const;
     // A reader follows the target's rows, and the blur and the grain can run in the chunks
-    // of the film look (this stage's own launches; a blur radius within a chunk's rows).
+    // of the film look (this stage's own launches; the planes complete; a blur radius within
+    // a chunk's rows).
     bool FollowsRows() const;
     // Binds name with args into the chunks of kernel's latest launch.
     static bool Bind(qv::parallel::xKernel& kernel, std::string_view name,

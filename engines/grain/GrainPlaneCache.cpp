@@ -50,6 +50,11 @@ bool GrainPlaneCache::Wait(const qv::parallel::CancelByte* cancel) {
     return state_ == State::kReady;
 }
 
+bool GrainPlaneCache::IsReady() {
+    const std::lock_guard lock(lock_);
+    return state_ == State::kReady;
+}
+
 void GrainPlaneCache::Build() {
     const bool built = builder_.BuildPlanes(&stop_);
     const std::lock_guard lock(lock_);

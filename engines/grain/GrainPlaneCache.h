@@ -39,6 +39,8 @@ public:
     // Waits for the planes of the last Start. False when the cancel byte reads 1 while they
     // are still in the making (the build goes on), when the build failed, or without a Start.
     bool Wait(const qv::parallel::CancelByte* cancel);
+    // True when the planes of the last Start are complete, without waiting.
+    bool IsReady();
     // Plane k (luma, red difference, blue difference: 1024 x 1024 values, rows of 1024) of
     // the planes a Wait answered true for; they stay in place until the next Start.
     const int32_t* Plane(int k) const { return builder_.Block(k, 0); }

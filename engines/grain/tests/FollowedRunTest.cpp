@@ -40,27 +40,40 @@ const FollowedCase kFollowedCases[] = {
     {0x90a, 37, 64, 400},   // two whole chunks
 };
 
+// Where the run's grain planes come from: built in the run (still in the making as its filter
+// stage starts, which then runs its launches one after another), started before the
+// preparation, or kept from a run before over a picture of the same size (complete as the
+// filter stage starts, which then runs the blur and the grain in the film look's chunks).
+enum class Planes { kInRun, kStartedEarly, kKept };
+
 class FollowedRunTest : public kdtest::KDRunFixture {
 protected:
     // Runs the engine in place over image (film grain, colour grain, a look), a reader
-    // following the rows when rows is given, and concludes the rows with the run's answer;
-    // with startPlanes the grain planes are started before the preparation, as the final run
-    // does. The grain plane builds the engine started.
+    // following the rows when rows is given, and concludes the rows with the run's answer.
+    // The grain plane builds the engine started.
     int32_t RunInPlace(const FollowedCase& c, xImage* image, FinishedRows* rows,
-                       bool startPlanes = false) {
+                       Planes planes = Planes::kInRun) {
         KDFilterObject* handle = KDFilterCreate();
         EXPECT_NE(handle, nullptr);
-        KDFilterImage* holder = KDFilterCreateImage(image);
-        EXPECT_TRUE(KDFilterSetSource(handle, holder));
-        EXPECT_TRUE(KDFilterSetTarget(handle, holder));
-        KDFilterReleaseImage(&holder);
+        const auto attach = [&](xImage* picture) {
+            KDFilterImage* holder = KDFilterCreateImage(picture);
+            EXPECT_TRUE(KDFilterSetSource(handle, holder));
+            EXPECT_TRUE(KDFilterSetTarget(handle, holder));
+            KDFilterReleaseImage(&holder);
+        };
         const std::vector<std::pair<int32_t, int32_t>> look = {
             {62, 60}, {63, 40}, {kIdAutoResolution, 0}, {kIdBlur, c.blur}, {11, 25}, {6, 20}};
         for (const auto& [id, value] : look) {
             EXPECT_TRUE(KDFilterSetParameter(handle, id, value));
         }
+        if (planes == Planes::kKept) {
+            attach(NewPicture(c));
+            EXPECT_TRUE(KDFilterPrepare(handle));
+            EXPECT_TRUE(KDFilterRunSync(handle, nullptr));
+        }
+        attach(image);
         EXPECT_TRUE(KDFilterSetFinishedRows(handle, rows));
-        if (startPlanes) {
+        if (planes == Planes::kStartedEarly) {
             EXPECT_TRUE(KDFilterStartGrainPlanes(handle));
         }
         EXPECT_TRUE(KDFilterPrepare(handle));
@@ -78,6 +91,17 @@ protected:
         return KDRunFixture::NewPicture(c.width, c.height, c.format);
     }
 
+    // Every case with planes built in the run and with planes kept.
+    static std::vector<std::pair<FollowedCase, Planes>> CasesWithPlanes() {
+        std::vector<std::pair<FollowedCase, Planes>> cases;
+        for (const FollowedCase& c : kFollowedCases) {
+            for (const Planes planes : {Planes::kInRun, Planes::kKept}) {
+                cases.emplace_back(c, planes);
+            }
+        }
+        return cases;
+    }
+
     std::vector<uint8_t> RowBytes(const xImage* image, uint64_t y) const {
         const uint64_t bytes = image->GetWidth() * (image->GetBytesPerChannel() * 3);
         const uint8_t* row = PlaneRow(image, y, 0);
@@ -86,9 +110,10 @@ protected:
 };
 
 TEST_F(FollowedRunTest, FollowedRunGivesThePlainRunsBytes) {
-    for (const FollowedCase& c : kFollowedCases) {
+    for (const auto& [c, planes] : CasesWithPlanes()) {
         SCOPED_TRACE(std::to_string(c.format) + " " + std::to_string(c.width) + "x" +
-                     std::to_string(c.height) + " blur " + std::to_string(c.blur));
+                     std::to_string(c.height) + " blur " + std::to_string(c.blur) +
+                     (planes == Planes::kKept ? " planes kept" : " planes in the run"));
         xImage* plainImage = NewPicture(c);
         RunInPlace(c, plainImage, nullptr);
         const uint64_t plain = HashOf(plainImage);
@@ -111,7 +136,7 @@ TEST_F(FollowedRunTest, FollowedRunGivesThePlainRunsBytes) {
                 }
             }
         });
-        RunInPlace(c, image, &rows);
+        EXPECT_EQ(RunInPlace(c, image, &rows, planes), 1);  // kept planes are not built again
         reader.join();
         EXPECT_EQ(HashOf(image), plain);
         ASSERT_EQ(taken.size(), c.height);
@@ -131,7 +156,7 @@ TEST_F(FollowedRunTest, PlanesStartedBeforeThePreparationServeTheRun) {
         xImage* early = NewPicture(c);
         FinishedRows rows;
         rows.Reset(static_cast<uint32_t>(c.height));
-        EXPECT_EQ(RunInPlace(c, early, &rows, true), 1);
+        EXPECT_EQ(RunInPlace(c, early, &rows, Planes::kStartedEarly), 1);
         EXPECT_EQ(HashOf(early), HashOf(plain));
     }
 }
