@@ -35,6 +35,26 @@ bool TransformBgr8ToSrgb(const std::vector<uint8_t>& profile, uint32_t width, ui
     return transform != nullptr;
 }
 
+namespace {
+
+// The profile header's creation date: year, month, day, hours, minutes, seconds, each a
+// big-endian 16-bit number at byte 24. The library stamps the moment the profile was made,
+// which would make two saves of the same pixels differ in those bytes; the profile carries
+// the date sRGB was published (1999-10-18) instead.
+constexpr size_t kCreationDateOffset = 24;
+constexpr uint16_t kCreationDate[6] = {1999, 10, 18, 0, 0, 0};
+
+void StampCreationDate(std::vector<uint8_t>& profile) {
+    if (profile.size() < kCreationDateOffset + sizeof(kCreationDate))
+        return;
+    for (size_t i = 0; i < 6; ++i) {
+        profile[kCreationDateOffset + 2 * i] = static_cast<uint8_t>(kCreationDate[i] >> 8);
+        profile[kCreationDateOffset + 2 * i + 1] = static_cast<uint8_t>(kCreationDate[i] & 0xFF);
+    }
+}
+
+}  // namespace
+
 std::vector<uint8_t> SrgbProfile() {
     cmsHPROFILE profile = cmsCreate_sRGBProfile();
     if (profile == nullptr)
@@ -47,6 +67,7 @@ std::vector<uint8_t> SrgbProfile() {
             bytes.clear();
     }
     cmsCloseProfile(profile);
+    StampCreationDate(bytes);
     return bytes;
 }
 

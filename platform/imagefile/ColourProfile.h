@@ -13,7 +13,8 @@ namespace qv::platform {
 bool TransformBgr8ToSrgb(const std::vector<uint8_t>& profile, uint32_t width, uint32_t height,
                          size_t rowBytes, const uint8_t* source, uint8_t* target);
 
-// An sRGB profile, as embedded in files whose pixels were converted to sRGB.
+// An sRGB profile, as embedded in files whose pixels were converted to sRGB: the same bytes
+// at every call, so that saving the same pixels twice gives the same file.
 std::vector<uint8_t> SrgbProfile();
 
 // Converts rows of 8- or 16-bit C, M, Y, K samples to R, G, B (or B, G, R) of the same depth,

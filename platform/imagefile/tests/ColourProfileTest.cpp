@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <thread>
 #include <vector>
 
 #include "platform/imagefile/ColourProfile.h"
@@ -18,6 +21,26 @@ std::vector<uint8_t> Rows(uint32_t width, uint32_t height, size_t rowBytes) {
         for (uint32_t x = 0; x < width * 3; ++x)
             rows[rowBytes * y + x] = static_cast<uint8_t>(x * 37 + y * 11);
     return rows;
+}
+
+// The generated profile carries a fixed creation date, not the moment it was made, so two
+// saves of the same pixels a second apart give the same bytes; the library still reads it.
+TEST(ColourProfile, SrgbProfileIsTheSameBytesAtEveryCall) {
+    const std::vector<uint8_t> profile = SrgbProfile();
+    ASSERT_GT(profile.size(), 128u);
+    cmsHPROFILE opened =
+        cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    ASSERT_NE(opened, nullptr);
+    struct tm created = {};
+    EXPECT_TRUE(cmsGetHeaderCreationDateTime(opened, &created));
+    EXPECT_EQ(created.tm_year + 1900, 1999);
+    EXPECT_EQ(created.tm_mon + 1, 10);
+    EXPECT_EQ(created.tm_mday, 18);
+    EXPECT_EQ(created.tm_hour + created.tm_min + created.tm_sec, 0);
+    EXPECT_EQ(cmsGetColorSpace(opened), cmsSigRgbData);
+    cmsCloseProfile(opened);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past a second's turn
+    EXPECT_EQ(SrgbProfile(), profile);
 }
 
 TEST(ColourProfile, SrgbToSrgbKeepsThePixels) {
