@@ -16,7 +16,6 @@
 // Goal: the view repainted within 50 ms of a slider move.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include "platform/loop/tests/PumpUntil.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "products/grain/CKelvadiFilter.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/KDMainPreviewUI.h"
@@ -141,10 +141,5 @@ BENCHMARK(SliderMoveToRepaintedView)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -12,7 +11,7 @@
 #include "engines/grain/BuildCPU_VLKernels.h"
 #include "foundation/FourCC.h"
 #include "foundation/TextHelpers.h"
-#include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "products/grain/CVLFunction.h"
 #include "ui/declarative/tests/Ux2DialogTestSupport.h"
 
@@ -63,13 +62,5 @@ BENCHMARK(OpenPresetList)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Drawing needs the window layer; the benchmark shows no window.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    if (!qv::platform::EnsureWidgetApplication())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, true);
 }

@@ -10,7 +10,6 @@
 // Goal: roll_ms at most 400.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "platform/loop/tests/PumpUntil.h"
 #include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "products/grain/CRandomizeDialog.h"
 #include "products/grain/CVLFunction.h"
 #include "products/grain/FilmGrainParameters.h"
@@ -110,10 +110,5 @@ BENCHMARK(RollToFivePreviews)->Unit(benchmark::kMillisecond)->Iterations(20)->Re
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -30,6 +30,7 @@
 #include "platform/loop/UiLoop.h"
 #include "platform/ui/NativeWindow.h"
 #include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "products/grain/CKelvadiFilter.h"
 #include "products/grain/KDMainPreviewUI.h"
 #include "products/grain/Kelvadi3Program.h"
@@ -121,10 +122,5 @@ BENCHMARK(StartToFirstPreview)->Unit(benchmark::kMillisecond)->Iterations(1);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, false);
 }

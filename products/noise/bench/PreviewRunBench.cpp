@@ -12,7 +12,6 @@
 // Goals: run_ms at most 120, result_to_paint_ms at most 10.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +30,7 @@
 #include "platform/loop/tests/PumpUntil.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "products/noise/CImageViewer.h"
 #include "products/noise/CVLFunction.h"
 #include "ui/controls/WinControlDC.h"
@@ -137,10 +137,5 @@ BENCHMARK(ValueChangeToPaintedPreview)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -8,7 +8,6 @@
 // Goal: at most 20 ms a pass.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <memory>
 
@@ -17,6 +16,7 @@
 #include "compute/xImage.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "products/noise/CImageViewer.h"
 #include "ui/controls/tests/ControlTestSupport.h"
 
@@ -63,10 +63,5 @@ BENCHMARK(RenderAtFitZoom)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, false);
 }

@@ -12,7 +12,6 @@
 //   qv_ui_controls_bench_PaintPassBench [benchmark flags]
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <vector>
@@ -20,7 +19,7 @@
 #include "foundation/CValue.h"
 #include "platform/resources/ResourceModule.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "ui/controls/CFilterSlider.h"
 #include "ui/controls/CPushButton.h"
 #include "ui/controls/ColorManagedDisplay.h"
@@ -104,12 +103,5 @@ BENCHMARK(ProfiledRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    if (!qv::platform::EnsureWidgetApplication())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, true);
 }

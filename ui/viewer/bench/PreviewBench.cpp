@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -31,7 +30,7 @@
 #include "platform/loop/UiLoop.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/DisplayBitmap.h"
-#include "platform/ui/WidgetApplication.h"
+#include "platform/ui/testsupport/OffscreenBenchmarks.h"
 #include "ui/controls/CGenericContainer.h"
 #include "ui/controls/WinControlDC.h"
 #include "ui/viewer/CImageViewerEx.h"
@@ -229,13 +228,5 @@ BENCHMARK(QueueLatency)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Drawing needs the window layer; the benchmark shows no window.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    if (!qv::platform::EnsureWidgetApplication())
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qv::platform::test::RunOffscreenBenchmarks(argc, argv, true);
 }
