@@ -61,10 +61,12 @@ void KDFilterReleaseImage(KDFilterImage** image);
 // The engine's source or target becomes a reference to the holder's image.
 bool KDFilterSetSource(KDFilterObject* handle, KDFilterImage* image);
 bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image);
-// The reader that the runs let follow the target's rows (FinishedRows.h): the blur and the
-// grain run in the film look's chunks and each chunk's finished rows are marked as it ends,
-// one chunk behind the look with a blur, whose vertical pass reads rows of the chunks
-// around (FilterProcessor.h). Null for none (the rows are then not marked).
+// The reader that the runs let follow the target's rows (FinishedRows.h): each chunk of the
+// grain marks its finished rows as it ends. When the grain planes are complete as the filter
+// stage starts (KDFilterStartGrainPlanes, or kept from a run before), the blur and the grain
+// run in the film look's chunks, so rows come while the look runs, one chunk behind it with
+// a blur (FilterProcessor.h); otherwise they come with the grain launch. Null for none (the
+// rows are then not marked).
 bool KDFilterSetFinishedRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows);
 
 // The two-level source pyramid and the histogram on its half-size level; false without a
