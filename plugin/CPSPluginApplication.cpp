@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "app/presets/SettingsFile.h"
 #include "app/shell/CGenericFilterMob.h"
 #include "app/shell/RunSequence.h"
 #include "compute/NamedBuffers.h"
@@ -148,7 +152,16 @@ bool CPSPluginApplication::WriteHostScript() {
 }
 
 FileStatus CPSPluginApplication::SaveLastUsed() {
-    const FileStatus status = session.SaveLastUsed();
+    // The text is composed from the session now; its safe save (flushed to the disk before it
+    // replaces the old file, so that a crash never leaves the settings half written) is done
+    // after Start has answered, and the next Start waits for it before it reads the file. Its
+    // failure, which no one is shown, is not known here.
+    const FileStatus status =
+        session.SaveLastUsed([](const std::filesystem::path& path, std::u16string_view text) {
+            RunMemory::AfterAnswer(
+                [path, text = std::u16string(text)] { WriteSettingsText(path, text); });
+            return FileStatus::Success();
+        });
     if (!IsNoUI()) {
         WriteHostScript();
     }

@@ -22,15 +22,17 @@ public:
         }
     }
 
-    void Start(std::unique_ptr<qv::parallel::KeptHostBlocks> blocks) {
+    void Start(std::function<void()> work) {
         std::lock_guard lock(mutex);
         if (thread.joinable()) {
             thread.join();
         }
+        auto shared = std::make_shared<std::function<void()>>(std::move(work));
         try {
-            thread = std::thread([kept = std::move(blocks)]() mutable { kept.reset(); });
+            thread = std::thread([shared] { (*shared)(); });
         } catch (const std::system_error&) {
-            // No thread: the blocks went back here, with the task that never ran.
+            // No thread: the work is done here.
+            (*shared)();
         }
     }
 
@@ -56,14 +58,32 @@ RunMemory::RunMemory() {
 
 RunMemory::~RunMemory() {
     current = nullptr;
-    if (kept) {
-        Helper().Start(std::move(kept));
+    if (!kept && tasks.empty()) {
+        return;
     }
+    Helper().Start([kept = std::shared_ptr(std::move(kept)), tasks = std::move(tasks)]() mutable {
+        for (const std::function<void()>& task : tasks) {
+            try {
+                task();
+            } catch (...) {
+                // Nobody is left to tell; the next task still runs and the memory goes back.
+            }
+        }
+        kept.reset();
+    });
 }
 
 void RunMemory::KeepFreedBlocks() {
     if (current && !current->kept) {
         current->kept = std::make_unique<qv::parallel::KeptHostBlocks>();
+    }
+}
+
+void RunMemory::AfterAnswer(std::function<void()> task) {
+    if (current) {
+        current->tasks.push_back(std::move(task));
+    } else {
+        task();
     }
 }
 

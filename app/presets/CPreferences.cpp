@@ -137,7 +137,8 @@ int GetTiffCompression(const CValueList& preferences) {
     }
 }
 
-FileStatus SaveLastUsedSettings(CPresetOwner& owner, const CValueList& values) {
+FileStatus SaveLastUsedSettings(CPresetOwner& owner, const CValueList& values,
+                                const SettingsWriter& write) {
     const int64_t selectionKey = owner.GetSelectionKey();
     CPreset preset;
     preset.SetPresetOwner(&owner);
@@ -146,7 +147,7 @@ FileStatus SaveLastUsedSettings(CPresetOwner& owner, const CValueList& values) {
             preset.entries.push_back(value);  // the value record part only
         }
     }
-    return SavePresetFile(preset, true, true);
+    return SavePresetFile(preset, true, true, write);
 }
 
 FileStatus LoadLastUsedSettings(CPresetOwner& owner, CValueList& values,

@@ -17,6 +17,7 @@
 #include "app/presets/CPreset.h"
 #include "app/presets/CPresetOwner.h"
 #include "app/presets/FileStatus.h"
+#include "app/presets/SettingsFile.h"
 #include "foundation/CValueList.h"
 
 class CPreferences : public CValueList {
@@ -69,7 +70,9 @@ int GetTiffCompression(const CValueList& preferences);
 // selection value of values into "LastUsed.xml", so the file's ID is the selected preset's
 // id. Load sets the selection value to the first preset's id, reads the file (nothing else
 // happens when that fails), gives the session's parameters the stored values and selects
-// the stored preset when presets still holds one with its id.
-FileStatus SaveLastUsedSettings(CPresetOwner& owner, const CValueList& values);
+// the stored preset when presets still holds one with its id. Save composes the text at
+// once and hands it to write.
+FileStatus SaveLastUsedSettings(CPresetOwner& owner, const CValueList& values,
+                                const SettingsWriter& write = WriteSettingsText);
 FileStatus LoadLastUsedSettings(CPresetOwner& owner, CValueList& values,
                                 const std::vector<CPreset>& presets);

@@ -196,7 +196,8 @@ FileStatus LoadPresetFile(CPreset& preset, bool lastUsed) {
     return FileStatus::Success();
 }
 
-FileStatus SavePresetFile(CPreset& preset, bool lastUsed, bool overwrite) {
+FileStatus SavePresetFile(CPreset& preset, bool lastUsed, bool overwrite,
+                          const SettingsWriter& write) {
     CPresetOwner* owner = preset.GetPresetOwner();
     if (!owner) {
         return FileStatus::Failure("The preset has no application to be saved for.");
@@ -227,7 +228,7 @@ FileStatus SavePresetFile(CPreset& preset, bool lastUsed, bool overwrite) {
     }
     std::u16string text;
     preset.WritePreset(text, owner->GetLiveValues(), lastUsed ? 2u : 1u);
-    if (FileStatus written = WriteSettingsText(path, text); !written) {
+    if (FileStatus written = write(path, text); !written) {
         return written;
     }
     preset.filePath = ToPathText(path);

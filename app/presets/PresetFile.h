@@ -19,6 +19,7 @@
 #include "app/presets/CPreset.h"
 #include "app/presets/CPresetOwner.h"
 #include "app/presets/FileStatus.h"
+#include "app/presets/SettingsFile.h"
 
 // The file name (without folder) a preset of this group and name is first written to.
 std::u16string PresetFileName(std::u16string_view group, std::u16string_view name);
@@ -35,7 +36,8 @@ FileStatus LoadPresetFile(CPreset& preset, bool lastUsed);
 // overwrite, an existing file of the same preset is left alone and the answer is a failure.
 // Fails without an owner, without a name (except for the last-used settings, which have
 // none), without a preset folder, and when the file cannot be written.
-FileStatus SavePresetFile(CPreset& preset, bool lastUsed, bool overwrite);
+FileStatus SavePresetFile(CPreset& preset, bool lastUsed, bool overwrite,
+                          const SettingsWriter& write = WriteSettingsText);
 
 // Rewrites the preset after its name, group or notes changed: the new file is written
 // first, and the previous file (its file path before the call) is removed only once that

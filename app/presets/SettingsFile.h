@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,3 +35,8 @@ std::string Quoted(const std::filesystem::path& path);
 FileStatus ReadSettingsText(const std::filesystem::path& path, std::u16string& text);
 // Replaces (or creates) the file with the text, through a safe save.
 FileStatus WriteSettingsText(const std::filesystem::path& path, std::u16string_view text);
+
+// What writes a settings text to its file: WriteSettingsText, or a caller's own that writes
+// it later (the plug-in writes its last-used settings after the host's call has answered).
+using SettingsWriter =
+    std::function<FileStatus(const std::filesystem::path& path, std::u16string_view text)>;

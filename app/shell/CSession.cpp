@@ -15,11 +15,11 @@ void CSession::SetStartValues(const CValueDataList& newValues) {
     startValues.owner = newValues.owner;
 }
 
-FileStatus CSession::SaveLastUsed() {
+FileStatus CSession::SaveLastUsed(const SettingsWriter& write) {
     if (!application) {
         return FileStatus::Failure("The session has no application to save its settings for.");
     }
-    return SaveLastUsedSettings(*application, values);
+    return SaveLastUsedSettings(*application, values, write);
 }
 
 FileStatus CSession::LoadLastUsed() {

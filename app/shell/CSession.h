@@ -8,6 +8,7 @@
 
 #include "app/presets/CSessionHistory.h"
 #include "app/presets/FileStatus.h"
+#include "app/presets/SettingsFile.h"
 #include "foundation/CValueData.h"
 #include "foundation/CValueDataList.h"
 #include "foundation/CValueList.h"
@@ -37,7 +38,7 @@ public:
     virtual void SetHistory(const CSessionHistory& newHistory) { history = newHistory; }
 
     // Writes "LastUsed.xml" from the session's filter parameters and selection value.
-    FileStatus SaveLastUsed();
+    FileStatus SaveLastUsed(const SettingsWriter& write = WriteSettingsText);
     // Reads "LastUsed.xml" into the session and selects its preset when it still exists
     // (else the application's first preset).
     FileStatus LoadLastUsed();

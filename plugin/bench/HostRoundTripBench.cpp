@@ -6,8 +6,10 @@
 //
 //   qv_plugin_bench_HostRoundTripBench [benchmark flags]
 //
-// Cases (each repeated five times): RoundTripOverEngine/8 and /16, 8- and 16-bit RGB, each
-// run timing the round trip and then the engine's run. The summary prints the medians and the
+// Cases (each repeated fifteen times): RoundTripOverEngine/8 and /16, 8- and 16-bit RGB, each
+// run timing the round trip and then the engine's run, so that both meet the same load: the
+// engine's own time swings by a third between runs on a shared machine, and a 10 % goal needs
+// more runs than five to be told. The summary prints the medians and the
 // median of the runs' ratios of the round trip's time over the engine's (goal: at most 1.10),
 // and the time the engine's run takes to give its working memory back afterwards, with the
 // ratio over the two. The plug-in's Start keeps the blocks its run frees for the run's later
@@ -43,6 +45,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kWidth = 6000;
 constexpr int32_t kHeight = 4000;
+constexpr int kRepetitions = 15;
 
 std::map<std::pair<std::string, int64_t>, std::vector<double>> g_seconds;
 
@@ -178,7 +181,7 @@ BENCHMARK(RoundTripOverEngine)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(5);
+    ->Repetitions(kRepetitions);
 
 double Median(std::vector<double> values) {
     if (values.empty()) {
@@ -198,7 +201,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("medians of five runs, %d x %d RGB\n", kWidth, kHeight);
+    std::printf("medians of %d runs, %d x %d RGB\n", kRepetitions, kWidth, kHeight);
     for (const int64_t depth : {8, 16}) {
         std::printf(
             "%2lld-bit: host round trip %.3f s, engine's own run %.3f s; median of the runs' "

@@ -157,6 +157,12 @@ TEST_F(KelvadiPluginTest, RecordedSettingsPlayBackToTheSamePixels) {
     ASSERT_EQ(host->Call(pshost::kFilterSelectorStart), 0);
     EXPECT_EQ(host->GetDocument().pixels, expected);
     EXPECT_EQ(host->OpenSuites(), 0);
+
+    // The played values are now the last used (saved after the call has answered): the next
+    // run without a recording, straight after, filters with them.
+    auto next = Load(document);
+    ASSERT_EQ(next->Call(pshost::kFilterSelectorStart), 0);
+    EXPECT_EQ(next->GetDocument().pixels, expected);
 }
 
 TEST_F(KelvadiPluginTest, PixelsOutsideTheSelectionStayByteForByte) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
+#include <vector>
 
 #include "compute/HostMemoryRegistry.h"
 
@@ -60,6 +62,41 @@ TEST(RunMemoryTest, TheFinalRunsMemoryIsGivenBackAfterTheCallAndBeforeTheNextKee
     RunMemory::KeepFreedBlocks();
     MakeAndFree(registry);
     EXPECT_EQ(registry.GetKeptBytes(), kBlockBytes);
+}
+
+// The work left for after the answer (the last-used settings' save) is done on the helper, in
+// the order it was left and before the call's memory goes back; a failing task stops neither.
+// The next call, and WaitForRelease, find it done; outside a call it is done at once.
+TEST(RunMemoryTest, WorkLeftForAfterTheAnswerIsDoneBeforeTheNextCallAndTheRelease) {
+    HostMemoryRegistry& registry = HostMemoryRegistry::Instance();
+    RunMemory::WaitForRelease();
+    std::vector<int> done;
+    RunMemory::AfterAnswer([&] { done.push_back(0); });
+    EXPECT_EQ(done, std::vector<int>{0});
+
+    std::vector<uint64_t> keptWhenDone;
+    {
+        const RunMemory start;
+        RunMemory::KeepFreedBlocks();
+        MakeAndFree(registry);
+        RunMemory::AfterAnswer([&] {
+            done.push_back(1);
+            keptWhenDone.push_back(registry.GetKeptBytes());
+        });
+        RunMemory::AfterAnswer([] { throw std::runtime_error("the disk is full"); });
+        RunMemory::AfterAnswer([&] { done.push_back(2); });
+        EXPECT_EQ(done, std::vector<int>{0});
+    }
+    {
+        const RunMemory next;
+        EXPECT_EQ(done, (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(keptWhenDone, std::vector<uint64_t>{kBlockBytes});
+        EXPECT_EQ(registry.GetKeptBytes(), 0u);
+        // A call that keeps no memory still has its work done.
+        RunMemory::AfterAnswer([&] { done.push_back(3); });
+    }
+    RunMemory::WaitForRelease();
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3}));
 }
 
 }  // namespace
