@@ -21,13 +21,14 @@ bool CValueDataList::Read(const std::u16string& text, const CValueList* definiti
     if (!definitions) {
         return false;
     }
+    const XmlTagIndex tags(text);
     CValueSerializer serializer;
     bool found = false;
     for (const CValue& definition : definitions->entries) {
         CValueData value = definition;  // the definition's values, current level and key
         serializer.SetValue(&value);
         serializer.SetEntry(&definition);
-        if (serializer.Read(text)) {
+        if (serializer.Read(tags)) {
             entries.push_back(value);
             found = true;
         }

@@ -20,12 +20,13 @@ bool CValueList::Write(std::u16string& text) {
 }
 
 bool CValueList::Read(const std::u16string& text) {
+    const XmlTagIndex tags(text);
     CValueSerializer serializer;
     bool read = false;
     for (CValue& entry : entries) {
         serializer.SetValue(&entry);
         serializer.SetEntry(&entry);
-        read = serializer.Read(text) || read;
+        read = serializer.Read(tags) || read;
     }
     return read;
 }

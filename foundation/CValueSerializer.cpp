@@ -54,7 +54,9 @@ void Store(CValueData& value, const CValue& definition, int64_t level, int32_t n
     value.SetValue(Clamp(number, definition));
 }
 
-bool ReadSingleForm(CValueData& value, const CValue& definition, const std::u16string& text) {
+// Source is the text itself or an index of its tags.
+template <typename Source>
+bool ReadSingleForm(CValueData& value, const CValue& definition, const Source& text) {
     std::u16string content;
     const bool found =
         ReadXmlElement(content, text, qv::rdf::kValuePrefix, KeyName(u"V_", value.key)) ||
@@ -66,7 +68,8 @@ bool ReadSingleForm(CValueData& value, const CValue& definition, const std::u16s
     return found;
 }
 
-bool ReadListForm(CValueData& value, const CValue& definition, const std::u16string& text) {
+template <typename Source>
+bool ReadListForm(CValueData& value, const CValue& definition, const Source& text) {
     std::u16string list;
     if (!ReadXmlElement(list, text, qv::rdf::kValuePrefix, KeyName(u"VM_", value.key))) {
         return false;
@@ -111,7 +114,10 @@ bool CValueSerializer::Write(std::u16string& text) {
     return true;
 }
 
-bool CValueSerializer::Read(const std::u16string& text) {
+namespace {
+
+template <typename Source>
+bool ReadValue(CValueData* value, const CValue* entry, const Source& text) {
     if (!value || !entry) {
         return false;
     }
@@ -122,4 +128,14 @@ bool CValueSerializer::Read(const std::u16string& text) {
     }
     value->currentLevel = -1;
     return single || list;
+}
+
+}  // namespace
+
+bool CValueSerializer::Read(const std::u16string& text) {
+    return ReadValue(value, entry, std::u16string_view(text));
+}
+
+bool CValueSerializer::Read(const XmlTagIndex& tags) {
+    return ReadValue(value, entry, tags);
 }

@@ -9,6 +9,7 @@
 
 #include "foundation/CValue.h"
 #include "foundation/CValueData.h"
+#include "foundation/RdfText.h"
 
 class CValueSerializer {
 public:
@@ -27,6 +28,8 @@ public:
     // read; without the entry's perLevel only level -1 is kept. The current level is -1
     // afterwards. True when at least one number was taken from the text.
     virtual bool Read(const std::u16string& text);
+    // The same read from the tag index of a text that holds many values' elements.
+    bool Read(const XmlTagIndex& tags);
 
     CValueData* value = nullptr;
     const CValue* entry = nullptr;  // the definition: its limits, valueName and perLevel

@@ -97,16 +97,15 @@ void AppendNumber(std::u16string& text, int32_t n) {
     }
 }
 
-bool ReadXmlElement(std::u16string& result, std::u16string_view text, std::u16string_view prefix,
-                    std::u16string_view name) {
-    const std::u16string opening = Tag(u"<", prefix, name);
-    const std::u16string closing = Tag(u"</", prefix, name);
-    const size_t open = text.find(opening);
-    const size_t close = text.find(closing);
+namespace {
+
+// The element's content between the tags found at open and close (npos where missing).
+bool ReadElementContent(std::u16string& result, std::u16string_view text, size_t open, size_t close,
+                        size_t openingSize) {
     if (open == std::u16string_view::npos || close == std::u16string_view::npos || close <= open) {
         return false;
     }
-    const size_t start = open + opening.size();
+    const size_t start = open + openingSize;
     if (close < start) {
         // Only a name holding "</" itself can make the closing tag start inside the
         // opening one; there is no content then.
@@ -122,6 +121,48 @@ bool ReadXmlElement(std::u16string& result, std::u16string_view text, std::u16st
     }
     result.assign(content);
     return true;
+}
+
+}  // namespace
+
+bool ReadXmlElement(std::u16string& result, std::u16string_view text, std::u16string_view prefix,
+                    std::u16string_view name) {
+    const std::u16string opening = Tag(u"<", prefix, name);
+    const std::u16string closing = Tag(u"</", prefix, name);
+    return ReadElementContent(result, text, text.find(opening), text.find(closing), opening.size());
+}
+
+XmlTagIndex::XmlTagIndex(std::u16string_view text) : text_(text) {
+    size_t end = text.find(u'>');  // the first ">" at or after the current "<"
+    for (size_t at = text.find(u'<'); at != std::u16string_view::npos;
+         at = text.find(u'<', at + 1)) {
+        if (end < at) {
+            end = text.find(u'>', at);
+        }
+        if (end == std::u16string_view::npos) {
+            break;
+        }
+        if (end - at < kLongestIndexedTag) {
+            first_.try_emplace(text.substr(at, end - at + 1), at);
+        }
+    }
+}
+
+size_t XmlTagIndex::Find(std::u16string_view tag) const {
+    if (tag.size() > kLongestIndexedTag || tag.empty() || tag.front() != u'<' ||
+        tag.find(u'>') != tag.size() - 1) {
+        return text_.find(tag);
+    }
+    const auto found = first_.find(tag);
+    return found == first_.end() ? std::u16string_view::npos : found->second;
+}
+
+bool ReadXmlElement(std::u16string& result, const XmlTagIndex& tags, std::u16string_view prefix,
+                    std::u16string_view name) {
+    const std::u16string opening = Tag(u"<", prefix, name);
+    const std::u16string closing = Tag(u"</", prefix, name);
+    return ReadElementContent(result, tags.Text(), tags.Find(opening), tags.Find(closing),
+                              opening.size());
 }
 
 int32_t ParseRdfNumber(std::u16string_view text) {

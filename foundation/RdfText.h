@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,32 @@ void AppendNumber(std::u16string& text, int32_t n);
 // the whole text, unwrapped from a CDATA section when it holds one. False, leaving result
 // as it was, when either tag is missing or the closing tag does not follow the opening one.
 bool ReadXmlElement(std::u16string& result, std::u16string_view text, std::u16string_view prefix,
+                    std::u16string_view name);
+
+// Where each tag of a text first occurs, found in one pass, so that reading the elements of
+// n values costs time in proportion to the text rather than 2n searches of all of it. A tag
+// is the text from a "<" to the first ">" after it. The index keeps a view of text, which
+// must outlive it.
+class XmlTagIndex {
+public:
+    explicit XmlTagIndex(std::u16string_view text);
+
+    std::u16string_view Text() const { return text_; }
+    // Where text.find(tag) is, for a tag that starts with "<" and holds its only ">" at its
+    // end; other tags are searched for in the text.
+    size_t Find(std::u16string_view tag) const;
+
+private:
+    // Longer tags are not indexed (a text of nested "<" would make the index quadratic); no
+    // tag of a value is near as long.
+    static constexpr size_t kLongestIndexedTag = 256;
+
+    std::u16string_view text_;
+    std::unordered_map<std::u16string_view, size_t> first_;
+};
+
+// ReadXmlElement on the indexed text, with the same result.
+bool ReadXmlElement(std::u16string& result, const XmlTagIndex& tags, std::u16string_view prefix,
                     std::u16string_view name);
 
 // Leading white space, an optional sign, then decimal digits up to the first other

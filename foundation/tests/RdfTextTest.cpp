@@ -81,15 +81,60 @@ TEST(RdfText, ReadXmlElementPairsTheFirstTags) {
         {u"<a:b>pre<![CDATA[in]]>post</a:b>", true, u"in"},
         {u"<a:b>]]><![CDATA[in</a:b>", true, u"]]><![CDATA[in"},  // end before start
         {u"<a:b><![CDATA[in</a:b>", true, u"<![CDATA[in"},
+        // A "<" before the tag that no ">" closes first, and tags within other tags.
+        {u"<<a:b>1</a:b>", true, u"1"},
+        {u"<x <a:b>1<</a:b>>", true, u"1<"},
+        {u"<a:b<a:b>1</a:b>", true, u"1"},
+        {u"<![CDATA[<a:b>]]>1</a:b>", true, u"]]>1"},
     };
+    // Read from the text and from its tag index alike.
     for (const Case& c : cases) {
+        const std::u16string_view view(c.text);
+        const std::string shown(view.begin(), view.end());
         std::u16string result = u"unchanged";
-        EXPECT_EQ(ReadXmlElement(result, c.text, u"a", u"b"), c.found);
+        EXPECT_EQ(ReadXmlElement(result, c.text, u"a", u"b"), c.found) << shown;
         EXPECT_EQ(result, c.found ? std::u16string(c.content) : u"unchanged");
+        std::u16string indexed = u"unchanged";
+        EXPECT_EQ(ReadXmlElement(indexed, XmlTagIndex(c.text), u"a", u"b"), c.found) << shown;
+        EXPECT_EQ(indexed, result) << shown;
     }
     std::u16string bare;
     EXPECT_TRUE(ReadXmlElement(bare, u"<b>3</b>", u"", u"b"));
     EXPECT_EQ(bare, u"3");
+    bare.clear();
+    EXPECT_TRUE(ReadXmlElement(bare, XmlTagIndex(u"<b>3</b>"), u"", u"b"));
+    EXPECT_EQ(bare, u"3");
+}
+
+// The index finds every tag where a search of the text does: the first place, also for tags
+// that hold a ">" or a "<" of their own, that are too long to be indexed or that are missing.
+TEST(RdfText, TagIndexFindsWhatTheTextSearchFinds) {
+    const std::u16string longName(300, u'n');
+    const std::u16string longTag = u"<" + longName + u">";
+    const std::u16string text = u"<<a>x<a><b>></b><a>" + longTag + u"<c<d>" + longTag + u"</a><e>>";
+    const XmlTagIndex index(text);
+    for (const std::u16string& tag :
+         {std::u16string(u"<a>"), std::u16string(u"</a>"), std::u16string(u"<b>"),
+          std::u16string(u"<b>>"), std::u16string(u"<c<d>"), std::u16string(u"<d>"),
+          std::u16string(u"<e>>"), std::u16string(u"<f>"), std::u16string(u"a>"), longTag,
+          std::u16string(u"<<a>"), std::u16string(u"<")}) {
+        EXPECT_EQ(index.Find(tag), text.find(tag)) << std::string(tag.begin(), tag.end());
+    }
+    // Every tag of short texts over the letters tags are made of.
+    const std::u16string letters = u"<>/a";
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string random;
+        for (int i = 0; i < 12; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            random += letters[(seed >> 16) % letters.size()];
+        }
+        const XmlTagIndex randomIndex(random);
+        for (const std::u16string_view tag : {u"<a>", u"</a>", u"<>", u"</>", u"<a/a>", u"<<a>"}) {
+            EXPECT_EQ(randomIndex.Find(tag), random.find(tag))
+                << std::string(random.begin(), random.end());
+        }
+    }
 }
 
 TEST(RdfText, ParseNumberSaturates) {

@@ -34,7 +34,7 @@
 #include "compute/HostMemoryRegistry.h"
 #include "compute/xImageBuilder.h"
 #include "engines/grain/BuildCPU_VLKernels.h"
-#include "platform/folders/tests/ScopedUserFolders.h"
+#include "plugin/tests/HeadlessBenchmarks.h"
 #include "plugin/tests/PlanarDocument.h"
 #include "products/grain/CVLFunction.h"
 #include "tools/plugin-host/DocumentFile.h"
@@ -194,13 +194,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qv::testing::ScopedUserFolders folders;
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        unsetenv(name);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    plugintest::RunHeadlessBenchmarks(&argc, argv);
     std::printf("medians of %d runs, %d x %d RGB\n", kRepetitions, kWidth, kHeight);
     for (const int64_t depth : {8, 16}) {
         std::printf(
