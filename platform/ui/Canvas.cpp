@@ -32,16 +32,20 @@ QString ToQString(std::u16string_view text) {
                    static_cast<qsizetype>(text.size()));
 }
 
+// rows rows of bytes each, from rows inPitch apart to rows outPitch apart, in bands.
+void CopyRows(uint8_t* out, int64_t outPitch, const uint8_t* in, int64_t inPitch, size_t bytes,
+              int rows) {
+    ForRowBands(rows, static_cast<int64_t>(bytes), [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            std::memcpy(out + y * outPitch, in + y * inPitch, bytes);
+    });
+}
+
 // Whole rows from one image into another of the same size and format.
 void CopyImageRows(const QImage& from, QImage& to) {
-    uint8_t* out = to.bits();
-    const uint8_t* in = from.constBits();
     const int64_t outPitch = to.bytesPerLine(), inPitch = from.bytesPerLine();
-    const size_t rowBytes = static_cast<size_t>(std::min(outPitch, inPitch));
-    ForRowBands(to.height(), outPitch, [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            std::memcpy(out + y * outPitch, in + y * inPitch, rowBytes);
-    });
+    CopyRows(to.bits(), outPitch, from.constBits(), inPitch,
+             static_cast<size_t>(std::min(outPitch, inPitch)), to.height());
 }
 
 // The canvas no longer stands for the pixels of the one it was to copy.
@@ -144,11 +148,8 @@ bool BlitRows(Canvas::Impl& target, const QImage& source, const QRect& from, QPo
     const int64_t outPitch = image.bytesPerLine(), inPitch = source.bytesPerLine();
     uint8_t* out = image.bits() + area.top() * outPitch + int64_t{area.left()} * pixelBytes;
     const uint8_t* in = source.constBits() + start.y() * inPitch + int64_t{start.x()} * pixelBytes;
-    const size_t bytes = static_cast<size_t>(area.width()) * pixelBytes;
-    ForRowBands(area.height(), static_cast<int64_t>(bytes), [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            std::memcpy(out + y * outPitch, in + y * inPitch, bytes);
-    });
+    CopyRows(out, outPitch, in, inPitch, static_cast<size_t>(area.width()) * pixelBytes,
+             area.height());
     return true;
 }
 
