@@ -90,8 +90,21 @@ struct DecodeOptions {
     // hold the image it declares: returns the first row and sets rowBytes (the distance between
     // rows, at least the layout's), or null to decline. Without it, when it declines, or where
     // the file's format sets no bound on what it can hold, the rows grow in
-    // DecodedImage::pixels as they are decoded (givenRows stays null).
-    std::function<uint8_t*(const ImageLayout& layout, size_t& rowBytes)> rows;
+    // DecodedImage::pixels as they are decoded (givenRows stays null). The image it is shown
+    // has its layout, format, convertedToRgb, file size, identity and resolution set, and the
+    // colour profile the finished decode reports unless the colours are converted (CMYK
+    // files); pages is known only at the end.
+    std::function<uint8_t*(const DecodedImage& image, size_t& rowBytes)> rows;
+    // For a reader that takes the rows while the decode goes on (an engine starting on the
+    // image as it arrives): with rows given (above), called on the decoding thread each time
+    // more leading rows of the given memory hold their final pixels, with their count, which
+    // only grows; the decoder writes those rows no more. Rows are told as they come out of the
+    // decoder (JPEG scanlines, TIFF strips, PNG rows), or all at once at the end where the
+    // layout puts every row together only then (interlaced PNG). One that succeeds has told
+    // the height by the time it returns; a decode may still fail, or report damage, after
+    // telling rows (even all of them): the returned status says so as ever, and the rows told
+    // stay as they are. Rows that grow in DecodedImage::pixels are never told (they may move).
+    std::function<void(uint32_t rows)> rowsFinal;
 };
 
 enum class TiffCompression { None, Deflate, Lzw, PackBits };

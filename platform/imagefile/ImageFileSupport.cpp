@@ -85,6 +85,11 @@ void SwapRedAndBlue(uint8_t* row, uint64_t width, int channels, int bitsPerChann
     }
 }
 
+void PublishDecodedRows(const DecodedImage& image, const DecodeOptions& options, uint32_t rows) {
+    if (image.givenRows != nullptr && options.rowsFinal)
+        options.rowsFinal(rows);
+}
+
 bool GrowDecodedRows(DecodedImage& image, uint32_t rows) {
     if (image.givenRows != nullptr)
         return true;

@@ -42,6 +42,10 @@ void FinishDecodedRow(DecodedImage& image, const DecodeOptions& options, uint32_
 // Exchanges the first and third sample of each of width pixels of a row.
 void SwapRedAndBlue(uint8_t* row, uint64_t width, int channels, int bitsPerChannel);
 
+// Rows [0, rows) of the given memory hold their final pixels: tells options.rowsFinal, for
+// rows given by the caller only.
+void PublishDecodedRows(const DecodedImage& image, const DecodeOptions& options, uint32_t rows);
+
 // Makes room for the first rows rows of image (never shrinks); nothing for given rows. False
 // when memory runs out.
 bool GrowDecodedRows(DecodedImage& image, uint32_t rows);

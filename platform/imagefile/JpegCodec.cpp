@@ -215,7 +215,8 @@ void CheckJpegScanEnd(jpeg_decompress_struct& info, LongJumpTrap& trap, JpegScan
 
 // CMYK rows are read one at a time into cmykRow and converted into the image's RGB rows.
 void ReadJpegCmykRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykToRgb& convert,
-                      uint8_t* cmykRow, JpegScanEnd& end, DecodedImage& image) {
+                      uint8_t* cmykRow, JpegScanEnd& end, const DecodeOptions& options,
+                      DecodedImage& image) {
     while (info.output_scanline < image.height) {
         const uint32_t y = info.output_scanline;
         if (!GrowDecodedRows(image, y + 1))
@@ -224,16 +225,20 @@ void ReadJpegCmykRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const Cm
         jpeg_read_scanlines(&info, &row, 1);
         convert.Convert(cmykRow, DecodedRow(image, y), image.width);
         CheckJpegScanEnd(info, trap, end, image, y, y + 1);
+        PublishDecodedRows(image, options, y + 1);
     }
 }
 
+// Rows are final as they come out of the library: a file of several scans (progressive) is
+// read whole by jpeg_start_decompress and its rows then made from the complete coefficients.
 void ReadJpegRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykToRgb* cmyk,
-                  uint8_t* cmykRow, JpegScanEnd& end, DecodedImage& image) {
+                  uint8_t* cmykRow, JpegScanEnd& end, const DecodeOptions& options,
+                  DecodedImage& image) {
     jpeg_start_decompress(&info);
     CheckJpegScansComplete(info, trap);
     end = StartJpegScanEnd(info);
     if (cmyk != nullptr) {
-        ReadJpegCmykRows(info, trap, *cmyk, cmykRow, end, image);
+        ReadJpegCmykRows(info, trap, *cmyk, cmykRow, end, options, image);
         jpeg_finish_decompress(&info);
         return;
     }
@@ -249,6 +254,7 @@ void ReadJpegRows(jpeg_decompress_struct& info, LongJumpTrap& trap, const CmykTo
             rows[i] = DecodedRow(image, y + i);
         const uint32_t read = jpeg_read_scanlines(&info, rows, count);
         CheckJpegScanEnd(info, trap, end, image, y, y + read);
+        PublishDecodedRows(image, options, y + read);
     }
     jpeg_finish_decompress(&info);
 }
@@ -315,6 +321,7 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
     // so a file of n bytes holds at most 256n pixels; the memory for all rows is claimed only
     // within that.
     constexpr uint64_t kPixelsPerByte = 256;
+    image.convertedToRgb = cmyk;
     if (status.ok()) {
         const bool canHold =
             uint64_t{image.width} * image.height <= fileSize * kPixelsPerByte ||
@@ -332,10 +339,10 @@ ImageFileStatus DecodeJpeg(FILE* file, uint64_t fileSize, const DecodeOptions& o
         convert.emplace(image.iccProfile, info.saw_Adobe_marker != 0, options.bgr8, 8);
         image.iccProfile = convert->UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
         cmykRow.resize(size_t{image.width} * 4);
-        image.convertedToRgb = true;
     }
     if (status.ok() && !trap.Run([&] {
-            ReadJpegRows(info, trap, convert ? &*convert : nullptr, cmykRow.data(), scanEnd, image);
+            ReadJpegRows(info, trap, convert ? &*convert : nullptr, cmykRow.data(), scanEnd,
+                         options, image);
         }))
         status = Failure("JPEG: ", trap.Message());
     if (status.ok())

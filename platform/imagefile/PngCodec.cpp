@@ -155,6 +155,7 @@ void ReadPngRows(png_structp png, LongJumpTrap& trap, const PngHeader& header,
                 trap.Fail("not enough memory for the image");
             WidenPngRow(header.layout, row, DecodedRow(image, y));
             FinishDecodedRow(image, options, y);
+            PublishDecodedRows(image, options, y + 1);
         }
     }
     png_read_end(png, nullptr);
@@ -164,6 +165,8 @@ void ReadPngRows(png_structp png, LongJumpTrap& trap, const PngHeader& header,
         WidenPngRow(header.layout, stored.data() + header.storedRowBytes * y, DecodedRow(image, y));
         FinishDecodedRow(image, options, y);
     }
+    if (header.interlaced)
+        PublishDecodedRows(image, options, image.height);
 }
 
 ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FILE* file,
@@ -191,13 +194,14 @@ ImageFileStatus ReadPng(png_structp png, png_infop info, LongJumpTrap& trap, FIL
     } catch (const std::bad_alloc&) {
         return Failure("PNG: ", "not enough memory for the image");
     }
+    // The profile and the resolution come before the image data.
+    ReadPngExtras(png, info, image);
     status = ClaimDecodedRows(image, options,
                               header.storedRowBytes * header.height <= fileSize * kMaxInflateRatio);
     if (!status.ok())
         return Failure("PNG: ", status.error);
     if (!trap.Run([&] { ReadPngRows(png, trap, header, options, stored, image); }))
         return Failure("PNG: ", trap.Message());
-    ReadPngExtras(png, info, image);
     status.damage = trap.Damage();
     return status;
 }

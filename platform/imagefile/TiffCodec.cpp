@@ -305,13 +305,15 @@ ImageFileStatus ReadTiffRows(TIFF* tiff, const TiffMessages& messages, const Dec
             FinishDecodedRow(image, options, row);
         strip += together > 0 ? together : 1;
         y += rows;
+        PublishDecodedRows(image, options, y);
     }
     return {};
 }
 
 // CMYK rows, one at a time through cmykRow, converted into the image's RGB rows.
 ImageFileStatus ReadTiffCmykRows(TIFF* tiff, const TiffMessages& messages, const CmykToRgb& convert,
-                                 DeflateStripCheck& check, DecodedImage& image) {
+                                 DeflateStripCheck& check, const DecodeOptions& options,
+                                 DecodedImage& image) {
     std::vector<uint8_t> cmykRow(PackedRowBytes(image.width, 4, image.bitsPerChannel));
     for (uint32_t y = 0; y < image.height; ++y) {
         if (!GrowDecodedRows(image, y + 1))
@@ -320,6 +322,7 @@ ImageFileStatus ReadTiffCmykRows(TIFF* tiff, const TiffMessages& messages, const
             return TiffFailure(messages, "a row of the image cannot be read");
         check.Decoded(y, 1, cmykRow.data(), cmykRow.size(), cmykRow.size());
         convert.Convert(cmykRow.data(), DecodedRow(image, y), image.width);
+        PublishDecodedRows(image, options, y + 1);
     }
     return {};
 }
@@ -352,6 +355,7 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     // The strips were found able to hold their rows, where the compression sets a bound.
     const bool bounded = MaxExpansion(compression) != 0;
+    image.convertedToRgb = cmyk;
     if (status.ok())
         status = ClaimDecodedRows(image, options, bounded);
     uint32_t rowsPerStrip = height;
@@ -361,9 +365,8 @@ ImageFileStatus ReadTiff(TIFF* tiff, const TiffMessages& messages, uint64_t file
     if (status.ok() && cmyk) {
         // Through the file's profile the pixels are sRGB, which the sRGB profile then says.
         const CmykToRgb convert(image.iccProfile, false, options.bgr8 && bits == 8, bits);
-        status = ReadTiffCmykRows(tiff, messages, convert, check, image);
+        status = ReadTiffCmykRows(tiff, messages, convert, check, options, image);
         image.iccProfile = convert.UsesProfile() ? SrgbProfile() : std::vector<uint8_t>{};
-        image.convertedToRgb = true;
     } else if (status.ok()) {
         status = ReadTiffRows(tiff, messages, options, bounded, check, image);
     }
