@@ -20,6 +20,7 @@
 #include "foundation/ValueDataCopy.h"
 #include "plugin/ChunkBringIn.h"
 #include "plugin/ConsolePresence.h"
+#include "plugin/FinalRun.h"
 #include "plugin/HostEntry.h"
 #include "plugin/ImageRows.h"
 #include "plugin/RowTeam.h"
@@ -277,7 +278,11 @@ std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildH
 }
 
 std::pair<int32_t, qv::filter::xImage*> CPSPluginApplication::GetSourceImage() {
-    auto [mask, colour] = BuildHostInputImage(!finalRead);
+    // The final run's, read before it started; the run's thread never reads the host.
+    if (finalRead) {
+        return {0, finalSource.release()};
+    }
+    auto [mask, colour] = BuildHostInputImage(true);
     maskImage.reset(mask);
     return {0, colour};
 }
@@ -313,14 +318,72 @@ const qv::filter::xImage* CPSPluginApplication::TransparencyImage(
     return FindNamedBuffer(&GetObjectRegistry(), std::u16string(output.transparencyImage));
 }
 
+bool CPSPluginApplication::WriteStripe(const qv::parallel::ChunkRecord& chunk, size_t index,
+                                       uint64_t y, const StripeSource& source) {
+    const uint8_t* maskRows = source.maskChunks && index < source.maskChunks->size()
+                                  ? (*source.maskChunks)[index].data
+                                  : nullptr;
+    const std::vector<uint16_t> rows =
+        source.transparency
+            ? GatherRows(*source.transparency, y, chunk.rows, static_cast<uint64_t>(source.width))
+            : std::vector<uint16_t>();
+    return provider->WriteHostTile(
+        chunk.data, rows.empty() ? nullptr : rows.data(), maskRows, 0, static_cast<int32_t>(y),
+        source.width, static_cast<int32_t>(y + chunk.rows), source.stripes,
+        static_cast<int32_t>(chunk.rowBytes / source.sampleBytes), source.width);
+}
+
 bool CPSPluginApplication::WriteResultToHost(bool final) {
     if (!function || !provider) {
         return false;
     }
     function->SetFinal(final);
+    // The stripes are read here, on the host's thread, before the run starts; the run takes
+    // the image from GetSourceImage.
+    auto [mask, colour] = BuildHostInputImage(false);
+    maskImage.reset(mask);
+    finalSource.reset(colour);
+    const std::vector<qv::parallel::ChunkRecord> sourceChunks =
+        colour && colour->GetBuffer() ? colour->GetBuffer()->GetChunks()
+                                      : std::vector<qv::parallel::ChunkRecord>();
+    StripeSource stripes;
+    stripes.maskChunks =
+        maskImage && maskImage->GetBuffer() ? &maskImage->GetBuffer()->GetChunks() : nullptr;
+    stripes.width = colour ? static_cast<int32_t>(colour->GetWidth()) : 0;
+    stripes.stripes = static_cast<int32_t>(sourceChunks.size());
+    stripes.sampleBytes = colour ? std::max<uint64_t>(colour->GetBytesPerChannel(), 1) : 1;
+    const auto height = colour ? static_cast<uint32_t>(colour->GetHeight()) : 0;
+    // The final run filters the source in place: while it runs, each stripe goes back from
+    // the source's chunks as soon as its rows are final. A result with a transparency of its
+    // own is written once the run has ended.
+    const bool follow = !sourceChunks.empty() && output.transparencyImage.empty();
+    size_t index = 0;
+    uint64_t y = 0;
+    bool written = true;
+    bool ran = false;
     finalRead = true;
-    const bool ran = function->API_RunFilter(true);
+    {
+        FinalRun run(*function, height, follow);
+        for (; follow && index < sourceChunks.size(); ++index) {
+            const qv::parallel::ChunkRecord& chunk = sourceChunks[index];
+            const auto end = static_cast<uint32_t>(y + chunk.rows);
+            const uint32_t rows = run.WaitForRows(end);
+            if (rows < end || rows == height) {
+                break;  // the run failed, or has ended: the rest goes from its result
+            }
+            written = WriteStripe(chunk, index, y, stripes);
+            if (!written) {
+                break;
+            }
+            y = end;
+        }
+        ran = run.Finish();
+    }
     finalRead = false;
+    finalSource.reset();  // when the run did not take it
+    if (!written) {
+        return false;
+    }
     qv::filter::xImage* result = function->GetImage();
     if (!ran || !result || !result->GetBuffer()) {
         if (HostFailure() == 0) {
@@ -334,25 +397,22 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
         return false;
     }
     const auto& chunks = result->GetBuffer()->GetChunks();
-    const std::vector<qv::parallel::ChunkRecord>* maskChunks =
-        maskImage && maskImage->GetBuffer() ? &maskImage->GetBuffer()->GetChunks() : nullptr;
-    const qv::filter::xImage* transparency = final ? TransparencyImage(*result) : nullptr;
-    const uint64_t sampleBytes = result->GetBytesPerChannel();
-    const auto width = static_cast<int32_t>(result->GetWidth());
-    const auto stripes = static_cast<int32_t>(chunks.size());
+    // Stripes already written came from the source's chunks, which the result must be.
+    if (index > 0 &&
+        (chunks.size() != sourceChunks.size() || chunks[0].data != sourceChunks[0].data)) {
+        failure = pshost::kParamErr;
+        return false;
+    }
+    stripes.transparency = final ? TransparencyImage(*result) : nullptr;
+    stripes.width = static_cast<int32_t>(result->GetWidth());
+    stripes.stripes = static_cast<int32_t>(chunks.size());
+    stripes.sampleBytes = result->GetBytesPerChannel();
+    // Stripes that follow the run are written by this thread alone, leaving the processors to
+    // the engine; what is left once it has ended is shared with a row team.
     const SharedRows sharedRows(*provider, result->GetWidth() * result->GetHeight());
-    uint64_t y = 0;
-    for (size_t index = 0; index < chunks.size(); ++index) {
+    for (; index < chunks.size(); ++index) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];
-        const uint8_t* maskRows =
-            maskChunks && index < maskChunks->size() ? (*maskChunks)[index].data : nullptr;
-        const std::vector<uint16_t> rows =
-            transparency ? GatherRows(*transparency, y, chunk.rows, result->GetWidth())
-                         : std::vector<uint16_t>();
-        if (!provider->WriteHostTile(chunk.data, rows.empty() ? nullptr : rows.data(), maskRows, 0,
-                                     static_cast<int32_t>(y), width,
-                                     static_cast<int32_t>(y + chunk.rows), stripes,
-                                     static_cast<int32_t>(chunk.rowBytes / sampleBytes), width)) {
+        if (!WriteStripe(chunk, index, y, stripes)) {
             return false;
         }
         y += chunk.rows;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/shell/CPhotoApplication.h"
+#include "compute/xBuffer.h"
 #include "plugin/CImagePSDataProvider.h"
 #include "plugin/ScriptingDescriptor.h"
 
@@ -110,6 +111,17 @@ public:
     int32_t HostFailure() const;
 
 private:
+    // What the stripes of a write-back are written with, beside each chunk of the result.
+    struct StripeSource {
+        const std::vector<qv::parallel::ChunkRecord>* maskChunks = nullptr;
+        const qv::filter::xImage* transparency = nullptr;
+        int32_t width = 0;
+        int32_t stripes = 0;
+        uint64_t sampleBytes = 1;
+    };
+    // Writes chunk index (rows from y) back through the host; false when the stripe failed.
+    bool WriteStripe(const qv::parallel::ChunkRecord& chunk, size_t index, uint64_t y,
+                     const StripeSource& source);
     // The image written as the layer's transparency with this result; none unless the
     // product and the session ask for one.
     const qv::filter::xImage* TransparencyImage(const qv::filter::xImage& result);
@@ -120,6 +132,9 @@ private:
     std::vector<std::string> previewPresets;
     CImagePSDataProvider* provider = nullptr;  // owned by the base as its data provider
     std::unique_ptr<qv::filter::xImage> maskImage;
+    // The final run's source, read before the run starts, until the run takes it.
+    std::unique_ptr<qv::filter::xImage> finalSource;
+    // While the final run is under way: its source is finalSource.
     bool finalRead = false;
     int32_t failure = 0;
 };

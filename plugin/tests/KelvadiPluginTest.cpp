@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -286,6 +288,159 @@ TEST_F(KelvadiPluginTest, LabDocumentsAreFilteredAsTheirRgbPixels) {
     auto host = Load(document);
     EXPECT_EQ(host->RunAllSelectors(), 0);
     EXPECT_TRUE(host->GetDocument().pixels == expected);
+}
+
+}  // namespace
+
+namespace {
+
+struct Stripe {
+    int32_t top = 0;
+    int32_t bottom = 0;
+};
+
+// The stripes of a Start's log, as its reads of the first plane name them, top to bottom.
+std::vector<Stripe> ReadStripes(const std::vector<std::string>& log) {
+    std::vector<Stripe> stripes;
+    for (const std::string& line : log) {
+        int32_t left = 0;
+        int32_t right = 0;
+        int32_t plane = 0;
+        Stripe stripe;
+        if (std::sscanf(line.c_str(), "read %d,%d-%d,%d plane %d", &left, &stripe.top, &right,
+                        &stripe.bottom, &plane) == 5 &&
+            plane == 0) {
+            stripes.push_back(stripe);
+        }
+    }
+    return stripes;
+}
+
+// The host's calls of a silent Start that succeeds, from its first read on: every stripe read
+// top to bottom, plane by plane with the transparency last, then every stripe written back the
+// same way, the progress told after every second stripe and the last.
+std::vector<std::string> SucceedingStartCalls(const std::vector<Stripe>& stripes, int32_t width,
+                                              int32_t readPlanes, int32_t writtenPlanes) {
+    std::vector<std::string> calls;
+    const auto rect = [width](const Stripe& stripe) {
+        return "0," + std::to_string(stripe.top) + "-" + std::to_string(width) + "," +
+               std::to_string(stripe.bottom);
+    };
+    for (const Stripe& stripe : stripes) {
+        for (int32_t plane = 0; plane < readPlanes; ++plane) {
+            calls.push_back("read " + rect(stripe) + " plane " + std::to_string(plane));
+        }
+    }
+    const auto count = static_cast<int32_t>(stripes.size());
+    for (int32_t done = 1; done <= count; ++done) {
+        for (int32_t plane = 0; plane < writtenPlanes; ++plane) {
+            calls.push_back("write " + rect(stripes[done - 1]) + " plane " + std::to_string(plane));
+        }
+        if (done % 2 == 0 || done == count) {
+            calls.push_back("progress " + std::to_string(done) + "/" + std::to_string(count));
+        }
+    }
+    calls.push_back("result Start 0");
+    return calls;
+}
+
+// Whether rows [first, end) of every plane and of the transparency are the same in a and b.
+bool SameRows(const Document& a, const Document& b, int32_t first, int32_t end) {
+    const size_t row = static_cast<size_t>(a.width) * a.SampleBytes();
+    const size_t rows = static_cast<size_t>(end - first) * row;
+    for (int32_t plane = 0; plane < a.planes; ++plane) {
+        const size_t at = plane * a.PlaneBytes() + first * row;
+        if (std::memcmp(a.pixels.data() + at, b.pixels.data() + at, rows) != 0) {
+            return false;
+        }
+    }
+    const size_t at = first * row;
+    return a.transparency.empty() ||
+           std::memcmp(a.transparency.data() + at, b.transparency.data() + at, rows) == 0;
+}
+
+// The documents the failure cases run on: plain 8-bit RGB, and 16 bits with a selection and
+// a transparent layer.
+std::vector<Document> FailureDocuments() {
+    std::vector<Document> documents = {qv::pluginhost::MakeSyntheticDocument(330, 341, 8, 3),
+                                       qv::pluginhost::MakeSyntheticDocument(330, 341, 16, 3)};
+    qv::pluginhost::AddEllipseSelection(documents[1]);
+    qv::pluginhost::AddTransparency(documents[1]);
+    return documents;
+}
+
+TEST_F(KelvadiPluginTest, TheHostIsCalledStripeAfterStripeReadsFirst) {
+    for (Document document : FailureDocuments()) {
+        auto host = Load(document);
+        ASSERT_EQ(host->Call(pshost::kFilterSelectorStart), 0);
+        const std::vector<std::string>& log = host->Log();
+        const std::vector<Stripe> stripes = ReadStripes(log);
+        // The stripes cover the document once, top to bottom.
+        ASSERT_GT(stripes.size(), 2u);
+        int32_t top = 0;
+        for (const Stripe& stripe : stripes) {
+            EXPECT_EQ(stripe.top, top);
+            EXPECT_GT(stripe.bottom, stripe.top);
+            top = stripe.bottom;
+        }
+        EXPECT_EQ(top, document.height);
+        const int32_t readPlanes = document.planes + (document.transparency.empty() ? 0 : 1);
+        const std::vector<std::string> expected =
+            SucceedingStartCalls(stripes, document.width, readPlanes, document.planes);
+        const auto first = std::find(log.begin(), log.end(),
+                                     "read 0,0-" + std::to_string(document.width) + "," +
+                                         std::to_string(stripes[0].bottom) + " plane 0");
+        ASSERT_NE(first, log.end());
+        EXPECT_EQ(std::vector<std::string>(first, log.end()), expected) << document.depth;
+    }
+}
+
+// A stripe the host fails, read or written, at the top, in the middle or at the bottom, or
+// a cancel answered to a read or a write while the engine runs: the run answers the host's
+// code, asks nothing more of it, and every stripe of the document is either wholly written
+// or wholly as it was: the stripes above a failed write are the result, the rest untouched.
+TEST_F(KelvadiPluginTest, AFailedOrCancelledStripeLeavesNoStripeHalfWritten) {
+    struct Case {
+        const char* what;
+        bool write;
+        int32_t stripe;  // of the reads or of the writes; -1: the last
+        pshost::OSErr code;
+    };
+    const Case cases[] = {
+        {"first read", false, 0, -36},
+        {"middle read", false, 5, -36},
+        {"last read", false, -1, -36},
+        {"first write", true, 0, -36},
+        {"middle write", true, 5, -36},
+        {"last write", true, -1, -36},
+        {"cancelled read", false, 7, pshost::kUserCanceledErr},
+        {"cancelled write", true, 3, pshost::kUserCanceledErr},
+    };
+    for (const Document& document : FailureDocuments()) {
+        auto reference = Load(document);
+        ASSERT_EQ(reference->Call(pshost::kFilterSelectorStart), 0);
+        const Document& result = reference->GetDocument();
+        const std::vector<Stripe> stripes = ReadStripes(reference->Log());
+        const auto count = static_cast<int32_t>(stripes.size());
+        ASSERT_GT(count, 6);
+        ASSERT_FALSE(SameRows(result, document, 0, stripes[5].top));
+        for (const Case& c : cases) {
+            const int32_t index = c.stripe < 0 ? count - 1 : c.stripe;
+            // The host counts the stripes of its reads and writes together.
+            const int32_t failing = index + (c.write ? count : 0);
+            auto host = Load(document);
+            host->FailStripe(failing, c.code);
+            EXPECT_EQ(host->Call(pshost::kFilterSelectorStart), c.code) << c.what;
+            const std::vector<std::string>& log = host->Log();
+            ASSERT_GE(log.size(), 2u);
+            EXPECT_EQ(log[log.size() - 2], "failed stripe " + std::to_string(failing)) << c.what;
+            const int32_t resultRows = c.write ? stripes[index].top : 0;
+            EXPECT_TRUE(SameRows(host->GetDocument(), result, 0, resultRows)) << c.what;
+            EXPECT_TRUE(SameRows(host->GetDocument(), document, resultRows, document.height))
+                << c.what << " " << document.depth;
+            EXPECT_EQ(host->OpenSuites(), 0);
+        }
+    }
 }
 
 }  // namespace
