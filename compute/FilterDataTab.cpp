@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "compute/FinishedRows.h"
 #include "compute/NoThrow.h"
 #include "compute/xImage.h"
 #include "compute/xKernel.h"
@@ -131,6 +132,10 @@ void FilterDataTab::SetValue(int64_t id, int32_t value) {
     if (values_ != nullptr) {
         qv::parallel::TryAllocate([&] { values_->SetLevelValue(-1, id, value); });
     }
+}
+
+bool FilterDataTab::AwaitSource(const qv::parallel::CancelByte* cancel) const {
+    return sourceRows_ == nullptr || sourceRows_->AwaitAll(cancel);
 }
 
 void FilterDataTab::Stop() {

@@ -89,6 +89,16 @@ public:
     // none; set while no run is in progress, and it must outlive the runs it serves.
     qv::parallel::FinishedRows* GetFinishedRows() const { return finishedRows_; }
     void SetFinishedRows(qv::parallel::FinishedRows* rows) { finishedRows_ = rows; }
+    // The rows of the source that are there yet, for runs that start while the source is still
+    // being written (FinishedRows.h): its producer marks rows as they are final and concludes,
+    // and the runs wait for the rows they read; a refused wait fails the run. Null: the whole
+    // source is there. Set while no run is in progress; it must outlive the runs it serves.
+    qv::parallel::FinishedRows* GetSourceRows() const { return sourceRows_; }
+    void SetSourceRows(qv::parallel::FinishedRows* rows) { sourceRows_ = rows; }
+    // True once the whole source is there: at once without source rows, else once their
+    // producer has concluded with success; false when it failed or the cancel byte (may be
+    // null) reads 1 first.
+    bool AwaitSource(const qv::parallel::CancelByte* cancel) const;
     // 1 while asynchronous runs are in flight (RunAsync); changed only with atomic exchanges.
     std::atomic<uint8_t>& GetRunning() { return running_; }
 
@@ -100,6 +110,7 @@ protected:
     qv::parallel::x_device* device_ = nullptr;            // owned
     qv::parallel::xKernel* kernel_ = nullptr;             // owned, made on device_
     qv::parallel::FinishedRows* finishedRows_ = nullptr;  // not owned
+    qv::parallel::FinishedRows* sourceRows_ = nullptr;    // not owned
 
 private:
     void AsynchronousRunStarted();

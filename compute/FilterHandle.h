@@ -106,15 +106,17 @@ bool SetFilterTarget(Handle* handle, Holder* holder) {
     return true;
 }
 
-// The reader that the engine's runs let follow the target's rows (FilterDataTab.h); null
-// for none.
+// Hands rows to the engine through one of its setters of row followers (FilterDataTab.h):
+// SetFinishedRows, the reader that the runs let follow the target's rows, or SetSourceRows,
+// the rows of the source that the runs wait for; null for none.
 template <class Handle>
-bool SetFilterFinishedRows(Handle* handle, qv::parallel::FinishedRows* rows) {
+bool SetFilterRows(Handle* handle, qv::parallel::FinishedRows* rows,
+                   void (FilterDataTab::*set)(qv::parallel::FinishedRows*)) {
     auto* engine = EngineOf(handle);
     if (engine == nullptr) {
         return false;
     }
-    engine->SetFinishedRows(rows);
+    (engine->*set)(rows);
     return true;
 }
 

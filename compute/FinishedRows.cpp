@@ -1,6 +1,8 @@
 #include "compute/FinishedRows.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 
 #include "compute/NoThrow.h"
 
@@ -63,6 +65,28 @@ uint32_t FinishedRows::WaitForRows(uint32_t rows) {
     rows = std::min(rows, height_);
     changed_.wait(lock, [&] { return verdict_ != Verdict::kPending || FinalRowsLocked() >= rows; });
     return FinalRowsLocked();
+}
+
+bool FinishedRows::Await(uint32_t rows, const CancelByte* cancel) {
+    // A cancel byte has no way to wake the waiter: it is tested between short waits.
+    constexpr std::chrono::milliseconds kCancelTest{5};
+    std::unique_lock lock(lock_);
+    rows = std::min(rows, height_);
+    const auto done = [&] { return verdict_ != Verdict::kPending || FinalRowsLocked() >= rows; };
+    while (!done()) {
+        if (cancel == nullptr) {
+            changed_.wait(lock, done);
+        } else if (!changed_.wait_for(lock, kCancelTest, done) && IsCancelled(cancel)) {
+            return false;
+        }
+    }
+    return verdict_ != Verdict::kFailed;
+}
+
+bool FinishedRows::AwaitAll(const CancelByte* cancel) {
+    // Asked past the height, the rows answer for the height: the last row comes with the
+    // conclusion.
+    return Await(std::numeric_limits<uint32_t>::max(), cancel);
 }
 
 uint32_t FinishedRows::FinalRows() const {

@@ -9,14 +9,20 @@
 // over only once the run has concluded with success, so a reader that has taken every row
 // never holds a picture that the run disowned afterwards.
 //
+// The same follows the rows of a source that is still being written (a decoder, a host's
+// stripes): the producer marks the rows it has made final and concludes, and a run that starts
+// meanwhile waits (Await) for the rows it reads.
+//
 // Threads: Reset on the owner's thread while nothing marks or waits; MarkRows from any
-// thread of the run; Conclude once per run, from any thread; WaitForRows from any thread.
-// Nothing here throws.
+// thread of the run; Conclude once per run, from any thread; WaitForRows and Await from any
+// thread. Nothing here throws.
 
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+#include "compute/CancelByte.h"
 
 namespace qv::parallel {
 
@@ -34,6 +40,12 @@ public:
     uint32_t WaitForRows(uint32_t rows);
     // The leading rows final now (0 once the run has failed).
     uint32_t FinalRows() const;
+    // Blocks until at least rows leading rows (at most the height) are final: true then; false
+    // once the run has failed (however many rows were final before) or, when cancel is given,
+    // once it reads 1 (tested every few milliseconds while waiting).
+    bool Await(uint32_t rows, const CancelByte* cancel);
+    // Await for every row: true once the run has concluded with success.
+    bool AwaitAll(const CancelByte* cancel);
 
 private:
     enum class Verdict { kPending, kSucceeded, kFailed };

@@ -85,6 +85,13 @@ public:
     // whose engine can tell when rows are done hands it to the engine; the others ignore it,
     // and their rows come all at once when the run's owner concludes the run.
     virtual void SetFinishedRows(qv::parallel::FinishedRows* rows) {}
+    // The rows of the source image that are there yet, for final runs started while the image
+    // is still being decoded (FinishedRows.h): the decoder marks rows as they are final and
+    // concludes, and a final run waits for the rows it reads (a product whose engine reads
+    // the whole image first waits for the conclusion); a refused wait fails the run. Null: the
+    // whole image is there. Set on the run's thread before the final run starts, with the
+    // source image already of its final size and format; the rows must outlive the runs.
+    virtual void SetSourceRows(qv::parallel::FinishedRows* rows) {}
 
 protected:
     // Replaces lastRunValues with the session's values and answers whether the next run is

@@ -71,6 +71,33 @@ TEST(FinishedRows, AFailedRunRefusesWaitingAndLaterReaders) {
     EXPECT_EQ(rows.FinalRows(), 0u);
 }
 
+// Await answers whether the rows came: true for rows final (past the height: the height, with
+// the conclusion), false once the run failed even for rows that were final before, and false
+// when the cancel byte is set while it waits.
+TEST(FinishedRows, AwaitTellsRowsThatCameFromARefusal) {
+    FinishedRows rows;
+    rows.Reset(10);
+    rows.MarkRows(0, 4);
+    EXPECT_TRUE(rows.Await(4, nullptr));
+    CancelByte cancel{0};
+    bool answer = true;
+    std::thread waiter([&] { answer = rows.Await(6, &cancel); });
+    cancel.exchange(1);
+    waiter.join();
+    EXPECT_FALSE(answer);
+    std::thread whole([&] { answer = rows.AwaitAll(nullptr); });
+    rows.MarkRows(4, 10);
+    rows.Conclude(true);
+    whole.join();
+    EXPECT_TRUE(answer);
+
+    rows.Reset(10);
+    rows.MarkRows(0, 10);
+    rows.Conclude(false);
+    EXPECT_FALSE(rows.Await(1, nullptr));
+    EXPECT_FALSE(rows.Await(1, &cancel));
+}
+
 TEST(FinishedRows, ARunThatSucceedsWakesAReaderOfTheLastRow) {
     FinishedRows rows;
     rows.Reset(5);

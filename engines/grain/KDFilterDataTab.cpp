@@ -59,10 +59,17 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
     // The run keeps its own references, so images replaced meanwhile stay alive until it ends.
     const std::shared_ptr<xImage> source = source_;
     const std::shared_ptr<xImage> target = target_;
-    const std::shared_ptr<common::CVLPyramid> pyramid = pyramid_;
+    std::shared_ptr<common::CVLPyramid> pyramid = pyramid_;
     if (source == nullptr || target == nullptr || values.entries.empty() ||
         qv::parallel::IsCancelled(cancel)) {
         return false;
+    }
+    // A source still being written: the run prepares the engine once the whole source is there.
+    if (sourceRows_ != nullptr) {
+        if (!AwaitSource(cancel) || !InitPyramid() || !ComputeHistogram()) {
+            return false;
+        }
+        pyramid = pyramid_;
     }
     // The stages only read the values.
     auto* runValues = const_cast<CValueList*>(&values);

@@ -45,12 +45,16 @@ bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image) {
 }
 
 bool KDFilterSetFinishedRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows) {
-    return frame::SetFilterFinishedRows(handle, rows);
+    return frame::SetFilterRows(handle, rows, &frame::FilterDataTab::SetFinishedRows);
+}
+
+bool KDFilterSetSourceRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows) {
+    return frame::SetFilterRows(handle, rows, &frame::FilterDataTab::SetSourceRows);
 }
 
 bool KDFilterPrepare(KDFilterObject* handle) {
     KDFilterDataTab* engine = frame::EngineOf(handle);
-    if (engine == nullptr || engine->GetSource() == nullptr) {
+    if (engine == nullptr || engine->GetSource() == nullptr || !engine->AwaitSource(nullptr)) {
         return false;
     }
     bool prepared = false;

@@ -68,9 +68,20 @@ bool KDFilterSetTarget(KDFilterObject* handle, KDFilterImage* image);
 // a blur (FilterProcessor.h); otherwise they come with the grain launch. Null for none (the
 // rows are then not marked).
 bool KDFilterSetFinishedRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows);
+// The rows of the source that are there yet, for a run that starts while the source is still
+// being written (a decoder, a host's stripes): the producer marks rows as they are final and
+// concludes; the run's preparation and its film look wait for the rows they read, and a refused
+// wait (the producer concluded with failure) fails the run. Null: the whole source is there.
+// With source rows, every run prepares the engine itself (the pyramid and the histogram, which
+// KDFilterGetHistogram answers after a successful run), and KDFilterPrepare first waits for the
+// producer's conclusion. The source image has its final size, format and buffer before the
+// rows are set; the producer resets the rows for the source's height before the run starts.
+bool KDFilterSetSourceRows(KDFilterObject* handle, qv::parallel::FinishedRows* rows);
 
 // The two-level source pyramid and the histogram on its half-size level; false without a
-// source or when either fails. A run needs a successful preparation for its source.
+// source or when either fails. A run needs a successful preparation for its source, unless it
+// follows source rows (it then prepares itself). With source rows, waits for the producer's
+// conclusion first: false when it failed.
 bool KDFilterPrepare(KDFilterObject* handle);
 // Stores the address of the engine's 256 histogram counts (null before a successful
 // preparation) in *counts. The counts stay valid until the next preparation or the end of

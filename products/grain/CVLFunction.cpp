@@ -126,9 +126,10 @@ bool CVLFunction::AttachEngineImages(bool preview) {
 }
 
 bool CVLFunction::PrepareEngine() {
-    if (!KDFilterPrepare(engine)) {
-        return false;
-    }
+    return KDFilterPrepare(engine) && TakeHistogram();
+}
+
+bool CVLFunction::TakeHistogram() {
     int32_t* counts = nullptr;
     if (!KDFilterGetHistogram(engine, &counts) || !counts) {
         return false;
@@ -166,19 +167,28 @@ bool CVLFunction::API_RunFilter(bool reinit) {
         // The grain planes need only the values: they are built while the engine makes its
         // pyramid, and the run takes them.
         KDFilterStartGrainPlanes(engine);
-        PrepareEngine();
+        // A source still being decoded is prepared by the run, as its rows come.
+        if (!sourceRows) {
+            PrepareEngine();
+        }
     }
-    if (!KDFilterSetFinishedRows(engine, finishedRows)) {
+    if (!KDFilterSetFinishedRows(engine, finishedRows) ||
+        !KDFilterSetSourceRows(engine, sourceRows)) {
         return false;
     }
     CPhotoApplication* owner = application;
     const bool forward = final;
-    return KDFilterRunSync(engine, [owner, forward](KDFilterObject*, int32_t, int32_t percent) {
-        CImageDataProvider* provider = owner->GetDataProvider();
-        if (forward && provider) {
-            provider->ReportProgress(percent, 100);
-        }
-    });
+    const bool ran =
+        KDFilterRunSync(engine, [owner, forward](KDFilterObject*, int32_t, int32_t percent) {
+            CImageDataProvider* provider = owner->GetDataProvider();
+            if (forward && provider) {
+                provider->ReportProgress(percent, 100);
+            }
+        });
+    if (ran && sourceRows) {
+        TakeHistogram();
+    }
+    return ran;
 }
 
 uint32_t CVLFunction::GetDefaultPresetId() {

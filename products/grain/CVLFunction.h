@@ -55,9 +55,10 @@ public:
     void SetFinal(bool value) override { final = value; }
     // With reinit: final, a fresh engine and key map, the full-depth images attached in
     // place. Then, with a working image, the final flag and an engine, hands every key-mapped
-    // value (level -1) to the engine, with reinit starts its grain planes and prepares it
-    // (the planes are built meanwhile), and runs it synchronously; the run's answer. False,
-    // running nothing, otherwise or when the engine refuses an index.
+    // value (level -1) to the engine, with reinit starts its grain planes and, without source
+    // rows, prepares it (the planes are built meanwhile), and runs it synchronously; the run's
+    // answer. A run with source rows prepares inside the run, and the histogram is taken after
+    // it. False, running nothing, otherwise or when the engine refuses an index.
     bool API_RunFilter(bool reinit) override;
     qv::filter::xImage* GetImage() override { return workingImage.get(); }
     qv::filter::xImage* GetSecondImage() override { return secondImage.get(); }
@@ -71,6 +72,10 @@ public:
     void ReleaseFinalRun() override;
     // Handed to the engine of every final run from now on.
     void SetFinishedRows(qv::parallel::FinishedRows* rows) override { finishedRows = rows; }
+    // Handed to the engine of every final run from now on: a run with source rows prepares
+    // the engine itself, its film look and grain following the decoded rows, and the
+    // histogram is taken after it.
+    void SetSourceRows(qv::parallel::FinishedRows* rows) override { sourceRows = rows; }
 
     // Asks the application for the source, working and (unless final) preview target
     // images and attaches them to the engine; false, holding none, without a working image.
@@ -79,6 +84,8 @@ public:
     void ReleaseImages();
     // Prepares the engine for the attached source and copies its histogram.
     bool PrepareEngine();
+    // Copies the engine's histogram; false when the engine has none.
+    bool TakeHistogram();
 
     const std::vector<uint32_t>& GetHistogram() const { return histogram; }
     const std::map<int64_t, int32_t>& GetKeyMap() const { return keyMap; }
@@ -98,6 +105,7 @@ private:
     std::unique_ptr<qv::filter::xImage> secondImage;
     KDFilterObject* engine = nullptr;
     qv::parallel::FinishedRows* finishedRows = nullptr;  // not owned
+    qv::parallel::FinishedRows* sourceRows = nullptr;    // not owned
     std::map<int64_t, int32_t> keyMap;
 };
 

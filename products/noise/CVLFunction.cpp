@@ -5,6 +5,7 @@
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/FilterPreferences.h"
 #include "app/shell/PreferencesDialogRun.h"
+#include "compute/FinishedRows.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "foundation/FourCC.h"
@@ -256,6 +257,9 @@ void CVLFunction::DetachViewer(PreviewProgress* gone) {
 }
 
 bool CVLFunction::RunFinal(bool reprepare) {
+    if (sourceRows && !sourceRows->AwaitAll(nullptr)) {
+        return false;
+    }
     if (reprepare) {
         final = true;
         DeclareFilterParameters();

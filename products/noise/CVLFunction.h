@@ -69,6 +69,9 @@ public:
     // Frees the engine with its planes and the images once an image is filtered; the next
     // final run makes them again.
     void ReleaseFinalRun() override;
+    // The engine prepares from the whole image: a final run with source rows waits for their
+    // producer's conclusion first, and fails when it failed.
+    void SetSourceRows(qv::parallel::FinishedRows* rows) override { sourceRows = rows; }
 
     // The engine's prepared working image, or null before a preparation.
     qv::filter::xImage* GetPreparedImage() const;
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<qv::filter::xImage> workingImage;
     FilterImageHolder* preparedImage = nullptr;
     DMFilterObject* engine = nullptr;
+    qv::parallel::FinishedRows* sourceRows = nullptr;  // not owned
     EngineRanges ranges{};
     std::map<int64_t, int32_t> keyMap;
 };

@@ -8,6 +8,7 @@
 #include "app/shell/CPhotoApplication.h"
 #include "app/shell/FilterPreferences.h"
 #include "app/shell/PreferencesDialogRun.h"
+#include "compute/FinishedRows.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "compute/xKernel.h"
@@ -195,6 +196,9 @@ bool CVLFunction::API_RunFilter(bool reprepare) {
     // This is the final run, whoever asks for it.
     final = true;
     lastRunSucceeded.store(false);
+    if (sourceRows && !sourceRows->AwaitAll(nullptr)) {
+        return false;
+    }
     return Refilter(reprepare) && lastRunSucceeded.load();
 }
 

@@ -85,6 +85,9 @@ public:
     int32_t GetThreadCount() override { return threadCount; }
     void StopFilter() override { StopPreview(); }
     void ReleaseFinalRun() override { ReleaseImages(); }
+    // The detection and the engine read the whole image: a final run with source rows waits
+    // for their producer's conclusion first, and fails when it failed.
+    void SetSourceRows(qv::parallel::FinishedRows* rows) override { sourceRows = rows; }
 
     // Releases everything, takes the current image and its working image (8 bits for the
     // preview), makes the engine and detects the faces. False, holding nothing, without a
@@ -162,6 +165,7 @@ private:
     bool valuesChanged = true;
     CValueDataList lastRunValues;
     bool final = false;
+    qv::parallel::FinishedRows* sourceRows = nullptr;  // not owned
     MaskColorMap maskColors;
     // Written on the UI thread, read by the queue's worker for its progress reports.
     std::atomic<PreviewProgress*> viewer{nullptr};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "app/presets/PresetFile.h"
 #include "app/presets/SettingsFile.h"
 #include "app/shell/tests/ProgressRecorder.h"
+#include "compute/FinishedRows.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/xBuffer.h"
 #include "foundation/FourCC.h"
@@ -153,6 +156,55 @@ TEST_F(CVLFunctionTest, FinalRunsDeclareTheTableOnce) {
     EXPECT_EQ(Values().GetValue(FourCC("kdBl")), 120);
     EXPECT_EQ(first, second);
     EXPECT_EQ(function->GetKeyMap().size(), 78u);
+}
+
+// A final run started while the picture is still being decoded: the decoder (here a thread
+// copying the picture in bands) marks the rows it has written, and the run gives the bytes and
+// the histogram of a run over the whole picture; a decoder that fails fails the run.
+TEST_F(CVLFunctionTest, FinalRunFollowsTheRowsOfASourceStillBeingDecoded) {
+    application.GetSession()->ApplyPreset(FourCC("seKN"));
+    const std::vector<uint8_t> plain = FinalRun();
+    const std::vector<uint32_t> plainHistogram = function->GetHistogram();
+    ASSERT_EQ(plainHistogram.size(), 256u);
+    const std::unique_ptr<xImage> picture = Picture();
+    for (const bool decoded : {true, false}) {
+        SCOPED_TRACE(decoded);
+        std::unique_ptr<xImage> source = Picture();
+        for (int32_t y = 0; y < kHeight; ++y) {
+            std::memset(source->GetBuffer()->RowPointer(y), 0, 3 * kWidth);
+        }
+        application.source = source.get();
+        qv::parallel::FinishedRows rows;
+        rows.Reset(kHeight);
+        function->SetSourceRows(&rows);
+        std::thread decoder([&] {
+            for (int32_t y = 0; y < kHeight; y += 10) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!decoded && y >= kHeight / 2) {
+                    rows.Conclude(false);
+                    return;
+                }
+                const int32_t end = std::min(y + 10, kHeight);
+                for (int32_t row = y; row < end; ++row) {
+                    std::memcpy(source->GetBuffer()->RowPointer(row),
+                                picture->GetBuffer()->RowPointer(row), 3 * kWidth);
+                }
+                rows.MarkRows(static_cast<uint32_t>(y), static_cast<uint32_t>(end));
+            }
+            rows.Conclude(true);
+        });
+        function->SetFinal(true);
+        const bool ran = function->API_RunFilter(true);
+        decoder.join();
+        EXPECT_EQ(ran, decoded);
+        if (decoded) {
+            EXPECT_EQ(Bytes(source.get()), plain);
+            EXPECT_EQ(function->GetHistogram(), plainHistogram);
+        }
+        function->SetSourceRows(nullptr);
+        function->ReleaseImages();
+        application.source = nullptr;
+    }
 }
 
 TEST_F(CVLFunctionTest, FinalRunForwardsProgressToTheDataProvider) {
