@@ -116,7 +116,12 @@ CPSPluginApplication::CPSPluginApplication(const ProductInfo& product,
       scripting(scripting),
       output(output) {}
 
-CPSPluginApplication::~CPSPluginApplication() = default;
+CPSPluginApplication::~CPSPluginApplication() {
+    // The final run's images share the pixels of finalImage, which goes with this object.
+    if (function) {
+        function->ReleaseFinalRun();
+    }
+}
 
 uint32_t CPSPluginApplication::GetSelectionKey() {
     return kSelectionKey;
@@ -213,9 +218,17 @@ int32_t CPSPluginApplication::HostFailure() const {
 
 std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildHostInputImage(
     bool eightBitOnly) {
+    HostInput input = MakeHostInputImages(eightBitOnly);
+    if (!input.colour || !ReadHostStripes(*input.colour, input.mask.get(), eightBitOnly, nullptr)) {
+        return {nullptr, nullptr};
+    }
+    return {input.mask.release(), input.colour.release()};
+}
+
+CPSPluginApplication::HostInput CPSPluginApplication::MakeHostInputImages(bool eightBitOnly) {
     CImagePSDataProvider* host = provider;
     if (!host) {
-        return {nullptr, nullptr};
+        return {};
     }
     const int32_t width = host->GetWidth();
     const int32_t height = host->GetHeight();
@@ -223,37 +236,46 @@ std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildH
         if (function) {
             function->SetRunMessage(kSizeMessage);
         }
-        return {nullptr, nullptr};
+        return {};
     }
     const int32_t depth = host->GetDepth();
     if (depth != 8 && depth != 16) {
-        return {nullptr, nullptr};
+        return {};
     }
     const uint64_t sampleBytes = eightBitOnly ? 1 : static_cast<uint64_t>(depth / 8);
-    const bool transparent = host->HasTransparency();
-    const int32_t planes = transparent ? 4 : 3;
+    const int32_t planes = host->HasTransparency() ? 4 : 3;
     const int32_t format = ColourFormat(planes * static_cast<int32_t>(sampleBytes) * 8);
-    std::unique_ptr<qv::filter::xImage> colour(BuildImage(GetDevice(), width, height, 0, format));
-    std::unique_ptr<qv::filter::xImage> mask;
+    HostInput input;
+    input.colour.reset(BuildImage(GetDevice(), width, height, 0, format));
     if (host->HasMask()) {
-        mask.reset(BuildImage(GetDevice(), width, height, static_cast<uint64_t>(width), 0x0413));
+        input.mask.reset(
+            BuildImage(GetDevice(), width, height, static_cast<uint64_t>(width), 0x0413));
     }
-    if (!colour || !colour->GetBuffer() || (host->HasMask() && (!mask || !mask->GetBuffer()))) {
+    if (!input.colour || !input.colour->GetBuffer() ||
+        (host->HasMask() && (!input.mask || !input.mask->GetBuffer()))) {
         failure = pshost::kMemFullErr;
-        return {nullptr, nullptr};
+        return {};
     }
-    const auto& chunks = colour->GetBuffer()->GetChunks();
+    if (input.mask && input.mask->GetBuffer()->GetChunks().size() !=
+                          input.colour->GetBuffer()->GetChunks().size()) {
+        failure = pshost::kParamErr;
+        return {};
+    }
+    return input;
+}
+
+bool CPSPluginApplication::ReadHostStripes(qv::filter::xImage& colour, qv::filter::xImage* mask,
+                                           bool eightBitOnly, qv::parallel::FinishedRows* rows) {
+    CImagePSDataProvider* host = provider;
+    const auto width = static_cast<int32_t>(colour.GetWidth());
+    const bool transparent = host->HasTransparency();
+    const auto& chunks = colour.GetBuffer()->GetChunks();
     const std::vector<qv::parallel::ChunkRecord>* maskChunks =
         mask ? &mask->GetBuffer()->GetChunks() : nullptr;
-    if (maskChunks && maskChunks->size() != chunks.size()) {
-        failure = pshost::kParamErr;
-        return {nullptr, nullptr};
-    }
-    // Declared after the images, so that its workers have stopped before the images go.
+    // Its workers have stopped before the images can go.
     ChunkBringIn bringIn(maskChunks ? std::vector{&chunks, maskChunks} : std::vector{&chunks},
                          std::clamp(std::thread::hardware_concurrency(), 1u, kBringInThreads));
-    const SharedRows sharedRows(*host,
-                                static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    const SharedRows sharedRows(*host, colour.GetWidth() * colour.GetHeight());
     // Each stripe goes straight into its chunk: planes of the chunk's rows one after another,
     // as the host's planes come, and the transparency as the fourth.
     uint64_t y = 0;
@@ -270,17 +292,22 @@ std::pair<qv::filter::xImage*, qv::filter::xImage*> CPSPluginApplication::BuildH
         target.transparency = transparent ? chunk.data + 3 * chunk.rows * chunk.rowBytes : nullptr;
         if (!host->ReadHostStripe(target, 0, static_cast<int32_t>(y), width,
                                   static_cast<int32_t>(y + chunk.rows), eightBitOnly)) {
-            return {nullptr, nullptr};
+            return false;
+        }
+        if (rows) {
+            rows->MarkRows(static_cast<uint32_t>(y), static_cast<uint32_t>(y + chunk.rows));
         }
         y += chunk.rows;
     }
-    return {mask.release(), colour.release()};
+    return true;
 }
 
 std::pair<int32_t, qv::filter::xImage*> CPSPluginApplication::GetSourceImage() {
-    // The final run's, read before it started; the run's thread never reads the host.
+    // The final run's: the image this thread reads the host's stripes into while the run
+    // goes, shared, so that it stays here until the function object has let it go. The run's
+    // thread never reads the host.
     if (finalRead) {
-        return {0, finalSource.release()};
+        return {0, finalImage ? CopyXImage(finalImage.get(), false) : nullptr};
     }
     auto [mask, colour] = BuildHostInputImage(true);
     maskImage.reset(mask);
@@ -338,21 +365,20 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
         return false;
     }
     function->SetFinal(final);
-    // The stripes are read here, on the host's thread, before the run starts; the run takes
-    // the image from GetSourceImage.
-    auto [mask, colour] = BuildHostInputImage(false);
-    maskImage.reset(mask);
-    finalSource.reset(colour);
+    // The run starts as soon as the image it filters exists; this thread then reads the host's
+    // stripes into it, top to bottom, and the run takes each stripe's rows as they are marked.
+    HostInput input = MakeHostInputImages(false);
+    maskImage = std::move(input.mask);
+    finalImage = std::move(input.colour);
     const std::vector<qv::parallel::ChunkRecord> sourceChunks =
-        colour && colour->GetBuffer() ? colour->GetBuffer()->GetChunks()
-                                      : std::vector<qv::parallel::ChunkRecord>();
+        finalImage ? finalImage->GetBuffer()->GetChunks()
+                   : std::vector<qv::parallel::ChunkRecord>();
     StripeSource stripes;
-    stripes.maskChunks =
-        maskImage && maskImage->GetBuffer() ? &maskImage->GetBuffer()->GetChunks() : nullptr;
-    stripes.width = colour ? static_cast<int32_t>(colour->GetWidth()) : 0;
+    stripes.maskChunks = maskImage ? &maskImage->GetBuffer()->GetChunks() : nullptr;
+    stripes.width = finalImage ? static_cast<int32_t>(finalImage->GetWidth()) : 0;
     stripes.stripes = static_cast<int32_t>(sourceChunks.size());
-    stripes.sampleBytes = colour ? std::max<uint64_t>(colour->GetBytesPerChannel(), 1) : 1;
-    const auto height = colour ? static_cast<uint32_t>(colour->GetHeight()) : 0;
+    stripes.sampleBytes = finalImage ? std::max<uint64_t>(finalImage->GetBytesPerChannel(), 1) : 1;
+    const auto height = finalImage ? static_cast<uint32_t>(finalImage->GetHeight()) : 0;
     // The final run filters the source in place: while it runs, each stripe goes back from
     // the source's chunks as soon as its rows are final. A result with a transparency of its
     // own is written once the run has ended.
@@ -364,7 +390,11 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
     finalRead = true;
     {
         FinalRun run(*function, height, follow);
-        for (; follow && index < sourceChunks.size(); ++index) {
+        // A stripe that cannot be read fails the run, which then writes nothing.
+        const bool read =
+            finalImage && ReadHostStripes(*finalImage, maskImage.get(), false, &run.SourceRows());
+        run.ConcludeSource(read);
+        for (; read && follow && index < sourceChunks.size(); ++index) {
             const qv::parallel::ChunkRecord& chunk = sourceChunks[index];
             const auto end = static_cast<uint32_t>(y + chunk.rows);
             const uint32_t rows = run.WaitForRows(end);
@@ -380,7 +410,6 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
         ran = run.Finish();
     }
     finalRead = false;
-    finalSource.reset();  // when the run did not take it
     if (!written) {
         return false;
     }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/shell/CPhotoApplication.h"
+#include "compute/FinishedRows.h"
 #include "compute/xBuffer.h"
 #include "plugin/CImagePSDataProvider.h"
 #include "plugin/ScriptingDescriptor.h"
@@ -111,6 +112,18 @@ public:
     int32_t HostFailure() const;
 
 private:
+    // The processing images a read of the host's stripes goes into.
+    struct HostInput {
+        std::unique_ptr<qv::filter::xImage> mask;    // with a selection only
+        std::unique_ptr<qv::filter::xImage> colour;  // null (failure or run message set) when
+                                                     // the document cannot be filtered
+    };
+    // The images made for the host's document, not read yet.
+    HostInput MakeHostInputImages(bool eightBitOnly);
+    // Reads every stripe into colour (and mask) top to bottom, marking each stripe's rows in
+    // rows when given; false at the first stripe that fails.
+    bool ReadHostStripes(qv::filter::xImage& colour, qv::filter::xImage* mask, bool eightBitOnly,
+                         qv::parallel::FinishedRows* rows);
     // What the stripes of a write-back are written with, beside each chunk of the result.
     struct StripeSource {
         const std::vector<qv::parallel::ChunkRecord>* maskChunks = nullptr;
@@ -132,9 +145,11 @@ private:
     std::vector<std::string> previewPresets;
     CImagePSDataProvider* provider = nullptr;  // owned by the base as its data provider
     std::unique_ptr<qv::filter::xImage> maskImage;
-    // The final run's source, read before the run starts, until the run takes it.
-    std::unique_ptr<qv::filter::xImage> finalSource;
-    // While the final run is under way: its source is finalSource.
+    // The final run's source, which the run filters in place (sharing its pixels) and this
+    // thread reads the host's stripes into while it runs; kept until the function object has
+    // let go of the run's images.
+    std::unique_ptr<qv::filter::xImage> finalImage;
+    // While the final run is under way: its source is finalImage.
     bool finalRead = false;
     int32_t failure = 0;
 };

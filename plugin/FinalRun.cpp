@@ -8,14 +8,16 @@ namespace qv::plugin {
 
 FinalRun::FinalRun(CVLApplicationMeta& function, uint32_t height, bool follow)
     : function(function), follow(follow) {
+    source.Reset(height);
     finished.Reset(height);
+    function.SetSourceRows(&source);
     if (follow) {
         function.SetFinishedRows(&finished);
     }
     try {
         thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        Run();
+        runHere = true;  // after the source, which the run would wait for here
     }
 }
 
@@ -37,12 +39,26 @@ void FinalRun::Run() {
     finished.Conclude(answer);
 }
 
+void FinalRun::ConcludeSource(bool read) {
+    if (sourceConcluded) {
+        return;
+    }
+    sourceConcluded = true;
+    source.Conclude(read);
+    if (runHere) {
+        runHere = false;
+        Run();
+    }
+}
+
 bool FinalRun::Finish() {
     if (!ended) {
+        ConcludeSource(false);
         ended = true;
         if (thread.joinable()) {
             thread.join();
         }
+        function.SetSourceRows(nullptr);
         if (follow) {
             function.SetFinishedRows(nullptr);
         }

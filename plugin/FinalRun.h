@@ -1,12 +1,15 @@
 #pragma once
-// A function object's final run on a thread of its own, so that the host's thread can write
-// the result back stripe by stripe while the engine still works further down: the run hands
-// its rows to a reader as they are final (FinishedRows), and is concluded by its answer. The
-// run calls nothing of the host's; every host call stays on the host's thread.
+// A function object's final run on a thread of its own, started as soon as the image it
+// filters exists: the host's thread reads the host's stripes into that image meanwhile,
+// marking the source's rows as they come (the run waits for the rows it reads; a read that
+// fails concludes them with failure, which fails the run), and then writes the result back
+// stripe by stripe while the engine still works further down, as the run marks the result's
+// rows final (FinishedRows). The run calls nothing of the host's; every host call stays on
+// the host's thread.
 //
 // A run whose engine cannot tell when rows are done marks none: its rows come all at once
 // when it has ended. So do the rows of a run told not to be followed. When no thread can be
-// started the run is done on the caller's thread before the constructor returns.
+// started the run is done on the caller's thread once the source has been concluded.
 //
 // Made and used on the host's thread; destroying it waits for the run.
 
@@ -22,18 +25,24 @@ namespace qv::plugin {
 
 class FinalRun {
 public:
-    // Starts function.API_RunFilter(true) over a result of height rows; with follow the
-    // function is handed the rows to mark (SetFinishedRows) for the length of the run.
+    // Starts function.API_RunFilter(true) over a source and a result of height rows, handing
+    // the function the source's rows (SetSourceRows) and, with follow, the result's rows to
+    // mark (SetFinishedRows), for the length of the run.
     FinalRun(CVLApplicationMeta& function, uint32_t height, bool follow);
     ~FinalRun();
     FinalRun(const FinalRun&) = delete;
     FinalRun& operator=(const FinalRun&) = delete;
 
+    // The source's rows, to mark as they are read.
+    qv::parallel::FinishedRows& SourceRows() { return source; }
+    // The source is read (every row final) or cannot be (the run fails).
+    void ConcludeSource(bool read);
     // Blocks until at least rows leading rows of the result are final and answers how many
     // are: the height once the run has succeeded, 0 once it has failed. Fewer than the height
-    // means the run is still under way.
+    // means the run is still under way. Only after ConcludeSource.
     uint32_t WaitForRows(uint32_t rows) { return finished.WaitForRows(rows); }
-    // Waits for the run to end and answers it; what the run threw is thrown here.
+    // Concludes the source with failure unless it was concluded, waits for the run to end and
+    // answers it; what the run threw is thrown here.
     bool Finish();
 
 private:
@@ -41,8 +50,11 @@ private:
 
     CVLApplicationMeta& function;
     bool follow;
+    qv::parallel::FinishedRows source;
     qv::parallel::FinishedRows finished;
     std::thread thread;
+    bool sourceConcluded = false;
+    bool runHere = false;  // no thread could be started
     bool answer = false;
     std::exception_ptr thrown;
     bool ended = false;
