@@ -86,6 +86,18 @@ CVLPyramidLevel* CVLPyramid::GetLevel(size_t k) const {
 bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x_device* device,
                   xImage* source, int32_t levelCount, int32_t levelFormat, bool allocateScratch,
                   const qv::parallel::CancelByte* cancel) {
+    if (!MakePyramidLevels(pyramid, values, device, source, levelCount, levelFormat,
+                           allocateScratch) ||
+        !FillPyramidLevels(pyramid, cancel, nullptr, nullptr)) {
+        return false;
+    }
+    source->SetOwnerPyramid(pyramid);
+    return true;
+}
+
+bool MakePyramidLevels(CVLPyramid* pyramid, const CValueList* values,
+                       qv::parallel::x_device* device, const xImage* source, int32_t levelCount,
+                       int32_t levelFormat, bool allocateScratch) {
     // A source no halving kernel reads would leave every level unwritten.
     if (pyramid == nullptr || source == nullptr || device == nullptr || levelCount < 2 ||
         ReductionOf(source->GetFormat()) == Reduction::kNone) {
@@ -119,24 +131,40 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
             }
         }
     }
+    return true;
+}
+
+bool FillPyramidLevels(const CVLPyramid* pyramid, const qv::parallel::CancelByte* cancel,
+                       qv::parallel::FinishedRows* sourceRows,
+                       qv::parallel::FinishedRows* levelRows) {
+    const CVLPyramidLevel* base = pyramid != nullptr ? pyramid->GetLevel(0) : nullptr;
+    qv::parallel::x_device* device = base != nullptr ? base->GetDevice() : nullptr;
+    if (device == nullptr || pyramid->GetLevelCount() < 2) {
+        return false;
+    }
     std::unique_ptr<qv::parallel::xKernel> kernel(device->CreateKernel(""));
     const xImage* scratch = GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName));
     if (kernel == nullptr || !kernel->Prepare() || scratch == nullptr ||
         !ScratchFits(scratch, pyramid->GetLevel(1))) {
         return false;
     }
+    // Level-1 row a is made from level-0 rows 2a - 1 .. 2a + 1: a chunk of level rows
+    // [first, end) needs the level-0 rows below 2 end.
+    constexpr qv::parallel::RowsNeeded kHalvingReads{2, 1, 0};
     // A launch that cannot be recorded marks the kernel object failed, so the run refuses.
     const bool queued = qv::parallel::TryAllocate([&] {
         for (size_t k = 1; k < pyramid->GetLevelCount(); ++k) {
             LaunchLevelScaleDown(kernel.get(), pyramid->GetLevel(k - 1), pyramid->GetLevel(k),
                                  scratch);
+            if (k == 1 && sourceRows != nullptr) {
+                kernel->FollowRows(sourceRows, kHalvingReads);
+            }
+            if (k == 1 && levelRows != nullptr) {
+                kernel->MarkFinishedRows(levelRows);
+            }
         }
     });
-    const bool ran = queued && kernel->RunKernel(cancel, true);
-    if (ran) {
-        source->SetOwnerPyramid(pyramid);
-    }
-    return ran;
+    return queued && kernel->RunKernel(cancel, true);
 }
 
 bool BuildPyramidFromLevels(CVLPyramid* pyramid, const CValueList* values, const CVLPyramid* source,

@@ -17,6 +17,7 @@
 class CValueList;
 
 namespace qv::parallel {
+class FinishedRows;
 class x_device;
 class xKernel;
 }  // namespace qv::parallel
@@ -61,6 +62,23 @@ private:
 bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x_device* device,
                   xImage* source, int32_t levelCount, int32_t levelFormat, bool allocateScratch,
                   const qv::parallel::CancelByte* cancel);
+
+// The two halves of BuildPyramid, for a pyramid whose levels are made while its source is
+// still being written. MakePyramidLevels makes the levels (and their scratch images) with
+// nothing in them, with BuildPyramid's answers for its arguments and allocations; the source
+// does not point to the pyramid. FillPyramidLevels then fills levels 1 .. with the halving
+// launches on one kernel run, using the registry's image kPyramidScratchName. With sourceRows,
+// the first halving follows level 0's rows as they are written: each of its chunks waits until
+// the level-0 rows it reads are final there (xKernel::FollowRows); with levelRows, each chunk
+// of the first halving marks the level-1 rows it made there as it ends (the caller concludes
+// them). False for a pyramid of fewer than two levels or without a device, a missing or too
+// small scratch, or a cancelled, refused or failed run.
+bool MakePyramidLevels(CVLPyramid* pyramid, const CValueList* values,
+                       qv::parallel::x_device* device, const xImage* source, int32_t levelCount,
+                       int32_t levelFormat, bool allocateScratch);
+bool FillPyramidLevels(const CVLPyramid* pyramid, const qv::parallel::CancelByte* cancel,
+                       qv::parallel::FinishedRows* sourceRows,
+                       qv::parallel::FinishedRows* levelRows);
 
 // Rebuilds pyramid over the levels of source: new level n (n < levelCount) shares source
 // level n's pixels (so source must outlive pyramid), copies its two record lists and takes

@@ -49,6 +49,26 @@ bool xCPUKernel::MarkFinishedRows(FinishedRows* rows) {
     return true;
 }
 
+bool xCPUKernel::FollowRows(FinishedRows* rows, RowsNeeded needed) {
+    if (launches_.empty() || launches_.back().jobs.empty()) {
+        return false;
+    }
+    Job& job = launches_.back().jobs.back();
+    job.follows = rows;
+    job.needed = needed;
+    return true;
+}
+
+bool xCPUKernel::RunStop::Stopped() const {
+    if (own == nullptr) {
+        return IsCancelled(cancel);
+    }
+    if (IsCancelled(cancel) && !IsCancelled(own)) {
+        own->exchange(1);
+    }
+    return IsCancelled(own);
+}
+
 bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
     if (failed_) {
         return false;
@@ -68,6 +88,7 @@ bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
     std::vector<ResolvedJob> resolved;
     std::vector<size_t> firstJob;
     bool found = true;
+    bool follows = false;
     if (!TryAllocate([&] {
             firstJob.reserve(launches_.size() + 1);
             for (const LaunchRecord& launch : launches_) {
@@ -75,7 +96,8 @@ bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
                 for (const Job& job : launch.jobs) {
                     const auto* function = device->FindKernel(job.name);
                     found = found && function != nullptr;
-                    resolved.push_back({function, &job.arguments});
+                    follows = follows || job.follows != nullptr;
+                    resolved.push_back({function, &job});
                 }
             }
             firstJob.push_back(resolved.size());
@@ -84,32 +106,39 @@ bool xCPUKernel::RunKernel(const CancelByte* cancel, bool /*secondFlag*/) {
         return false;
     }
 
+    CancelByte own{0};
+    const RunStop stop{cancel, follows ? &own : nullptr};
     const uint32_t threads = std::max(kMinThreads, device->GetWorkerCount());
     for (size_t i = 0; i < launches_.size(); ++i) {
         RunStage(device->GetWorkerPool(), launches_[i], resolved.data() + firstJob[i],
-                 firstJob[i + 1] - firstJob[i], threads, cancel);
+                 firstJob[i + 1] - firstJob[i], threads, stop);
     }
-    return !IsCancelled(cancel);
+    return !IsCancelled(cancel) && !IsCancelled(&own);
 }
 
 void xCPUKernel::RunStage(platform::StageWorkerPool& pool, const LaunchRecord& launch,
                           const ResolvedJob* jobs, size_t jobCount, uint32_t threads,
-                          const CancelByte* cancel) const {
+                          const RunStop& stop) const {
     const int32_t rows = launch.rows;
     const int32_t chunks = (rows - 1) / chunkRows_ + 1;
     auto runChunk = [&](int32_t chunk, int32_t threadIndex) {
         int32_t first = chunk * chunkRows_;
         int32_t end = std::min(first + chunkRows_, rows);
-        const xcpu_device::KernelInfo info{chunk, threadIndex, cancel};
+        const xcpu_device::KernelInfo info{chunk, threadIndex, stop.Handed()};
         for (size_t j = 0; j < jobCount; ++j) {
-            if (IsCancelled(cancel)) {
+            if (stop.Stopped()) {
                 return;
             }
-            const KernelRet range = (*jobs[j].function)(*jobs[j].arguments, first, end, info);
+            const Job& job = *jobs[j].job;
+            if (job.follows != nullptr && !job.follows->Await(job.needed.For(end), stop.cancel)) {
+                stop.own->exchange(1);
+                return;
+            }
+            const KernelRet range = (*jobs[j].function)(job.arguments, first, end, info);
             first = range.first;
             end = range.end;
         }
-        if (launch.finished != nullptr && !IsCancelled(cancel) && first < end && first >= 0) {
+        if (launch.finished != nullptr && !stop.Stopped() && first < end && first >= 0) {
             launch.finished->MarkRows(static_cast<uint32_t>(first), static_cast<uint32_t>(end));
         }
     };

@@ -10,6 +10,11 @@
 // Cancelling never stops a stage early: once the cancel byte reads 1, the threads keep
 // taking chunks but skip their jobs, so every stage drains quickly. Kernel functions run
 // outside every lock; taking a chunk is one atomic increment.
+//
+// A run with jobs that follow rows (FollowRows) hands its kernel functions a stop byte of its
+// own in place of the cancel byte: set once the cancel byte is seen at 1 or a wait is refused,
+// so that a kernel that waits for other chunks (and tests the byte it is handed) gives up when
+// a chunk it waits for skipped its jobs.
 
 #include <string>
 #include <vector>
@@ -31,6 +36,7 @@ public:
     // Without a launch to bind into, Bind is Dispatch.
     bool Bind() override;
     bool MarkFinishedRows(FinishedRows* rows) override;
+    bool FollowRows(FinishedRows* rows, RowsNeeded needed) override;
     // True without launches. False, running nothing, when a launched kernel name has no
     // function in the device's table or there are too many stages; else false only when the
     // run was cancelled.
@@ -43,6 +49,8 @@ private:
     struct Job {
         std::string name;
         std::vector<KernelArg> arguments;
+        FinishedRows* follows = nullptr;  // waited for before the job runs; not owned
+        RowsNeeded needed;
     };
     // One launch: its rows and the jobs every one of its chunks runs in order. All chunks of
     // a launch run the same jobs, so they are kept once per launch.
@@ -54,13 +62,23 @@ private:
     // A job with its function looked up, for the duration of a run.
     struct ResolvedJob {
         const xcpu_device::KernelFunction* function;
-        const std::vector<KernelArg>* arguments;
+        const Job* job;
+    };
+    // What every chunk of a run tests between its jobs.
+    struct RunStop {
+        const CancelByte* cancel;  // the caller's; may be null
+        CancelByte* own;           // the run's own stop byte when jobs follow rows, else null
+
+        // The byte the kernel functions are handed.
+        const CancelByte* Handed() const { return own != nullptr ? own : cancel; }
+        // Whether the chunk stops here; a cancel seen sets the run's own byte.
+        bool Stopped() const;
     };
 
     bool CanRun() const;
     void RunStage(platform::StageWorkerPool& pool, const LaunchRecord& launch,
                   const ResolvedJob* jobs, size_t jobCount, uint32_t threads,
-                  const CancelByte* cancel) const;
+                  const RunStop& stop) const;
 
     std::vector<LaunchRecord> launches_;
 };

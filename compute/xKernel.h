@@ -25,6 +25,16 @@ namespace qv::parallel {
 class FinishedRows;
 class x_device;
 
+// How many leading rows of a followed image a job needs before it runs on rows [first, end)
+// of its chunk: end x numerator / denominator + extra (at most the image's height).
+struct RowsNeeded {
+    int32_t numerator = 1;
+    int32_t denominator = 1;
+    int32_t extra = 0;
+
+    uint32_t For(int32_t end) const;
+};
+
 class xKernel {
 public:
     // Rows of one chunk of a launch.
@@ -54,6 +64,15 @@ public:
     // returned (the chunk's own rows, unless a job hands on other rows). False, marking
     // nothing, without a launch or on a kernel that cannot tell when its chunks end.
     virtual bool MarkFinishedRows(FinishedRows* /*rows*/) { return false; }
+    // Lets the latest job (launched or bound) follow an image that is still being written (a
+    // source still being decoded, a level still being made): on each chunk, before it runs on
+    // its rows, the job waits (FinishedRows::Await) until the leading rows `needed` asks for
+    // are final in rows. A refused wait (the producer failed) or a cancel byte at 1 during a
+    // wait stops the run: no job of any chunk starts after it, and RunKernel answers false.
+    // The waits look only at the producer, never at other chunks, so the chunks waiting hold
+    // their workers but no row another chunk needs. False, following nothing, without a launch
+    // or on a kernel that cannot wait.
+    virtual bool FollowRows(FinishedRows* /*rows*/, RowsNeeded /*needed*/) { return false; }
     // Runs every launch in order; true unless the cancel byte reads 1 at the end. The second
     // flag is not used by the CPU kernel.
     virtual bool RunKernel(const CancelByte* cancel, bool secondFlag) = 0;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "compute/FinishedRows.h"
 #include "compute/GenericKernels.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/YccPixel.h"
@@ -217,6 +220,84 @@ TEST(PyramidWorkers, SameBytesWithTwoAndEightWorkers) {
         GetObjectRegistry().ReleaseAll();
     }
     EXPECT_EQ(results[0], results[1]);
+}
+
+// Level 1 made while its source is still written: a producer fills the source in bands of 5
+// rows and marks them; the fill waits for the rows each chunk reads and gives BuildPyramid's
+// bytes, and each level row it marks holds its final bytes when the reader takes it. A producer
+// that fails fails the fill, and the level rows are refused once it is concluded.
+TEST_F(PyramidTest, LevelOneFollowsTheRowsOfASourceStillBeingWritten) {
+    constexpr uint32_t kWidth = 29;
+    constexpr uint32_t kHeight = 133;  // level 1: 15 x 67, three chunks
+    xImage* whole = Source(kWidth, kHeight, 0x90a, 0);
+    for (int32_t y = 0; y < static_cast<int32_t>(kHeight); ++y) {
+        auto* row = RowOf<uint16_t>(whole, y);
+        for (uint32_t x = 0; x < kWidth * 3; ++x) {
+            row[x] = static_cast<uint16_t>((x * 7919 + y * 104729) * 2654435761u >> 16);
+        }
+    }
+    ASSERT_TRUE(Build(whole, 2));
+    const std::vector<uint16_t> expected = Words(1);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        xImage* source = Source(kWidth, kHeight, 0x90a, 0xEE);
+        CVLPyramid followed;
+        ASSERT_TRUE(
+            MakePyramidLevels(&followed, nullptr, bench.device(), source, 2, kYccFormat, false));
+        const CVLPyramidLevel* level = followed.GetLevel(1);
+        qv::parallel::FinishedRows sourceRows;
+        qv::parallel::FinishedRows levelRows;
+        sourceRows.Reset(kHeight);
+        levelRows.Reset(static_cast<uint32_t>(level->GetHeight()));
+        std::thread producer([&] {
+            for (uint32_t y = 0; y < kHeight; y += 5) {
+                const uint32_t end = std::min(y + 5, kHeight);
+                if (fails && end > kHeight / 2) {
+                    sourceRows.Conclude(false);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                for (uint32_t row = y; row < end; ++row) {
+                    std::memcpy(RowOf<uint8_t>(source, static_cast<int32_t>(row)),
+                                RowOf<uint8_t>(whole, static_cast<int32_t>(row)), kWidth * 6);
+                }
+                sourceRows.MarkRows(y, end);
+            }
+            sourceRows.Conclude(true);
+        });
+        std::vector<std::vector<uint8_t>> taken;
+        std::thread reader([&] {
+            uint32_t next = 0;
+            while (next < level->GetHeight()) {
+                const uint32_t granted = levelRows.WaitForRows(next + 1);
+                if (granted <= next) {
+                    return;
+                }
+                for (; next < granted; ++next) {
+                    const uint8_t* row = RowOf<uint8_t>(level, static_cast<int32_t>(next));
+                    taken.emplace_back(row, row + level->GetWidth() * 8);
+                }
+            }
+        });
+        const bool filled = FillPyramidLevels(&followed, nullptr, &sourceRows, &levelRows);
+        levelRows.Conclude(filled);
+        producer.join();
+        reader.join();
+        EXPECT_EQ(filled, !fails);
+        if (fails) {
+            EXPECT_EQ(levelRows.FinalRows(), 0u);
+            continue;
+        }
+        const std::vector<uint8_t> bytes = BytesOf(level, level->GetWidth() * 8);
+        std::vector<uint16_t> words(bytes.size() / 2);
+        std::memcpy(words.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(words, expected);
+        ASSERT_EQ(taken.size(), level->GetHeight());
+        for (size_t y = 0; y < taken.size(); ++y) {
+            const uint8_t* row = RowOf<uint8_t>(level, static_cast<int32_t>(y));
+            EXPECT_EQ(taken[y], std::vector<uint8_t>(row, row + level->GetWidth() * 8)) << y;
+        }
+    }
 }
 
 TEST_F(PyramidTest, RefusalsBeforeBuildingLeaveThePyramidAsItWas) {

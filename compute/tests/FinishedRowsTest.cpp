@@ -220,6 +220,144 @@ TEST(FinishedRows, AKernelWithoutALaunchMarksNothing) {
     std::unique_ptr<xKernel> kernel(device->CreateKernel(""));
     FinishedRows rows;
     EXPECT_FALSE(kernel->MarkFinishedRows(&rows));
+    EXPECT_FALSE(kernel->FollowRows(&rows, {}));
+}
+
+TEST(FinishedRows, RowsAJobNeedsOfTheImageItFollows) {
+    struct Case {
+        qv::parallel::RowsNeeded needed;
+        int32_t end;
+        uint32_t rows;
+    };
+    const Case kCases[] = {
+        {{1, 1, 0}, 32, 32},                 // its own rows
+        {{2, 1, 0}, 17, 34},                 // a halving: rows below 2 end
+        {{1, 2, 1}, 33, 17},                 // a half-size level read: 33 / 2 + 1
+        {{1, 2, 1}, 64, 33},                 //
+        {{1, 1, -40}, 32, 0},                // never below none
+        {{1, 0, 0}, 32, UINT32_MAX},         // no rate: every row
+        {{4, 1, 0}, INT32_MAX, UINT32_MAX},  // capped
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(c.needed.For(c.end), c.rows)
+            << c.needed.numerator << "/" << c.needed.denominator << "+" << c.needed.extra;
+    }
+}
+
+// A producer on its own thread writes 300 rows in bands of 7, lowest band first within each
+// pair of bands; on a device of four workers, each chunk of a launch that follows them starts
+// its job only once the rows below its end are final, and a job bound after it follows a
+// second image at half the rate, which a third thread makes from the first as it comes.
+TEST(FinishedRows, AFollowingLaunchStartsEachChunkOnceItsRowsAreThere) {
+    constexpr uint32_t kRows = 300;
+    std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 4));
+    FinishedRows source;
+    FinishedRows half;
+    source.Reset(kRows);
+    half.Reset(kRows / 2);
+    std::atomic<int32_t> early{0};
+    device->RegisterKernel("own", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                      xcpu_device::KernelInfo) {
+        early += source.FinalRows() < std::min<uint32_t>(end, kRows - 1) ? 1 : 0;
+        return KernelRet{first, end};
+    });
+    device->RegisterKernel("half", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                       xcpu_device::KernelInfo) {
+        early += half.FinalRows() < std::min<uint32_t>(end / 2 + 1, kRows / 2 - 1) ? 1 : 0;
+        return KernelRet{first, end};
+    });
+    std::unique_ptr<xKernel> kernel(device->CreateKernel(""));
+    ASSERT_TRUE(kernel->Prepare());
+    kernel->SetKernelName("own");
+    kernel->Launch({}, kRows);
+    ASSERT_TRUE(kernel->FollowRows(&source, {1, 1, 0}));
+    kernel->SetKernelName("half");
+    ASSERT_TRUE(kernel->Bind());
+    ASSERT_TRUE(kernel->FollowRows(&half, {1, 2, 1}));
+    std::thread producer([&] {
+        for (uint32_t y = 0; y < kRows; y += 14) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            source.MarkRows(std::min(y + 7, kRows), std::min(y + 14, kRows));
+            source.MarkRows(y, std::min(y + 7, kRows));
+        }
+        source.Conclude(true);
+    });
+    std::thread halver([&] {
+        for (uint32_t y = 0; y < kRows / 2; ++y) {
+            if (!source.Await(2 * y + 2, nullptr)) {
+                half.Conclude(false);
+                return;
+            }
+            half.MarkRows(y, y + 1);
+        }
+        half.Conclude(true);
+    });
+    EXPECT_TRUE(kernel->RunKernel(nullptr, true));
+    producer.join();
+    halver.join();
+    EXPECT_EQ(early.load(), 0);
+}
+
+// A producer that fails stops a following run: no job starts after the refusal, a kernel that
+// waits for the chunk above it (testing the byte it is handed, as the bound blur does) gives up
+// when that chunk skipped its job, and the run answers false. A cancel while the producer
+// stalls stops the run the same way.
+TEST(FinishedRows, ARefusedOrCancelledWaitStopsTheRun) {
+    constexpr int32_t kRows = 320;  // ten chunks
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled);
+        std::unique_ptr<xcpu_device> device(qv::parallel::CreateCpuDevice("test", 4));
+        FinishedRows rows;
+        rows.Reset(kRows);
+        CancelByte cancel{0};
+        std::vector<std::atomic<uint8_t>> done(kRows / 32);
+        std::atomic<int32_t> afterRefusal{0};
+        std::atomic<bool> refused{false};
+        // Waits for the chunk above to have run its rows, as the bound blur's chunks do.
+        device->RegisterKernel("afterAbove", [&](const std::vector<KernelArg>&, int32_t first,
+                                                 int32_t end, xcpu_device::KernelInfo info) {
+            if (info.chunkIndex > 0) {
+                while (done[info.chunkIndex - 1].load() == 0) {
+                    if (qv::parallel::IsCancelled(info.cancel)) {
+                        return KernelRet{first, first};
+                    }
+                    std::this_thread::yield();
+                }
+            }
+            return KernelRet{first, end};
+        });
+        device->RegisterKernel("own", [&](const std::vector<KernelArg>&, int32_t first, int32_t end,
+                                          xcpu_device::KernelInfo info) {
+            afterRefusal += refused.load() ? 1 : 0;
+            done[info.chunkIndex].store(1);
+            return KernelRet{first, end};
+        });
+        std::unique_ptr<xKernel> kernel(device->CreateKernel(""));
+        ASSERT_TRUE(kernel->Prepare());
+        kernel->SetKernelName("afterAbove");
+        kernel->Launch({}, kRows);
+        kernel->SetKernelName("own");
+        ASSERT_TRUE(kernel->Bind());
+        ASSERT_TRUE(kernel->FollowRows(&rows, {1, 1, 0}));
+        std::thread producer([&] {
+            rows.MarkRows(0, 100);  // chunks 0 .. 2; chunk 3 waits, chunk 4 waits for chunk 3
+            while (done[2].load() == 0) {
+                std::this_thread::yield();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            refused.store(true);
+            if (cancelled) {
+                cancel.exchange(1);
+            } else {
+                rows.Conclude(false);
+            }
+        });
+        EXPECT_FALSE(kernel->RunKernel(&cancel, true));
+        producer.join();
+        EXPECT_EQ(afterRefusal.load(), 0);
+        EXPECT_EQ(done[3].load(), 0);
+        rows.Conclude(false);
+    }
 }
 
 }  // namespace

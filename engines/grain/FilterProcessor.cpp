@@ -22,6 +22,12 @@ namespace {
 using qv::parallel::KernelArg;
 
 constexpr uint64_t kGrainRowBytes = kGrainPlaneSide * sizeof(int32_t);
+// The film look of a row reads that source row alone.
+constexpr qv::parallel::RowsNeeded kFilmLookReads{1, 1, 0};
+// The grain of rows [first, end) reads level-1 rows (y >> 1) and writes target rows that level
+// rows up to end / 2 are made from (row a from rows 2a - 1 .. 2a + 1): in place, those must be
+// made before the rows are overwritten.
+constexpr qv::parallel::RowsNeeded kGrainReads{1, 2, 1};
 
 bool IsWorkingImage(const xImage* image) {
     return image != nullptr && image->GetBuffer() != nullptr &&
@@ -75,6 +81,11 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     }
     MakeLookCaches();
     MakeLaunchTables();
+    // A source still being written: the planes first, so that the blur and the grain follow the
+    // source in the film look's chunks.
+    if (input->sourceRows != nullptr && planesLater && !planes_->Wait(input->cancel)) {
+        return false;
+    }
     if (FollowsRows()) {
         // The blur and the grain run in the film look's chunks, so rows are done as chunks
         // end; the planes are there.
@@ -109,7 +120,7 @@ bool FilterProcessor::Blurs() const {
 bool FilterProcessor::FollowsRows() const {
     // Planes still in the making would hold every chunk back: the launches then run one after
     // another, the planes' build beside the film look, and the rows come with the grain.
-    return input_->finishedRows != nullptr && OwnsKernel() &&
+    return (input_->finishedRows != nullptr || input_->sourceRows != nullptr) && OwnsKernel() &&
            (planes_ == nullptr || planes_->IsReady()) &&
            (!Blurs() ||
             BlurRadius(parameters_->params.blurAmount) <= qv::parallel::xKernel::kChunkRows);
@@ -233,6 +244,9 @@ void FilterProcessor::LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer) {
     }
     kernel_->SetKernelName(kApplyKDColor);
     kernel_->Launch(args, height);
+    if (in.sourceRows != nullptr) {
+        kernel_->FollowRows(in.sourceRows, kFilmLookReads);
+    }
 }
 
 bool FilterProcessor::LaunchBlur(bool bound) {
@@ -310,6 +324,9 @@ bool FilterProcessor::LaunchGrain(qv::parallel::xKernel& kernel, bool bound) {
     } else {
         kernel.SetKernelName(kApplyKDGrain);
         kernel.Launch(args, height);
+    }
+    if (in.levelRows != nullptr) {
+        kernel.FollowRows(in.levelRows, kGrainReads);
     }
     // The grain writes the target's last pixels: a reader may take each chunk of this launch
     // as it ends.

@@ -23,6 +23,14 @@
 // a chunk's 32) away, so with a blur each chunk finishes the rows of the chunk above once the
 // horizontal blur of the chunks around them is done (follow_horizontal_blur in GrainBlurKernels.h),
 // one chunk behind the look. The same bytes either way.
+//
+// When the source is still being written (the input's sourceRows, with the levelRows of a
+// pyramid whose level 1 is made meanwhile, SourcePyramidFollower.h), the film look's chunks
+// wait for the source rows they read and the grain for the level-1 rows it reads and those
+// made from the rows it writes (one more, which an in-place run would otherwise overwrite
+// before the halving has read them); the stage then waits for the grain planes before it
+// launches anything, so that the blur and the grain always run in the film look's chunks and
+// the rows are done as the source comes. A refused wait fails the stage.
 
 #include <array>
 #include <cstdint>
@@ -80,9 +88,9 @@ private:
     void LaunchFilmLook(qv::parallel::xBuffer* lookupBuffer);
     // The run blurs the film look before the grain.
     bool Blurs() const;
-    // A reader follows the target's rows, and the blur and the grain can run in the chunks
-    // of the film look (this stage's own launches; the planes complete; a blur radius within
-    // a chunk's rows).
+    // A reader follows the target's rows or the stage follows the source's, and the blur and
+    // the grain can run in the chunks of the film look (this stage's own launches; the planes
+    // complete; a blur radius within a chunk's rows).
     bool FollowsRows() const;
     // Binds name with args into the chunks of kernel's latest launch.
     static bool Bind(qv::parallel::xKernel& kernel, std::string_view name,

@@ -15,6 +15,7 @@
 #include "engines/grain/KDParameterTable.h"
 #include "engines/grain/KDPyramidProcessor.h"
 #include "engines/grain/LuminanceHistogram.h"
+#include "engines/grain/SourcePyramidFollower.h"
 
 namespace qv::filter::processor::kd {
 
@@ -64,12 +65,15 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
         qv::parallel::IsCancelled(cancel)) {
         return false;
     }
-    // A source still being written: the run prepares the engine once the whole source is there.
+    // A source still being written: the run makes its own pyramid, level 1 following the
+    // source's rows on a thread of its own while the stages run.
+    std::optional<SourcePyramidFollower> follower;
     if (sourceRows_ != nullptr) {
-        if (!AwaitSource(cancel) || !InitPyramid() || !ComputeHistogram()) {
+        follower.emplace();
+        if (!follower->Start(source.get(), sourceRows_)) {
             return false;
         }
-        pyramid = pyramid_;
+        pyramid = follower->GetPyramid();
     }
     // The stages only read the values.
     auto* runValues = const_cast<CValueList*>(&values);
@@ -124,9 +128,24 @@ bool KDFilterDataTab::Run(const CValueList& values, const qv::parallel::CancelBy
         StageInput filterInput{runValues,           nullptr,         block,        source.get(),
                                scratchA_.get(),     scratchB_.get(), target.get(), pyramid.get(),
                                lookupTables_.get(), cancel,          finishedRows_};
-        if (!FilterProcessor(device_, nullptr, &grainPlanes_).Process(&filterInput, &unused)) {
+        if (follower) {
+            filterInput.sourceRows = sourceRows_;
+            filterInput.levelRows = follower->GetLevelRows();
+        }
+        const bool filtered =
+            FilterProcessor(device_, nullptr, &grainPlanes_).Process(&filterInput, &unused);
+        if (follower && !follower->Finish(!filtered)) {
             return false;
         }
+        if (!filtered) {
+            return false;
+        }
+    }
+    if (follower) {
+        // The run prepared the engine for this source, as KDFilterPrepare would have.
+        pyramid_ = pyramid;
+        source->SetOwnerPyramid(pyramid.get());
+        histogram_.swap(follower->GetHistogram());
     }
     report(100, 100);
     return !qv::parallel::IsCancelled(cancel);

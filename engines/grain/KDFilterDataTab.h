@@ -13,6 +13,13 @@
 // preparation (InitPyramid, ComputeHistogram) are set on the owner's thread while no run is in
 // progress; a run works on the images that were attached when it started. The grain planes stay
 // while their inputs are unchanged (GrainPlaneCache).
+//
+// A run with source rows (FilterDataTab::SetSourceRows: the source is still being written)
+// prepares the engine itself: it makes a new pyramid whose level 1 is filled beside the stages
+// as the source's rows come (SourcePyramidFollower), its filter stage follows the source and
+// the level, and only a successful run makes that pyramid and its histogram the engine's (as
+// InitPyramid and ComputeHistogram would have). Its pyramid and histogram are read once the
+// run has ended.
 
 #include <atomic>
 #include <cstdint>

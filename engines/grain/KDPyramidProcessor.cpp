@@ -5,13 +5,6 @@
 
 namespace qv::filter::processor::kd {
 
-namespace {
-
-constexpr int32_t kLevelCount = 2;
-constexpr int32_t kWorkingFormat = 14353;
-
-}  // namespace
-
 bool KDPyramidProcessor::Process(StageInput* input, PyramidResult* output) {
     input_ = input;
     output_ = output;
@@ -25,7 +18,7 @@ bool KDPyramidProcessor::Process(StageInput* input, PyramidResult* output) {
         return false;
     const bool built =
         common::BuildPyramid(output->pyramid.get(), input->values, source->GetDevice(), source,
-                             kLevelCount, kWorkingFormat, false, input->cancel);
+                             kPyramidLevels, kPyramidLevelFormat, false, input->cancel);
     // Only the halving reads the scratch: its memory goes to the film look's working image.
     common::ReleasePyramidScratch();
     return built;

@@ -9,6 +9,10 @@
 
 namespace qv::filter::processor::kd {
 
+// The pyramid's levels, and the working format of its half-size level.
+inline constexpr int32_t kPyramidLevels = 2;
+inline constexpr int32_t kPyramidLevelFormat = 14353;
+
 class KDPyramidProcessor : public ProcessorBase<StageInput, PyramidResult> {
 public:
     // Given only a device, the stage makes and owns its kernel object.

@@ -35,6 +35,10 @@ struct StageInput {
     const qv::parallel::CancelByte* cancel = nullptr;  // 1 = cancel; may be null
     qv::parallel::FinishedRows* finishedRows =
         nullptr;  // filter stage: target rows done; may be null
+    // Filter stage, for a source still being written: the source rows final so far and the
+    // rows of the pyramid's level 1 made so far (SourcePyramidFollower); both null otherwise.
+    qv::parallel::FinishedRows* sourceRows = nullptr;
+    qv::parallel::FinishedRows* levelRows = nullptr;
 };
 
 }  // namespace qv::filter::processor::kd

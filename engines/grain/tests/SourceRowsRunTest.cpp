@@ -32,6 +32,8 @@ constexpr int32_t kIdAutoResolution = 1;
 constexpr int32_t kIdBlur = 4;
 // Far more than any run here takes on a loaded machine; a run still going then has hung.
 constexpr std::chrono::seconds kHangLimit{120};
+// How long the producer waits for the rows a run can finish before the source is complete.
+constexpr std::chrono::seconds kEarlyLimit{30};
 
 // How the producer hands the rows over.
 enum class Order {
@@ -223,6 +225,53 @@ TEST_F(SourceRowsRunTest, AProducerThatFailsFailsTheRun) {
             EXPECT_EQ(again.hash, plain);
             KDFilterDestroy(&handle);
         }
+    }
+}
+
+// The run works while the source comes: with the last three rows held back, the rows that do
+// not depend on them are finished (a reader of the target gets them) before the producer hands
+// the rest over, with and without the blur; the bytes are still those of the plain run.
+TEST_F(SourceRowsRunTest, TargetRowsComeWhileTheSourceIsStillBeingWritten) {
+    for (const int32_t blur : {0, 30}) {
+        SCOPED_TRACE(blur);
+        const SourceCase c{0x501, 41, 133, blur, 133, Order::kDown, true};
+        const Result plain = PlainRun(c);
+        KDFilterObject* handle = NewEngine(c);
+        const xImage* picture = NewPicture(c.width, c.height, c.format);
+        xImage* source = NewImage(c.width, c.height, c.format);
+        Attach(handle, source);
+        FinishedRows sourceRows;
+        FinishedRows targetRows;
+        sourceRows.Reset(133);
+        targetRows.Reset(133);
+        EXPECT_TRUE(KDFilterSetSourceRows(handle, &sourceRows));
+        EXPECT_TRUE(KDFilterSetFinishedRows(handle, &targetRows));
+        EXPECT_TRUE(KDFilterStartGrainPlanes(handle));
+        uint32_t finishedEarly = 0;
+        std::thread producer([&] {
+            CopyRows(picture, source, 0, 130);
+            sourceRows.MarkRows(0, 130);
+            // Level 1 (67 rows) is made in chunks of 32 rows, the last of which needs the last
+            // source row; the grain of target rows [0, 96) needs level rows up to 48 only (with
+            // the blur, the chunk of rows [96, 128) finishes the chunk above).
+            constexpr uint32_t kWanted = 96;
+            const auto deadline = std::chrono::steady_clock::now() + kEarlyLimit;
+            while (targetRows.FinalRows() < kWanted &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            finishedEarly = targetRows.FinalRows();
+            CopyRows(picture, source, 130, 133);
+            sourceRows.MarkRows(130, 133);
+            sourceRows.Conclude(true);
+        });
+        const bool ran = KDFilterRunSync(handle, nullptr);
+        producer.join();
+        targetRows.Conclude(ran);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(finishedEarly, 96u);
+        EXPECT_EQ(HashOf(source), plain.hash);
+        KDFilterDestroy(&handle);
     }
 }
 
