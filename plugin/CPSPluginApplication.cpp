@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -370,50 +371,27 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
     HostInput input = MakeHostInputImages(false);
     maskImage = std::move(input.mask);
     finalImage = std::move(input.colour);
-    const std::vector<qv::parallel::ChunkRecord> sourceChunks =
-        finalImage ? finalImage->GetBuffer()->GetChunks()
-                   : std::vector<qv::parallel::ChunkRecord>();
-    StripeSource stripes;
-    stripes.maskChunks = maskImage ? &maskImage->GetBuffer()->GetChunks() : nullptr;
-    stripes.width = finalImage ? static_cast<int32_t>(finalImage->GetWidth()) : 0;
-    stripes.stripes = static_cast<int32_t>(sourceChunks.size());
-    stripes.sampleBytes = finalImage ? std::max<uint64_t>(finalImage->GetBytesPerChannel(), 1) : 1;
-    const auto height = finalImage ? static_cast<uint32_t>(finalImage->GetHeight()) : 0;
-    // The final run filters the source in place: while it runs, each stripe goes back from
-    // the source's chunks as soon as its rows are final. A result with a transparency of its
-    // own is written once the run has ended.
-    const bool follow = !sourceChunks.empty() && output.transparencyImage.empty();
-    size_t index = 0;
-    uint64_t y = 0;
+    // The final run filters the source in place: each stripe goes back from the source's
+    // chunks as soon as its rows are final, the last ones while the run frees its engine. A
+    // result with a transparency of its own is written from the result once the run has ended.
+    const bool follow = finalImage && output.transparencyImage.empty();
     bool written = true;
     bool ran = false;
     finalRead = true;
     {
-        FinalRun run(*function, height, follow);
+        FinalRun run(*function, finalImage.get(), follow);
         // A stripe that cannot be read fails the run, which then writes nothing.
         const bool read =
             finalImage && ReadHostStripes(*finalImage, maskImage.get(), false, &run.SourceRows());
         run.ConcludeSource(read);
-        for (; read && follow && index < sourceChunks.size(); ++index) {
-            const qv::parallel::ChunkRecord& chunk = sourceChunks[index];
-            const auto end = static_cast<uint32_t>(y + chunk.rows);
-            const uint32_t rows = run.WaitForRows(end);
-            if (rows < end || rows == height) {
-                break;  // the run failed, or has ended: the rest goes from its result
-            }
-            written = WriteStripe(chunk, index, y, stripes);
-            if (!written) {
-                break;
-            }
-            y = end;
-        }
+        written = !read || !follow || WriteFollowingRun(run, *finalImage);
         ran = run.Finish();
     }
     finalRead = false;
     if (!written) {
         return false;
     }
-    qv::filter::xImage* result = function->GetImage();
+    qv::filter::xImage* result = follow ? finalImage.get() : function->GetImage();
     if (!ran || !result || !result->GetBuffer()) {
         if (HostFailure() == 0) {
             failure = pshost::kParamErr;
@@ -425,26 +403,56 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
         }
         return false;
     }
-    const auto& chunks = result->GetBuffer()->GetChunks();
-    // Stripes already written came from the source's chunks, which the result must be.
-    if (index > 0 &&
-        (chunks.size() != sourceChunks.size() || chunks[0].data != sourceChunks[0].data)) {
-        failure = pshost::kParamErr;
-        return false;
+    if (follow) {
+        return true;
     }
+    const auto& chunks = result->GetBuffer()->GetChunks();
+    StripeSource stripes = StripesOf(*result);
     stripes.transparency = final ? TransparencyImage(*result) : nullptr;
-    stripes.width = static_cast<int32_t>(result->GetWidth());
-    stripes.stripes = static_cast<int32_t>(chunks.size());
-    stripes.sampleBytes = result->GetBytesPerChannel();
-    // Stripes that follow the run are written by this thread alone, leaving the processors to
-    // the engine; what is left once it has ended is shared with a row team.
     const SharedRows sharedRows(*provider, result->GetWidth() * result->GetHeight());
-    for (; index < chunks.size(); ++index) {
+    uint64_t y = 0;
+    for (size_t index = 0; index < chunks.size(); ++index) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];
         if (!WriteStripe(chunk, index, y, stripes)) {
             return false;
         }
         y += chunk.rows;
+    }
+    return true;
+}
+
+CPSPluginApplication::StripeSource CPSPluginApplication::StripesOf(
+    const qv::filter::xImage& image) const {
+    StripeSource stripes;
+    stripes.maskChunks = maskImage ? &maskImage->GetBuffer()->GetChunks() : nullptr;
+    stripes.width = static_cast<int32_t>(image.GetWidth());
+    stripes.stripes = static_cast<int32_t>(image.GetBuffer()->GetChunks().size());
+    stripes.sampleBytes = std::max<uint64_t>(image.GetBytesPerChannel(), 1);
+    return stripes;
+}
+
+bool CPSPluginApplication::WriteFollowingRun(FinalRun& run, const qv::filter::xImage& image) {
+    const auto& chunks = image.GetBuffer()->GetChunks();
+    const auto height = static_cast<uint32_t>(image.GetHeight());
+    const StripeSource stripes = StripesOf(image);
+    // Stripes that follow the run are written by this thread alone, leaving the processors to
+    // the engine; what is left once it has ended is shared with a row team.
+    std::optional<SharedRows> sharedRows;
+    uint64_t y = 0;
+    for (size_t index = 0; index < chunks.size(); ++index) {
+        const qv::parallel::ChunkRecord& chunk = chunks[index];
+        const auto end = static_cast<uint32_t>(y + chunk.rows);
+        const uint32_t rows = run.WaitForRows(end);
+        if (rows < end) {
+            return true;  // the run failed: nothing more is written, and its answer says so
+        }
+        if (rows == height && !sharedRows) {
+            sharedRows.emplace(*provider, image.GetWidth() * image.GetHeight());
+        }
+        if (!WriteStripe(chunk, index, y, stripes)) {
+            return false;
+        }
+        y = end;
     }
     return true;
 }

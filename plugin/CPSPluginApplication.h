@@ -6,10 +6,12 @@
 // The host's stripes are read into processing images chunk by chunk (BuildHostInputImage):
 // at 8 bits for previews, at the document's depth for the final run, with a one-plane mask
 // image when the document has a selection. After OK (or at once when the action is played
-// without its dialog) the final run filters the full-depth image and the result goes back
-// chunk for chunk through the mask (WriteResultToHost); pixels outside the selection stay
-// exactly as they were. A stripe that cannot be read or written fails the run with the
-// host's code (HostFailure), which the entry point returns to the host.
+// without its dialog) the final run (FinalRun, on a thread of its own) starts on the
+// full-depth image as soon as it exists, while the host's thread reads the stripes into it;
+// the result goes back chunk for chunk through the mask as the run makes its rows final
+// (WriteResultToHost); pixels outside the selection stay exactly as they were. A stripe that
+// cannot be read or written fails the run with the host's code (HostFailure), which the entry
+// point returns to the host; nothing is written after it.
 //
 // A played action's descriptor sets the session's start values and whether the window shows
 // (ReadHostScript); a run through the window records its settings (WriteHostScript). A
@@ -34,6 +36,8 @@
 class CPreviewManager;
 
 namespace qv::plugin {
+
+class FinalRun;
 
 // Where a product's result goes beyond the common rules.
 struct OutputRules {
@@ -97,8 +101,9 @@ public:
     bool ReadHostScript();
     // The session's settings recorded for the host's action; true when written.
     bool WriteHostScript();
-    // The final run on the host's thread and the write-back of its result; false when the run
-    // made no result or a stripe failed.
+    // The final run and the write-back of its result, every stripe read and written on this
+    // thread (all read, then all written, top to bottom); false when the run made no result or
+    // a stripe failed.
     bool WriteResultToHost(bool final);
 
     CImagePSDataProvider* GetHostProvider() { return provider; }
@@ -132,6 +137,11 @@ private:
         int32_t stripes = 0;
         uint64_t sampleBytes = 1;
     };
+    // The stripes of a write-back from image.
+    StripeSource StripesOf(const qv::filter::xImage& image) const;
+    // Writes each stripe of image back as soon as the run has made its rows final; true also
+    // when the run failed (nothing more is written then), false when a stripe failed.
+    bool WriteFollowingRun(FinalRun& run, const qv::filter::xImage& image);
     // Writes chunk index (rows from y) back through the host; false when the stripe failed.
     bool WriteStripe(const qv::parallel::ChunkRecord& chunk, size_t index, uint64_t y,
                      const StripeSource& source);

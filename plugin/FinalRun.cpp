@@ -3,14 +3,17 @@
 #include <system_error>
 
 #include "app/shell/CVLApplicationMeta.h"
+#include "compute/xBuffer.h"
+#include "compute/xImage.h"
 
 namespace qv::plugin {
 
-FinalRun::FinalRun(CVLApplicationMeta& function, uint32_t height, bool follow)
-    : function(function), follow(follow) {
-    source.Reset(height);
+FinalRun::FinalRun(CVLApplicationMeta& function, const qv::filter::xImage* source, bool follow)
+    : function(function), source(source), follow(follow) {
+    const auto height = source ? static_cast<uint32_t>(source->GetHeight()) : 0;
+    sourceRows.Reset(height);
     finished.Reset(height);
-    function.SetSourceRows(&source);
+    function.SetSourceRows(&sourceRows);
     if (follow) {
         function.SetFinishedRows(&finished);
     }
@@ -29,14 +32,32 @@ FinalRun::~FinalRun() {
     }
 }
 
+bool FinalRun::ResultIsSource() const {
+    const qv::filter::xImage* result = function.GetImage();
+    if (!source || !result || !result->GetBuffer() || !source->GetBuffer()) {
+        return false;
+    }
+    const auto& ours = source->GetBuffer()->GetChunks();
+    const auto& theirs = result->GetBuffer()->GetChunks();
+    return ours.size() == theirs.size() && !ours.empty() && ours[0].data == theirs[0].data &&
+           ours.back().data == theirs.back().data;
+}
+
 void FinalRun::Run() {
     try {
-        answer = function.API_RunFilter(true);
+        answer = function.API_RunFilter(true) && (!follow || ResultIsSource());
     } catch (...) {
         thrown = std::current_exception();
         answer = false;
     }
     finished.Conclude(answer);
+    if (answer && follow) {
+        try {
+            function.ReleaseFinalRun();
+        } catch (...) {
+            // What is not freed here goes with the function object.
+        }
+    }
 }
 
 void FinalRun::ConcludeSource(bool read) {
@@ -44,7 +65,7 @@ void FinalRun::ConcludeSource(bool read) {
         return;
     }
     sourceConcluded = true;
-    source.Conclude(read);
+    sourceRows.Conclude(read);
     if (runHere) {
         runHere = false;
         Run();

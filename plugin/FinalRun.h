@@ -7,9 +7,14 @@
 // rows final (FinishedRows). The run calls nothing of the host's; every host call stays on
 // the host's thread.
 //
-// A run whose engine cannot tell when rows are done marks none: its rows come all at once
-// when it has ended. So do the rows of a run told not to be followed. When no thread can be
-// started the run is done on the caller's thread once the source has been concluded.
+// A followed run must filter the source in place (its working image shares the source's
+// pixels): one whose result is elsewhere fails. Once it has handed every row over, the run's
+// thread frees what the run leaves (ReleaseFinalRun: the engine with its grain planes, the
+// images' headers) while the host's thread writes the last stripes; the pixels stay with the
+// source. A run whose engine cannot tell when rows are done marks none: its rows come all at
+// once when it has ended. A run that is not followed marks none and keeps its images. When no
+// thread can be started the run is done on the caller's thread once the source has been
+// concluded.
 //
 // Made and used on the host's thread; destroying it waits for the run.
 
@@ -21,20 +26,24 @@
 
 class CVLApplicationMeta;
 
+namespace qv::filter {
+class xImage;
+}
+
 namespace qv::plugin {
 
 class FinalRun {
 public:
-    // Starts function.API_RunFilter(true) over a source and a result of height rows, handing
-    // the function the source's rows (SetSourceRows) and, with follow, the result's rows to
-    // mark (SetFinishedRows), for the length of the run.
-    FinalRun(CVLApplicationMeta& function, uint32_t height, bool follow);
+    // Starts function.API_RunFilter(true) over source (null: a run that fails for want of
+    // one), handing the function the source's rows (SetSourceRows) and, with follow, the
+    // result's rows to mark (SetFinishedRows), for the length of the run.
+    FinalRun(CVLApplicationMeta& function, const qv::filter::xImage* source, bool follow);
     ~FinalRun();
     FinalRun(const FinalRun&) = delete;
     FinalRun& operator=(const FinalRun&) = delete;
 
     // The source's rows, to mark as they are read.
-    qv::parallel::FinishedRows& SourceRows() { return source; }
+    qv::parallel::FinishedRows& SourceRows() { return sourceRows; }
     // The source is read (every row final) or cannot be (the run fails).
     void ConcludeSource(bool read);
     // Blocks until at least rows leading rows of the result are final and answers how many
@@ -47,10 +56,13 @@ public:
 
 private:
     void Run();
+    // Whether the function's result is the source's pixels.
+    bool ResultIsSource() const;
 
     CVLApplicationMeta& function;
+    const qv::filter::xImage* source;
     bool follow;
-    qv::parallel::FinishedRows source;
+    qv::parallel::FinishedRows sourceRows;
     qv::parallel::FinishedRows finished;
     std::thread thread;
     bool sourceConcluded = false;

@@ -26,8 +26,15 @@ extern "C" const char* __lsan_default_options() {
 // pool's threads, for one, as a test program ends). The copies and fills OpenCV makes are not
 // watched at all: every one of a network's layers would be reported, and matching each report
 // with its suppression made a detection test run for minutes.
+//
+// A thread that ends after it ran OpenCV or a plug-in's code (a plug-in's final run has a
+// thread of its own) is taken apart inside glibc: it frees the thread's blocks of the dlopen'd
+// libraries' thread-locals, which glibc's stack cache hands from one thread to the next under
+// locks of its own, and runs OpenCV's thread-local destructors, whose locking OpenCV did
+// without the sanitizer; both are reported falsely.
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n"
+    return "race:_dl_deallocate_tls\nmutex:__nptl_deallocate_tsd\n"
+           "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n"
            "race:libtbb.so\nrace:libopencv_core.so\nrace:libopencv_imgproc.so\n"
            "race:libopencv_dnn.so\n"
            "called_from_lib:libtbb.so\ncalled_from_lib:libopencv_core.so\n"
