@@ -90,6 +90,57 @@ bool CFileStandaloneImage::LoadImage(bool* cancelled) {
     return imageLoaded;
 }
 
+bool CFileStandaloneImage::LoadArrivingImage(
+    qv::parallel::FinishedRows& rows,
+    const std::function<bool(const qv::filter::xImage&)>& handOver) {
+    if (imageLoaded) {
+        return true;
+    }
+    if (image) {
+        return false;
+    }
+    info.Reset();
+    arrival.emplace();
+    arrival->rows = &rows;
+    // The picture is this image's before the taker hears of it.
+    arrival->handOver = [&](qv::filter::xImage& made) {
+        image.reset(&made);
+        imageLoaded = true;
+        if (handOver(made)) {
+            return true;
+        }
+        (void)image.release();  // still the decode's
+        imageLoaded = false;
+        return false;
+    };
+    qv::filter::xImage* decoded = DecodeArrivingImageFile(path, info, device, *arrival);
+    if (arrival->handedOver) {
+        return true;  // the picture is this image's already
+    }
+    arrival.reset();
+    image.reset(decoded);
+    imageLoaded = image != nullptr;
+    if (!imageLoaded && info.lastError.empty()) {
+        info.lastError = "the file cannot be read as an image";
+    }
+    return imageLoaded;
+}
+
+bool CFileStandaloneImage::FinishArrival() {
+    if (!arrival) {
+        return imageLoaded;
+    }
+    const std::string error = std::move(arrival->error);
+    info.keepOriginalReason = std::move(arrival->keepOriginalReason);
+    arrival.reset();
+    if (!error.empty()) {
+        ReleaseImage();
+        info.lastError = error;
+        return false;
+    }
+    return true;
+}
+
 bool CFileStandaloneImage::Save(CPhotoApplication& application,
                                 qv::parallel::FinishedRows* followed) {
     if (!imageLoaded) {

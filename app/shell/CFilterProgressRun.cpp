@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/shell/CFileStandaloneImage.h"
 #include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/CVLApplicationMeta.h"
 #include "foundation/FourCC.h"
@@ -58,7 +59,7 @@ CFilterProgressRun::CFilterProgressRun(CStandalonePluginApplication& application
     : application(application) {}
 
 CFilterProgressRun::~CFilterProgressRun() {
-    for (std::thread* thread : {&worker, &helper}) {
+    for (std::thread* thread : {&worker, &helper, &decoder}) {
         if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
             thread->join();
         } else if (thread->joinable()) {
@@ -152,6 +153,19 @@ int32_t CFilterProgressRun::FinishFilteredImage() {
     }
     filterPending = false;
     CFileStandaloneImage* image = application.GetOpenImages()->At(currentImage);
+    if (currentImage == arriving) {
+        arriving = -1;
+        // Its decode ended with the step: a failure or damage it found is the image's, as
+        // when it is read before its filter, and its save was refused with the filter's rows.
+        const bool decoded = image->FinishArrival();
+        if (!decoded || !image->GetInfo().keepOriginalReason.empty()) {
+            AcceptLoaded(currentImage, decoded);  // says why and lets the image go
+            if (following.image == currentImage) {
+                following.image = -1;
+            }
+            return -1;
+        }
+    }
     if (following.image == currentImage) {
         following.image = -1;
         if (following.answer) {
@@ -227,15 +241,86 @@ int32_t CFilterProgressRun::LoadNextImage() {
         if (index < 0) {
             return -1;
         }
-        if (AcceptLoaded(index, application.GetOpenImages()->At(index)->LoadImage())) {
+        bool loaded = false;
+        if (StartArriving(index, loaded) || AcceptLoaded(index, loaded)) {
             return index;
         }
     }
     return -1;
 }
 
+bool CFilterProgressRun::StartArriving(int32_t index, bool& loaded) {
+    CFileStandaloneImage* image = application.GetOpenImages()->At(index);
+    // An image that took the current image's values prepares its function from the whole
+    // picture before its filter (PrepareCurrentImage): it is read whole first.
+    if (application.GetEntry(index)->inherited) {
+        loaded = image->LoadImage();
+        return false;
+    }
+    {
+        std::lock_guard lock(arrivalLock);
+        arrival = Arrival::kReading;
+    }
+    try {
+        decoder = std::thread(RunDecoder, self, image);
+    } catch (const std::system_error&) {
+        loaded = image->LoadImage();  // no thread: read here, whole
+        return false;
+    }
+    std::unique_lock lock(arrivalLock);
+    arrivalChanged.wait(lock, [this] { return arrival != Arrival::kReading; });
+    if (arrival == Arrival::kEnded) {
+        lock.unlock();
+        decoder.join();  // it has ended and touches nothing more
+        loaded = arrivalLoaded;
+        return false;
+    }
+    arriving = index;
+    ++jobsRunning;  // the decoder's, which ends with the read
+    return true;
+}
+
+void CFilterProgressRun::RunDecoder(std::weak_ptr<CFilterProgressRun> weak,
+                                    CFileStandaloneImage* image) {
+    std::shared_ptr<CFilterProgressRun> run = weak.lock();
+    if (!run) {
+        return;
+    }
+    const auto handOver = [&run](const qv::filter::xImage& made) {
+        // A picture too small to filter is read whole and refused, as any other.
+        if (!run->application.TooSmallToFilter(made.GetWidth(), made.GetHeight()).empty()) {
+            return false;
+        }
+        {
+            std::lock_guard lock(run->arrivalLock);
+            run->arrival = Arrival::kMade;
+        }
+        run->arrivalChanged.notify_all();
+        return true;
+    };
+    const bool loaded = image->LoadArrivingImage(run->sourceRows, handOver);
+    {
+        std::lock_guard lock(run->arrivalLock);
+        if (run->arrival != Arrival::kMade) {
+            run->arrival = Arrival::kEnded;
+            run->arrivalLoaded = loaded;
+            run->arrivalChanged.notify_all();
+            return;
+        }
+    }
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(run->mutex);
+        listener = run->EndJob();
+    }
+    run->stepDone.notify_all();
+    if (listener) {
+        listener();
+    }
+}
+
 void CFilterProgressRun::JoinThreads(bool withWorker) {
-    for (std::thread* thread : {&helper, &worker}) {
+    for (std::thread* thread : {&helper, &decoder, &worker}) {
         if (thread->joinable() && (withWorker || thread != &worker)) {
             thread->join();  // it has ended its job and touches nothing more
         }
@@ -275,6 +360,7 @@ void CFilterProgressRun::PrepareRows(int32_t toFilter, int32_t toFollow) {
     finishedRows.Reset(pixels != nullptr ? static_cast<uint32_t>(pixels->GetHeight()) : 0);
     if (CVLApplicationMeta* function = application.GetFunction()) {
         function->SetFinishedRows(toFollow >= 0 ? &finishedRows : nullptr);
+        function->SetSourceRows(toFilter >= 0 && toFilter == arriving ? &sourceRows : nullptr);
     }
 }
 
@@ -303,9 +389,11 @@ void CFilterProgressRun::StartHelpers(int32_t toSave, int32_t toFollow, int32_t 
 bool CFilterProgressRun::SaveFollowing(int32_t index) {
     CFileStandaloneImage* image = application.GetOpenImages()->At(index);
     const bool saved = image->Save(application, &finishedRows);
-    // A save that failed early must not take the pixels from under the filter: they go only
-    // once the filter has ended.
+    // A save that failed early must not take the pixels from under the filter, nor from under
+    // the decode of a picture that arrives as it is filtered: they go only once both have
+    // ended.
     finishedRows.WaitForRows(UINT32_MAX);
+    sourceRows.WaitForRows(UINT32_MAX);
     image->ReleaseImage();  // counted when the step ends, from the answer and its info
     return saved;
 }
@@ -404,6 +492,7 @@ bool CFilterProgressRun::CanOK() {
     JoinThreads(true);  // without the lock, which the threads take to end their jobs
     if (CVLApplicationMeta* function = application.GetFunction()) {
         function->SetFinishedRows(nullptr);
+        function->SetSourceRows(nullptr);
     }
     for (int32_t i = 0; i < application.GetEntryCount(); ++i) {
         application.GetEntry(i)->imageProvider->SetOwner(nullptr);
@@ -457,6 +546,11 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) 
         return;
     }
     const bool done = run->application.RenderFinalImage();
+    // A picture that arrives as it is filtered is written by its decode until its rows have
+    // concluded, even when the filter ended early: its save and its release wait for this
+    // conclusion. (At once for the other pictures, whose source rows concluded before their
+    // filter started, or were never reset.)
+    run->sourceRows.WaitForRows(UINT32_MAX);
     // A following save takes the last rows only now, once the image is known to be rendered.
     run->finishedRows.Conclude(done);
     std::function<void()> listener;

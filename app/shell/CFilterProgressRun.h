@@ -11,9 +11,14 @@
 // engine finishes its rows (FinishedRows.h; an engine that cannot tell hands every row over
 // at its end), so that the last encode hides behind the last filter too, while in the steps
 // before the encode of each image hides behind the filter of the next. The first image, and
-// one after an image that was refused, are read on the UI
-// thread as the step starts. The dialog window, or the text of a run without windows, shows
-// it through CProgressView; Cancel is CanCancel.
+// one after an image that was refused, have nothing to hide behind: each is read on a decoder
+// thread of its own as the step starts, and the filter starts as soon as its picture is made
+// (a third job of the step), following its rows as they are decoded (SetSourceRows; pictures
+// that must be converted or turned after their decode, and images that took the current
+// image's values, whose function is prepared from the whole picture, are read whole first). A decode that fails or finds damage after its filter started fails the filter, so
+// that nothing is saved, and the image is named with the decode's reason as before. The dialog
+// window, or the text of a run without windows, shows it through CProgressView; Cancel is
+// CanCancel.
 //
 // Failures are never silent: an image that cannot be read, whose file is kept because its
 // decode reported damage, that is too small to filter, that could not be filtered, or whose
@@ -49,6 +54,7 @@
 #include "compute/FinishedRows.h"
 #include "compute/HostMemoryRegistry.h"
 
+class CFileStandaloneImage;
 class CStandalonePluginApplication;
 
 // The lines and bar a batch run shows.
@@ -138,6 +144,14 @@ private:
     // Saves the image being filtered as its rows are finished; its pixels go only once the
     // filter has ended. Without the lock.
     bool SaveFollowing(int32_t index);
+    // Reads the image on the decoder thread until its picture is made (it then arrives as the
+    // filter runs: true) or the read has ended (false, loaded its answer); without a thread,
+    // and for an image that took the current image's values (whose function is prepared from
+    // the whole picture), it is read here. Under the lock.
+    bool StartArriving(int32_t index, bool& loaded);
+    // The decoder thread's body: reads the image with its rows arriving; once its picture was
+    // handed over, its job ends with the read.
+    static void RunDecoder(std::weak_ptr<CFilterProgressRun> weak, CFileStandaloneImage* image);
 
     explicit CFilterProgressRun(CStandalonePluginApplication& application);
     // Entries, run values and the run as owner for the open images that have no entry yet;
@@ -179,8 +193,8 @@ private:
     void PrepareRows(int32_t toFilter, int32_t toFollow);
     // One job has ended: the listener to call when the step has. Under the lock.
     std::function<void()> EndJob();
-    // Joins the helper thread, whose jobs have ended, and with withWorker the worker too, which may
-    // still be freeing the engine's memory after its image (all of them without the lock held).
+    // Joins the helper and decoder threads, whose jobs have ended, and with withWorker the worker
+    // too, which may still be freeing the engine's memory after its image.
     void JoinThreads(bool withWorker);
     // The ends of the last step's jobs as the run ends: a finished save counts, the other
     // images are let go unsaved. Under the lock.
@@ -203,12 +217,24 @@ private:
     bool ended = false;
     std::thread worker;
     std::thread helper;
+    std::thread decoder;
     HelperJob saving;
     HelperJob following;  // the last image, saved as it is filtered
     HelperJob loading;
     // The rows of the image being filtered: the following save takes them as they are
     // finished, the worker concludes them with its answer.
     qv::parallel::FinishedRows finishedRows;
+    // The image whose rows arrive as it is filtered (-1 none): the decoder marks them in
+    // sourceRows, which the worker waits to see concluded before it concludes its own rows,
+    // since the decode writes the picture until then. The decoder tells the UI thread that the
+    // picture is made or the read has ended (Arrival) under arrivalLock.
+    int32_t arriving = -1;
+    qv::parallel::FinishedRows sourceRows;
+    enum class Arrival { kReading, kMade, kEnded };
+    Arrival arrival = Arrival::kEnded;
+    bool arrivalLoaded = false;  // the answer of a read that ended without a picture handed over
+    std::mutex arrivalLock;
+    std::condition_variable arrivalChanged;
     // From the start to the end of the run, the engine's and the decoder's freed blocks are
     // kept for the next image of the same size (HostMemoryRegistry.h).
     std::optional<qv::parallel::KeptHostBlocks> keptBlocks;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/shell/ImageOrientation.h"
+#include "compute/FinishedRows.h"
 #include "compute/xImage.h"
 #include "compute/xImageBuilder.h"
 #include "foundation/TextHelpers.h"
@@ -193,10 +194,51 @@ struct DirectRows {
     }
 };
 
-}  // namespace
+int32_t FormatOfDepth(int depth) {
+    return depth == 1 ? kImageFormatBgr8 : kImageFormatRgb16;
+}
 
-qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
-                                    qv::parallel::x_device* device, uint32_t thumbnailSize) {
+// What a full decode tells of the file and its pixels, but why the file must be kept.
+void DescribeFile(ImageFileInfo& info, const std::string& file, const DecodedImage& decoded,
+                  const ImageMetadata& metadata) {
+    info.decodedPath = file;
+    info.fileFormat = decoded.format;
+    info.fileIdentity = decoded.identity;
+    info.metadata = BuildMetadataTree(metadata, decoded.format == ImageFileFormat::Tiff);
+    info.pixelFormat = FormatOfDepth(DepthFor(decoded, 0));
+    info.sourceColorContext = ColorContextOf(decoded, metadata);
+    if (info.sourceColorContext)
+        info.displayColorContext = ImageColorContext{{}, kExifSrgb};
+    info.storedChannels = decoded.channels >= 3 ? 3 : 1;
+    info.storedBitsPerChannel = decoded.bitsPerChannel;
+    info.alpha = AlphaOf(decoded);
+}
+
+// The orientation and resolution, which thumbnails are given too.
+void DescribePicture(ImageFileInfo& info, const DecodedImage& decoded,
+                     const ImageMetadata& metadata) {
+    info.orientation = OrientationOf(decoded, metadata);
+    const bool resolution = decoded.dpiX > 0 && decoded.dpiY > 0;
+    info.resolutionFromFile = resolution;
+    info.dpiX = resolution ? decoded.dpiX : kDefaultDpi;
+    info.dpiY = resolution ? decoded.dpiY : kDefaultDpi;
+}
+
+// Why a file that decoded must not be saved over; empty when it may be.
+std::string KeepReason(const ImageFileStatus& decode, const ImageFileStatus& read,
+                       const DecodedImage& decoded) {
+    if (decode.damaged() || read.damaged())
+        return decode.damaged() ? decode.damage : read.damage;
+    if (decoded.pages > 1)
+        return "the file holds " + std::to_string(decoded.pages) +
+               " pages, of which only the first is read";
+    return {};
+}
+
+// A full decode; with arriving, its picture handed over as it is made where it can be.
+qv::filter::xImage* Decode(const std::u16string& path, ImageFileInfo& info,
+                           qv::parallel::x_device* device, uint32_t thumbnailSize,
+                           ArrivingRows* arriving) {
     if (path.empty() || device == nullptr)
         return nullptr;
     // The path is used as given: a backslash is part of a file name here.
@@ -228,11 +270,38 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
     options.bgr8 = true;
     options.minLongerSide = thumbnailSize;
     if (full && !mayTurn)
-        options.rows = [&](const qv::platform::ImageLayout& layout, size_t& rowBytes) {
-            return direct.Rows(layout, rowBytes);
+        options.rows = [&](const DecodedImage& image, size_t& rowBytes) {
+            uint8_t* rows = direct.Rows(image, rowBytes);
+            // Rows decoded into an image of another depth are widened afterwards.
+            if (rows != nullptr && arriving != nullptr && !read.damaged() &&
+                identity == image.identity &&
+                direct.image->GetFormat() == FormatOfDepth(DepthFor(image, 0))) {
+                DescribeFile(info, file, image, metadata);
+                DescribePicture(info, image, metadata);
+                arriving->rows->Reset(image.height);
+                arriving->handedOver = arriving->handOver(*direct.image);
+                if (!arriving->handedOver)
+                    arriving->rows->Conclude(false);  // declined: nothing may wait for them
+            }
+            return rows;
+        };
+    uint32_t told = 0;
+    if (arriving != nullptr)
+        options.rowsFinal = [&](uint32_t rows) {
+            if (arriving->handedOver)
+                arriving->rows->MarkRows(told, rows);
+            told = rows;
         };
     DecodedImage decoded;
     const ImageFileStatus status = qv::platform::DecodeImageFile(file, decoded, options);
+    if (arriving != nullptr && arriving->handedOver) {
+        // The caller owns the picture and a save may read info: the verdict goes to arriving.
+        qv::filter::xImage* image = direct.image.release();
+        arriving->error = status.error;
+        arriving->keepOriginalReason = status.ok() ? KeepReason(status, read, decoded) : "";
+        arriving->rows->Conclude(status.ok() && arriving->keepOriginalReason.empty());
+        return status.ok() ? image : nullptr;
+    }
     if (!status.ok() || direct.failed) {
         info.lastError = direct.failed ? "not enough memory for the image" : status.error;
         return nullptr;
@@ -241,39 +310,36 @@ qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& i
         info.lastError = "the file was replaced or changed while it was read";
         return nullptr;
     }
-    const int depth = DepthFor(decoded, thumbnailSize);
     if (full) {
-        info.decodedPath = file;
-        info.fileFormat = decoded.format;
-        info.fileIdentity = decoded.identity;
-        info.metadata = BuildMetadataTree(metadata, decoded.format == ImageFileFormat::Tiff);
-        info.pixelFormat = depth == 1 ? kImageFormatBgr8 : kImageFormatRgb16;
-        info.sourceColorContext = ColorContextOf(decoded, metadata);
-        if (info.sourceColorContext)
-            info.displayColorContext = ImageColorContext{{}, kExifSrgb};
-        info.storedChannels = decoded.channels >= 3 ? 3 : 1;
-        info.storedBitsPerChannel = decoded.bitsPerChannel;
-        info.alpha = AlphaOf(decoded);
-        if (status.damaged() || read.damaged())
-            info.keepOriginalReason = status.damaged() ? status.damage : read.damage;
-        else if (decoded.pages > 1)
-            info.keepOriginalReason = "the file holds " + std::to_string(decoded.pages) +
-                                      " pages, of which only the first is read";
+        DescribeFile(info, file, decoded, metadata);
+        info.keepOriginalReason = KeepReason(status, read, decoded);
     }
-    info.orientation = OrientationOf(decoded, metadata);
-    const bool resolution = decoded.dpiX > 0 && decoded.dpiY > 0;
-    info.resolutionFromFile = resolution;
-    info.dpiX = resolution ? decoded.dpiX : kDefaultDpi;
-    info.dpiY = resolution ? decoded.dpiY : kDefaultDpi;
+    DescribePicture(info, decoded, metadata);
     // Rows decoded straight into an engine image of another depth (converted colours) are
     // widened from there.
     if (decoded.givenRows != nullptr && direct.image->GetFormat() == info.pixelFormat)
         return direct.image.release();
-    qv::filter::xImage* image =
-        CreateXImageFromDecoded(decoded, depth, 3, device, thumbnailSize, info.orientation);
+    qv::filter::xImage* image = CreateXImageFromDecoded(decoded, DepthFor(decoded, thumbnailSize),
+                                                        3, device, thumbnailSize, info.orientation);
     if (image == nullptr)
         info.lastError = "not enough memory for the image";
     return image;
+}
+
+}  // namespace
+
+qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
+                                    qv::parallel::x_device* device, uint32_t thumbnailSize) {
+    return Decode(path, info, device, thumbnailSize, nullptr);
+}
+
+qv::filter::xImage* DecodeArrivingImageFile(const std::u16string& path, ImageFileInfo& info,
+                                            qv::parallel::x_device* device,
+                                            ArrivingRows& arriving) {
+    arriving.handedOver = false;
+    arriving.error.clear();
+    arriving.keepOriginalReason.clear();
+    return Decode(path, info, device, 0, &arriving);
 }
 
 bool TransformToSrgb(int32_t width, int32_t height, int32_t rowBytes, const uint8_t* source,

@@ -10,6 +10,7 @@
 // is owned by the caller. Any thread may decode, one info per call.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/shell/ImageFileInfo.h"
@@ -17,6 +18,7 @@
 
 namespace qv::parallel {
 class x_device;
+class FinishedRows;
 }
 namespace qv::filter {
 class xImage;
@@ -33,6 +35,33 @@ inline constexpr int32_t kImageFormatRgb16 = 0x090A;
 // pages, opens, and info says why it must not be saved over.
 qv::filter::xImage* DecodeImageFile(const std::u16string& path, ImageFileInfo& info,
                                     qv::parallel::x_device* device, uint32_t thumbnailSize);
+
+// A full decode whose picture is handed over while its rows still arrive, so that a filter can
+// start on them. Once the engine image is made with its final size and format, before its
+// first row, and info holds all it will but keepOriginalReason, the picture is offered to
+// handOver (on the decoding thread): when it takes it (true), the caller owns the image from
+// then on, rows (reset to its height) has its rows marked as they are decoded, and info is
+// not written again, since a save may read it meanwhile. Only pictures decoded straight into
+// their engine image are offered: three channels of 8-bit colour as stored, or of 16 bits,
+// shown as stored (no orientation to apply), from a file whose metadata showed no damage.
+// The others, and a picture declined, decode whole as without it.
+struct ArrivingRows {
+    qv::parallel::FinishedRows* rows = nullptr;
+    std::function<bool(qv::filter::xImage& image)> handOver;
+    // Set by the decode once the picture was handed over. It then concludes rows: with
+    // success when the picture decoded whole and may be saved over; otherwise with failure,
+    // and what the end of the decode would have put in info goes here instead.
+    bool handedOver = false;
+    std::string error;               // info.lastError's text for a decode that failed
+    std::string keepOriginalReason;  // info.keepOriginalReason's for a file to keep
+};
+
+// DecodeImageFile of the full picture, with its rows arriving as above. Returns the picture
+// as DecodeImageFile does; one handed over is returned on success and null on failure (the
+// caller owns it either way).
+qv::filter::xImage* DecodeArrivingImageFile(const std::u16string& path, ImageFileInfo& info,
+                                            qv::parallel::x_device* device,
+                                            ArrivingRows& arriving);
 
 // The engine image of decoded pixels (decoded with 8-bit colour in B, G, R order): depth 1
 // (8-bit B, G, R) or 2 (16-bit R, G, B), three channels, turned upright by orientation and,

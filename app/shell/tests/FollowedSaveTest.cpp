@@ -17,7 +17,7 @@
 #include "app/shell/CFilterProgressRun.h"
 #include "app/shell/CStandaloneImageList.h"
 #include "app/shell/CStandalonePluginApplication.h"
-#include "app/shell/tests/StubFunction.h"
+#include "app/shell/tests/BandedRender.h"
 #include "app/shell/tests/TestPhotoApplication.h"
 #include "app/shell/tests/TestPhotos.h"
 #include "compute/FinishedRows.h"
@@ -29,55 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using qv::parallel::FinishedRows;
 
-// Keeps the rows the run hands to the final runs.
-class RowsFunction : public shelltest::StubFunction {
-public:
-    using StubFunction::StubFunction;
-    void SetFinishedRows(FinishedRows* rows) override { finishedRows = rows; }
-    FinishedRows* finishedRows = nullptr;
-};
-
-// Renders by changing every byte of the current image's rows from the top down, band by band,
-// marking each band in the run's rows when marking (an engine that cannot tell marks none);
-// halfway down it calls midway (on the worker) and at the end it answers succeed, unless the
-// run was cancelled meanwhile.
-class BandedRenderApplication : public CStandalonePluginApplication {
-public:
-    using CStandalonePluginApplication::CStandalonePluginApplication;
-    static constexpr uint32_t kBand = 16;
-
-    bool RenderFinalImage() override {
-        qv::filter::xImage* image = GetOpenImages()->At(GetCurrentIndex())->GetImage();
-        FinishedRows* rows = marking ? function->finishedRows : nullptr;
-        const auto height = static_cast<uint32_t>(image->GetHeight());
-        const uint64_t bytes = image->GetWidth() * image->GetBytesPerChannel() * 3;
-        for (uint32_t y0 = 0; y0 < height; y0 += kBand) {
-            if (y0 >= height / 2 && y0 < height / 2 + kBand && midway) {
-                midway();
-            }
-            const uint32_t end = std::min(height, y0 + kBand);
-            for (uint32_t y = y0; y < end; ++y) {
-                uint8_t* row = image->Data() + image->GetRowBytes() * y;
-                for (uint64_t i = 0; i < bytes; ++i) {
-                    row[i] = static_cast<uint8_t>(255 - row[i]);
-                }
-            }
-            if (rows != nullptr) {
-                rows->MarkRows(y0, end);
-            }
-        }
-        return succeed && !IsBatchCancelled();
-    }
-
-    RowsFunction* function = nullptr;
-    bool marking = true;
-    bool succeed = true;
-    std::function<void()> midway;
-};
-
-class FollowedSave : public ::testing::Test {
+class FollowedSave : public shelltest::BandedRenderTest {
 protected:
     // Opens the one photo (8-bit JPEG or 16-bit TIFF, 101 rows: no whole number of bands)
     // alone in its folder.
@@ -90,26 +43,7 @@ protected:
         }
         testphotos::WritePhoto(path, 40, 101, bits);
         original = testphotos::Bytes(path);
-        images = std::make_unique<CStandaloneImageList>();
-        images->SetDevice(device.get());
-        images->Append(AnsiToWide(path.string()));
-        ProductInfo product = shelltest::kTestProduct;
-        product.minimumSourceSide = 1;
-        application = std::make_unique<BandedRenderApplication>(product, shelltest::NoKernels,
-                                                                images.get(), -1, false);
-        application->function = new RowsFunction(application.get());
-        application->SetFunction(application->function);
-    }
-
-    // Runs the batch to its end, one tick per step.
-    void Run() {
-        run = CFilterProgressRun::Create(*application);
-        application->SetBatchOwner(run.get());
-        run->StartProgress(0);
-        for (int32_t tick = 0; !run->OnProgressTimer(tick); ++tick) {
-            ASSERT_TRUE(run->WaitForStep(60s));
-        }
-        application->SetBatchOwner(nullptr);
+        OpenPaths({path});
     }
 
     // Names in the photo's folder other than the photo's own.
@@ -132,14 +66,8 @@ protected:
         return !OtherNames().empty();
     }
 
-    qv::testing::ScopedUserFolders folders;
-    std::unique_ptr<qv::parallel::x_device, void (*)(qv::parallel::x_device*)> device{
-        CreateFilterDevice(u"Unused", shelltest::NoKernels), DeleteDevice};
     fs::path path;
     std::vector<uint8_t> original;
-    std::unique_ptr<CStandaloneImageList> images;
-    std::unique_ptr<BandedRenderApplication> application;
-    std::shared_ptr<CFilterProgressRun> run;
 };
 
 struct Format {
