@@ -15,10 +15,10 @@
 // thread of its own as the step starts, and the filter starts as soon as its picture is made
 // (a third job of the step), following its rows as they are decoded (SetSourceRows; pictures
 // that must be converted or turned after their decode, and images that took the current
-// image's values, whose function is prepared from the whole picture, are read whole first). A decode that fails or finds damage after its filter started fails the filter, so
-// that nothing is saved, and the image is named with the decode's reason as before. The dialog
-// window, or the text of a run without windows, shows it through CProgressView; Cancel is
-// CanCancel.
+// image's values, whose function is prepared from the whole picture, are read whole first). A
+// decode that fails or finds damage after its filter started fails the filter, so that nothing is
+// saved, and the image is named with the decode's reason as before. The dialog window, or the text
+// of a run without windows, shows it through CProgressView; Cancel is CanCancel.
 //
 // Failures are never silent: an image that cannot be read, whose file is kept because its
 // decode reported damage, that is too small to filter, that could not be filtered, or whose

@@ -19,7 +19,7 @@
 namespace qv::parallel {
 class x_device;
 class FinishedRows;
-}
+}  // namespace qv::parallel
 namespace qv::filter {
 class xImage;
 }
@@ -60,8 +60,7 @@ struct ArrivingRows {
 // as DecodeImageFile does; one handed over is returned on success and null on failure (the
 // caller owns it either way).
 qv::filter::xImage* DecodeArrivingImageFile(const std::u16string& path, ImageFileInfo& info,
-                                            qv::parallel::x_device* device,
-                                            ArrivingRows& arriving);
+                                            qv::parallel::x_device* device, ArrivingRows& arriving);
 
 // The engine image of decoded pixels (decoded with 8-bit colour in B, G, R order): depth 1
 // (8-bit B, G, R) or 2 (16-bit R, G, B), three channels, turned upright by orientation and,
