@@ -19,6 +19,7 @@
 
 #include "compute/FinishedRows.h"
 #include "compute/PixelFormat.h"
+#include "compute/tests/BandProducer.h"
 #include "engines/grain/KDFilterDataTab.h"
 #include "engines/grain/KDFilterObject.h"
 #include "engines/grain/tests/KDRunFixture.h"
@@ -149,9 +150,9 @@ protected:
     }
 
     // Runs the engine in place over a source whose rows a producer writes meanwhile, band by
-    // band in the case's order with a short pause before each, and concludes with success;
-    // with failAt, the producer concludes with failure once it would hand over that row
-    // instead. Fails the test (and ends the program) when the run does not end.
+    // band in the case's order (BandProducer); with failAt, the producer concludes with failure
+    // once it would hand over that row. Fails the test (and ends the program) when the run does not
+    // end.
     Result FollowedRun(KDFilterObject* handle, const SourceCase& c, int64_t failAt = -1) {
         const xImage* picture = NewPicture(c.width, c.height, c.format);
         xImage* source = NewImage(c.width, c.height, c.format);
@@ -164,18 +165,8 @@ protected:
         EXPECT_TRUE(KDFilterSetSourceRows(handle, &sourceRows));
         EXPECT_TRUE(KDFilterSetFinishedRows(handle, c.followTarget ? &targetRows : nullptr));
         EXPECT_TRUE(KDFilterStartGrainPlanes(handle));
-        std::thread producer([&] {
-            for (const auto& [first, end] : BandsInOrder(height, c.band, c.order)) {
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-                if (failAt >= first && failAt < end) {
-                    sourceRows.Conclude(false);
-                    return;
-                }
-                CopyRows(picture, source, first, end);
-                sourceRows.MarkRows(first, end);
-            }
-            sourceRows.Conclude(true);
-        });
+        qv::parallel::test::BandProducer producer(*picture, *source, sourceRows,
+                                                  BandsInOrder(height, c.band, c.order), failAt);
         std::future<bool> run =
             std::async(std::launch::async, [&] { return KDFilterRunSync(handle, nullptr); });
         if (run.wait_for(kHangLimit) != std::future_status::ready) {
@@ -184,7 +175,7 @@ protected:
         }
         Result result;
         result.ran = run.get();
-        producer.join();
+        producer.Join();
         targetRows.Conclude(result.ran);
         result.hash = HashOf(source);
         if (result.ran) {
@@ -306,14 +297,11 @@ TEST_F(SourceRowsRunTest, ThePreparationWaitsForTheWholeSource) {
         FinishedRows rows;
         rows.Reset(static_cast<uint32_t>(c.height));
         EXPECT_TRUE(KDFilterSetSourceRows(handle, &rows));
-        std::thread producer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            CopyRows(picture, source, 0, static_cast<uint32_t>(c.height));
-            rows.MarkRows(0, static_cast<uint32_t>(c.height));
-            rows.Conclude(succeeds);
-        });
+        qv::parallel::test::BandProducer producer(*picture, *source, rows,
+                                                  {{0, static_cast<uint32_t>(c.height)}},
+                                                  succeeds ? -1 : 0, std::chrono::milliseconds(20));
         EXPECT_EQ(KDFilterPrepare(handle), succeeds);
-        producer.join();
+        producer.Join();
         if (succeeds) {
             EXPECT_EQ(HistogramOf(handle), plain.histogram);
         }

@@ -15,6 +15,7 @@
 #include "app/shell/tests/ProgressRecorder.h"
 #include "compute/FinishedRows.h"
 #include "compute/ObjectRegistry.h"
+#include "compute/tests/BandProducer.h"
 #include "compute/xBuffer.h"
 #include "foundation/FourCC.h"
 #include "foundation/ValueDataCopy.h"
@@ -170,38 +171,15 @@ TEST_F(CVLFunctionTest, FinalRunFollowsTheRowsOfASourceStillBeingDecoded) {
     for (const bool decoded : {true, false}) {
         SCOPED_TRACE(decoded);
         std::unique_ptr<xImage> source = Picture();
-        for (int32_t y = 0; y < kHeight; ++y) {
-            std::memset(source->GetBuffer()->RowPointer(y), 0, 3 * kWidth);
-        }
         application.source = source.get();
-        qv::parallel::FinishedRows rows;
-        rows.Reset(kHeight);
-        function->SetSourceRows(&rows);
-        std::thread decoder([&] {
-            for (int32_t y = 0; y < kHeight; y += 10) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                if (!decoded && y >= kHeight / 2) {
-                    rows.Conclude(false);
-                    return;
-                }
-                const int32_t end = std::min(y + 10, kHeight);
-                for (int32_t row = y; row < end; ++row) {
-                    std::memcpy(source->GetBuffer()->RowPointer(row),
-                                picture->GetBuffer()->RowPointer(row), 3 * kWidth);
-                }
-                rows.MarkRows(static_cast<uint32_t>(y), static_cast<uint32_t>(end));
-            }
-            rows.Conclude(true);
-        });
-        function->SetFinal(true);
-        const bool ran = function->API_RunFilter(true);
-        decoder.join();
+        const bool ran = qv::parallel::test::FinalRunWhileProduced(*function, *picture, *source, 10,
+                                                                   decoded ? -1 : kHeight / 2,
+                                                                   std::chrono::milliseconds(1));
         EXPECT_EQ(ran, decoded);
         if (decoded) {
             EXPECT_EQ(Bytes(source.get()), plain);
             EXPECT_EQ(function->GetHistogram(), plainHistogram);
         }
-        function->SetSourceRows(nullptr);
         function->ReleaseImages();
         application.source = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "app/shell/tests/ProgressRecorder.h"
+#include "compute/FinishedRows.h"
+#include "compute/tests/BandProducer.h"
 #include "compute/xBuffer.h"
 #include "engines/noise/DMFilterDataTab.h"
 #include "foundation/FourCC.h"
@@ -194,6 +197,34 @@ TEST_F(CVLFunctionTest, FinalRunFiltersTheSourceInPlaceAndReportsItsProgress) {
     ASSERT_TRUE(function->API_RunFilter(true));
     EXPECT_EQ(Pixels(*again), first);
     application.SetDataProvider(nullptr);
+}
+
+// A final run started while the photo is still being decoded waits for the whole photo (the
+// engine's pyramid reads all of it) and gives the pixels of a run over the decoded photo; a
+// decoder that fails fails the run before the engine reads anything.
+TEST_F(CVLFunctionTest, FinalRunWaitsForAPhotoStillBeingDecoded) {
+    std::unique_ptr<xImage> plain = NoisyPicture();
+    application.source = plain.get();
+    function->SetFinal(true);
+    ASSERT_TRUE(function->API_RunFilter(true));
+    const std::unique_ptr<xImage> picture = NoisyPicture();
+    for (const bool decoded : {true, false}) {
+        SCOPED_TRACE(decoded);
+        std::unique_ptr<xImage> source = NoisyPicture();
+        application.source = source.get();
+        const bool ran = qv::parallel::test::FinalRunWhileProduced(*function, *picture, *source, 16,
+                                                                   decoded ? -1 : kHeight - 1,
+                                                                   std::chrono::milliseconds(2));
+        EXPECT_EQ(ran, decoded);
+        if (decoded) {
+            EXPECT_EQ(Pixels(*source), Pixels(*plain));
+        } else {
+            // Nothing filtered: the rows decoded before the failure, and zeros in the last band.
+            std::vector<uint8_t> written = Pixels(*picture);
+            std::fill(written.end() - 16 * 3 * kWidth, written.end(), 0);
+            EXPECT_EQ(Pixels(*source), written);
+        }
+    }
 }
 
 // Preview runs on an 8-bit photo, finished or still running when the final run starts, leave

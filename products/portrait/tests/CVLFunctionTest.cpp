@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "compute/FinishedRows.h"
+#include "compute/tests/BandProducer.h"
 #include "compute/xBuffer.h"
 #include "engines/portrait/VLParameterTable.h"
 #include "foundation/FourCC.h"
@@ -185,6 +187,32 @@ TEST_F(PortraitFunction, FinalRunWaitsAndNeverShowsTheMaskAsAMatte) {
     }
     EXPECT_NE(results[0], original);
     EXPECT_TRUE(results[0] == results[1]) << "the matte setting reached the saved photo";
+}
+
+// A final run started while the portrait is still being decoded waits for the whole photo (the
+// detection and the engine read all of it) and gives the result of a run over the decoded
+// photo; a decoder that fails fails the run.
+TEST_F(PortraitFunction, FinalRunWaitsForAPortraitStillBeingDecoded) {
+    std::unique_ptr<qv::filter::xImage> plain = LoadPortrait(1);
+    ASSERT_NE(plain, nullptr);
+    application.source = plain.get();
+    function->SetFinal(true);
+    ASSERT_TRUE(function->API_RunFilter(true));
+    function->ReleaseFinalRun();
+    const std::unique_ptr<qv::filter::xImage> picture = LoadPortrait(1);
+    const auto height = static_cast<uint32_t>(picture->GetHeight());
+    for (const bool decoded : {true, false}) {
+        SCOPED_TRACE(decoded);
+        std::unique_ptr<qv::filter::xImage> source = LoadPortrait(1);
+        application.source = source.get();
+        const bool ran = qv::parallel::test::FinalRunWhileProduced(*function, *picture, *source, 64,
+                                                                   decoded ? -1 : height / 2, 1ms);
+        EXPECT_EQ(ran, decoded);
+        if (decoded) {
+            EXPECT_EQ(BytesOf(source.get()), BytesOf(plain.get()));
+        }
+        function->ReleaseFinalRun();
+    }
 }
 
 TEST_F(PortraitFunction, SmallOrMissingPicturesPrepareNothing) {
