@@ -3,6 +3,7 @@
 #include "app/presets/CPreferences.h"
 #include "app/presets/SettingsFile.h"
 #include "app/shell/CPhotoApplication.h"
+#include "app/shell/CStandalonePluginApplication.h"
 #include "app/shell/ImageFileDecoding.h"
 #include "app/shell/ImageFileEncoding.h"
 #include "foundation/TextHelpers.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -47,6 +49,12 @@ std::string WhyNotSavable(const std::u16string& path) {
                "is not opened";
     }
     return {};
+}
+
+std::function<bool(const qv::filter::xImage&)> MayFilterArriving(const ProductInfo& product) {
+    return [product](const qv::filter::xImage& made) {
+        return TooSmallToFilter(product, made.GetWidth(), made.GetHeight()).empty();
+    };
 }
 
 void CFileStandaloneImage::SetFilePath(const std::u16string& newPath) {
@@ -90,9 +98,14 @@ bool CFileStandaloneImage::LoadImage(bool* cancelled) {
     return imageLoaded;
 }
 
+CFileStandaloneImage::~CFileStandaloneImage() {
+    if (arrival && arrival->reader.joinable()) {
+        arrival->reader.join();  // it writes the picture until it ends
+    }
+}
+
 bool CFileStandaloneImage::LoadArrivingImage(
-    qv::parallel::FinishedRows& rows,
-    const std::function<bool(const qv::filter::xImage&)>& handOver) {
+    std::function<bool(const qv::filter::xImage&)> mayTake) {
     if (imageLoaded) {
         return true;
     }
@@ -100,25 +113,44 @@ bool CFileStandaloneImage::LoadArrivingImage(
         return false;
     }
     info.Reset();
-    arrival.emplace();
-    arrival->rows = &rows;
-    // The picture is this image's before the taker hears of it.
-    arrival->handOver = [&](qv::filter::xImage& made) {
+    auto state = std::make_unique<Arrival>();
+    Arrival& read = *state;
+    read.decode.rows = &read.rows;
+    // The picture is this image's before the caller hears of it.
+    read.decode.handOver = [this, &read, mayTake](qv::filter::xImage& made) {
+        if (!mayTake(made)) {
+            return false;
+        }
         image.reset(&made);
         imageLoaded = true;
-        if (handOver(made)) {
-            return true;
-        }
-        (void)image.release();  // still the decode's
-        imageLoaded = false;
-        return false;
+        const std::lock_guard lock(read.lock);
+        read.taken = true;
+        read.changed.notify_all();
+        return true;
     };
-    qv::filter::xImage* decoded = DecodeArrivingImageFile(path, info, device, *arrival);
-    if (arrival->handedOver) {
-        return true;  // the picture is this image's already
+    try {
+        read.reader = std::thread([this, &read] {
+            qv::filter::xImage* decoded = DecodeArrivingImageFile(path, info, device, read.decode);
+            const std::lock_guard lock(read.lock);
+            if (!read.taken) {
+                read.whole = decoded;
+            }
+            read.ended = true;
+            read.changed.notify_all();
+        });
+    } catch (const std::system_error&) {
+        return LoadImage();
     }
-    arrival.reset();
-    image.reset(decoded);
+    std::unique_lock lock(read.lock);
+    read.changed.wait(lock, [&read] { return read.taken || read.ended; });
+    if (read.taken) {
+        lock.unlock();
+        arrival = std::move(state);
+        return true;
+    }
+    lock.unlock();
+    read.reader.join();
+    image.reset(read.whole);
     imageLoaded = image != nullptr;
     if (!imageLoaded && info.lastError.empty()) {
         info.lastError = "the file cannot be read as an image";
@@ -126,19 +158,32 @@ bool CFileStandaloneImage::LoadArrivingImage(
     return imageLoaded;
 }
 
+qv::parallel::FinishedRows* CFileStandaloneImage::ArrivingRows() const {
+    return arrival ? &arrival->rows : nullptr;
+}
+
 bool CFileStandaloneImage::FinishArrival() {
     if (!arrival) {
         return imageLoaded;
     }
-    const std::string error = std::move(arrival->error);
-    info.keepOriginalReason = std::move(arrival->keepOriginalReason);
-    arrival.reset();
-    if (!error.empty()) {
-        ReleaseImage();
-        info.lastError = error;
+    if (arrival->reader.joinable()) {
+        arrival->reader.join();
+    }
+    const std::unique_ptr<Arrival> ended = std::move(arrival);
+    info.keepOriginalReason = ended->decode.keepOriginalReason;
+    if (!ended->decode.error.empty()) {
+        CStandaloneImage::ReleaseImage();
+        info.lastError = ended->decode.error;
         return false;
     }
     return true;
+}
+
+void CFileStandaloneImage::ReleaseImage() {
+    if (arrival && arrival->reader.joinable()) {
+        arrival->reader.join();
+    }
+    CStandaloneImage::ReleaseImage();
 }
 
 bool CFileStandaloneImage::Save(CPhotoApplication& application,

@@ -59,7 +59,7 @@ CFilterProgressRun::CFilterProgressRun(CStandalonePluginApplication& application
     : application(application) {}
 
 CFilterProgressRun::~CFilterProgressRun() {
-    for (std::thread* thread : {&worker, &helper, &decoder}) {
+    for (std::thread* thread : {&worker, &helper}) {
         if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) {
             thread->join();
         } else if (thread->joinable()) {
@@ -153,10 +153,9 @@ int32_t CFilterProgressRun::FinishFilteredImage() {
     }
     filterPending = false;
     CFileStandaloneImage* image = application.GetOpenImages()->At(currentImage);
-    if (currentImage == arriving) {
-        arriving = -1;
-        // Its decode ended with the step: a failure or damage it found is the image's, as
-        // when it is read before its filter, and its save was refused with the filter's rows.
+    if (image->ArrivingRows() != nullptr) {
+        // A failure or damage its decode found is the image's, as when it is read before its
+        // filter, and its save was refused with the filter's rows.
         const bool decoded = image->FinishArrival();
         if (!decoded || !image->GetInfo().keepOriginalReason.empty()) {
             AcceptLoaded(currentImage, decoded);  // says why and lets the image go
@@ -241,86 +240,26 @@ int32_t CFilterProgressRun::LoadNextImage() {
         if (index < 0) {
             return -1;
         }
-        bool loaded = false;
-        if (StartArriving(index, loaded) || AcceptLoaded(index, loaded)) {
+        if (AcceptLoaded(index, LoadToFilter(index))) {
             return index;
         }
     }
     return -1;
 }
 
-bool CFilterProgressRun::StartArriving(int32_t index, bool& loaded) {
+bool CFilterProgressRun::LoadToFilter(int32_t index) {
     CFileStandaloneImage* image = application.GetOpenImages()->At(index);
     // An image that took the current image's values prepares its function from the whole
     // picture before its filter (PrepareCurrentImage): it is read whole first.
     if (application.GetEntry(index)->inherited) {
-        loaded = image->LoadImage();
-        return false;
+        return image->LoadImage();
     }
-    {
-        std::lock_guard lock(arrivalLock);
-        arrival = Arrival::kReading;
-    }
-    try {
-        decoder = std::thread(RunDecoder, self, image);
-    } catch (const std::system_error&) {
-        loaded = image->LoadImage();  // no thread: read here, whole
-        return false;
-    }
-    std::unique_lock lock(arrivalLock);
-    arrivalChanged.wait(lock, [this] { return arrival != Arrival::kReading; });
-    if (arrival == Arrival::kEnded) {
-        lock.unlock();
-        decoder.join();  // it has ended and touches nothing more
-        loaded = arrivalLoaded;
-        return false;
-    }
-    arriving = index;
-    ++jobsRunning;  // the decoder's, which ends with the read
-    return true;
-}
-
-void CFilterProgressRun::RunDecoder(std::weak_ptr<CFilterProgressRun> weak,
-                                    CFileStandaloneImage* image) {
-    std::shared_ptr<CFilterProgressRun> run = weak.lock();
-    if (!run) {
-        return;
-    }
-    const auto handOver = [&run](const qv::filter::xImage& made) {
-        // A picture too small to filter is read whole and refused, as any other.
-        if (!run->application.TooSmallToFilter(made.GetWidth(), made.GetHeight()).empty()) {
-            return false;
-        }
-        {
-            std::lock_guard lock(run->arrivalLock);
-            run->arrival = Arrival::kMade;
-        }
-        run->arrivalChanged.notify_all();
-        return true;
-    };
-    const bool loaded = image->LoadArrivingImage(run->sourceRows, handOver);
-    {
-        std::lock_guard lock(run->arrivalLock);
-        if (run->arrival != Arrival::kMade) {
-            run->arrival = Arrival::kEnded;
-            run->arrivalLoaded = loaded;
-            run->arrivalChanged.notify_all();
-            return;
-        }
-    }
-    std::function<void()> listener;
-    {
-        std::lock_guard lock(run->mutex);
-        listener = run->EndJob();
-    }
-    run->stepDone.notify_all();
-    if (listener) {
-        listener();
-    }
+    // A picture too small to filter is read whole and refused, as any other.
+    return image->LoadArrivingImage(MayFilterArriving(application.GetProduct()));
 }
 
 void CFilterProgressRun::JoinThreads(bool withWorker) {
-    for (std::thread* thread : {&helper, &decoder, &worker}) {
+    for (std::thread* thread : {&helper, &worker}) {
         if (thread->joinable() && (withWorker || thread != &worker)) {
             thread->join();  // it has ended its job and touches nothing more
         }
@@ -346,7 +285,7 @@ void CFilterProgressRun::StartFilter(int32_t index) {
     application.SetDataProvider(entry.imageProvider.get());
     ApplyValueData(application.GetSession()->values.entries, entry.values.entries);
     try {
-        worker = std::thread(RunBatchWorker, self);
+        worker = std::thread(RunBatchWorker, self, arrivingRows);
         ++jobsRunning;
     } catch (const std::system_error&) {
         // No worker: the image counts as not filtered, and the next step moves on.
@@ -355,12 +294,14 @@ void CFilterProgressRun::StartFilter(int32_t index) {
 }
 
 void CFilterProgressRun::PrepareRows(int32_t toFilter, int32_t toFollow) {
-    const qv::filter::xImage* pixels =
-        toFilter >= 0 ? application.GetOpenImages()->At(toFilter)->GetImage() : nullptr;
+    const CFileStandaloneImage* image =
+        toFilter >= 0 ? application.GetOpenImages()->At(toFilter) : nullptr;
+    const qv::filter::xImage* pixels = image != nullptr ? image->GetImage() : nullptr;
+    arrivingRows = image != nullptr ? image->ArrivingRows() : nullptr;
     finishedRows.Reset(pixels != nullptr ? static_cast<uint32_t>(pixels->GetHeight()) : 0);
     if (CVLApplicationMeta* function = application.GetFunction()) {
         function->SetFinishedRows(toFollow >= 0 ? &finishedRows : nullptr);
-        function->SetSourceRows(toFilter >= 0 && toFilter == arriving ? &sourceRows : nullptr);
+        function->SetSourceRows(arrivingRows);
     }
 }
 
@@ -389,11 +330,10 @@ void CFilterProgressRun::StartHelpers(int32_t toSave, int32_t toFollow, int32_t 
 bool CFilterProgressRun::SaveFollowing(int32_t index) {
     CFileStandaloneImage* image = application.GetOpenImages()->At(index);
     const bool saved = image->Save(application, &finishedRows);
-    // A save that failed early must not take the pixels from under the filter, nor from under
-    // the decode of a picture that arrives as it is filtered: they go only once both have
-    // ended.
+    // A save that failed early must not take the pixels from under the filter: they go only
+    // once it has ended (and the decode of a picture that arrives as it is filtered, which
+    // ReleaseImage waits for).
     finishedRows.WaitForRows(UINT32_MAX);
-    sourceRows.WaitForRows(UINT32_MAX);
     image->ReleaseImage();  // counted when the step ends, from the answer and its info
     return saved;
 }
@@ -540,17 +480,19 @@ int32_t CFilterProgressRun::GetPercent() {
     return clock.percent;
 }
 
-void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak) {
+void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak,
+                                        qv::parallel::FinishedRows* arriving) {
     std::shared_ptr<CFilterProgressRun> run = weak.lock();
     if (!run) {
         return;
     }
     const bool done = run->application.RenderFinalImage();
-    // A picture that arrives as it is filtered is written by its decode until its rows have
-    // concluded, even when the filter ended early: its save and its release wait for this
-    // conclusion. (At once for the other pictures, whose source rows concluded before their
-    // filter started, or were never reset.)
-    run->sourceRows.WaitForRows(UINT32_MAX);
+    // The rows of a picture that arrives as it is filtered end with its decode's verdict,
+    // which a filter that ended early may not have waited for: the filter's rows conclude
+    // after it.
+    if (arriving != nullptr) {
+        arriving->WaitForRows(UINT32_MAX);
+    }
     // A following save takes the last rows only now, once the image is known to be rendered.
     run->finishedRows.Conclude(done);
     std::function<void()> listener;

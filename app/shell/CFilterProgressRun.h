@@ -11,14 +11,16 @@
 // engine finishes its rows (FinishedRows.h; an engine that cannot tell hands every row over
 // at its end), so that the last encode hides behind the last filter too, while in the steps
 // before the encode of each image hides behind the filter of the next. The first image, and
-// one after an image that was refused, have nothing to hide behind: each is read on a decoder
-// thread of its own as the step starts, and the filter starts as soon as its picture is made
-// (a third job of the step), following its rows as they are decoded (SetSourceRows; pictures
+// one after an image that was refused, have nothing to hide behind: each is read on a thread
+// of its own (the first one may be arriving so from before the run: the program starts it as
+// it opens the image), and its filter starts as soon as its picture is made, following its
+// rows as they are decoded (CFileStandaloneImage::LoadArrivingImage, SetSourceRows; pictures
 // that must be converted or turned after their decode, and images that took the current
-// image's values, whose function is prepared from the whole picture, are read whole first). A
-// decode that fails or finds damage after its filter started fails the filter, so that nothing is
-// saved, and the image is named with the decode's reason as before. The dialog window, or the text
-// of a run without windows, shows it through CProgressView; Cancel is CanCancel.
+// image's values, whose function is prepared from the whole picture, are read whole first).
+// A decode that fails or finds damage after its filter started fails the filter, so that
+// nothing is saved, and the image is named with the decode's reason as before. The dialog
+// window, or the text of a run without windows, shows it through CProgressView; Cancel is
+// CanCancel.
 //
 // Failures are never silent: an image that cannot be read, whose file is kept because its
 // decode reported damage, that is too small to filter, that could not be filtered, or whose
@@ -116,8 +118,10 @@ public:
     void SetProgress(int32_t percent) override;
     int32_t GetPercent();
 
-    // The worker thread's body: renders the current image while the run still exists.
-    static void RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak);
+    // The worker thread's body: renders the current image while the run still exists; with
+    // arriving, the picture's rows as it is decoded.
+    static void RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak,
+                               qv::parallel::FinishedRows* arriving);
 
 private:
     // A job beside the filter: the save of the image filtered before it, the save of the last
@@ -144,14 +148,10 @@ private:
     // Saves the image being filtered as its rows are finished; its pixels go only once the
     // filter has ended. Without the lock.
     bool SaveFollowing(int32_t index);
-    // Reads the image on the decoder thread until its picture is made (it then arrives as the
-    // filter runs: true) or the read has ended (false, loaded its answer); without a thread,
-    // and for an image that took the current image's values (whose function is prepared from
-    // the whole picture), it is read here. Under the lock.
-    bool StartArriving(int32_t index, bool& loaded);
-    // The decoder thread's body: reads the image with its rows arriving; once its picture was
-    // handed over, its job ends with the read.
-    static void RunDecoder(std::weak_ptr<CFilterProgressRun> weak, CFileStandaloneImage* image);
+    // Reads the image to filter: whole for one that took the current image's values (its
+    // function is prepared from the whole picture), else while it arrives (LoadArrivingImage).
+    // Under the lock.
+    bool LoadToFilter(int32_t index);
 
     explicit CFilterProgressRun(CStandalonePluginApplication& application);
     // Entries, run values and the run as owner for the open images that have no entry yet;
@@ -193,8 +193,8 @@ private:
     void PrepareRows(int32_t toFilter, int32_t toFollow);
     // One job has ended: the listener to call when the step has. Under the lock.
     std::function<void()> EndJob();
-    // Joins the helper and decoder threads, whose jobs have ended, and with withWorker the worker
-    // too, which may still be freeing the engine's memory after its image.
+    // Joins the helper thread, whose jobs have ended, and with withWorker the worker too, which may
+    // still be freeing the engine's memory after its image (all of them without the lock held).
     void JoinThreads(bool withWorker);
     // The ends of the last step's jobs as the run ends: a finished save counts, the other
     // images are let go unsaved. Under the lock.
@@ -217,24 +217,15 @@ private:
     bool ended = false;
     std::thread worker;
     std::thread helper;
-    std::thread decoder;
     HelperJob saving;
     HelperJob following;  // the last image, saved as it is filtered
     HelperJob loading;
     // The rows of the image being filtered: the following save takes them as they are
     // finished, the worker concludes them with its answer.
     qv::parallel::FinishedRows finishedRows;
-    // The image whose rows arrive as it is filtered (-1 none): the decoder marks them in
-    // sourceRows, which the worker waits to see concluded before it concludes its own rows,
-    // since the decode writes the picture until then. The decoder tells the UI thread that the
-    // picture is made or the read has ended (Arrival) under arrivalLock.
-    int32_t arriving = -1;
-    qv::parallel::FinishedRows sourceRows;
-    enum class Arrival { kReading, kMade, kEnded };
-    Arrival arrival = Arrival::kEnded;
-    bool arrivalLoaded = false;  // the answer of a read that ended without a picture handed over
-    std::mutex arrivalLock;
-    std::condition_variable arrivalChanged;
+    // The rows of the picture filtered now as it arrives (CFileStandaloneImage::ArrivingRows),
+    // or null.
+    qv::parallel::FinishedRows* arrivingRows = nullptr;
     // From the start to the end of the run, the engine's and the decoder's freed blocks are
     // kept for the next image of the same size (HostMemoryRegistry.h).
     std::optional<qv::parallel::KeptHostBlocks> keptBlocks;

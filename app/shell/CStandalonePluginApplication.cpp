@@ -158,6 +158,10 @@ std::pair<int32_t, qv::filter::xImage*> CStandalonePluginApplication::GetSourceI
 }
 
 std::string CStandalonePluginApplication::TooSmallToFilter(uint64_t width, uint64_t height) const {
+    return ::TooSmallToFilter(product, width, height);
+}
+
+std::string TooSmallToFilter(const ProductInfo& product, uint64_t width, uint64_t height) {
     const uint64_t smallest = static_cast<uint64_t>(std::max(product.minimumSourceSide, 1));
     if (width >= smallest && height >= smallest) {
         return {};

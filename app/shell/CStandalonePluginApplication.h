@@ -37,6 +37,10 @@ struct ImageEntry {
 };
 
 // A file the batch run could not filter or save, and why.
+// Why a picture of this size cannot be filtered by the product (its shorter side is below the
+// product's smallest, ProductInfo::minimumSourceSide); empty when it can.
+std::string TooSmallToFilter(const ProductInfo& product, uint64_t width, uint64_t height);
+
 struct BatchFailure {
     std::u16string path;
     std::string reason;
@@ -82,8 +86,7 @@ public:
     // (0, a header over the current full picture) when it is loaded and large enough to filter
     // (TooSmallToFilter).
     std::pair<int32_t, qv::filter::xImage*> GetSourceImage() override;
-    // Why a picture of this size cannot be filtered (its shorter side is below the product's
-    // smallest, ProductInfo::minimumSourceSide); empty when it can.
+    // TooSmallToFilter of the product.
     std::string TooSmallToFilter(uint64_t width, uint64_t height) const;
     // For the preview of a 16-bit source: a new 8-bit B, G, R image of the high bytes; else a
     // header over the source's own pixels, which the final run writes into.

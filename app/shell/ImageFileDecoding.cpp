@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kDefaultDpi = 96;
 constexpr uint16_t kExifSrgb = 1;
+constexpr uint32_t kMarkedBand = 32;
 
 // Sample c (0 R, 1 G, 2 B) of a decoded pixel, as 16 bits; grey gives its one sample to every
 // colour. Files are decoded with 8-bit colour in B, G, R order, as the engine keeps it.
@@ -266,6 +267,7 @@ qv::filter::xImage* Decode(const std::u16string& path, ImageFileInfo& info,
     const qv::platform::MetadataItem* tag = metadata.Find("Exif.Image.Orientation");
     const bool mayTurn = tag != nullptr && tag->Number() != 1;
     DirectRows direct{device, nullptr};
+    uint32_t decodedHeight = 0;
     qv::platform::DecodeOptions options;
     options.bgr8 = true;
     options.minLongerSide = thumbnailSize;
@@ -279,18 +281,25 @@ qv::filter::xImage* Decode(const std::u16string& path, ImageFileInfo& info,
                 DescribeFile(info, file, image, metadata);
                 DescribePicture(info, image, metadata);
                 arriving->rows->Reset(image.height);
+                decodedHeight = image.height;
                 arriving->handedOver = arriving->handOver(*direct.image);
                 if (!arriving->handedOver)
                     arriving->rows->Conclude(false);  // declined: nothing may wait for them
             }
             return rows;
         };
-    uint32_t told = 0;
+    // The rows are marked in bands of a 64th of the picture (at least kMarkedBand rows): each
+    // mark wakes every waiting filter thread, which then contend with the decoder for the rows'
+    // lock.
+    uint32_t marked = 0;
     if (arriving != nullptr)
         options.rowsFinal = [&](uint32_t rows) {
-            if (arriving->handedOver)
-                arriving->rows->MarkRows(told, rows);
-            told = rows;
+            const uint32_t height = decodedHeight;
+            if (arriving->handedOver &&
+                (rows == height || rows - marked >= std::max(kMarkedBand, height / 64))) {
+                arriving->rows->MarkRows(marked, rows);
+                marked = rows;
+            }
         };
     DecodedImage decoded;
     const ImageFileStatus status = qv::platform::DecodeImageFile(file, decoded, options);

@@ -164,10 +164,15 @@ void RunApplication(CStandalonePluginApplication& application, const StandaloneP
 
 // The session starts on the first image that loads; the ones before it are reported and
 // dropped. When none is left, the intake stops, and any image it took meanwhile is tried too.
-bool LoadFirstImage(CStandaloneImageList& images, HandOverIntake& intake, StartResult& result) {
+// A run without windows filters the image as it arrives: its read goes on beside the
+// session's start and the filter (CFilterProgressRun), and a failure the read meets after the
+// picture was made is reported by the batch run, with the same reason.
+bool LoadFirstImage(CStandaloneImageList& images, HandOverIntake& intake,
+                    const StandaloneProduct& product, bool noUI, StartResult& result) {
     for (;;) {
         while (CFileStandaloneImage* first = images.At(0)) {
-            if (first->LoadImage()) {
+            if (noUI ? first->LoadArrivingImage(MayFilterArriving(product.info))
+                     : first->LoadImage()) {
                 return true;
             }
             result.failures.push_back({first->GetFilePath(), first->GetInfo().lastError});
@@ -199,7 +204,7 @@ void OpenImageFiles(const std::vector<std::u16string>& paths, const CommandLine&
         intake.Start(socket);
         lock->Release();
     }
-    if (LoadFirstImage(images, intake, result)) {
+    if (LoadFirstImage(images, intake, product, line.noUI, result)) {
         const bool window = UseProgressWindow(line);
         if (intake.IsTaking()) {
             CAddableStandalonePluginApplication application(product.info, product.kernels, &images,

@@ -23,53 +23,19 @@
 #include "foundation/TextHelpers.h"
 #include "platform/folders/tests/ScopedUserFolders.h"
 #include "platform/imagefile/ImageFile.h"
-#include "platform/imagefile/ImageMetadata.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using qv::platform::ImageMetadata;
-using qv::platform::MetadataItem;
 
 constexpr uint32_t kWidth = 40;
 constexpr uint32_t kHeight = 101;  // no whole number of bands
 
-// The photo's metadata with an EXIF orientation: stored turned a quarter to the left.
-ImageMetadata TurnedMetadata() {
-    ImageMetadata metadata = testphotos::PhotoMetadata();
-    MetadataItem item;
-    item.family = qv::platform::MetadataFamily::Exif;
-    item.key = "Exif.Image.Orientation";
-    item.group = "Image";
-    item.name = "Orientation";
-    item.tag = 274;
-    item.type = 3;  // short
-    item.count = 1;
-    item.bytes = {6, 0};
-    metadata.items.push_back(item);
-    return metadata;
-}
+using testphotos::PhotoLayout;
 
-enum class Kind { Colour8, Colour16, Grey, Turned };
-
-void WriteKind(const fs::path& path, Kind kind) {
-    qv::platform::ImageRows rows;
-    std::vector<uint8_t> pixels =
-        testphotos::MakePixels(kWidth, kHeight, kind == Kind::Colour16 ? 16 : 8, rows);
-    if (kind == Kind::Grey) {
-        for (size_t i = 0; i < size_t{kWidth} * kHeight; ++i) {
-            pixels[i] = pixels[3 * i + 1];  // the green samples, packed into one channel
-        }
-        rows.channels = 1;
-        rows.rowBytes = kWidth;
-    }
-    const ImageMetadata metadata =
-        kind == Kind::Turned ? TurnedMetadata() : testphotos::PhotoMetadata();
-    qv::platform::EncodeOptions options = testphotos::PhotoOptions();
-    options.metadata = &metadata;
-    const auto status = qv::platform::EncodeImageFile(path.string(), rows, options);
-    ASSERT_TRUE(status.ok()) << status.error;
+void WritePhoto(const fs::path& path, PhotoLayout layout, int bits = 8) {
+    testphotos::WritePhotoLaidOut(path, kWidth, kHeight, bits, layout);
 }
 
 class ArrivingImage : public shelltest::BandedRenderTest {
@@ -111,22 +77,23 @@ protected:
 TEST_F(ArrivingImage, TheFirstPictureArrivesWithThePixelsOfAWholeRead) {
     const struct {
         const char* name;
-        Kind kind;
+        PhotoLayout layout;
+        int bits;
         bool arrives;
     } cases[] = {
-        {"colour.jpg", Kind::Colour8, true},
-        {"colour8.tif", Kind::Colour8, true},
-        {"colour16.tif", Kind::Colour16, true},
-        {"grey.jpg", Kind::Grey, false},      // widened to 16-bit colour after its decode
-        {"turned.jpg", Kind::Turned, false},  // turned upright after its decode
+        {"colour.jpg", PhotoLayout::Colour, 8, true},
+        {"colour8.tif", PhotoLayout::Colour, 8, true},
+        {"colour16.tif", PhotoLayout::Colour, 16, true},
+        {"grey.jpg", PhotoLayout::Grey, 8, false},      // widened to 16-bit colour after its decode
+        {"turned.jpg", PhotoLayout::Turned, 8, false},  // turned upright after its decode
     };
     for (const auto& c : cases) {
         for (const bool alone : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (alone ? " alone" : " first of two"));
             const fs::path path = EmptyFolder() / c.name;
             const fs::path next = folders.root() / "photos" / "next.jpg";
-            WriteKind(path, c.kind);
-            WriteKind(next, Kind::Colour8);
+            WritePhoto(path, c.layout, c.bits);
+            WritePhoto(next, PhotoLayout::Colour);
             ImageFileInfo info;
             const std::vector<uint8_t> whole = ReadWhole(path, info);
             ASSERT_FALSE(whole.empty());
@@ -156,7 +123,7 @@ TEST_F(ArrivingImage, ADecodeThatFailsLateFailsItsImageAsAWholeReadWould) {
     const fs::path photo = EmptyFolder() / "photo.jpg";
     const fs::path next = folders.root() / "photos" / "next.jpg";
     const fs::path path = folders.root() / "photos" / "bad.jpg";
-    WriteKind(photo, Kind::Colour8);
+    WritePhoto(photo, PhotoLayout::Colour);
     const std::vector<uint8_t> bytes = testphotos::Bytes(photo);
     // Cut halfway through the image data, which begins at the start-of-scan marker FF DA.
     size_t scan = 0;
@@ -171,7 +138,7 @@ TEST_F(ArrivingImage, ADecodeThatFailsLateFailsItsImageAsAWholeReadWould) {
         for (const bool alone : {true, false}) {
             SCOPED_TRACE(std::string(name) + (alone ? " alone" : " first of two"));
             testphotos::WriteText(path, std::string(file.begin(), file.end()));
-            WriteKind(next, Kind::Colour8);
+            WritePhoto(next, PhotoLayout::Colour);
             ImageFileInfo info;
             const bool read = !ReadWhole(path, info).empty();
             ASSERT_TRUE(!read || !info.keepOriginalReason.empty());  // the file is bad

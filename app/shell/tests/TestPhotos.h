@@ -130,4 +130,41 @@ inline void WritePhoto(const fs::path& path, uint32_t width, uint32_t height, in
     WritePhotoWith(path, width, height, bits, options);
 }
 
+// How a photo lays out its pixels, for the layouts the programs open differently: colour as
+// WritePhoto writes it, grey (one channel: the colour photo's green samples), or colour
+// stored turned a quarter to the left (EXIF orientation 6).
+enum class PhotoLayout { Colour, Grey, Turned };
+
+// WritePhoto's photo with its metadata, in the layout.
+inline void WritePhotoLaidOut(const fs::path& path, uint32_t width, uint32_t height, int bits,
+                              PhotoLayout layout) {
+    ImageRows rows;
+    std::vector<uint8_t> pixels = MakePixels(width, height, bits, rows);
+    if (layout == PhotoLayout::Grey) {
+        const size_t sample = static_cast<size_t>(bits / 8);
+        for (size_t i = 0; i < size_t{width} * height; ++i) {
+            std::memmove(pixels.data() + sample * i, pixels.data() + sample * (3 * i + 1), sample);
+        }
+        rows.channels = 1;
+        rows.rowBytes = size_t{width} * sample;
+    }
+    ImageMetadata metadata = PhotoMetadata();
+    if (layout == PhotoLayout::Turned) {
+        MetadataItem item;
+        item.family = MetadataFamily::Exif;
+        item.key = "Exif.Image.Orientation";
+        item.group = "Image";
+        item.name = "Orientation";
+        item.tag = 274;
+        item.type = 3;  // short
+        item.count = 1;
+        item.bytes = {6, 0};
+        metadata.items.push_back(item);
+    }
+    EncodeOptions options = PhotoOptions();
+    options.metadata = &metadata;
+    const auto status = qv::platform::EncodeImageFile(path.string(), rows, options);
+    ASSERT_TRUE(status.ok()) << status.error;
+}
+
 }  // namespace testphotos

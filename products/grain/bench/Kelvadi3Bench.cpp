@@ -5,6 +5,9 @@
 //
 //   qv_product_grain_bench_Kelvadi3Bench [benchmark flags]
 //
+// QV_KELVADI3_PROGRAM names another build of the program to time instead (another version,
+// measured in turn with this one at the same load).
+//
 // Cases (each repeated three times): Program/0 one 8-bit JPEG, Program/1 one 16-bit TIFF,
 // Program/2 a batch of ten 8-bit JPEGs, each on fresh copies of the photos (the copies are
 // not timed) in a private home; PlainCodec/0, /1 and /2 the same files decoded and encoded,
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -93,6 +97,11 @@ void Record(benchmark::State& state, const char* name, Clock::duration elapsed, 
     state.counters["peak_MiB"] = peakMiB;
 }
 
+const char* ProgramPath() {
+    const char* other = std::getenv("QV_KELVADI3_PROGRAM");
+    return other != nullptr && other[0] != '\0' ? other : QV_KELVADI3_PROGRAM;
+}
+
 void Program(benchmark::State& state) {
     const Kind& kind = kKinds[state.range(0)];
     for (auto _ : state) {
@@ -111,7 +120,7 @@ void Program(benchmark::State& state) {
         if (child == 0) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
-            execv(QV_KELVADI3_PROGRAM, argv.data());
+            execv(ProgramPath(), argv.data());
             _exit(127);
         }
         int status = 0;
@@ -214,8 +223,8 @@ void PrintSummary() {
     const double timeGoals[] = {1.6, 2.0, 1.0};
     constexpr double kPeakGoalMiB = 500;
     const double imageMiB = kWidth * double(kHeight) * 3 / (1024.0 * 1024.0);
-    std::printf("medians of three runs; the 8-bit image is %.0f MiB (7x: %.0f MiB)\n", imageMiB,
-                7 * imageMiB);
+    std::printf("%s\nmedians of three runs; the 8-bit image is %.0f MiB (7x: %.0f MiB)\n",
+                ProgramPath(), imageMiB, 7 * imageMiB);
     for (int k = 0; k < 3; ++k) {
         const double program = Median(g_seconds[{"Program", k}]);
         const double floor = Median(g_seconds[{"PlainCodec", k}]);

@@ -77,6 +77,85 @@ TEST_F(Kelvadi3Program, NoWindowRunFiltersEachPhotoAndSavesItInPlaceWithItsMetad
     CheckNoWindowRunFiltersEachPhotoAndSavesItInPlaceWithItsMetadata();
 }
 
+// Each photo alone, the JPEG and TIFF ones filtered as their rows arrive and the grey and the
+// turned JPEG read whole first, and a batch of two sizes (the first one arriving, the second
+// read beside its filter): every file is saved with the bytes the engine's result of a whole
+// read gives.
+TEST_F(Kelvadi3Program, EachPhotoIsSavedAsTheEngineFiltersAWholeRead) {
+    const struct {
+        const char* name;
+        uint32_t width, height;
+        int bits;
+        testphotos::PhotoLayout layout;
+    } photos[] = {
+        {"photo.jpg", 400, 336, 8, testphotos::PhotoLayout::Colour},
+        {"photo16.tif", 400, 336, 16, testphotos::PhotoLayout::Colour},
+        {"grey.jpg", 400, 336, 8, testphotos::PhotoLayout::Grey},
+        {"turned.jpg", 400, 336, 8, testphotos::PhotoLayout::Turned},
+        {"tall.jpg", 336, 448, 8, testphotos::PhotoLayout::Colour},
+    };
+    std::vector<std::vector<uint8_t>> expected;
+    for (const auto& photo : photos) {
+        testphotos::WritePhotoLaidOut(Photo(photo.name), photo.width, photo.height, photo.bits,
+                                      photo.layout);
+        expected.push_back(ExpectedSave(Photo(photo.name), std::string("expected-") + photo.name));
+    }
+    const auto expectSaved = [&](size_t i) {
+        SCOPED_TRACE(photos[i].name);
+        EXPECT_TRUE(Bytes(Photo(photos[i].name)) == expected[i])
+            << "the saved file differs from the engine's result";
+    };
+    for (size_t i = 0; i < std::size(photos); ++i) {
+        const ProgramResult result = RunProgram({"-h", Photo(photos[i].name).string()});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        expectSaved(i);
+    }
+    // The same photos again (their writes give the same bytes), as one batch.
+    for (size_t i : {0, 4}) {
+        testphotos::WritePhotoLaidOut(Photo(photos[i].name), photos[i].width, photos[i].height,
+                                      photos[i].bits, photos[i].layout);
+    }
+    const ProgramResult batch =
+        RunProgram({"-h", Photo("photo.jpg").string(), Photo("tall.jpg").string()});
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    expectSaved(0);
+    expectSaved(4);
+}
+
+// A JPEG cut halfway through its image data, first of a batch: its filter has started on its
+// rows when the decode fails, yet it is named with the reason a whole read gives and keeps its
+// bytes, no temporary file stays, and the photo after it is saved as the engine filters it.
+TEST_F(Kelvadi3Program, APhotoCutShortFirstInABatchFailsAsAWholeReadWould) {
+    WritePhoto(Photo("cut.jpg"), 400, 336, 8);
+    std::vector<uint8_t> cut = Bytes(Photo("cut.jpg"));
+    size_t scan = 0;  // the image data begins at the start-of-scan marker FF DA
+    while (scan + 1 < cut.size() && !(cut[scan] == 0xFF && cut[scan + 1] == 0xDA)) {
+        ++scan;
+    }
+    cut.resize((scan + cut.size()) / 2);
+    WriteText(Photo("cut.jpg"), std::string(cut.begin(), cut.end()));
+    WritePhoto(Photo("good.jpg"), 400, 336, 8);
+    const std::vector<uint8_t> expected = ExpectedSave(Photo("good.jpg"), "expected-good.jpg");
+    ImageFileInfo info;
+    qv::parallel::x_device* device = CreateFilterDevice(u"Unused", shelltest::NoKernels);
+    EXPECT_EQ(DecodeImageFile(AnsiToWide(Photo("cut.jpg").string()), info, device, 0), nullptr);
+    DeleteDevice(device);
+    ASSERT_FALSE(info.lastError.empty());
+
+    const ProgramResult result =
+        RunProgram({"-h", Photo("cut.jpg").string(), Photo("good.jpg").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(Photo("cut.jpg").string() + ": " + info.lastError), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find("1 of 2 images saved"), std::string::npos) << result.out;
+    EXPECT_TRUE(Bytes(Photo("cut.jpg")) == cut);
+    EXPECT_TRUE(Bytes(Photo("good.jpg")) == expected);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folders.root())) {
+        EXPECT_EQ(entry.path().filename().string().find(".qvsave"), std::string::npos)
+            << entry.path();
+    }
+}
+
 // The tests run with the offscreen platform, so the runs above showed the progress window;
 // without any display the run prints its progress and saves the same bytes.
 TEST_F(Kelvadi3Program, NoWindowRunWithoutADisplayPrintsItsProgress) {
