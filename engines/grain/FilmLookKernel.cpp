@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "compute/KernelRows.h"
@@ -425,7 +426,7 @@ struct LookBlock {
     int32_t u[kBlockPixels], v[kBlockPixels];
     int32_t lf[kBlockPixels];
     int32_t h3[kBlockPixels], s3[kBlockPixels];
-    int32_t unsettled[kBlockPixels];  // 1: the hue is the single pixel's
+    int32_t unsettled[kBlockPixels];  // bit 0: the hue is the single pixel's; bit 1: the root
 };
 
 // a / b truncated toward zero, for |a| < 2^52, b != 0 and a quotient within 32 bits.
@@ -624,15 +625,13 @@ void BlockToning(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n
     }
 }
 
-// atan(q) for 0 <= q <= 2^15 within 1e-10: q above 1 turned into pi/2 - atan(1/q), above
-// tan(pi/8) into pi/4 + atan((q - 1) / (q + 1)), then the series to q^21.
-// Both divisions are made for every q, and then picked from, which keeps the loop free of
+// The arc tangent of mn / mx for 0 <= mn <= mx, mx > 0, within 1e-10: a ratio above
+// tan(pi/8) is turned into pi/4 + atan((mn - mx) / (mn + mx)), then the series to z^21. Both
+// numerators and denominators are picked before the one division, which keeps the loop free of
 // branches.
-inline double QuickArcTangent(double q) {
-    const bool inverted = q > 1.0;
-    const double x = Pick(inverted, 1.0 / q, q);
-    const bool upper = x > 0.41421356237309503;
-    const double z = Pick(upper, (x - 1.0) / (x + 1.0), x);
+inline double QuickArcTangent(double mn, double mx) {
+    const bool upper = mn > 0.41421356237309503 * mx;
+    const double z = Pick(upper, mn - mx, mn) / Pick(upper, mn + mx, mx);
     const double z2 = z * z;
     double series = 1.0 / 21.0;
     series = -1.0 / 19.0 + z2 * series;
@@ -645,23 +644,46 @@ inline double QuickArcTangent(double q) {
     series = 1.0 / 5.0 + z2 * series;
     series = -1.0 / 3.0 + z2 * series;
     series = 1.0 + z2 * series;
-    const double angle = Pick(upper, 0.78539816339744831, 0.0) + z * series;
-    return Pick(inverted, 1.57079632679489662 - angle, angle);
+    return Pick(upper, 0.78539816339744831, 0.0) + z * series;
 }
 
 // How near to an integer the quick hue may come and still be truncated as the exact one:
 // the quick arc tangent is off by 1e-10 at most, 1e-6 on the hue's scale.
 constexpr double kHueMargin = 1e-4;
+// The hue scale of an angle: the exact hue multiplies by 32767 and divides by this pi.
+constexpr double kHuePerRadian = 32767.0 / 3.1415926535;
+
+// floor(sqrt(n)) for n <= 2^31 on multiplications alone, so that the loop vectorises (the
+// library's square root keeps the loop scalar, since it may set errno): a first reciprocal
+// square root from the bits of n, three Newton steps (relative error below 1e-10, under 0.1 at
+// this size), and the truncated root moved by one where it is off. sum is n as a double, which
+// the caller makes from its coordinates: an unsigned conversion would keep the loop scalar.
+inline int32_t QuickRoot(uint32_t n, double sum) {
+    const double d = std::max(sum, 1.0);  // 0 would overflow the steps
+    double y = std::bit_cast<double>(0x5FE6EB50C7B537A9ull - (std::bit_cast<uint64_t>(d) >> 1));
+    y = y * (1.5 - 0.5 * d * y * y);
+    y = y * (1.5 - 0.5 * d * y * y);
+    y = y * (1.5 - 0.5 * d * y * y);
+    const auto s = static_cast<uint32_t>(static_cast<int32_t>(d * y));
+    const uint32_t up = s + static_cast<uint32_t>((s + 1) * (s + 1) <= n);
+    return static_cast<int32_t>(up - static_cast<uint32_t>(up * up > n));
+}
 
 // Steps 10 and 11's inputs: the hue and saturation of the chroma coordinates. A pixel whose
-// quick hue lies within kHueMargin of an integer takes the single pixel's function for it.
+// quick hue lies within kHueMargin of an integer takes the single pixel's function for it, and
+// one whose sum of squares is r^2 + 2r, where Newton's root may stop one above, FilmLookRoot.
 void BlockCoordinates(LookBlock& k, int n) {
+    int32_t sums[kBlockPixels];
+    int32_t unsettled = 0;
     for (int i = 0; i < n; ++i) {
         const int32_t du = k.u[i] - kCentre;
         const int32_t dv = k.v[i] - kCentre;
-        // du = 0 takes its own hue below; its quotient is only kept finite.
-        const double q = std::fabs(static_cast<double>(dv) / static_cast<double>(du + (du == 0)));
-        const double quick = QuickArcTangent(q) * 32767.0 / 3.1415926535;
+        const double a = std::abs(dv);
+        const double b = std::abs(du);
+        const double mn = std::min(a, b);
+        const double mx = std::max(std::max(a, b), 1.0);  // both 0: du = 0 takes its own hue
+        const double angle = QuickArcTangent(mn, mx);
+        const double quick = Pick(a > b, 1.57079632679489662 - angle, angle) * kHuePerRadian;
         const auto h = static_cast<int32_t>(quick);
         const double fraction = quick - h;
         const bool nearInteger = (fraction < kHueMargin) | (fraction > 1 - kHueMargin);
@@ -669,16 +691,25 @@ void BlockCoordinates(LookBlock& k, int n) {
         const int32_t left = dv > 0 ? kCentre - h : kCentre + h;
         const int32_t upright = dv > 0 ? 16383 : 49150;
         k.h3[i] = du == 0 ? upright : du > 0 ? right : left;
-        k.unsettled[i] = (du != 0) & (q != 0.0) & nearInteger;
-    }
-    // One square root a pixel, which the compiler keeps out of vector loops.
-    for (int i = 0; i < n; ++i) {
-        const int32_t du = k.u[i] - kCentre;
-        const int32_t dv = k.v[i] - kCentre;
         const uint32_t sum = static_cast<uint32_t>(dv * dv) + static_cast<uint32_t>(du * du);
-        k.s3[i] = static_cast<int32_t>(std::min<uint32_t>(2 * FilmLookRoot(sum), kWordMax));
-        if (k.unsettled[i] != 0) {
+        const int32_t root = QuickRoot(sum, b * b + a * a);
+        k.s3[i] = std::min(2 * root, kWordMax);
+        sums[i] = static_cast<int32_t>(sum);
+        const auto r = static_cast<uint32_t>(root);
+        const auto odd = static_cast<int32_t>(sum == r * (r + 2));
+        k.unsettled[i] = ((du != 0) & (dv != 0) & nearInteger) | odd << 1;
+        unsettled |= k.unsettled[i];
+    }
+    if (unsettled == 0) {
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        if ((k.unsettled[i] & 1) != 0) {
             k.h3[i] = std::clamp(HueOfCoordinates(k.u[i], k.v[i]), 0, kWordMax);
+        }
+        if ((k.unsettled[i] & 2) != 0) {
+            const uint32_t root = FilmLookRoot(static_cast<uint32_t>(sums[i]));
+            k.s3[i] = static_cast<int32_t>(std::min<uint32_t>(2 * root, kWordMax));
         }
     }
 }
@@ -690,9 +721,11 @@ inline double BlockHueToChannel(double p, double q, double t) {
     return Pick(t < 1.0 / 6.0, rising, Pick(t < 0.5, q, Pick(t < 2.0 / 3.0, falling, p)));
 }
 
-// Steps 11 and 12 into the working pixels at dst + at[i] pixels.
+// Steps 11 and 12 into the working pixels at dst + at[i] pixels: made side by side in the
+// block, then copied where they go, in one piece when they lie side by side there too.
 void BlockStore(LookBlock& k, const int* at, int n, uint16_t* dst) {
-    int32_t y[kBlockPixels], cr[kBlockPixels], cb[kBlockPixels];
+    constexpr int kWords = generic::kYccWords;
+    uint16_t made[kBlockPixels * kWords];
     for (int i = 0; i < n; ++i) {
         const double h = k.h3[i] / 65535.0;
         const double s = k.s3[i] / 65535.0;
@@ -708,13 +741,15 @@ void BlockStore(LookBlock& k, const int* at, int n, uint16_t* dst) {
         const auto r = static_cast<int32_t>(red * 65535.0);
         const auto g = static_cast<int32_t>(green * 65535.0);
         const auto b = static_cast<int32_t>(blue * 65535.0);
-        y[i] = generic::LumaOf(r, g, b);
-        cr[i] = generic::CrOf(r, g, b);
-        cb[i] = generic::CbOf(r, g, b);
+        generic::StoreYcc(made + i * kWords, generic::LumaOf(r, g, b), generic::CrOf(r, g, b),
+                          generic::CbOf(r, g, b), k.alphaWord[i]);
+    }
+    if (n > 0 && at[n - 1] - at[0] == n - 1) {  // at rises
+        std::memcpy(dst + int64_t{at[0]} * kWords, made, sizeof(uint16_t) * kWords * n);
+        return;
     }
     for (int i = 0; i < n; ++i) {
-        generic::StoreYcc(dst + int64_t{at[i]} * generic::kYccWords, y[i], cr[i], cb[i],
-                          k.alphaWord[i]);
+        std::memcpy(dst + int64_t{at[i]} * kWords, made + i * kWords, sizeof(uint16_t) * kWords);
     }
 }
 

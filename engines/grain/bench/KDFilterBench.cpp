@@ -21,7 +21,8 @@
 // --repetitions says) with the goals, and the time of the stages, taken from the run's
 // progress reports. FilmLookRows: the film look alone on one thread over the preview-sized
 // photo, without (/0) and with the workers' colour caches, alone (/1) and with the launch's
-// tables built in each iteration, as the engine does (/2) (MP/s).
+// tables built in each iteration, as the engine does (/2), and as /2 on the photo in 16 bits
+// with noise in the low 8 bits of every sample, whose colours seldom repeat (/3) (MP/s).
 
 #include <benchmark/benchmark.h>
 
@@ -424,6 +425,18 @@ void PreviewRun(benchmark::State& state) {
     TimeRuns(state, engine, g_preview, g_times[{RunKind::kPreview, 8}]);
 }
 
+// A 16-bit photo's samples as a sensor gives them: the widened photo's low 8 bits replaced
+// by noise, so that its colours seldom repeat.
+void AddLowBitNoise(xImage& image) {
+    auto* samples = reinterpret_cast<uint16_t*>(image.GetBuffer()->GetData());
+    const uint64_t count = image.GetRowBytes() / 2 * image.GetHeight();
+    uint32_t seed = 12345;
+    for (uint64_t i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        samples[i] = static_cast<uint16_t>((samples[i] & 0xFF00) | seed >> 24);
+    }
+}
+
 // The film look alone, on this thread, over the preview-sized photo as the workers of a
 // launch take it: 32-row chunks dealt to the kernel run's workers in turn, each worker with
 // a colour cache of its own (argument 1) or without (argument 0, the plain rows). The work
@@ -431,14 +444,18 @@ void PreviewRun(benchmark::State& state) {
 void FilmLookRows(benchmark::State& state) {
     namespace kd = qv::filter::processor::kd;
     const bool cached = state.range(0) >= 1;
-    const bool launchTables = state.range(0) == 2;
+    const bool launchTables = state.range(0) >= 2;
+    const int bits = state.range(0) == 3 ? 16 : 8;
     const Photo& photo = g_preview;
-    const int32_t format = SourceFormat(photo.channels, 8);
+    const int32_t format = SourceFormat(photo.channels, bits);
     std::unique_ptr<xImage> source =
-        photo.pixels.empty() ? nullptr : NewEngineImage(photo, format, photo.channels, 8, true);
-    if (source == nullptr || kd::FilmLookCachedDepth(format) != 8) {
+        photo.pixels.empty() ? nullptr : NewEngineImage(photo, format, photo.channels, bits, true);
+    if (source == nullptr || kd::FilmLookCachedDepth(format) != bits) {
         state.SkipWithError("no 8-bit photo at the preview's size");
         return;
+    }
+    if (bits == 16) {
+        AddLowBitNoise(*source);
     }
     CValueList look;
     kd::BuildKDParameterList(look);
@@ -463,14 +480,19 @@ void FilmLookRows(benchmark::State& state) {
     std::vector<uint64_t> memory(workers * words);
     std::vector<uint16_t> out(static_cast<size_t>(pixels) * 4);
     std::vector<int32_t> launch(launchTables ? kd::kFilmLookLaunchEntries : 0);
-    const uint64_t rowBytes = uint64_t{photo.width} * photo.channels;
+    const uint64_t rowBytes = uint64_t{photo.width} * photo.channels * (bits / 8);
     double seconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         std::vector<kd::FilmLookColourCache> caches;
+        std::vector<kd::FilmLookWideColourCache> wideCaches;
         for (uint32_t w = 0; w < workers; ++w) {
             memory[w * words] = 0;  // fresh, as each launch's
-            caches.emplace_back(memory.data() + w * words, words);
+            if (bits == 8) {
+                caches.emplace_back(memory.data() + w * words, words);
+            } else {
+                wideCaches.emplace_back(memory.data() + w * words, words);
+            }
         }
         if (launchTables) {
             kd::BuildFilmLookLaunchTables(settings, lut.Data(), launch.data());
@@ -479,10 +501,13 @@ void FilmLookRows(benchmark::State& state) {
             const uint8_t* row = source->GetBuffer()->GetData() + y * rowBytes;
             uint16_t* dst = out.data() + size_t{y} * photo.width * 4;
             const auto width = static_cast<int32_t>(photo.width);
-            if (cached) {
+            const int32_t* tone = launchTables ? launch.data() : nullptr;
+            if (cached && bits == 16) {
                 kd::FilmLookRowCached(settings, lut.Data(), format, row, 0, width,
-                                      caches[(y / 32) % workers], dst,
-                                      launchTables ? launch.data() : nullptr);
+                                      wideCaches[(y / 32) % workers], dst, tone);
+            } else if (cached) {
+                kd::FilmLookRowCached(settings, lut.Data(), format, row, 0, width,
+                                      caches[(y / 32) % workers], dst, tone);
             } else {
                 kd::FilmLookRow(settings, lut.Data(), format, row, 0, width, dst);
             }
@@ -491,9 +516,10 @@ void FilmLookRows(benchmark::State& state) {
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
     state.counters["MP/s"] = double(pixels) * double(state.iterations()) / seconds / 1e6;
-    state.SetLabel(launchTables ? "colour caches and launch tables"
-                   : cached     ? "colour caches"
-                                : "plain rows");
+    state.SetLabel(bits == 16     ? "16-bit, low bits of noise: colour caches and launch tables"
+                   : launchTables ? "colour caches and launch tables"
+                   : cached       ? "colour caches"
+                                  : "plain rows");
 }
 
 double Median(std::vector<double> v) {
@@ -562,7 +588,11 @@ void RegisterRuns(int repetitions) {
     for (benchmark::internal::Benchmark* b :
          {benchmark::RegisterBenchmark("FullRun", FullRun)->Arg(8)->Arg(16),
           benchmark::RegisterBenchmark("PreviewRun", PreviewRun)->Arg(8),
-          benchmark::RegisterBenchmark("FilmLookRows", FilmLookRows)->Arg(0)->Arg(1)->Arg(2)}) {
+          benchmark::RegisterBenchmark("FilmLookRows", FilmLookRows)
+              ->Arg(0)
+              ->Arg(1)
+              ->Arg(2)
+              ->Arg(3)}) {
         b->Iterations(1)
             ->Repetitions(repetitions)
             ->ReportAggregatesOnly(true)

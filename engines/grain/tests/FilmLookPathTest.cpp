@@ -392,6 +392,67 @@ TEST_F(FilmLookPathTest, BothBuildsOnATableOfColours) {
     }
 }
 
+// The hue and the saturation of the chroma coordinates at the coordinates their tables give:
+// the centre itself, either coordinate at the centre, the far corners (the largest sum of
+// squares, 2^31), and sums of squares r^2 + 2r, where the square root takes Newton's steps.
+// Every pixel of a row takes the coordinates the two tables are filled with; both builds give
+// the single pixel's bytes.
+TEST_F(FilmLookPathTest, BothBuildsAtChosenChromaCoordinates) {
+    constexpr int32_t c = 32767;
+    struct Coordinates {
+        int32_t u, v;
+    };
+    const Coordinates kCases[] = {
+        {c, c},                  // sum 0
+        {c + 3, c},              // on the axis: hue 0
+        {c - 3, c},              //
+        {c, c + 5},              // upright
+        {c, c - 5},              //
+        {65535, 65535},          // 2 x 32768^2
+        {0, 0},                  // 2 x 32767^2
+        {0, 65535},              //
+        {c + 2, c + 2},          // 8 = 2^2 + 2 x 2
+        {c + 8, c - 4},          // 80 = 8^2 + 2 x 8
+        {c - 12, c + 12},        // 288 = 16^2 + 2 x 16
+        {c + 70, c + 70},        // 9800 = 98^2 + 2 x 98
+        {c - 13860, c - 13860},  // 384199200 = 19600^2 + 2 x 19600
+        {c + 1, c - 1},          //
+        {c - 7, c + 3},          //
+        {c + 30000, c + 1},      // a hue next to 0
+        {c + 1, c + 30000},      // and next to a quarter turn
+    };
+    int32_t* toU = tables.data() + int64_t{kd::kChromaToWordTable} * kd::KDLUT::kTableEntries;
+    int32_t* toV = tables.data() + int64_t{kd::kNegChromaToWordTable} * kd::KDLUT::kTableEntries;
+    constexpr int32_t kWidth = 70;
+    std::vector<uint16_t> row(size_t{kWidth} * 3);
+    for (uint16_t& sample : row) {
+        sample = Sample(true);
+    }
+    const kd::FilmLookSettings s = RandomSettings();
+    for (const Coordinates& at : kCases) {
+        std::fill_n(toU, kd::KDLUT::kTableEntries, at.u);
+        std::fill_n(toV, kd::KDLUT::kTableEntries, at.v);
+        for (const bool vectors : {true, false}) {
+            qv::filter::generic::EnableWidePath(vectors);
+            std::vector<uint16_t> got(size_t{kWidth} * 4);
+            ASSERT_TRUE(kd::FilmLookRow(s, tables.data(), 0x90a,
+                                        reinterpret_cast<const uint8_t*>(row.data()), 0, kWidth,
+                                        got.data()));
+            for (int32_t x = 0; x < kWidth; ++x) {
+                uint16_t want[4];
+                kd::FilmLookPixel(s, tables.data(), row[size_t(x) * 3], row[size_t(x) * 3 + 1],
+                                  row[size_t(x) * 3 + 2], 0, want);
+                for (int w = 0; w < 4; ++w) {
+                    ASSERT_EQ(got[size_t(x) * 4 + w], want[w])
+                        << "u " << at.u << " v " << at.v << (vectors ? " vectors" : " baseline")
+                        << " x " << x << " word " << w;
+                }
+            }
+        }
+        qv::filter::generic::EnableWidePath(true);
+    }
+}
+
 // Working pixels as a source: signed words, the red sign in word 1, clamped to 0 .. 65535
 // before the look.
 TEST_F(FilmLookPathTest, WorkingPixelSource) {
