@@ -88,7 +88,9 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
                   const qv::parallel::CancelByte* cancel) {
     if (!MakePyramidLevels(pyramid, values, device, source, levelCount, levelFormat,
                            allocateScratch) ||
-        !FillPyramidLevels(pyramid, cancel, nullptr, nullptr)) {
+        !FillPyramidLevels(pyramid,
+                           GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName)),
+                           cancel, nullptr, nullptr)) {
         return false;
     }
     source->SetOwnerPyramid(pyramid);
@@ -134,7 +136,8 @@ bool MakePyramidLevels(CVLPyramid* pyramid, const CValueList* values,
     return true;
 }
 
-bool FillPyramidLevels(const CVLPyramid* pyramid, const qv::parallel::CancelByte* cancel,
+bool FillPyramidLevels(const CVLPyramid* pyramid, const xImage* scratch,
+                       const qv::parallel::CancelByte* cancel,
                        qv::parallel::FinishedRows* sourceRows,
                        qv::parallel::FinishedRows* levelRows) {
     const CVLPyramidLevel* base = pyramid != nullptr ? pyramid->GetLevel(0) : nullptr;
@@ -143,7 +146,6 @@ bool FillPyramidLevels(const CVLPyramid* pyramid, const qv::parallel::CancelByte
         return false;
     }
     std::unique_ptr<qv::parallel::xKernel> kernel(device->CreateKernel(""));
-    const xImage* scratch = GetObjectRegistry().FindImage(std::u16string(kPyramidScratchName));
     if (kernel == nullptr || !kernel->Prepare() || scratch == nullptr ||
         !ScratchFits(scratch, pyramid->GetLevel(1))) {
         return false;
@@ -217,6 +219,24 @@ xImage* AcquirePyramidScratch(const xImage* source) {
         NextWidth(source->GetWidth()) + 1,
         std::max<uint64_t>(source->GetHeight(), PyramidScratchRows(source->GetDevice())),
         kScratchFormat, true, true);
+}
+
+std::unique_ptr<xImage> MakePyramidScratch(const xImage* source) {
+    if (source == nullptr || source->GetDevice() == nullptr) {
+        return nullptr;
+    }
+    auto scratch = qv::parallel::MakeUniqueOrNull<xImage>(source->GetDevice());
+    if (scratch == nullptr) {
+        return nullptr;
+    }
+    // The halving writes the sums of a row before it reads them.
+    scratch->SetWrittenBeforeRead(true);
+    if (!scratch->Allocate(NextWidth(source->GetWidth()) + 1,
+                           PyramidScratchRows(source->GetDevice()), kScratchFormat, 0, nullptr,
+                           true, false, 32, true, false)) {
+        return nullptr;
+    }
+    return scratch;
 }
 
 void ReleasePyramidScratch() {

@@ -67,7 +67,8 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
 // still being written. MakePyramidLevels makes the levels (and their scratch images) with
 // nothing in them, with BuildPyramid's answers for its arguments and allocations; the source
 // does not point to the pyramid. FillPyramidLevels then fills levels 1 .. with the halving
-// launches on one kernel run, using the registry's image kPyramidScratchName. With sourceRows,
+// launches on one kernel run, using scratch (BuildPyramid's is the registry's image
+// kPyramidScratchName; MakePyramidScratch makes one of the caller's own). With sourceRows,
 // the first halving follows level 0's rows as they are written: each of its chunks waits until
 // the level-0 rows it reads are final there (xKernel::FollowRows); with levelRows, each chunk
 // of the first halving marks the level-1 rows it made there as it ends (the caller concludes
@@ -76,7 +77,8 @@ bool BuildPyramid(CVLPyramid* pyramid, const CValueList* values, qv::parallel::x
 bool MakePyramidLevels(CVLPyramid* pyramid, const CValueList* values,
                        qv::parallel::x_device* device, const xImage* source, int32_t levelCount,
                        int32_t levelFormat, bool allocateScratch);
-bool FillPyramidLevels(const CVLPyramid* pyramid, const qv::parallel::CancelByte* cancel,
+bool FillPyramidLevels(const CVLPyramid* pyramid, const xImage* scratch,
+                       const qv::parallel::CancelByte* cancel,
                        qv::parallel::FinishedRows* sourceRows,
                        qv::parallel::FinishedRows* levelRows);
 
@@ -98,6 +100,13 @@ uint64_t PyramidScratchRows(const qv::parallel::x_device* device);
 // made written before read.
 // Null for a null source, one without a device or when no usable image can be had.
 xImage* AcquirePyramidScratch(const xImage* source);
+
+// A halving scratch of the caller's own for a pyramid of source, for a fill that takes long
+// (one that follows a source still being written) and so must not hold the registry's image,
+// which every pyramid build of the process takes: one pixel wider than level 1 and
+// PyramidScratchRows high, in format 16406, written before read. Null for a null source, one
+// without a device or when its memory cannot be had.
+std::unique_ptr<xImage> MakePyramidScratch(const xImage* source);
 
 // Lets go of the halving scratch once the pyramid is built, so that its memory serves the
 // stages that follow.

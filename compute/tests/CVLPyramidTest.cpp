@@ -14,6 +14,7 @@
 #include "compute/GenericKernels.h"
 #include "compute/ObjectRegistry.h"
 #include "compute/YccPixel.h"
+#include "compute/tests/BandProducer.h"
 #include "compute/tests/ImageFixture.h"
 #include "compute/xKernel.h"
 #include "compute/x_device.h"
@@ -223,9 +224,10 @@ TEST(PyramidWorkers, SameBytesWithTwoAndEightWorkers) {
 }
 
 // Level 1 made while its source is still written: a producer fills the source in bands of 5
-// rows and marks them; the fill waits for the rows each chunk reads and gives BuildPyramid's
-// bytes, and each level row it marks holds its final bytes when the reader takes it. A producer
-// that fails fails the fill, and the level rows are refused once it is concluded.
+// rows and marks them (failing, in the second case, at the band that holds row 66); the fill waits
+// for the rows each chunk reads and gives BuildPyramid's bytes (with a scratch of its own), and
+// each level row it marks holds its final bytes when the reader takes it. A producer that fails
+// fails the fill, and the level rows are refused once it is concluded.
 TEST_F(PyramidTest, LevelOneFollowsTheRowsOfASourceStillBeingWritten) {
     constexpr uint32_t kWidth = 29;
     constexpr uint32_t kHeight = 133;  // level 1: 15 x 67, three chunks
@@ -245,26 +247,17 @@ TEST_F(PyramidTest, LevelOneFollowsTheRowsOfASourceStillBeingWritten) {
         ASSERT_TRUE(
             MakePyramidLevels(&followed, nullptr, bench.device(), source, 2, kYccFormat, false));
         const CVLPyramidLevel* level = followed.GetLevel(1);
+        // A scratch of the fill's own, not the registry's.
+        const std::unique_ptr<xImage> scratch = MakePyramidScratch(source);
+        ASSERT_NE(scratch, nullptr);
+        EXPECT_FALSE(FillPyramidLevels(&followed, nullptr, nullptr, nullptr, nullptr));
         qv::parallel::FinishedRows sourceRows;
         qv::parallel::FinishedRows levelRows;
         sourceRows.Reset(kHeight);
         levelRows.Reset(static_cast<uint32_t>(level->GetHeight()));
-        std::thread producer([&] {
-            for (uint32_t y = 0; y < kHeight; y += 5) {
-                const uint32_t end = std::min(y + 5, kHeight);
-                if (fails && end > kHeight / 2) {
-                    sourceRows.Conclude(false);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                for (uint32_t row = y; row < end; ++row) {
-                    std::memcpy(RowOf<uint8_t>(source, static_cast<int32_t>(row)),
-                                RowOf<uint8_t>(whole, static_cast<int32_t>(row)), kWidth * 6);
-                }
-                sourceRows.MarkRows(y, end);
-            }
-            sourceRows.Conclude(true);
-        });
+        qv::parallel::test::BandProducer producer(
+            *whole, *source, sourceRows, qv::parallel::test::BandProducer::InOrder(kHeight, 5),
+            fails ? kHeight / 2 : -1, std::chrono::microseconds(200));
         std::vector<std::vector<uint8_t>> taken;
         std::thread reader([&] {
             uint32_t next = 0;
@@ -279,9 +272,10 @@ TEST_F(PyramidTest, LevelOneFollowsTheRowsOfASourceStillBeingWritten) {
                 }
             }
         });
-        const bool filled = FillPyramidLevels(&followed, nullptr, &sourceRows, &levelRows);
+        const bool filled =
+            FillPyramidLevels(&followed, scratch.get(), nullptr, &sourceRows, &levelRows);
         levelRows.Conclude(filled);
-        producer.join();
+        producer.Join();
         reader.join();
         EXPECT_EQ(filled, !fails);
         if (fails) {

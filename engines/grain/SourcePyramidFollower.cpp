@@ -22,7 +22,7 @@ bool SourcePyramidFollower::Start(xImage* source, qv::parallel::FinishedRows* so
     if (!qv::parallel::TryAllocate([&] { pyramid = std::make_shared<common::CVLPyramid>(); }) ||
         !common::MakePyramidLevels(pyramid.get(), nullptr, source->GetDevice(), source,
                                    kPyramidLevels, kPyramidLevelFormat, false) ||
-        common::AcquirePyramidScratch(source) == nullptr) {
+        (scratch_ = common::MakePyramidScratch(source)) == nullptr) {
         return false;
     }
     pyramid_ = std::move(pyramid);
@@ -40,7 +40,8 @@ bool SourcePyramidFollower::Start(xImage* source, qv::parallel::FinishedRows* so
 void SourcePyramidFollower::Fill() {
     bool made = false;
     qv::parallel::TryAllocate([&] {
-        made = common::FillPyramidLevels(pyramid_.get(), &stop_, sourceRows_, &levelRows_);
+        made = common::FillPyramidLevels(pyramid_.get(), scratch_.get(), &stop_, sourceRows_,
+                                         &levelRows_);
     });
     // The grain may take the last level rows while the histogram is counted.
     levelRows_.Conclude(made);
@@ -58,8 +59,8 @@ bool SourcePyramidFollower::Finish(bool abandon) {
     if (thread_.joinable()) {
         thread_.join();
     }
-    // Only the halving reads the scratch: its memory goes back for the stages that follow.
-    common::ReleasePyramidScratch();
+    // Only the halving reads the scratch.
+    scratch_.reset();
     finished_ = true;
     return filled_;
 }

@@ -35,13 +35,13 @@ public:
     // Finish(true): a fill still waiting for the source gives up.
     ~SourcePyramidFollower();
 
-    // Makes the two levels for source (level 0 its own pixels, level 1 empty), takes the
-    // halving scratch and starts filling level 1 from the source's rows as sourceRows makes
+    // Makes the two levels for source (level 0 its own pixels, level 1 empty) and a halving
+    // scratch of its own, and starts filling level 1 from the source's rows as sourceRows makes
     // them final (on this thread, then returning only once it is filled, when no thread can
     // be started). False, starting nothing, for a null source or rows, or when the levels or
     // the scratch cannot be had. Once per follower.
     bool Start(xImage* source, qv::parallel::FinishedRows* sourceRows);
-    // Waits for the fill and lets go of the halving scratch; with abandon, the fill is stopped
+    // Waits for the fill and frees the halving scratch; with abandon, the fill is stopped
     // first (its waits for source rows give up). True when level 1 and its histogram were
     // made. Later calls answer the same.
     bool Finish(bool abandon);
@@ -59,6 +59,7 @@ private:
     void Fill();
 
     std::shared_ptr<common::CVLPyramid> pyramid_;
+    std::unique_ptr<xImage> scratch_;                   // the halving's own (MakePyramidScratch)
     qv::parallel::FinishedRows* sourceRows_ = nullptr;  // not owned
     qv::parallel::FinishedRows levelRows_;
     qv::parallel::CancelByte stop_{0};
