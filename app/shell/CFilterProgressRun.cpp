@@ -76,7 +76,7 @@ void CFilterProgressRun::StartProgress(int32_t now) {
     // them mapped and given back when freed; the large working images are kept by the
     // registry as before.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(qv::parallel::HostMemoryRegistry::kKeptBlockBytes));
-    keptBlocks.emplace();
+    keptBlocks = std::make_unique<qv::parallel::KeptHostBlocks>();
     currentImage = -1;
     nextImage = 0;
     stepReady = true;
@@ -266,7 +266,7 @@ void CFilterProgressRun::JoinThreads(bool withWorker) {
     }
 }
 
-void CFilterProgressRun::StartFilter(int32_t index) {
+void CFilterProgressRun::StartFilter(int32_t index, bool last) {
     // The worker of the image before may still be freeing the engine's memory; it takes the
     // lock no more, so it is joined here under it (the helpers just started are not).
     if (worker.joinable()) {
@@ -285,7 +285,7 @@ void CFilterProgressRun::StartFilter(int32_t index) {
     application.SetDataProvider(entry.imageProvider.get());
     ApplyValueData(application.GetSession()->values.entries, entry.values.entries);
     try {
-        worker = std::thread(RunBatchWorker, self, arrivingRows);
+        worker = std::thread(RunBatchWorker, self, arrivingRows, last);
         ++jobsRunning;
     } catch (const std::system_error&) {
         // No worker: the image counts as not filtered, and the next step moves on.
@@ -408,7 +408,7 @@ bool CFilterProgressRun::OnProgressTimer(int32_t now) {
     PrepareRows(toFilter, toFollow);
     StartHelpers(toSave, toFollow, toRead);
     if (toFilter >= 0) {
-        StartFilter(toFilter);
+        StartFilter(toFilter, toFollow >= 0);
     } else {
         // No image is left to filter: the memory kept for one goes back now, beside the last
         // save, instead of after it.
@@ -481,7 +481,7 @@ int32_t CFilterProgressRun::GetPercent() {
 }
 
 void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak,
-                                        qv::parallel::FinishedRows* arriving) {
+                                        qv::parallel::FinishedRows* arriving, bool last) {
     std::shared_ptr<CFilterProgressRun> run = weak.lock();
     if (!run) {
         return;
@@ -507,7 +507,17 @@ void CFilterProgressRun::RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak,
     }
     // Freeing the engine's memory takes as long as a save: it is done here, beside the save
     // and the read of the images before and after. The UI thread joins this worker before
-    // the next image's run starts and before the run ends.
+    // the next image's run starts and before the run ends. After the last image nothing takes
+    // the kept blocks again: they go back now, and the engine's memory with them, beside the
+    // last save instead of after it.
+    if (last) {
+        std::unique_ptr<qv::parallel::KeptHostBlocks> kept;
+        {
+            std::lock_guard lock(run->mutex);
+            kept = std::move(run->keptBlocks);
+        }
+        kept.reset();
+    }
     run->application.ReleaseFinalRun();
 }
 

@@ -46,7 +46,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -119,9 +118,9 @@ public:
     int32_t GetPercent();
 
     // The worker thread's body: renders the current image while the run still exists; with
-    // arriving, the picture's rows as it is decoded.
+    // arriving, the picture's rows as it is decoded; last when no image comes after it.
     static void RunBatchWorker(std::weak_ptr<CFilterProgressRun> weak,
-                               qv::parallel::FinishedRows* arriving);
+                               qv::parallel::FinishedRows* arriving, bool last);
 
 private:
     // A job beside the filter: the save of the image filtered before it, the save of the last
@@ -185,7 +184,7 @@ private:
     // without a thread the helper jobs are done here, except the following save, whose image
     // is then saved in the next step as the others are. The rows of the image filtered next
     // are prepared before either starts (PrepareRows). Under the lock.
-    void StartFilter(int32_t index);
+    void StartFilter(int32_t index, bool last);
     void StartHelpers(int32_t toSave, int32_t toFollow, int32_t toRead);
     // The engine of the image to filter is handed the rows to follow when its file is written
     // as it is filtered (toFollow), none otherwise: following costs the engine the overlap of
@@ -226,9 +225,11 @@ private:
     // The rows of the picture filtered now as it arrives (CFileStandaloneImage::ArrivingRows),
     // or null.
     qv::parallel::FinishedRows* arrivingRows = nullptr;
-    // From the start to the end of the run, the engine's and the decoder's freed blocks are
-    // kept for the next image of the same size (HostMemoryRegistry.h).
-    std::optional<qv::parallel::KeptHostBlocks> keptBlocks;
+    // From the start of the run, the engine's and the decoder's freed blocks are kept for the
+    // next image of the same size (HostMemoryRegistry.h), until the last image's filter has
+    // ended (its worker then lets them go, and frees the engine's memory straight to the
+    // system, beside the last save) or the run ends.
+    std::unique_ptr<qv::parallel::KeptHostBlocks> keptBlocks;
     std::mutex mutex;
     std::condition_variable stepDone;
     std::function<void()> stepListener;  // under the lock
