@@ -52,7 +52,7 @@ FilmLookWideColourCache::FilmLookWideColourCache(uint64_t* memory, uint64_t word
     if (memory[0] == 0) {
         std::fill_n(entries_, uint64_t{1} << bits, Entry{0, 0});
         memory[0] = static_cast<uint64_t>(bits);
-        *plainRows_ = 0;
+        std::fill_n(plainRows_, kHeaderWords - 1, 0);
     }
 }
 

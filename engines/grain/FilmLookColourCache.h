@@ -16,12 +16,13 @@
 // that lands on another's entry takes it over. An entry of 0 is empty.
 //
 // FilmLookWideColourCache serves 16-bit sources, whose 48-bit colours leave no room for a
-// tag beside the pixel: two header words and entries of two words, the colour r | g << 16 |
+// tag beside the pixel: four header words and entries of two words, the colour r | g << 16 |
 // b << 32 with a marker bit 48 above it, then the pixel. The top `bits` bits of the colour
 // times an odd 64-bit constant pick the entry. A 16-bit photo may also repeat its colours
 // seldom (sensor noise), where the look through the cache would only add the cache's
 // reads: the second header word counts the rows a worker still takes by the plain path
-// after a row that found too few of its colours (FilmLookKernel.cpp).
+// after a row that found too few of its colours, the third how many rows that rest was
+// (FilmLookKernel.cpp); the fourth is unused, so that the entries lie on 16 bytes.
 //
 // The entries are those of one set of settings and tables, so a cache's memory serves one
 // launch, on one thread: the first header word is 0 until that thread clears the table at
@@ -108,7 +109,7 @@ public:
     };
     // Entries of 16 bytes: at most as many bytes as the 8-bit cache's largest table.
     static constexpr int kMaxWideBits = kMaxBits - 1;
-    static constexpr uint64_t kHeaderWords = 2;
+    static constexpr uint64_t kHeaderWords = 4;
 
     static constexpr uint64_t WordsOf(int bits) { return (uint64_t{2} << bits) + kHeaderWords; }
 
@@ -133,8 +134,10 @@ public:
         UnpackLookPixel(entry.pixel, alphaWord, pixel);
     }
 
-    // The plain rows a worker has still to take before it tries the cache again.
-    uint64_t& PlainRows() const { return *plainRows_; }
+    // The plain rows a worker has still to take before it tries the cache again, and the
+    // length of the last such rest (0: the last try found enough).
+    uint64_t& PlainRows() const { return plainRows_[0]; }
+    uint64_t& RestRows() const { return plainRows_[1]; }
 
 private:
     static constexpr uint64_t kSpread = 0x9E3779B97F4A7C15ull;

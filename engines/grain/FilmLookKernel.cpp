@@ -862,9 +862,13 @@ struct LookAids {
 
 // A 16-bit row through the wide cache finding fewer than one pixel in kWideFoundShare of it
 // there sends the worker's next kWidePlainRows rows by the plain path, after which the cache
-// is tried again: photos whose colours seldom repeat pay the cache's reads on one row in 16.
+// is tried again; each further try that finds too few makes the rest after it twice as long
+// and one row more, up to kWideLongestRest rows, and a try that finds enough keeps the cache
+// in use again. Photos whose colours seldom repeat pay the cache's reads on one row in 16 and
+// then in 256.
 constexpr int64_t kWideFoundShare = 8;
 constexpr uint64_t kWidePlainRows = 15;
+constexpr uint64_t kWideLongestRest = 255;
 
 template <class Layout>
 void PlainLookRow(const FilmLookSettings& s, const Tables& t, const Layout& in, int32_t width,
@@ -908,8 +912,13 @@ bool LookRowLoop(const FilmLookSettings* s, const int32_t* tables, int32_t forma
                     --plainRows;
                 } else {
                     const int64_t found = CachedLookRow(settings, t, in, width, *caches.wide, dst);
+                    uint64_t& rest = caches.wide->RestRows();
                     if (found * kWideFoundShare < width) {
-                        plainRows = kWidePlainRows;
+                        rest =
+                            rest == 0 ? kWidePlainRows : std::min(2 * rest + 1, kWideLongestRest);
+                        plainRows = rest;
+                    } else {
+                        rest = 0;
                     }
                     return;
                 }

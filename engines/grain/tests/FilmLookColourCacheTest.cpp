@@ -31,8 +31,8 @@ TEST(FilmLookColourCache, BitsForAWorkersShare) {
     // The wide cache: two header words, entries of two words, at most 2^17 of them.
     EXPECT_EQ(Cache::BitsFor(1600000, WideCache::kMaxWideBits), 17);
     EXPECT_EQ(Cache::BitsFor(5000, WideCache::kMaxWideBits), 13);
-    EXPECT_EQ(WideCache::WordsOf(12), 8194u);
-    EXPECT_EQ(WideCache::WordsOf(17), 262146u);
+    EXPECT_EQ(WideCache::WordsOf(12), 8196u);
+    EXPECT_EQ(WideCache::WordsOf(17), 262148u);
 }
 
 TEST(FilmLookColourCache, UsableOnlyOverTheMemoryOfATable) {
@@ -56,7 +56,8 @@ TEST(FilmLookColourCache, UsableOnlyOverTheMemoryOfATable) {
         EXPECT_TRUE(WideCache(memory.data(), WideCache::WordsOf(bits)).Usable()) << bits;
         EXPECT_EQ(memory[0], static_cast<uint64_t>(bits)) << "cleared, header set";
         EXPECT_EQ(memory[1], 0u) << "no plain rows due";
-        EXPECT_EQ(memory[2], 0u) << "entries cleared";
+        EXPECT_EQ(memory[2], 0u) << "no rest taken";
+        EXPECT_EQ(memory[4], 0u) << "entries cleared";
     }
     for (uint64_t words : {uint64_t{2}, WideCache::WordsOf(12) - 1, WideCache::WordsOf(12) + 1,
                            WideCache::WordsOf(11), WideCache::WordsOf(18), Cache::WordsOf(13)}) {

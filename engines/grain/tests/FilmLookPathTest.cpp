@@ -267,8 +267,9 @@ TEST_F(CachedFilmLookPathTest, ManySettingsAndTables) {
 }
 
 // A 16-bit row that finds fewer than one pixel in 8 in the wide cache sends the next 15 rows
-// by the plain path; a row that finds more keeps the cache in use. Either way the bytes are
-// the pixel's (checked by ExpectRowMatchesPixels).
+// by the plain path, and each try after them that finds too few a rest twice as long and one
+// row more, up to 255 rows; a row that finds more keeps the cache in use, and the next rest
+// is 15 rows again. Either way the bytes are the pixel's (checked by ExpectRowMatchesPixels).
 TEST_F(CachedFilmLookPathTest, WideCacheRestsAfterARowOfNewColours) {
     const LayoutCase* wideLayout = nullptr;
     for (const LayoutCase& layout : kLayouts) {
@@ -291,6 +292,19 @@ TEST_F(CachedFilmLookPathTest, WideCacheRestsAfterARowOfNewColours) {
     }
     ExpectRowMatchesPixels(s, *wideLayout, 1000, c, 20);  // tried again, and kept
     EXPECT_EQ(plainRows, 0u);
+    // Tries that find too few, one after another: rests of 15, 31, 63, 127, 255, 255 rows.
+    for (const uint64_t rest : {15u, 31u, 63u, 127u, 255u, 255u}) {
+        ExpectRowMatchesPixels(s, *wideLayout, 200, c, 0);
+        ASSERT_EQ(plainRows, rest);
+        for (uint64_t row = 0; row < rest; ++row) {
+            ExpectRowMatchesPixels(s, *wideLayout, 1, c, 0);
+        }
+        ASSERT_EQ(plainRows, 0u);
+    }
+    ExpectRowMatchesPixels(s, *wideLayout, 1000, c, 20);  // found again: the rests start over
+    EXPECT_EQ(plainRows, 0u);
+    ExpectRowMatchesPixels(s, *wideLayout, 1000, c, 0);
+    EXPECT_EQ(plainRows, 15u);
 }
 
 // The row is built for the baseline processor and for AVX2 (RowPath.h); both give the single
