@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -43,15 +44,34 @@ constexpr uint32_t kLargestRootInput = 2147483648u;
 // second clamp.
 // The launch's tables (BuildFilmLookLaunchTables): the tone curve of a channel by sample;
 // then by lightness l2 of step 6 a line of kLightnessFields entries (step 9's final
-// lightness and step 8's two toner values); then by toned hue h1 a line of kHueFields entries
-// (step 6's lightness change, step 7's saturation factor and shifted hue, and step 8's cosine
-// and sine at that hue). Each line holds the results of several tables of the block at one
-// index, so a pixel reads one line where it read up to five tables.
-constexpr int64_t kLightnessFields = 4;
-constexpr int64_t kHueFields = 8;
+// lightness, then step 8's two toner values as the low and high halves of one entry); then by
+// toned hue h1 a line of kHueFields entries (step 6's lightness change and step 7's saturation
+// factor as the halves of one entry, the shifted hue, and step 8's cosine and sine at that
+// hue); then one entry that is 1 when every value the halves hold fits in 16 signed bits, and
+// 0 when the lines are not to be read. Each line holds the results of several tables of the
+// block at one index, so a pixel reads one line where it read up to five tables, and the
+// halves keep the lines within 3 MiB, more of which stays in the processor's cache.
+constexpr int64_t kLightnessFields = 2;
+constexpr int64_t kHueFields = 4;
 constexpr int64_t kLightnessLinesAt = kFilmLookToneEntries;
 constexpr int64_t kHueLinesAt = kLightnessLinesAt + kLightnessFields * KDLUT::kTableEntries;
-static_assert(kHueLinesAt + kHueFields * KDLUT::kTableEntries == kFilmLookLaunchEntries);
+constexpr int64_t kLinesUsableAt = kHueLinesAt + kHueFields * KDLUT::kTableEntries;
+static_assert(kLinesUsableAt + 1 == kFilmLookLaunchEntries);
+
+// Two values of 16 signed bits in one entry, and back.
+constexpr bool FitsHalf(int32_t v) {
+    return v >= INT16_MIN && v <= INT16_MAX;
+}
+constexpr int32_t Halves(int32_t low, int32_t high) {
+    return static_cast<int32_t>(static_cast<uint32_t>(low & 0xFFFF) | static_cast<uint32_t>(high)
+                                                                          << 16);
+}
+constexpr int32_t LowHalf(int32_t v) {
+    return static_cast<int16_t>(v & 0xFFFF);
+}
+constexpr int32_t HighHalf(int32_t v) {
+    return v >> 16;
+}
 
 class Tables {
 public:
@@ -62,11 +82,12 @@ public:
     bool HasTone() const { return tone_ != nullptr; }
     // The tone curve of a channel through the tone table; only with one.
     int32_t Tone(int32_t c) const { return tone_[std::clamp(c, 0, kWordMax)]; }
-    // The launch's lines by lightness and by hue, or null without them.
+    // The launch's lines by lightness and by hue, or null without them or when they are not
+    // to be read.
     const int32_t* LightnessLines() const {
-        return tone_ != nullptr ? tone_ + kLightnessLinesAt : nullptr;
+        return LinesUsable() ? tone_ + kLightnessLinesAt : nullptr;
     }
-    const int32_t* HueLines() const { return tone_ != nullptr ? tone_ + kHueLinesAt : nullptr; }
+    const int32_t* HueLines() const { return LinesUsable() ? tone_ + kHueLinesAt : nullptr; }
 
     int32_t operator()(KDTable k, int32_t i) const { return At(k, std::clamp(i, 0, kWordMax)); }
     // Table k itself, for loops that read one table at many indices.
@@ -79,6 +100,8 @@ public:
     }
 
 private:
+    bool LinesUsable() const { return tone_ != nullptr && tone_[kLinesUsableAt] == 1; }
+
     const int32_t* block_;
     const int32_t* tone_;
 };
@@ -517,11 +540,11 @@ void BlockHueTerms(const FilmLookSettings& s, const Tables& t, LookBlock& k, int
     if (const int32_t* lines = t.HueLines(); lines != nullptr) {
         for (int i = 0; i < n; ++i) {
             const int32_t* line = lines + std::clamp(k.h1[i], 0, kWordMax) * kHueFields;
-            k.brightness[i] = line[0];
-            k.factor[i] = line[1];
-            k.h2[i] = line[2];
-            k.cosine[i] = line[3];
-            k.sine[i] = line[4];
+            k.brightness[i] = LowHalf(line[0]);
+            k.factor[i] = HighHalf(line[0]);
+            k.h2[i] = line[1];
+            k.cosine[i] = line[2];
+            k.sine[i] = line[3];
         }
         return;
     }
@@ -593,8 +616,8 @@ void BlockToning(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n
         for (int i = 0; i < n; ++i) {
             const int32_t* line = lines + k.l2[i] * kLightnessFields;
             k.lf[i] = line[0];
-            k.ca[i] = line[1];
-            k.cb[i] = line[2];
+            k.ca[i] = LowHalf(line[1]);
+            k.cb[i] = HighHalf(line[1]);
         }
     } else {
         for (int i = 0; i < n; ++i) {
@@ -1013,24 +1036,24 @@ void BuildFilmLookLaunchTables(const FilmLookSettings& settings, const int32_t* 
     for (int32_t c = 0; c <= kWordMax; ++c) {
         launch[c] = ToneChannel(settings, t, c);
     }
+    bool fit = true;
     for (int32_t l2 = 0; l2 <= kWordMax; ++l2) {
         const LightnessTerms terms = LightnessTermsAt(settings, t, l2);
         int32_t* line = launch + kLightnessLinesAt + l2 * kLightnessFields;
         line[0] = terms.lf;
-        line[1] = terms.ca;
-        line[2] = terms.cb;
-        line[3] = 0;
+        line[1] = Halves(terms.ca, terms.cb);
+        fit = fit && FitsHalf(terms.ca) && FitsHalf(terms.cb);
     }
     for (int32_t h = 0; h <= kWordMax; ++h) {
         const HueTerms terms = HueTermsAt(settings, t, h);
         int32_t* line = launch + kHueLinesAt + h * kHueFields;
-        std::fill_n(line, kHueFields, 0);
-        line[0] = terms.brightness;
-        line[1] = terms.factor;
-        line[2] = terms.h2;
-        line[3] = terms.cosine;
-        line[4] = terms.sine;
+        line[0] = Halves(terms.brightness, terms.factor);
+        line[1] = terms.h2;
+        line[2] = terms.cosine;
+        line[3] = terms.sine;
+        fit = fit && FitsHalf(terms.brightness) && FitsHalf(terms.factor);
     }
+    launch[kLinesUsableAt] = fit ? 1 : 0;
 }
 
 bool FilmLookRow(const FilmLookSettings& settings, const int32_t* tables, int32_t format,

@@ -63,9 +63,10 @@ void FilmLookPixel(const FilmLookSettings& settings, const int32_t* tables, int3
                    int32_t b, int32_t alphaWord, uint16_t* out);
 
 // Entries of the launch's tables: the tone table, one entry per 16-bit sample, then lines
-// by lightness (4 entries) and by hue (8 entries) for each value 0 .. 65535.
+// by lightness (2 entries) and by hue (4 entries) for each value 0 .. 65535, and whether the
+// lines are to be read (1 entry).
 inline constexpr int32_t kFilmLookToneEntries = 65536;
-inline constexpr int32_t kFilmLookLaunchEntries = 13 * 65536;
+inline constexpr int32_t kFilmLookLaunchEntries = 7 * 65536 + 1;
 
 // The tables of one launch's settings, into launch[kFilmLookLaunchEntries]: the tone curve
 // of one channel (its three table reads and the curve share) for every sample 0 .. 65535,
@@ -74,7 +75,9 @@ inline constexpr int32_t kFilmLookLaunchEntries = 13 * 65536;
 // samples; and the steps that depend on one value alone (the final lightness and the toner
 // values by lightness, the lightness and saturation changes, the shifted hue and its cosine
 // and sine by hue) as one line per value, read once where the pixel read several tables.
-// The same bytes as the block's tables.
+// The lines hold the toner values, the lightness changes and the saturation factors in 16 bits;
+// when one of them does not fit, the lines are marked not to be read and the rows take those
+// steps from the block's tables. The same bytes as the block's tables.
 void BuildFilmLookLaunchTables(const FilmLookSettings& settings, const int32_t* tables,
                                int32_t* launch);
 

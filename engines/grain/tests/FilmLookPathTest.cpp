@@ -207,6 +207,43 @@ TEST_F(FilmLookPathTest, ManySettingsAndTables) {
     }
 }
 
+// The launch's lines hold toner values, lightness changes and saturation factors in 16 signed
+// bits: tables whose values reach the ends of that range keep the lines in use, and one value
+// beyond it marks them not to be read (the last entry), the rows then reading the block's
+// tables. Either way the rows give the single pixel's bytes.
+TEST_F(FilmLookPathTest, LaunchLinesOfValuesBeyond16Bits) {
+    struct Case {
+        kd::KDTable table;
+        int32_t value;  // every entry of the table
+        bool lines;     // the lines are read
+    };
+    const Case kCases[] = {
+        {kd::kGreenRedToningTable, -32768, true},  {kd::kGreenRedToningTable, 32767, true},
+        {kd::kGreenRedToningTable, 32768, false},  {kd::kBlueYellowToningTable, -32769, false},
+        {kd::kBrightnessTable, 32767, true},       {kd::kBrightnessTable, -40000, false},
+        {kd::kSaturationTable, 250000, true},      {kd::kSaturationTable, 300000, false},
+        {kd::kBlueYellowToningTable, 12345, true},
+    };
+    LayoutCase wide{};
+    for (const LayoutCase& layout : kLayouts) {
+        if (layout.wide && !layout.planar && layout.a >= 0) {
+            wide = layout;
+        }
+    }
+    for (const Case& c : kCases) {
+        tables.assign(lut.Data(), lut.Data() + kd::KDLUT::kEntryCount);
+        std::fill_n(tables.data() + int64_t{c.table} * kd::KDLUT::kTableEntries,
+                    kd::KDLUT::kTableEntries, c.value);
+        kd::FilmLookSettings s = RandomSettings();
+        s.saturation = 0;  // factor: (value >> 3) + 1024
+        s.monochrome = 0;
+        const int32_t* launch = ToneTable(s);
+        EXPECT_EQ(launch[kd::kFilmLookLaunchEntries - 1], c.lines ? 1 : 0)
+            << "table " << c.table << " value " << c.value;
+        ExpectRowMatchesPixels(s, wide, 300, {nullptr, nullptr, launch});
+    }
+}
+
 // A worker's colour caches of their smallest size, so that colours often meet each other's
 // entries, fresh (header word 0) for each set of settings and tables.
 class CachedFilmLookPathTest : public FilmLookPathTest {
