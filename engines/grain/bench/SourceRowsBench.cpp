@@ -10,7 +10,9 @@
 //                    (KDFilterSetSourceRows), the preparation inside the run.
 // Every run is on a new engine whose grain planes start with the first band, as the product's
 // final run makes them; 8 and 16 bits. Counters: ms (the median of the repetitions is in the
-// summary), and for FollowedSource tail_ms, the time from the last band to the run's end. The
+// summary), peak_MiB (the process's peak resident memory over the case's iterations, the
+// source included), and for FollowedSource tail_ms, the time from the last band to the run's
+// end. The
 // summary prints each case beside the decode alone, with the goal that a followed run ends
 // shortly after the last band.
 //
@@ -165,6 +167,7 @@ void Run(benchmark::State& state, Case which) {
         return;
     }
     const std::chrono::duration<double> whole(std::stod(g_options.decodeMs) / 1000.0);
+    qv::bench::ResetPeakResident();
     for (auto _ : state) {
         KDFilterObject* handle = which == Case::kDecodeAlone ? nullptr : NewEngine(*source);
         if (which != Case::kDecodeAlone && handle == nullptr) {
@@ -206,6 +209,7 @@ void Run(benchmark::State& state, Case which) {
         }
     }
     state.counters["ms"] = Median(g_ms[{which, bits}]);
+    state.counters["peak_MiB"] = qv::bench::PeakResidentMiB();
     if (which == Case::kFollowedSource) {
         state.counters["tail_ms"] = Median(g_tailMs[bits]);
     }
