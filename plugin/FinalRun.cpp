@@ -14,9 +14,6 @@ FinalRun::FinalRun(CVLApplicationMeta& function, const qv::filter::xImage* sourc
     sourceRows.Reset(height);
     finished.Reset(height);
     function.SetSourceRows(&sourceRows);
-    if (follow) {
-        function.SetFinishedRows(&finished);
-    }
     try {
         thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -80,9 +77,6 @@ bool FinalRun::Finish() {
             thread.join();
         }
         function.SetSourceRows(nullptr);
-        if (follow) {
-            function.SetFinishedRows(nullptr);
-        }
         if (thrown) {
             std::rethrow_exception(thrown);
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -124,28 +125,27 @@ TEST(FinalRunTest, TheRunStartsBeforeTheSourceAndTakesItsRowsAsTheyAreMarked) {
     EXPECT_EQ(function.releaseThread, std::thread::id());
 }
 
-TEST(FinalRunTest, AFollowedRunHandsItsRowsOverBeforeItEndsThenFreesWhatItLeaves) {
+TEST(FinalRunTest, AFollowedRunHandsItsRowsOverWhenItEndsThenFreesWhatItLeaves) {
     Images images;
     RowsFunction function(images.working.get());
-    Gate marked;
-    Gate release;
+    Gate running;
+    Gate end;
+    std::atomic<bool> ended{false};
     function.body = [&](RowsFunction& self) {
-        self.finished->MarkRows(0, 16);
-        marked.Open();
-        release.Wait();
-        self.finished->MarkRows(16, kHeight);
+        // Not asked to mark rows: an engine that hands rows out early waits for more first.
+        EXPECT_EQ(self.finished, nullptr);
+        running.Open();
+        end.Wait();
+        ended = true;
         return true;
     };
     FinalRun run(function, images.source.get(), true);
-    ASSERT_NE(function.finished, nullptr);
     run.ConcludeSource(true);
-    marked.Wait();
-    // Sixteen rows, fewer than the height: the run is still under way.
-    EXPECT_EQ(run.WaitForRows(16), 16u);
-    release.Open();
-    EXPECT_EQ(run.WaitForRows(kHeight), kHeight);
+    running.Wait();
+    end.Open();
+    EXPECT_EQ(run.WaitForRows(1), kHeight);
+    EXPECT_TRUE(ended);  // no row before the run's end
     EXPECT_TRUE(run.Finish());
-    EXPECT_EQ(function.finished, nullptr);
     EXPECT_EQ(function.releaseThread, function.runThread);
 }
 
