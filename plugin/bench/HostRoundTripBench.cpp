@@ -6,6 +6,9 @@
 //
 //   qv_plugin_bench_HostRoundTripBench [benchmark flags]
 //
+// QV_KELVADI3_PLUGIN_FILE names another build of the plug-in to load instead of this build's,
+// to compare versions in turn at the same load.
+//
 // Cases (each repeated fifteen times): RoundTripOverEngine/8 and /16, 8- and 16-bit RGB, each
 // run timing the round trip and then the engine's run, so that both meet the same load: the
 // engine's own time swings by a third between runs on a shared machine, and a 10 % goal needs
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,10 +65,15 @@ const qv::pluginhost::Document& SyntheticDocument(int32_t depth) {
     return found->second;
 }
 
+const char* PluginFile() {
+    const char* other = std::getenv("QV_KELVADI3_PLUGIN_FILE");
+    return other != nullptr && *other != 0 ? other : QV_KELVADI3_PLUGIN;
+}
+
 // The plug-in's Start through the test host; 0 when it failed.
 double TimeHostRoundTrip(const qv::pluginhost::Document& document) {
     qv::pluginhost::TestHost host(document);
-    if (!host.Load(QV_KELVADI3_PLUGIN)) {
+    if (!host.Load(PluginFile())) {
         return 0;
     }
     host.SetSilent(true);
@@ -78,7 +87,7 @@ double TimeHostRoundTrip(const qv::pluginhost::Document& document) {
 // waits for that: a small one keeps the release out of the engine's timed runs that follow.
 void WaitForThePluginsRelease() {
     qv::pluginhost::TestHost host(qv::pluginhost::MakeSyntheticDocument(320, 320, 8, 3));
-    if (host.Load(QV_KELVADI3_PLUGIN)) {
+    if (host.Load(PluginFile())) {
         host.SetSilent(true);
         host.Call(pshost::kFilterSelectorStart);
     }
