@@ -47,8 +47,9 @@ constexpr uint32_t kLargestRootInput = 2147483648u;
 // lightness, then step 8's two toner values as the low and high halves of one entry); then by
 // toned hue h1 a line of kHueFields entries (step 6's lightness change and step 7's saturation
 // factor as the halves of one entry, the shifted hue, and step 8's cosine and sine at that
-// hue); then one entry that is 1 when every value the halves hold fits in 16 signed bits, and
-// 0 when the lines are not to be read. Each line holds the results of several tables of the
+// hue); then one entry that is 1 when every value the halves hold fits in 16 signed bits and
+// every tone value lies within 0 .. 65535 (as the rows' 32-bit steps need), and 0 when the
+// lines are not to be read. Each line holds the results of several tables of the
 // block at one index, so a pixel reads one line where it read up to five tables, and the
 // halves keep the lines within 3 MiB, more of which stays in the processor's cache.
 constexpr int64_t kLightnessFields = 2;
@@ -457,6 +458,24 @@ inline int32_t Quotient(double a, double b) {
     return static_cast<int32_t>(a / b);
 }
 
+// a / b truncated, for 0 <= a < 2^31 and 0 < b < 2^24, in 32-bit lanes (8 to a vector
+// register where doubles go 4): the float quotient lies within 2^-22 of a / b relatively, so
+// below 2^22 its truncation is at most one off, and the remainder shows which way. A quotient
+// above 65535 comes back as 65535 or more (callers clamp): the float quotient is capped at
+// 65536 first, which keeps q * b within 32 bits for b below 32768.
+inline int32_t NarrowQuotient(int32_t a, int32_t b) {
+    const auto q =
+        static_cast<int32_t>(std::min(static_cast<float>(a) / static_cast<float>(b), 65536.0f));
+    const int32_t r = a - q * b;
+    return q - static_cast<int32_t>(r < 0) + static_cast<int32_t>(r >= b);
+}
+
+// The same truncated toward zero for -2^31 < a < 2^31 and a quotient within 65535.
+inline int32_t SignedNarrowQuotient(int32_t a, int32_t b) {
+    const int32_t q = NarrowQuotient(std::abs(a), b);
+    return a < 0 ? -q : q;
+}
+
 // a when c holds, else b, chosen bit by bit: the compiler keeps a choice between doubles out
 // of vector loops when it is written as a condition, since it moves the arithmetic of its
 // arms into branches (each may raise a floating-point exception).
@@ -485,6 +504,23 @@ inline void BlockHueSaturation(int32_t r, int32_t g, int32_t b, int32_t& h, int3
     const int32_t hue = Quotient(num * 10922.0, std::max(diff, 1)) + base;
     // Products with the conditions rather than selections, so that the compiler keeps the
     // divisions out of branches (it does not move a division of doubles into a vector).
+    s = std::min(sat, kWordMax) * static_cast<int32_t>(diff != 0 && l != 0);
+    h = std::min(hue, kWordMax) * static_cast<int32_t>(diff != 0);
+}
+
+// The same in 32-bit lanes, for channels within 0 .. 65535 (the products then stay within
+// 2^31: diff x 32768 < 2^31 with a divisor below 32768, |num| x 10922 <= diff x 10922).
+inline void NarrowHueSaturation(int32_t r, int32_t g, int32_t b, int32_t& h, int32_t& s,
+                                int32_t& l) {
+    const int32_t mx = std::max(std::max(r, g), b);
+    const int32_t mn = std::min(std::min(r, g), b);
+    const int32_t diff = mx - mn;
+    l = (mx + mn) >> 1;
+    const int32_t den = std::max(l <= 32767 ? l : kWordMax - l, 1);
+    const int32_t sat = NarrowQuotient(diff * 32768, den);
+    const int32_t num = r == mx ? g - b : g == mx ? b - r : r - g;
+    const int32_t base = r == mx ? (g < b ? kWordMax : 0) : g == mx ? 21845 : 43690;
+    const int32_t hue = SignedNarrowQuotient(num * 10922, std::max(diff, 1)) + base;
     s = std::min(sat, kWordMax) * static_cast<int32_t>(diff != 0 && l != 0);
     h = std::min(hue, kWordMax) * static_cast<int32_t>(diff != 0);
 }
@@ -558,10 +594,40 @@ void BlockHueTerms(const FilmLookSettings& s, const Tables& t, LookBlock& k, int
     }
 }
 
-// Steps 4 to 7.
-void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
+// Steps 6 and 7's changes in 32-bit lanes, for the launch's lines (lightness changes and
+// saturation factors within 16 signed bits): |Tent x change| <= 32767 x 32768, |scaled x s1|
+// <= 32768 x 65535, and the shifts by 10 of products within 2^31 are the quotients by 1024
+// wherever the clamp does not take them to 0.
+void NarrowHueChanges(const FilmLookSettings& s, LookBlock& k, int n) {
     for (int i = 0; i < n; ++i) {
-        BlockHueSaturation(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
+        const int32_t l = k.l1[i];
+        const int32_t scaled = SignedNarrowQuotient(Tent(l) * k.brightness[i], kCentre);
+        const int32_t change = SignedNarrowQuotient(scaled * k.s1[i], 524280);
+        k.l2[i] = std::min(std::max(l * (1024 + change), 0) >> 10, kWordMax);
+    }
+    if (s.monochrome == 1) {
+        for (int i = 0; i < n; ++i) {
+            k.s2[i] = k.s1[i];
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        k.s2[i] = std::min(std::max(k.s1[i] * k.factor[i], 0) >> 10, kWordMax);
+    }
+}
+
+// Steps 4 to 7: in 32-bit lanes when the launch's lines are read (which also vouches for
+// toned channels within 0 .. 65535), else in doubles.
+void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
+    const bool narrow = t.HueLines() != nullptr;
+    if (narrow) {
+        for (int i = 0; i < n; ++i) {
+            NarrowHueSaturation(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            BlockHueSaturation(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
+        }
     }
     if (s.filterHue >= 0) {
         for (int i = 0; i < n; ++i) {
@@ -569,6 +635,10 @@ void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
         }
     }
     BlockHueTerms(s, t, k, n);
+    if (narrow) {
+        NarrowHueChanges(s, k, n);
+        return;
+    }
     // The arithmetic shifts by 10 of exact products are their quotients by 1024, truncated
     // instead of rounded down: the two differ only below 0, which the clamp takes to 0.
     for (int i = 0; i < n; ++i) {
@@ -1033,10 +1103,11 @@ void FilmLookPixel(const FilmLookSettings& s, const int32_t* block, int32_t r, i
 void BuildFilmLookLaunchTables(const FilmLookSettings& settings, const int32_t* tables,
                                int32_t* launch) {
     const Tables t(tables);
+    bool fit = true;
     for (int32_t c = 0; c <= kWordMax; ++c) {
         launch[c] = ToneChannel(settings, t, c);
+        fit = fit && launch[c] >= 0 && launch[c] <= kWordMax;
     }
-    bool fit = true;
     for (int32_t l2 = 0; l2 <= kWordMax; ++l2) {
         const LightnessTerms terms = LightnessTermsAt(settings, t, l2);
         int32_t* line = launch + kLightnessLinesAt + l2 * kLightnessFields;

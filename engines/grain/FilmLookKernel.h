@@ -75,9 +75,10 @@ inline constexpr int32_t kFilmLookLaunchEntries = 7 * 65536 + 1;
 // samples; and the steps that depend on one value alone (the final lightness and the toner
 // values by lightness, the lightness and saturation changes, the shifted hue and its cosine
 // and sine by hue) as one line per value, read once where the pixel read several tables.
-// The lines hold the toner values, the lightness changes and the saturation factors in 16 bits;
-// when one of them does not fit, the lines are marked not to be read and the rows take those
-// steps from the block's tables. The same bytes as the block's tables.
+// The lines hold the toner values, the lightness changes and the saturation factors in 16 bits,
+// and with them the rows take the hue steps in 32-bit lanes, which needs tone values within
+// 0 .. 65535; when one of them does not fit, the lines are marked not to be read and the rows
+// take those steps from the block's tables. The same bytes as the block's tables.
 void BuildFilmLookLaunchTables(const FilmLookSettings& settings, const int32_t* tables,
                                int32_t* launch);
 

@@ -208,9 +208,10 @@ TEST_F(FilmLookPathTest, ManySettingsAndTables) {
 }
 
 // The launch's lines hold toner values, lightness changes and saturation factors in 16 signed
-// bits: tables whose values reach the ends of that range keep the lines in use, and one value
-// beyond it marks them not to be read (the last entry), the rows then reading the block's
-// tables. Either way the rows give the single pixel's bytes.
+// bits, and with them the rows take the hue steps in 32-bit lanes, which needs tone values
+// within 0 .. 65535: tables whose values reach the ends of those ranges keep the lines in use,
+// and one value beyond them marks them not to be read (the last entry), the rows then reading
+// the block's tables in doubles. Either way the rows give the single pixel's bytes.
 TEST_F(FilmLookPathTest, LaunchLinesOfValuesBeyond16Bits) {
     struct Case {
         kd::KDTable table;
@@ -222,7 +223,8 @@ TEST_F(FilmLookPathTest, LaunchLinesOfValuesBeyond16Bits) {
         {kd::kGreenRedToningTable, 32768, false},  {kd::kBlueYellowToningTable, -32769, false},
         {kd::kBrightnessTable, 32767, true},       {kd::kBrightnessTable, -40000, false},
         {kd::kSaturationTable, 250000, true},      {kd::kSaturationTable, 300000, false},
-        {kd::kBlueYellowToningTable, 12345, true},
+        {kd::kBlueYellowToningTable, 12345, true}, {kd::kLumaToWordTable, 65535, true},
+        {kd::kLumaToWordTable, 65536, false},      {kd::kLumaToWordTable, -1, false},
     };
     LayoutCase wide{};
     for (const LayoutCase& layout : kLayouts) {
