@@ -89,6 +89,16 @@ bool FinishedRows::AwaitAll(const CancelByte* cancel) {
     return Await(std::numeric_limits<uint32_t>::max(), cancel);
 }
 
+void FinishedRows::SetEarlyRowsWanted(bool wanted) {
+    const std::lock_guard lock(lock_);
+    earlyRowsWanted_ = wanted;
+}
+
+bool FinishedRows::EarlyRowsWanted() const {
+    const std::lock_guard lock(lock_);
+    return earlyRowsWanted_;
+}
+
 uint32_t FinishedRows::FinalRows() const {
     const std::lock_guard lock(lock_);
     return FinalRowsLocked();

@@ -46,6 +46,13 @@ public:
     bool Await(uint32_t rows, const CancelByte* cancel);
     // Await for every row: true once the run has concluded with success.
     bool AwaitAll(const CancelByte* cancel);
+    // Whether the reader would rather take the first rows early than the whole result soonest
+    // (yes by default: an encoder that spends long on each row and follows a decode). A run
+    // that could hand rows out early only after a wait (for something it prepares beside
+    // its first stage) waits for a reader that wants them early and otherwise starts at
+    // once, its rows then coming later. Set by the owner before the run.
+    void SetEarlyRowsWanted(bool wanted);
+    bool EarlyRowsWanted() const;
 
 private:
     enum class Verdict { kPending, kSucceeded, kFailed };
@@ -58,6 +65,7 @@ private:
     uint32_t leading_ = 0;         // rows [0, leading_) are marked
     std::vector<uint8_t> marked_;  // one flag a row; empty when marks are ignored
     Verdict verdict_ = Verdict::kPending;
+    bool earlyRowsWanted_ = true;
 };
 
 }  // namespace qv::parallel

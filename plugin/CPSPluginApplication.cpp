@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -370,9 +371,9 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
     HostInput input = MakeHostInputImages(false);
     maskImage = std::move(input.mask);
     finalImage = std::move(input.colour);
-    // The final run filters the source in place: the stripes go back from the source's chunks
-    // once the run has ended, while the run's thread frees its engine. A result with a
-    // transparency of its own is written from the result once the run has been joined.
+    // The final run filters the source in place: each stripe goes back from the source's
+    // chunks as soon as its rows are final, the last ones while the run frees its engine. A
+    // result with a transparency of its own is written from the result once the run has ended.
     const bool follow = finalImage && output.transparencyImage.empty();
     bool written = true;
     bool ran = false;
@@ -383,11 +384,7 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
         const bool read =
             finalImage && ReadHostStripes(*finalImage, maskImage.get(), false, &run.SourceRows());
         run.ConcludeSource(read);
-        const auto height = static_cast<uint32_t>(finalImage ? finalImage->GetHeight() : 0);
-        // A failed run writes nothing; its answer says so.
-        if (read && follow && run.WaitForRows(height) == height) {
-            written = WriteStripes(*finalImage, StripesOf(*finalImage));
-        }
+        written = !read || !follow || WriteFollowingRun(run, *finalImage);
         ran = run.Finish();
     }
     finalRead = false;
@@ -409,15 +406,10 @@ bool CPSPluginApplication::WriteResultToHost(bool final) {
     if (follow) {
         return true;
     }
+    const auto& chunks = result->GetBuffer()->GetChunks();
     StripeSource stripes = StripesOf(*result);
     stripes.transparency = final ? TransparencyImage(*result) : nullptr;
-    return WriteStripes(*result, stripes);
-}
-
-bool CPSPluginApplication::WriteStripes(const qv::filter::xImage& image,
-                                        const StripeSource& stripes) {
-    const auto& chunks = image.GetBuffer()->GetChunks();
-    const SharedRows sharedRows(*provider, image.GetWidth() * image.GetHeight());
+    const SharedRows sharedRows(*provider, result->GetWidth() * result->GetHeight());
     uint64_t y = 0;
     for (size_t index = 0; index < chunks.size(); ++index) {
         const qv::parallel::ChunkRecord& chunk = chunks[index];
@@ -437,6 +429,32 @@ CPSPluginApplication::StripeSource CPSPluginApplication::StripesOf(
     stripes.stripes = static_cast<int32_t>(image.GetBuffer()->GetChunks().size());
     stripes.sampleBytes = std::max<uint64_t>(image.GetBytesPerChannel(), 1);
     return stripes;
+}
+
+bool CPSPluginApplication::WriteFollowingRun(FinalRun& run, const qv::filter::xImage& image) {
+    const auto& chunks = image.GetBuffer()->GetChunks();
+    const auto height = static_cast<uint32_t>(image.GetHeight());
+    const StripeSource stripes = StripesOf(image);
+    // Stripes that follow the run are written by this thread alone, leaving the processors to
+    // the engine; what is left once it has ended is shared with a row team.
+    std::optional<SharedRows> sharedRows;
+    uint64_t y = 0;
+    for (size_t index = 0; index < chunks.size(); ++index) {
+        const qv::parallel::ChunkRecord& chunk = chunks[index];
+        const auto end = static_cast<uint32_t>(y + chunk.rows);
+        const uint32_t rows = run.WaitForRows(end);
+        if (rows < end) {
+            return true;  // the run failed: nothing more is written, and its answer says so
+        }
+        if (rows == height && !sharedRows) {
+            sharedRows.emplace(*provider, image.GetWidth() * image.GetHeight());
+        }
+        if (!WriteStripe(chunk, index, y, stripes)) {
+            return false;
+        }
+        y = end;
+    }
+    return true;
 }
 
 }  // namespace qv::plugin

@@ -8,10 +8,10 @@
 // image when the document has a selection. After OK (or at once when the action is played
 // without its dialog) the final run (FinalRun, on a thread of its own) starts on the
 // full-depth image as soon as it exists, while the host's thread reads the stripes into it;
-// the result goes back chunk for chunk through the mask once the run has ended, while the
-// run's thread frees its engine (WriteResultToHost); pixels outside the selection stay exactly as
-// they were. A stripe that cannot be read or written fails the run with the host's code
-// (HostFailure), which the entry point returns to the host; nothing is written after it.
+// the result goes back chunk for chunk through the mask as the run makes its rows final
+// (WriteResultToHost); pixels outside the selection stay exactly as they were. A stripe that
+// cannot be read or written fails the run with the host's code (HostFailure), which the entry
+// point returns to the host; nothing is written after it.
 //
 // A played action's descriptor sets the session's start values and whether the window shows
 // (ReadHostScript); a run through the window records its settings (WriteHostScript). A
@@ -36,6 +36,8 @@
 class CPreviewManager;
 
 namespace qv::plugin {
+
+class FinalRun;
 
 // Where a product's result goes beyond the common rules.
 struct OutputRules {
@@ -137,9 +139,9 @@ private:
     };
     // The stripes of a write-back from image.
     StripeSource StripesOf(const qv::filter::xImage& image) const;
-    // Writes every stripe of image back, its rows shared with a row team; false at the first
-    // stripe that fails.
-    bool WriteStripes(const qv::filter::xImage& image, const StripeSource& stripes);
+    // Writes each stripe of image back as soon as the run has made its rows final; true also
+    // when the run failed (nothing more is written then), false when a stripe failed.
+    bool WriteFollowingRun(FinalRun& run, const qv::filter::xImage& image);
     // Writes chunk index (rows from y) back through the host; false when the stripe failed.
     bool WriteStripe(const qv::parallel::ChunkRecord& chunk, size_t index, uint64_t y,
                      const StripeSource& source);

@@ -13,7 +13,12 @@ FinalRun::FinalRun(CVLApplicationMeta& function, const qv::filter::xImage* sourc
     const auto height = source ? static_cast<uint32_t>(source->GetHeight()) : 0;
     sourceRows.Reset(height);
     finished.Reset(height);
+    // The stripes go back quickly: the whole result soonest matters more than its first rows.
+    finished.SetEarlyRowsWanted(false);
     function.SetSourceRows(&sourceRows);
+    if (follow) {
+        function.SetFinishedRows(&finished);
+    }
     try {
         thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -77,6 +82,9 @@ bool FinalRun::Finish() {
             thread.join();
         }
         function.SetSourceRows(nullptr);
+        if (follow) {
+            function.SetFinishedRows(nullptr);
+        }
         if (thrown) {
             std::rethrow_exception(thrown);
         }

@@ -3,19 +3,20 @@
 // filters exists: the host's thread reads the host's stripes into that image meanwhile,
 // marking the source's rows as they come (the run waits for the rows it reads; a read that
 // fails concludes them with failure, which fails the run), and then writes the result back
-// once the run has handed it over. The run calls nothing of the host's; every host call stays
-// on the host's thread.
-//
-// The run is not asked to mark its result's rows as they are done: an engine that hands rows
-// out early must wait for all it prepares before its first pixels, which held the film look
-// back by more than the whole write-back takes. Its rows come all at once when it has ended.
+// stripe by stripe while the engine still works further down, as the run marks the result's
+// rows final (FinishedRows). The run calls nothing of the host's; every host call stays on
+// the host's thread. The write-back is quick beside the run: the run is told that the whole
+// result soonest matters more than its first rows early (an engine that would otherwise
+// wait for what it prepares beside its first stage starts at once).
 //
 // A followed run must filter the source in place (its working image shares the source's
-// pixels): one whose result is elsewhere fails. Once it has handed its rows over, the run's
+// pixels): one whose result is elsewhere fails. Once it has handed every row over, the run's
 // thread frees what the run leaves (ReleaseFinalRun: the engine with its grain planes, the
-// images' headers) while the host's thread writes the stripes; the pixels stay with the
-// source. A run that is not followed keeps its images. When no thread can be started the run
-// is done on the caller's thread once the source has been concluded.
+// images' headers) while the host's thread writes the last stripes; the pixels stay with the
+// source. A run whose engine cannot tell when rows are done marks none: its rows come all at
+// once when it has ended. A run that is not followed marks none and keeps its images. When no
+// thread can be started the run is done on the caller's thread once the source has been
+// concluded.
 //
 // Made and used on the host's thread; destroying it waits for the run.
 
@@ -36,7 +37,8 @@ namespace qv::plugin {
 class FinalRun {
 public:
     // Starts function.API_RunFilter(true) over source (null: a run that fails for want of
-    // one), handing the function the source's rows (SetSourceRows) for the length of the run.
+    // one), handing the function the source's rows (SetSourceRows) and, with follow, the
+    // result's rows to mark (SetFinishedRows), for the length of the run.
     FinalRun(CVLApplicationMeta& function, const qv::filter::xImage* source, bool follow);
     ~FinalRun();
     FinalRun(const FinalRun&) = delete;
@@ -47,8 +49,8 @@ public:
     // The source is read (every row final) or cannot be (the run fails).
     void ConcludeSource(bool read);
     // Blocks until at least rows leading rows of the result are final and answers how many
-    // are: the height once the run has succeeded, 0 once it has failed; the rows all come
-    // with the run's end. Only after ConcludeSource.
+    // are: the height once the run has succeeded, 0 once it has failed. Fewer than the height
+    // means the run is still under way. Only after ConcludeSource.
     uint32_t WaitForRows(uint32_t rows) { return finished.WaitForRows(rows); }
     // Concludes the source with failure unless it was concluded, waits for the run to end and
     // answers it; what the run threw is thrown here.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "compute/CVLPyramid.h"
+#include "compute/FinishedRows.h"
 #include "compute/NoThrow.h"
 #include "compute/YccPixel.h"
 #include "compute/xImage.h"
@@ -81,13 +82,14 @@ bool FilterProcessor::Process(StageInput* input, PyramidResult* output) {
     }
     MakeLookCaches();
     MakeLaunchTables();
-    // A source still being written whose result rows a reader takes as they are done (a save
-    // that follows a decode): the planes first, so that the blur and the grain follow the
-    // source in the film look's chunks. With no such reader the film look follows the source
-    // at once and the planes are built beside it, as in a run on a whole source: waiting for
-    // them held the look back by the planes' whole build where the source came faster.
-    if (input->sourceRows != nullptr && input->finishedRows != nullptr && planesLater &&
-        !planes_->Wait(input->cancel)) {
+    // A source still being written whose result rows a reader wants early (a save that
+    // follows a decode): the planes first, so that the blur and the grain follow the source in
+    // the film look's chunks. Otherwise the film look follows the source at once and the
+    // planes are built beside it, as in a run on a whole source, the rows coming with the
+    // grain: waiting for them held the look back by the planes' whole build where the source
+    // came faster.
+    if (input->sourceRows != nullptr && input->finishedRows != nullptr &&
+        input->finishedRows->EarlyRowsWanted() && planesLater && !planes_->Wait(input->cancel)) {
         return false;
     }
     if (FollowsRows()) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -125,27 +124,30 @@ TEST(FinalRunTest, TheRunStartsBeforeTheSourceAndTakesItsRowsAsTheyAreMarked) {
     EXPECT_EQ(function.releaseThread, std::thread::id());
 }
 
-TEST(FinalRunTest, AFollowedRunHandsItsRowsOverWhenItEndsThenFreesWhatItLeaves) {
+TEST(FinalRunTest, AFollowedRunHandsItsRowsOverBeforeItEndsThenFreesWhatItLeaves) {
     Images images;
     RowsFunction function(images.working.get());
-    Gate running;
-    Gate end;
-    std::atomic<bool> ended{false};
+    Gate marked;
+    Gate release;
     function.body = [&](RowsFunction& self) {
-        // Not asked to mark rows: an engine that hands rows out early waits for more first.
-        EXPECT_EQ(self.finished, nullptr);
-        running.Open();
-        end.Wait();
-        ended = true;
+        self.finished->MarkRows(0, 16);
+        marked.Open();
+        release.Wait();
+        self.finished->MarkRows(16, kHeight);
         return true;
     };
     FinalRun run(function, images.source.get(), true);
+    ASSERT_NE(function.finished, nullptr);
+    // The write-back is quick: the whole result soonest comes before its first rows early.
+    EXPECT_FALSE(function.finished->EarlyRowsWanted());
     run.ConcludeSource(true);
-    running.Wait();
-    end.Open();
-    EXPECT_EQ(run.WaitForRows(1), kHeight);
-    EXPECT_TRUE(ended);  // no row before the run's end
+    marked.Wait();
+    // Sixteen rows, fewer than the height: the run is still under way.
+    EXPECT_EQ(run.WaitForRows(16), 16u);
+    release.Open();
+    EXPECT_EQ(run.WaitForRows(kHeight), kHeight);
     EXPECT_TRUE(run.Finish());
+    EXPECT_EQ(function.finished, nullptr);
     EXPECT_EQ(function.releaseThread, function.runThread);
 }
 
