@@ -476,13 +476,14 @@ inline int32_t SignedNarrowQuotient(int32_t a, int32_t b) {
     return a < 0 ? -q : q;
 }
 
-// a when c holds, else b, chosen bit by bit: the compiler keeps a choice between doubles out
-// of vector loops when it is written as a condition, since it moves the arithmetic of its
-// arms into branches (each may raise a floating-point exception).
-inline double Pick(bool c, double a, double b) {
-    const uint64_t mask = 0 - static_cast<uint64_t>(c);
-    return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & mask) |
-                                 (std::bit_cast<uint64_t>(b) & ~mask));
+// a when c holds, else b, chosen bit by bit: the compiler keeps a choice between doubles or
+// floats out of vector loops when it is written as a condition, since it moves the arithmetic
+// of its arms into branches (each may raise a floating-point exception).
+template <class F>
+inline F Pick(bool c, F a, F b) {
+    using Bits = std::conditional_t<sizeof(F) == 8, uint64_t, uint32_t>;
+    const Bits mask = 0 - static_cast<Bits>(c);
+    return std::bit_cast<F>((std::bit_cast<Bits>(a) & mask) | (std::bit_cast<Bits>(b) & ~mask));
 }
 
 // Entry i of a table, i clamped into it.
@@ -718,45 +719,46 @@ void BlockToning(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n
     }
 }
 
-// The arc tangent of mn / mx for 0 <= mn <= mx, mx > 0, within 1e-10: a ratio above
-// tan(pi/8) is turned into pi/4 + atan((mn - mx) / (mn + mx)), then the series to z^21. Both
-// numerators and denominators are picked before the one division, which keeps the loop free of
-// branches.
-inline double QuickArcTangent(double mn, double mx) {
-    const bool upper = mn > 0.41421356237309503 * mx;
-    const double z = Pick(upper, mn - mx, mn) / Pick(upper, mn + mx, mx);
-    const double z2 = z * z;
-    double series = 1.0 / 21.0;
-    series = -1.0 / 19.0 + z2 * series;
-    series = 1.0 / 17.0 + z2 * series;
-    series = -1.0 / 15.0 + z2 * series;
-    series = 1.0 / 13.0 + z2 * series;
-    series = -1.0 / 11.0 + z2 * series;
-    series = 1.0 / 9.0 + z2 * series;
-    series = -1.0 / 7.0 + z2 * series;
-    series = 1.0 / 5.0 + z2 * series;
-    series = -1.0 / 3.0 + z2 * series;
-    series = 1.0 + z2 * series;
-    return Pick(upper, 0.78539816339744831, 0.0) + z * series;
+// The arc tangent of mn / mx for 0 <= mn <= mx, mx > 0, in floats (8 to a vector register):
+// a ratio above tan(pi/8) is turned into pi/4 + atan((mn - mx) / (mn + mx)), then the series
+// to z^17. Both numerators and denominators are picked before the one division, which keeps
+// the loop free of branches.
+inline float QuickArcTangent(float mn, float mx) {
+    const bool upper = mn > 0.41421356f * mx;
+    const float z = Pick(upper, mn - mx, mn) / Pick(upper, mn + mx, mx);
+    const float z2 = z * z;
+    float series = 1.0f / 17.0f;
+    series = -1.0f / 15.0f + z2 * series;
+    series = 1.0f / 13.0f + z2 * series;
+    series = -1.0f / 11.0f + z2 * series;
+    series = 1.0f / 9.0f + z2 * series;
+    series = -1.0f / 7.0f + z2 * series;
+    series = 1.0f / 5.0f + z2 * series;
+    series = -1.0f / 3.0f + z2 * series;
+    series = 1.0f + z2 * series;
+    return Pick(upper, 0.78539816f, 0.0f) + z * series;
 }
 
-// How near to an integer the quick hue may come and still be truncated as the exact one:
-// the quick arc tangent is off by 1e-10 at most, 1e-6 on the hue's scale.
-constexpr double kHueMargin = 1e-4;
+// How near to an integer the quick hue may come and still be truncated as the exact one: over
+// every pair of coordinate distances 1 .. 32768 the quick hue lies within 0.0031 of the exact
+// one (the float's rounding on the hue's scale), and where it lies farther than this from an
+// integer the two truncate alike. About one pixel in 80 comes nearer.
+constexpr float kHueMargin = 0.006f;
 // The hue scale of an angle: the exact hue multiplies by 32767 and divides by this pi.
-constexpr double kHuePerRadian = 32767.0 / 3.1415926535;
+constexpr float kHuePerRadian = static_cast<float>(32767.0 / 3.1415926535);
 
-// floor(sqrt(n)) for n <= 2^31 on multiplications alone, so that the loop vectorises (the
-// library's square root keeps the loop scalar, since it may set errno): a first reciprocal
-// square root from the bits of n, three Newton steps (relative error below 1e-10, under 0.1 at
-// this size), and the truncated root moved by one where it is off. sum is n as a double, which
-// the caller makes from its coordinates: an unsigned conversion would keep the loop scalar.
-inline int32_t QuickRoot(uint32_t n, double sum) {
-    const double d = std::max(sum, 1.0);  // 0 would overflow the steps
-    double y = std::bit_cast<double>(0x5FE6EB50C7B537A9ull - (std::bit_cast<uint64_t>(d) >> 1));
-    y = y * (1.5 - 0.5 * d * y * y);
-    y = y * (1.5 - 0.5 * d * y * y);
-    y = y * (1.5 - 0.5 * d * y * y);
+// floor(sqrt(n)) for n = du^2 + dv^2 <= 2^31 on float multiplications alone, so that the loop
+// vectorises (the library's square root keeps the loop scalar, since it may set errno): a
+// first reciprocal square root from the bits of the sum, three Newton steps, and the
+// truncated root moved by one where it is off. sum is n as the float sum of the two squares,
+// which the caller makes from its coordinates (an unsigned conversion would keep the loop
+// scalar); over every such pair the root before the move lies within 0.009 of the exact one.
+inline int32_t QuickRoot(uint32_t n, float sum) {
+    const float d = std::max(sum, 1.0f);  // 0 would overflow the steps
+    float y = std::bit_cast<float>(0x5F375A86u - (std::bit_cast<uint32_t>(d) >> 1));
+    y = y * (1.5f - 0.5f * d * y * y);
+    y = y * (1.5f - 0.5f * d * y * y);
+    y = y * (1.5f - 0.5f * d * y * y);
     const auto s = static_cast<uint32_t>(static_cast<int32_t>(d * y));
     const uint32_t up = s + static_cast<uint32_t>((s + 1) * (s + 1) <= n);
     return static_cast<int32_t>(up - static_cast<uint32_t>(up * up > n));
@@ -771,21 +773,22 @@ void BlockCoordinates(LookBlock& k, int n) {
     for (int i = 0; i < n; ++i) {
         const int32_t du = k.u[i] - kCentre;
         const int32_t dv = k.v[i] - kCentre;
-        const double a = std::abs(dv);
-        const double b = std::abs(du);
-        const double mn = std::min(a, b);
-        const double mx = std::max(std::max(a, b), 1.0);  // both 0: du = 0 takes its own hue
-        const double angle = QuickArcTangent(mn, mx);
-        const double quick = Pick(a > b, 1.57079632679489662 - angle, angle) * kHuePerRadian;
+        // Both 0: du = 0 takes its own hue below.
+        const int32_t mn = std::min(std::abs(dv), std::abs(du));
+        const int32_t mx = std::max(std::max(std::abs(dv), std::abs(du)), 1);
+        const float angle = QuickArcTangent(mn, mx);
+        const float quick =
+            Pick(std::abs(dv) > std::abs(du), 1.5707963f - angle, angle) * kHuePerRadian;
         const auto h = static_cast<int32_t>(quick);
-        const double fraction = quick - h;
+        const float fraction = quick - h;
         const bool nearInteger = (fraction < kHueMargin) | (fraction > 1 - kHueMargin);
         const int32_t right = dv >= 0 ? h : kWordMax - h;
         const int32_t left = dv > 0 ? kCentre - h : kCentre + h;
         const int32_t upright = dv > 0 ? 16383 : 49150;
         k.h3[i] = du == 0 ? upright : du > 0 ? right : left;
         const uint32_t sum = static_cast<uint32_t>(dv * dv) + static_cast<uint32_t>(du * du);
-        const int32_t root = QuickRoot(sum, b * b + a * a);
+        const int32_t root =
+            QuickRoot(sum, static_cast<float>(du * du) + static_cast<float>(dv * dv));
         k.s3[i] = std::min(2 * root, kWordMax);
         sums[i] = static_cast<int32_t>(sum);
         const auto r = static_cast<uint32_t>(root);
