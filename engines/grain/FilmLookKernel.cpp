@@ -491,7 +491,10 @@ inline int32_t Entry(const int32_t* table, int32_t i) {
     return table[std::clamp(i, 0, kWordMax)];
 }
 
-// FilmLookHueSaturation without branches.
+// FilmLookHueSaturation without branches: in doubles, or with kNarrow in 32-bit lanes for
+// channels within 0 .. 65535 (the products then stay within 2^31: diff x 32768 < 2^31 with a
+// divisor below 32768, |num| x 10922 <= diff x 10922).
+template <bool kNarrow>
 inline void BlockHueSaturation(int32_t r, int32_t g, int32_t b, int32_t& h, int32_t& s,
                                int32_t& l) {
     const int32_t mx = std::max(std::max(r, g), b);
@@ -499,29 +502,19 @@ inline void BlockHueSaturation(int32_t r, int32_t g, int32_t b, int32_t& h, int3
     const int32_t diff = mx - mn;
     l = (mx + mn) >> 1;
     const int32_t den = std::max(l <= 32767 ? l : kWordMax - l, 1);
-    const int32_t sat = Quotient(diff * 32768.0, den);
     const int32_t num = r == mx ? g - b : g == mx ? b - r : r - g;
     const int32_t base = r == mx ? (g < b ? kWordMax : 0) : g == mx ? 21845 : 43690;
-    const int32_t hue = Quotient(num * 10922.0, std::max(diff, 1)) + base;
+    int32_t sat = 0;
+    int32_t hue = 0;
+    if constexpr (kNarrow) {
+        sat = NarrowQuotient(diff * 32768, den);
+        hue = SignedNarrowQuotient(num * 10922, std::max(diff, 1)) + base;
+    } else {
+        sat = Quotient(diff * 32768.0, den);
+        hue = Quotient(num * 10922.0, std::max(diff, 1)) + base;
+    }
     // Products with the conditions rather than selections, so that the compiler keeps the
     // divisions out of branches (it does not move a division of doubles into a vector).
-    s = std::min(sat, kWordMax) * static_cast<int32_t>(diff != 0 && l != 0);
-    h = std::min(hue, kWordMax) * static_cast<int32_t>(diff != 0);
-}
-
-// The same in 32-bit lanes, for channels within 0 .. 65535 (the products then stay within
-// 2^31: diff x 32768 < 2^31 with a divisor below 32768, |num| x 10922 <= diff x 10922).
-inline void NarrowHueSaturation(int32_t r, int32_t g, int32_t b, int32_t& h, int32_t& s,
-                                int32_t& l) {
-    const int32_t mx = std::max(std::max(r, g), b);
-    const int32_t mn = std::min(std::min(r, g), b);
-    const int32_t diff = mx - mn;
-    l = (mx + mn) >> 1;
-    const int32_t den = std::max(l <= 32767 ? l : kWordMax - l, 1);
-    const int32_t sat = NarrowQuotient(diff * 32768, den);
-    const int32_t num = r == mx ? g - b : g == mx ? b - r : r - g;
-    const int32_t base = r == mx ? (g < b ? kWordMax : 0) : g == mx ? 21845 : 43690;
-    const int32_t hue = SignedNarrowQuotient(num * 10922, std::max(diff, 1)) + base;
     s = std::min(sat, kWordMax) * static_cast<int32_t>(diff != 0 && l != 0);
     h = std::min(hue, kWordMax) * static_cast<int32_t>(diff != 0);
 }
@@ -623,11 +616,11 @@ void BlockHue(const FilmLookSettings& s, const Tables& t, LookBlock& k, int n) {
     const bool narrow = t.HueLines() != nullptr;
     if (narrow) {
         for (int i = 0; i < n; ++i) {
-            NarrowHueSaturation(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
+            BlockHueSaturation<true>(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
         }
     } else {
         for (int i = 0; i < n; ++i) {
-            BlockHueSaturation(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
+            BlockHueSaturation<false>(k.r[i], k.g[i], k.b[i], k.h1[i], k.s1[i], k.l1[i]);
         }
     }
     if (s.filterHue >= 0) {
