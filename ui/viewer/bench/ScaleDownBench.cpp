@@ -99,45 +99,35 @@ Preview& SharedPreview() {
     return preview;
 }
 
-void SetRate(benchmark::State& state) {
+// The rate in megapixels of a width x height source a second.
+void SetRate(benchmark::State& state, int32_t width = kWidth, int32_t height = kHeight) {
     state.counters["source MP/s"] = benchmark::Counter(
-        double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+        double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The viewer's bilinear scale-down of view at ratio into a grid laid out once, on the tile
+// workers or inline on the calling thread.
+void RunScaleDown(benchmark::State& state, Image& view, int32_t ratio, bool threaded) {
+    Image target;
+    Describe(target);
+    CImage::CreateScaledTileGrid(target, view, ratio, 1024, false, false);
+    ui::image::CScaleDownBilinearProcessor<Tile, Tile> processor;
+    for (auto _ : state) {
+        if (threaded)
+            processor.Process(view, target, &ratio, false);
+        else
+            processor.RunInline(view, target, &ratio, false);
+        benchmark::DoNotOptimize(target.GetTile(0)->pixels);
+    }
+    SetRate(state, view.width, view.height);
 }
 
 void BM_Bilinear(benchmark::State& state, bool threaded) {
-    Picture& picture = SharedPicture();
-    Image target;
-    Describe(target);
-    CImage::CreateScaledTileGrid(target, picture.view, kRatio, 1024, false, false);
-    ui::image::CScaleDownBilinearProcessor<Tile, Tile> processor;
-    int32_t ratio = kRatio;
-    for (auto _ : state) {
-        if (threaded)
-            processor.Process(picture.view, target, &ratio, false);
-        else
-            processor.RunInline(picture.view, target, &ratio, false);
-        benchmark::DoNotOptimize(target.GetTile(0)->pixels);
-    }
-    SetRate(state);
+    RunScaleDown(state, SharedPicture().view, kRatio, threaded);
 }
 
 void BM_Display(benchmark::State& state, bool threaded) {
-    Preview& preview = SharedPreview();
-    Image target;
-    Describe(target);
-    CImage::CreateScaledTileGrid(target, preview.view, kDisplayRatio, 1024, false, false);
-    ui::image::CScaleDownBilinearProcessor<Tile, Tile> processor;
-    int32_t ratio = kDisplayRatio;
-    for (auto _ : state) {
-        if (threaded)
-            processor.Process(preview.view, target, &ratio, false);
-        else
-            processor.RunInline(preview.view, target, &ratio, false);
-        benchmark::DoNotOptimize(target.GetTile(0)->pixels);
-    }
-    state.counters["source MP/s"] =
-        benchmark::Counter(double(kPreviewWidth) * kPreviewHeight / 1e6,
-                           benchmark::Counter::kIsIterationInvariantRate);
+    RunScaleDown(state, SharedPreview().view, kDisplayRatio, threaded);
 }
 
 void BM_ResizeDisplay(benchmark::State& state, bool threaded) {
