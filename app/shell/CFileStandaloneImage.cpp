@@ -90,7 +90,11 @@ bool CFileStandaloneImage::LoadImage(bool* cancelled) {
         return false;
     }
     info.Reset();
-    image.reset(DecodeImageFile(path, info, device, 0));
+    return TakeWholeImage(DecodeImageFile(path, info, device, 0));
+}
+
+bool CFileStandaloneImage::TakeWholeImage(qv::filter::xImage* decoded) {
+    image.reset(decoded);
     imageLoaded = image != nullptr;
     if (!imageLoaded && info.lastError.empty()) {
         info.lastError = "the file cannot be read as an image";
@@ -150,12 +154,7 @@ bool CFileStandaloneImage::LoadArrivingImage(
     }
     lock.unlock();
     read.reader.join();
-    image.reset(read.whole);
-    imageLoaded = image != nullptr;
-    if (!imageLoaded && info.lastError.empty()) {
-        info.lastError = "the file cannot be read as an image";
-    }
-    return imageLoaded;
+    return TakeWholeImage(read.whole);
 }
 
 qv::parallel::FinishedRows* CFileStandaloneImage::ArrivingRows() const {

@@ -70,6 +70,9 @@ public:
               qv::parallel::FinishedRows* followed = nullptr) override;
 
 private:
+    // Takes a whole decode's picture (null when it failed, with a reason in the info).
+    bool TakeWholeImage(qv::filter::xImage* decoded);
+
     std::u16string path;
     // A picture read while it arrives: the reading thread, the rows it marks, what the
     // decode found, and whether the picture was taken or the read ended (under lock).
